@@ -1,0 +1,27 @@
+# GoogleTest is built from Debian's googletest sources, so that every preset
+# (sanitizers and the mingw cross builds included) gets it with its own flags.
+set(MIRANDEL_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory("${MIRANDEL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# One test program per subsystem from every .cpp in tests/<subsystem>/.
+# Natively each test case becomes a CTest test; a cross build runs each
+# program once as a whole under its emulator, since every wine start costs.
+function(mirandel_add_test_suite subsystem)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  set(target test_${subsystem})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gmock_main)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  mirandel_warnings(${target})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+      PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
