@@ -32,6 +32,9 @@ TestGain::TestGain(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     controller.type = kVstMidiType;
     controller.byteSize = sizeof(VstMidiEvent);
     gain.store(-1.0f); // so that the first program's gain counts as a change
+    // The latency the host reads after the entry; nothing to tell it yet.
+    delay.store(delaySamples());
+    setInitialDelay(delay.load());
     outEvents.numEvents = 1;
     outEvents.events[0] = reinterpret_cast<VstEvent*>(&controller);
     applyProgram();
