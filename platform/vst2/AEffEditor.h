@@ -8,7 +8,10 @@ class AudioEffect;
 // and close, idle time and keys. The effect that owns it deletes it.
 class AEffEditor {
 public:
-    explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
+    explicit AEffEditor(AudioEffect* effect = nullptr)
+        : effect(effect)
+    {
+    }
     virtual ~AEffEditor() = default;
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
@@ -29,7 +32,7 @@ public:
     }
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
-    virtual void idle() {}
+    virtual void idle() { }
     virtual bool onKeyDown(VstKeyCode& key)
     {
         (void)key;

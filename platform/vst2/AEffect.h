@@ -24,21 +24,21 @@ using VstIntPtr = std::intptr_t;
 constexpr VstInt32 vstFourCC(const char (&text)[5])
 {
     return static_cast<VstInt32>((static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24)
-                                 | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16)
-                                 | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8)
-                                 | static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
+        | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16)
+        | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8)
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
 }
 
 struct AEffect;
 
-using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                    VstIntPtr value, void* ptr, float opt);
-using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                      VstIntPtr value, void* ptr, float opt);
-using AEffectProcessProc = void(VSTCALLBACK*)(AEffect* effect, float** inputs, float** outputs,
-                                              VstInt32 sampleFrames);
-using AEffectProcessDoubleProc = void(VSTCALLBACK*)(AEffect* effect, double** inputs, double** outputs,
-                                                    VstInt32 sampleFrames);
+using audioMasterCallback = VstIntPtr(VSTCALLBACK*)(
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+using AEffectDispatcherProc = VstIntPtr(VSTCALLBACK*)(
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+using AEffectProcessProc
+    = void(VSTCALLBACK*)(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
+using AEffectProcessDoubleProc
+    = void(VSTCALLBACK*)(AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
 using AEffectSetParameterProc = void(VSTCALLBACK*)(AEffect* effect, VstInt32 index, float value);
 using AEffectGetParameterProc = float(VSTCALLBACK*)(AEffect* effect, VstInt32 index);
 

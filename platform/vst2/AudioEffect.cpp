@@ -10,8 +10,8 @@ AudioEffect* objectOf(AEffect* effect)
     return effect == nullptr ? nullptr : static_cast<AudioEffect*>(effect->object);
 }
 
-VstIntPtr VSTCALLBACK dispatchEffect(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                     void* ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEffect(
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     AudioEffect* object = objectOf(effect);
     if (object == nullptr) {
@@ -50,8 +50,8 @@ void VSTCALLBACK processReplacing(AEffect* effect, float** inputs, float** outpu
     }
 }
 
-void VSTCALLBACK processDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
-                                        VstInt32 sampleFrames)
+void VSTCALLBACK processDoubleReplacing(
+    AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     AudioEffect* object = objectOf(effect);
     if (object != nullptr && blockUsable(effect, inputs, outputs, sampleFrames)) {
@@ -79,7 +79,9 @@ float VSTCALLBACK getParameterEntry(AEffect* effect, VstInt32 index)
 } // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
-    : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams)
+    : audioMaster(audioMaster)
+    , numPrograms(numPrograms)
+    , numParams(numParams)
 {
     std::memset(&cEffect, 0, sizeof(cEffect));
     cEffect.magic = kEffectMagic;

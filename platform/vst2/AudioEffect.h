@@ -27,10 +27,10 @@ public:
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     // Life cycle.
-    virtual void open() {}
-    virtual void close() {}
-    virtual void suspend() {}
-    virtual void resume() {}
+    virtual void open() { }
+    virtual void close() { }
+    virtual void suspend() { }
+    virtual void resume() { }
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
 
@@ -86,8 +86,8 @@ public:
 protected:
     void setFlag(VstInt32 flag, bool state);
     // The host callback, or 0 when there is no host.
-    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+    VstIntPtr callHost(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     // Runs `write` into a scratch buffer and gives the host at most `limit`
     // bytes of it, terminated; 0 for a null target.
     template <typename Write> static VstIntPtr writeHostText(void* target, int limit, Write write);

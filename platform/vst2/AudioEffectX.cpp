@@ -277,12 +277,14 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effSetBypass:
         return setBypass(value != 0) ? 1 : 0;
     case effGetEffectName:
-        return writeHostText(ptr, kVstMaxEffectNameLen, [&](char* text) { return getEffectName(text) ? 1 : 0; });
+        return writeHostText(
+            ptr, kVstMaxEffectNameLen, [&](char* text) { return getEffectName(text) ? 1 : 0; });
     case effGetVendorString:
-        return writeHostText(ptr, kVstMaxVendorStrLen, [&](char* text) { return getVendorString(text) ? 1 : 0; });
+        return writeHostText(
+            ptr, kVstMaxVendorStrLen, [&](char* text) { return getVendorString(text) ? 1 : 0; });
     case effGetProductString:
-        return writeHostText(ptr, kVstMaxProductStrLen,
-                             [&](char* text) { return getProductString(text) ? 1 : 0; });
+        return writeHostText(
+            ptr, kVstMaxProductStrLen, [&](char* text) { return getProductString(text) ? 1 : 0; });
     case effGetVendorVersion:
         return getVendorVersion();
     case effVendorSpecific:
@@ -307,8 +309,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             return 0;
         }
         const bool modifiersValid = std::isfinite(opt) && opt >= 0.0f && opt < 256.0f;
-        VstKeyCode key{index, static_cast<unsigned char>(value),
-                       static_cast<unsigned char>(modifiersValid ? opt : 0.0f)};
+        VstKeyCode key { index, static_cast<unsigned char>(value),
+            static_cast<unsigned char>(modifiersValid ? opt : 0.0f) };
         return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
     }
     case effSetEditKnobMode:

@@ -31,18 +31,18 @@ inline AEffect* openPlugin(audioMasterCallback audioMaster, AudioEffect* (*creat
 #define MIRANDEL_VST2_MAIN_ALIAS
 #else
 // C++ allows no function `main` of this type; the assembler name gives it.
-#define MIRANDEL_VST2_MAIN_ALIAS                                                                      \
-    extern "C" MIRANDEL_VST2_EXPORT AEffect* mirandelVst2Main(audioMasterCallback audioMaster)       \
-        __asm__("main");                                                                              \
-    extern "C" AEffect* mirandelVst2Main(audioMasterCallback audioMaster)                             \
-    {                                                                                                 \
-        return VSTPluginMain(audioMaster);                                                            \
+#define MIRANDEL_VST2_MAIN_ALIAS                                                                             \
+    extern "C" MIRANDEL_VST2_EXPORT AEffect* mirandelVst2Main(audioMasterCallback audioMaster) __asm__(      \
+        "main");                                                                                             \
+    extern "C" AEffect* mirandelVst2Main(audioMasterCallback audioMaster)                                    \
+    {                                                                                                        \
+        return VSTPluginMain(audioMaster);                                                                   \
     }
 #endif
 
-#define MIRANDEL_VST2_ENTRY(create)                                                                   \
-    extern "C" MIRANDEL_VST2_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) \
-    {                                                                                                 \
-        return vst2::openPlugin(audioMaster, create);                                                 \
-    }                                                                                                 \
+#define MIRANDEL_VST2_ENTRY(create)                                                                          \
+    extern "C" MIRANDEL_VST2_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster)      \
+    {                                                                                                        \
+        return vst2::openPlugin(audioMaster, create);                                                        \
+    }                                                                                                        \
     MIRANDEL_VST2_MAIN_ALIAS

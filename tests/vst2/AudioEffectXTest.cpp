@@ -26,16 +26,16 @@ struct FakeHost {
     VstIntPtr pinAnswer = 0;
     VstIntPtr genericAnswer = 1;
     bool writeUnterminated = false;
-    VstTimeInfo time{};
+    VstTimeInfo time {};
 
     FakeHost() { current = this; }
     ~FakeHost() { current = nullptr; }
 
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                          float opt)
+    static VstIntPtr VSTCALLBACK callback(
+        AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {
         FakeHost& host = *current;
-        host.calls.push_back({opcode, index, value, opt});
+        host.calls.push_back({ opcode, index, value, opt });
         switch (opcode) {
         case audioMasterPinConnected:
             return host.pinAnswer;
@@ -90,10 +90,17 @@ struct Probe : AudioEffectX {
     float lastParameter = -1.0f;
     std::string longText = std::string(200, 'a');
 
-    explicit Probe(audioMasterCallback master) : AudioEffectX(master, 4, 3) { ++liveProbes; }
+    explicit Probe(audioMasterCallback master)
+        : AudioEffectX(master, 4, 3)
+    {
+        ++liveProbes;
+    }
     ~Probe() override { --liveProbes; }
 
-    void processReplacing(float**, float**, VstInt32 frames) override { log.push_back("process " + std::to_string(frames)); }
+    void processReplacing(float**, float**, VstInt32 frames) override
+    {
+        log.push_back("process " + std::to_string(frames));
+    }
     void open() override { log.push_back("open"); }
     void close() override { log.push_back("close"); }
     void resume() override
@@ -102,7 +109,10 @@ struct Probe : AudioEffectX {
         AudioEffectX::resume();
     }
     void suspend() override { log.push_back("suspend"); }
-    void setSampleRate(float rate) override { log.push_back("rate " + std::to_string(static_cast<int>(rate))); }
+    void setSampleRate(float rate) override
+    {
+        log.push_back("rate " + std::to_string(static_cast<int>(rate)));
+    }
     void setBlockSize(VstInt32 size) override { log.push_back("block " + std::to_string(size)); }
     void setProgram(VstInt32 program) override { log.push_back("program " + std::to_string(program)); }
     void setParameter(VstInt32 index, float value) override
@@ -118,7 +128,8 @@ struct Probe : AudioEffectX {
     }
     VstInt32 setChunk(void*, VstInt32 size, bool isPreset) override
     {
-        log.push_back(std::string(isPreset ? "set program chunk " : "set bank chunk ") + std::to_string(size));
+        log.push_back(
+            std::string(isPreset ? "set program chunk " : "set bank chunk ") + std::to_string(size));
         return 1;
     }
     VstInt32 canDo(char* text) override
@@ -164,7 +175,8 @@ struct Base : ::testing::Test {
             effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         }
     }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+    VstIntPtr dispatch(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
@@ -191,7 +203,7 @@ TEST_F(Base, UnhandledRequestsGiveThePublishedDefaults)
 TEST_F(Base, HostRequestsReachTheObject)
 {
     float in0[4] = {}, in1[4] = {};
-    float* buffers[2] = {in0, in1};
+    float* buffers[2] = { in0, in1 };
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     dispatch(effSetSampleRate, 0, 0, nullptr, NAN); // refused
@@ -210,10 +222,9 @@ TEST_F(Base, HostRequestsReachTheObject)
     EXPECT_EQ(dispatch(effSetChunk, 0, 5, bytes), 1);
     EXPECT_EQ(dispatch(effSetChunk, 1, 5, nullptr), 0); // refused: no data
     EXPECT_EQ(dispatch(effGetChunk, 1, 0, nullptr), 0); // refused: nowhere to answer
-    const std::vector<std::string> expected = {"open", "rate 48000", "block 256", "resume",
-                                               "canDo receiveVstMidiEvent", "process 4", "program 3",
-                                               "suspend", "get program chunk", "get bank chunk",
-                                               "set bank chunk 5"};
+    const std::vector<std::string> expected
+        = { "open", "rate 48000", "block 256", "resume", "canDo receiveVstMidiEvent", "process 4",
+              "program 3", "suspend", "get program chunk", "get bank chunk", "set bank chunk 5" };
     EXPECT_EQ(probe->log, expected);
 }
 
@@ -243,7 +254,7 @@ struct TextCase {
     std::size_t limit;
 };
 
-struct TextLimits : Base, ::testing::WithParamInterface<TextCase> {};
+struct TextLimits : Base, ::testing::WithParamInterface<TextCase> { };
 
 TEST_P(TextLimits, LongTextsAreCutToTheHostsBuffer)
 {
@@ -259,15 +270,14 @@ TEST_P(TextLimits, LongTextsAreCutToTheHostsBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst2, TextLimits,
-                         ::testing::Values(TextCase{"ProgramName", effGetProgramName, 0, 24},
-                                           TextCase{"ProgramNameIndexed", effGetProgramNameIndexed, 1, 24},
-                                           TextCase{"ParamName", effGetParamName, 2, 24},
-                                           TextCase{"ParamLabel", effGetParamLabel, 0, 24},
-                                           TextCase{"ParamDisplay", effGetParamDisplay, 1, 24},
-                                           TextCase{"EffectName", effGetEffectName, 0, 32},
-                                           TextCase{"VendorString", effGetVendorString, 0, 64},
-                                           TextCase{"ProductString", effGetProductString, 0, 64}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(TextCase { "ProgramName", effGetProgramName, 0, 24 },
+        TextCase { "ProgramNameIndexed", effGetProgramNameIndexed, 1, 24 },
+        TextCase { "ParamName", effGetParamName, 2, 24 }, TextCase { "ParamLabel", effGetParamLabel, 0, 24 },
+        TextCase { "ParamDisplay", effGetParamDisplay, 1, 24 },
+        TextCase { "EffectName", effGetEffectName, 0, 32 },
+        TextCase { "VendorString", effGetVendorString, 0, 64 },
+        TextCase { "ProductString", effGetProductString, 0, 64 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Base, ParameterTextsOfMissingParametersAreNotAsked)
 {
@@ -293,7 +303,7 @@ struct ResumeCase {
     int wantMidiCalls;
 };
 
-struct ResumeAsksForMidi : Base, ::testing::WithParamInterface<ResumeCase> {};
+struct ResumeAsksForMidi : Base, ::testing::WithParamInterface<ResumeCase> { };
 
 TEST_P(ResumeAsksForMidi, OnlyWhenTheObjectTakesMidi)
 {
@@ -307,8 +317,8 @@ TEST_P(ResumeAsksForMidi, OnlyWhenTheObjectTakesMidi)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst2, ResumeAsksForMidi,
-                         ::testing::Values(ResumeCase{false, 1, 1}, ResumeCase{false, 0, 0},
-                                           ResumeCase{false, -1, 0}, ResumeCase{true, -1, 1}));
+    ::testing::Values(ResumeCase { false, 1, 1 }, ResumeCase { false, 0, 0 }, ResumeCase { false, -1, 0 },
+        ResumeCase { true, -1, 1 }));
 
 TEST_F(Base, PinsAreConnectedWhenTheHostAnswersZero)
 {
@@ -337,7 +347,7 @@ TEST_F(Base, HostServicesReachTheHost)
     EXPECT_TRUE(probe->ioChanged());
     EXPECT_EQ(probe->getTimeInfo(kVstTempoValid), &host.time);
     EXPECT_EQ(host.last(audioMasterGetTime)->value, kVstTempoValid);
-    VstEvents events{};
+    VstEvents events {};
     EXPECT_TRUE(probe->sendVstEventsToHost(&events));
     host.genericAnswer = 0;
     EXPECT_FALSE(probe->sendVstEventsToHost(&events));

@@ -17,7 +17,7 @@ struct HostRun {
 HostRun runHost(const std::string& arguments)
 {
     std::string command = std::string(MIRANDEL_HOST) + " " + arguments + " 2>&1";
-    HostRun run{-1, {}};
+    HostRun run { -1, {} };
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return run;
@@ -51,7 +51,7 @@ std::vector<float> writeInput(const std::string& path, int frames, int rate)
         state = state * 1103515245u + 12345u;
         s = static_cast<float>((state >> 8) & 0xffff) / 65536.0f - 0.5f;
     }
-    SF_INFO info{};
+    SF_INFO info {};
     info.samplerate = rate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -77,16 +77,17 @@ std::vector<float> readOutput(const std::string& path, SF_INFO& info)
 }
 
 // The gain and the delay must hold across block boundaries of any size.
-struct Render : ::testing::TestWithParam<int> {};
+struct Render : ::testing::TestWithParam<int> { };
 
 TEST_P(Render, OutputIsTheInputDelayedByTheReportedLatencyTimesTheGain)
 {
     const int block = GetParam();
-    const std::string in = temp("in-" + std::to_string(block) + ".wav"), out = temp("out-" + std::to_string(block) + ".wav");
+    const std::string in = temp("in-" + std::to_string(block) + ".wav"),
+                      out = temp("out-" + std::to_string(block) + ".wav");
     const int frames = 3000;
     std::vector<float> input = writeInput(in, frames, 48000);
     HostRun run = runHost(plugin() + " --in " + in + " --out " + out + " --set 0=0.25 --set 1=0.5 --block "
-                      + std::to_string(block) + " --quiet");
+        + std::to_string(block) + " --quiet");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("latency 32 samples"), std::string::npos) << run.output;
 
@@ -98,7 +99,8 @@ TEST_P(Render, OutputIsTheInputDelayedByTheReportedLatencyTimesTheGain)
     for (int n = 0; n < frames; ++n) {
         for (int c = 0; c < 2; ++c) {
             float expected = n < 32 ? 0.0f : 0.5f * input[static_cast<std::size_t>((n - 32) * 2 + c)];
-            ASSERT_EQ(output[static_cast<std::size_t>(n * 2 + c)], expected) << "frame " << n << " channel " << c;
+            ASSERT_EQ(output[static_cast<std::size_t>(n * 2 + c)], expected)
+                << "frame " << n << " channel " << c;
         }
     }
 }
@@ -108,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Vst2Host, Render, ::testing::Values(1, 100, 512, 4096))
 TEST(Vst2Host, ChunkFilesCarryTheStateToTheNextRun)
 {
     const std::string bank = temp("bank.bin"), program = temp("program.bin");
-    HostRun save = runHost(plugin() + " --program 1 --set 0=0.125 --save-bank " + bank + " --save-program " + program);
+    HostRun save
+        = runHost(plugin() + " --program 1 --set 0=0.125 --save-bank " + bank + " --save-program " + program);
     ASSERT_EQ(save.status, 0) << save.output;
 
     HostRun bankRun = runHost(plugin() + " --load-bank " + bank + " --info");
@@ -130,15 +133,16 @@ TEST(Vst2Host, InfoShowsIdentityParametersAndLatency)
 {
     HostRun run = runHost(plugin());
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"effect      TestGain", "unique id   'MiTg'", "latency     16 samples",
-                             "Gain", "0.00 dB", "Delay", "16 samples"}) {
+    for (const char* line : { "effect      TestGain", "unique id   'MiTg'", "latency     16 samples", "Gain",
+             "0.00 dB", "Delay", "16 samples" }) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     }
 }
 
 TEST(Vst2Host, PrintsTheMidiThePluginSends)
 {
-    HostRun run = runHost(plugin() + " --test-signal 0.1 --out " + temp("midi.wav") + " --set 0=1 --print-midi");
+    HostRun run
+        = runHost(plugin() + " --test-signal 0.1 --out " + temp("midi.wav") + " --set 0=1 --print-midi");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("midi  frame 0: B0 07 7F"), std::string::npos) << run.output;
 }
@@ -150,7 +154,7 @@ struct ErrorCase {
     const char* message;
 };
 
-struct Errors : ::testing::TestWithParam<ErrorCase> {};
+struct Errors : ::testing::TestWithParam<ErrorCase> { };
 
 TEST_P(Errors, SayWhatIsWrong)
 {
@@ -159,21 +163,20 @@ TEST_P(Errors, SayWhatIsWrong)
     EXPECT_NE(run.output.find(GetParam().message), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vst2Host, Errors,
-    ::testing::Values(ErrorCase{"NoPlugin", "", 2, "name the plug-in"},
-                      ErrorCase{"MissingPlugin", "/nonexistent/x.so", 1, "cannot load /nonexistent/x.so"},
-                      ErrorCase{"NotAPlugin", "libc.so.6", 1, "cannot load"},
-                      ErrorCase{"ParameterIndex", plugin() + " --set 7=0.5", 1, "parameter 7 does not exist"},
-                      ErrorCase{"ParameterValue", plugin() + " --set 0=2", 1, "a value is a number from 0 to 1"},
-                      ErrorCase{"ProgramNumber", plugin() + " --program 9", 1, "program 9 does not exist"},
-                      ErrorCase{"OutWithoutInput", plugin() + " --out x.wav", 2, "--out needs an input"},
-                      ErrorCase{"Block", plugin() + " --block 0", 2, "block size"},
-                      ErrorCase{"UnknownOption", plugin() + " --loud", 2, "unknown option --loud"},
-                      ErrorCase{"MissingInput", plugin() + " --in /nonexistent.wav --out x.wav", 1,
-                                "cannot read /nonexistent.wav"},
-                      ErrorCase{"MissingChunk", plugin() + " --load-bank /nonexistent.bin", 1,
-                                "cannot read /nonexistent.bin"}),
+INSTANTIATE_TEST_SUITE_P(Vst2Host, Errors,
+    ::testing::Values(ErrorCase { "NoPlugin", "", 2, "name the plug-in" },
+        ErrorCase { "MissingPlugin", "/nonexistent/x.so", 1, "cannot load /nonexistent/x.so" },
+        ErrorCase { "NotAPlugin", "libc.so.6", 1, "cannot load" },
+        ErrorCase { "ParameterIndex", plugin() + " --set 7=0.5", 1, "parameter 7 does not exist" },
+        ErrorCase { "ParameterValue", plugin() + " --set 0=2", 1, "a value is a number from 0 to 1" },
+        ErrorCase { "ProgramNumber", plugin() + " --program 9", 1, "program 9 does not exist" },
+        ErrorCase { "OutWithoutInput", plugin() + " --out x.wav", 2, "--out needs an input" },
+        ErrorCase { "Block", plugin() + " --block 0", 2, "block size" },
+        ErrorCase { "UnknownOption", plugin() + " --loud", 2, "unknown option --loud" },
+        ErrorCase { "MissingInput", plugin() + " --in /nonexistent.wav --out x.wav", 1,
+            "cannot read /nonexistent.wav" },
+        ErrorCase {
+            "MissingChunk", plugin() + " --load-bank /nonexistent.bin", 1, "cannot read /nonexistent.bin" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

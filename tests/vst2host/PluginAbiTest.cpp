@@ -31,9 +31,9 @@ struct Host {
             auto* events = static_cast<VstEvents*>(ptr);
             for (VstInt32 i = 0; i < events->numEvents; ++i) {
                 auto* event = reinterpret_cast<VstMidiEvent*>(events->events[i]);
-                midi.push_back({static_cast<unsigned char>(event->midiData[0]),
-                                static_cast<unsigned char>(event->midiData[1]),
-                                static_cast<unsigned char>(event->midiData[2])});
+                midi.push_back({ static_cast<unsigned char>(event->midiData[0]),
+                    static_cast<unsigned char>(event->midiData[1]),
+                    static_cast<unsigned char>(event->midiData[2]) });
             }
             return 1;
         }
@@ -74,8 +74,8 @@ struct Plugin : ::testing::Test {
         }
         return e;
     }
-    static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                          float opt = 0.0f)
+    static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+        void* ptr = nullptr, float opt = 0.0f)
     {
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
@@ -106,7 +106,8 @@ TEST_F(Plugin, BothEntriesGiveAPluginAndNoHostGivesNone)
     EXPECT_EQ(e->uniqueID, vstFourCC("MiTg"));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->flags & (effFlagsCanReplacing | effFlagsProgramChunks), effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(e->flags & (effFlagsCanReplacing | effFlagsProgramChunks),
+        effFlagsCanReplacing | effFlagsProgramChunks);
     Host::version = 0;
     EXPECT_EQ(entry(Host::callback), nullptr);
     EXPECT_EQ(entry(nullptr), nullptr);
@@ -122,7 +123,7 @@ struct TextCase {
     const char* expected;
 };
 
-struct IdentityTexts : Plugin, ::testing::WithParamInterface<TextCase> {};
+struct IdentityTexts : Plugin, ::testing::WithParamInterface<TextCase> { };
 
 TEST_P(IdentityTexts, AreTerminatedWithinTheHostsBuffer)
 {
@@ -139,15 +140,14 @@ TEST_P(IdentityTexts, AreTerminatedWithinTheHostsBuffer)
     EXPECT_STREQ(buffer, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vst2, IdentityTexts,
-    ::testing::Values(TextCase{"EffectName", effGetEffectName, 0, 32, "TestGain"},
-                      TextCase{"Vendor", effGetVendorString, 0, 64, "mirandel tests"},
-                      TextCase{"Product", effGetProductString, 0, 64, "mirandel TestGain pass-through"},
-                      TextCase{"ProgramName", effGetProgramName, 0, 24, "Unity"},
-                      TextCase{"ParamName", effGetParamName, 1, 24, "Delay"},
-                      TextCase{"ParamDisplay", effGetParamDisplay, 1, 24, "16"},
-                      TextCase{"ParamLabel", effGetParamLabel, 0, 24, "dB"}),
+INSTANTIATE_TEST_SUITE_P(Vst2, IdentityTexts,
+    ::testing::Values(TextCase { "EffectName", effGetEffectName, 0, 32, "TestGain" },
+        TextCase { "Vendor", effGetVendorString, 0, 64, "mirandel tests" },
+        TextCase { "Product", effGetProductString, 0, 64, "mirandel TestGain pass-through" },
+        TextCase { "ProgramName", effGetProgramName, 0, 24, "Unity" },
+        TextCase { "ParamName", effGetParamName, 1, 24, "Delay" },
+        TextCase { "ParamDisplay", effGetParamDisplay, 1, 24, "16" },
+        TextCase { "ParamLabel", effGetParamLabel, 0, 24, "dB" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Plugin, ParametersSetShowAndReportTheirLatency)
@@ -209,14 +209,14 @@ TEST_F(Plugin, ABlockIsTheInputDelayedByTheLatencyTimesTheGain)
     e->setParameter(e, 0, 0.25f); // half
     call(e, effMainsChanged, 0, 1);
     constexpr int frames = 100;
-    std::vector<float> in[2] = {std::vector<float>(frames), std::vector<float>(frames)};
-    std::vector<float> out[2] = {std::vector<float>(frames, 9.0f), std::vector<float>(frames, 9.0f)};
+    std::vector<float> in[2] = { std::vector<float>(frames), std::vector<float>(frames) };
+    std::vector<float> out[2] = { std::vector<float>(frames, 9.0f), std::vector<float>(frames, 9.0f) };
     for (int n = 0; n < frames; ++n) {
         in[0][n] = static_cast<float>(n + 1);
         in[1][n] = -static_cast<float>(n + 1);
     }
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
+    float* inputs[2] = { in[0].data(), in[1].data() };
+    float* outputs[2] = { out[0].data(), out[1].data() };
     e->processReplacing(e, inputs, outputs, frames);
     const int latency = e->initialDelay;
     for (int c = 0; c < 2; ++c) {
@@ -227,7 +227,7 @@ TEST_F(Plugin, ABlockIsTheInputDelayedByTheLatencyTimesTheGain)
     }
     // The gain change goes to the host as controller 7 from the block.
     ASSERT_EQ(Host::midi.size(), 1u);
-    EXPECT_EQ(Host::midi[0], (std::vector<unsigned char>{0xB0, 7, 32}));
+    EXPECT_EQ(Host::midi[0], (std::vector<unsigned char> { 0xB0, 7, 32 }));
 }
 
 TEST_F(Plugin, CloseDeletesTheObjectAndInstancesKeepTheirOwnState)

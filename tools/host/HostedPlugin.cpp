@@ -14,8 +14,8 @@ constexpr int kTextBufferSize = 512;
 
 bool hostCanDo(const char* text)
 {
-    static const char* const yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
-                                      "receiveVstEvents", "receiveVstMidiEvent"};
+    static const char* const yes[] = { "sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
+        "receiveVstEvents", "receiveVstMidiEvent" };
     for (const char* item : yes) {
         if (std::strcmp(text, item) == 0) {
             return true;
@@ -160,8 +160,8 @@ std::vector<HostedPlugin::MidiMessage> HostedPlugin::takeMidi()
     return taken;
 }
 
-VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                 VstIntPtr value, void* ptr, float opt)
+VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     if (opcode == audioMasterVersion) {
         return kVstVersion;
@@ -206,7 +206,7 @@ VstIntPtr HostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value,
                 continue;
             }
             const auto* message = reinterpret_cast<const VstMidiEvent*>(event);
-            MidiMessage taken{blockStart + message->deltaFrames, {}};
+            MidiMessage taken { blockStart + message->deltaFrames, {} };
             std::memcpy(taken.bytes, message->midiData, 3);
             midi.push_back(taken);
         }

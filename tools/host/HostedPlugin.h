@@ -26,8 +26,8 @@ public:
     bool load(const std::string& path, float sampleRate, int blockSize, std::string& error);
     AEffect* effect() const { return aeffect; }
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+    VstIntPtr dispatch(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     // A text the plug-in writes into a buffer we give it, which is larger
     // than any it may write.
     std::string text(VstInt32 opcode, VstInt32 index = 0);
@@ -46,8 +46,8 @@ public:
     int latencyChanges() const { return ioChanges; }
 
 private:
-    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                              VstIntPtr value, void* ptr, float opt);
+    static VstIntPtr VSTCALLBACK hostCallback(
+        AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     void* library = nullptr;
@@ -56,7 +56,7 @@ private:
     bool inProcess = false;
     float rate = 44100.0f;
     int block = 512;
-    VstTimeInfo timeInfo{};
+    VstTimeInfo timeInfo {};
     bool playing = true;
     bool firstBlock = true;
     std::int64_t blockStart = 0;

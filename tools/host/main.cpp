@@ -138,12 +138,12 @@ int parse(int argc, char** argv, Options& options)
             options.quiet = true;
         } else if (arg.rfind("--", 0) == 0) {
             if (!value(v)) {
-                return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank" || arg == "--program"
-                                        || arg == "--load-program" || arg == "--set" || arg == "--in"
-                                        || arg == "--test-signal" || arg == "--out" || arg == "--tempo"
-                                        || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
-                                    ? arg + " needs a value"
-                                    : "unknown option " + arg);
+                return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
+                            || arg == "--program" || arg == "--load-program" || arg == "--set"
+                            || arg == "--in" || arg == "--test-signal" || arg == "--out" || arg == "--tempo"
+                            || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
+                        ? arg + " needs a value"
+                        : "unknown option " + arg);
             }
             double number = 0.0;
             if (arg == "--rate") {
@@ -175,7 +175,8 @@ int parse(int argc, char** argv, Options& options)
                 options.in = v;
             } else if (arg == "--test-signal") {
                 if (!parseNumber(v, number) || number <= 0.0 || number > 3600.0) {
-                    return wrongUse("--test-signal " + v + ": give a length in seconds, above 0 and at most 3600");
+                    return wrongUse(
+                        "--test-signal " + v + ": give a length in seconds, above 0 and at most 3600");
                 }
                 options.testSeconds = number;
             } else if (arg == "--out") {
@@ -230,33 +231,32 @@ std::string fourCC(VstInt32 id)
 void printInfo(HostedPlugin& host, const std::string& path)
 {
     AEffect* e = host.effect();
-    static const char* const categories[] = {"unknown", "effect", "instrument", "analysis", "mastering",
-                                             "spatialiser", "room effect", "surround effect", "restoration",
-                                             "offline", "shell", "generator"};
+    static const char* const categories[] = { "unknown", "effect", "instrument", "analysis", "mastering",
+        "spatialiser", "room effect", "surround effect", "restoration", "offline", "shell", "generator" };
     VstIntPtr category = host.dispatch(effGetPlugCategory);
     std::printf("plug-in     %s\n", path.c_str());
     std::printf("effect      %s\n", host.text(effGetEffectName).c_str());
     std::printf("product     %s\n", host.text(effGetProductString).c_str());
     std::printf("vendor      %s, version %ld\n", host.text(effGetVendorString).c_str(),
-                static_cast<long>(host.dispatch(effGetVendorVersion)));
+        static_cast<long>(host.dispatch(effGetVendorVersion)));
     std::printf("unique id   '%s' (0x%08X), plug-in version %d, VST %ld\n", fourCC(e->uniqueID).c_str(),
-                static_cast<unsigned>(e->uniqueID), e->version, static_cast<long>(host.dispatch(effGetVstVersion)));
+        static_cast<unsigned>(e->uniqueID), e->version, static_cast<long>(host.dispatch(effGetVstVersion)));
     std::printf("category    %s\n", category >= 0 && category < 12 ? categories[category] : "other");
     std::printf("audio       %d inputs, %d outputs\n", e->numInputs, e->numOutputs);
     std::printf("latency     %d samples\n", e->initialDelay);
     std::printf("flags      %s%s%s%s%s\n", (e->flags & effFlagsHasEditor) ? " editor" : "",
-                (e->flags & effFlagsCanReplacing) ? " replacing" : "",
-                (e->flags & effFlagsCanDoubleReplacing) ? " double" : "",
-                (e->flags & effFlagsProgramChunks) ? " program-chunks" : "",
-                (e->flags & effFlagsIsSynth) ? " instrument" : "");
+        (e->flags & effFlagsCanReplacing) ? " replacing" : "",
+        (e->flags & effFlagsCanDoubleReplacing) ? " double" : "",
+        (e->flags & effFlagsProgramChunks) ? " program-chunks" : "",
+        (e->flags & effFlagsIsSynth) ? " instrument" : "");
     VstIntPtr program = host.dispatch(effGetProgram);
     std::printf("programs    %d, current %ld \"%s\"\n", e->numPrograms, static_cast<long>(program),
-                host.text(effGetProgramName).c_str());
+        host.text(effGetProgramName).c_str());
     std::printf("parameters  %d\n", e->numParams);
     for (VstInt32 i = 0; i < e->numParams; ++i) {
         std::printf("  %3d  %-24s %9.6f  %s %s\n", i, host.text(effGetParamName, i).c_str(),
-                    static_cast<double>(e->getParameter(e, i)), host.text(effGetParamDisplay, i).c_str(),
-                    host.text(effGetParamLabel, i).c_str());
+            static_cast<double>(e->getParameter(e, i)), host.text(effGetParamDisplay, i).c_str(),
+            host.text(effGetParamLabel, i).c_str());
     }
 }
 
@@ -286,7 +286,8 @@ bool loadChunk(HostedPlugin& host, const std::string& file, bool program, std::s
         error = "cannot read " + file;
         return false;
     }
-    if (host.dispatch(effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(bytes.size()), bytes.data()) == 0) {
+    if (host.dispatch(effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(bytes.size()), bytes.data())
+        == 0) {
         error = std::string("the plug-in refused the ") + what + " chunk in " + file;
         return false;
     }
@@ -329,8 +330,8 @@ struct Progress {
             return;
         }
         std::fprintf(stderr, "%srendering %3d%%  %.1f of %.1f s%s", terminal ? "\r" : "", percent,
-                     static_cast<double>(done) / rate, static_cast<double>(total) / rate,
-                     terminal && done < total ? "" : "\n");
+            static_cast<double>(done) / rate, static_cast<double>(total) / rate,
+            terminal && done < total ? "" : "\n");
         lastPercent = percent;
         last = now;
     }
@@ -344,9 +345,10 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
         return fail("the plug-in has no outputs to render");
     }
     const int fileChannels = input != nullptr ? inputInfo.channels : 1;
-    const std::int64_t total = input != nullptr ? static_cast<std::int64_t>(inputInfo.frames)
-                                                : static_cast<std::int64_t>(std::llround(*options.testSeconds * rate));
-    SF_INFO outInfo{};
+    const std::int64_t total = input != nullptr
+        ? static_cast<std::int64_t>(inputInfo.frames)
+        : static_cast<std::int64_t>(std::llround(*options.testSeconds * rate));
+    SF_INFO outInfo {};
     outInfo.samplerate = static_cast<int>(std::lround(rate));
     outInfo.channels = outputs;
     outInfo.format = input != nullptr ? inputInfo.format : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -359,7 +361,8 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
     }
 
     const std::size_t block = static_cast<std::size_t>(options.block);
-    std::vector<std::vector<float>> in(static_cast<std::size_t>(std::max(inputs, 1)), std::vector<float>(block));
+    std::vector<std::vector<float>> in(
+        static_cast<std::size_t>(std::max(inputs, 1)), std::vector<float>(block));
     std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(block));
     std::vector<float*> inPointers, outPointers;
     for (auto& channel : in) {
@@ -370,12 +373,13 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
     }
     std::vector<float> interleaved(block * static_cast<std::size_t>(std::max(fileChannels, outputs)));
     std::int64_t nonFinite = 0;
-    Progress progress{!options.quiet && total > static_cast<std::int64_t>(5.0 * rate)};
+    Progress progress { !options.quiet && total > static_cast<std::int64_t>(5.0 * rate) };
 
     host.setTransport(options.tempo, options.numerator, options.denominator, !options.stopped);
     host.switchOn();
     for (std::int64_t done = 0; done < total;) {
-        const int frames = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(block), total - done));
+        const int frames
+            = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(block), total - done));
         if (input != nullptr) {
             if (sf_readf_float(input, interleaved.data(), frames) != frames) {
                 sf_close(output);
@@ -385,9 +389,9 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
                 // A mono file feeds every input; inputs beyond the file's channels get silence.
                 const int source = fileChannels == 1 ? 0 : c;
                 for (int n = 0; n < frames; ++n) {
-                    in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)]
-                        = source < fileChannels ? interleaved[static_cast<std::size_t>(n * fileChannels + source)]
-                                                : 0.0f;
+                    in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] = source < fileChannels
+                        ? interleaved[static_cast<std::size_t>(n * fileChannels + source)]
+                        : 0.0f;
                 }
             }
         } else {
@@ -417,7 +421,7 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
         for (const HostedPlugin::MidiMessage& message : host.takeMidi()) {
             if (options.printMidi) {
                 std::printf("midi  frame %lld: %02X %02X %02X\n", static_cast<long long>(message.frame),
-                            message.bytes[0], message.bytes[1], message.bytes[2]);
+                    message.bytes[0], message.bytes[1], message.bytes[2]);
             }
         }
         done += frames;
@@ -427,16 +431,18 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
     if (sf_close(output) != 0) {
         return fail("cannot finish " + options.out);
     }
-    std::printf("rendered %lld frames (%.3f s) at %.0f Hz in blocks of %d, %d in, %d out, latency %d samples: %s\n",
-                static_cast<long long>(total), static_cast<double>(total) / rate, rate, options.block,
-                inputs, outputs, e->initialDelay, options.out.c_str());
+    std::printf(
+        "rendered %lld frames (%.3f s) at %.0f Hz in blocks of %d, %d in, %d out, latency %d samples: %s\n",
+        static_cast<long long>(total), static_cast<double>(total) / rate, rate, options.block, inputs,
+        outputs, e->initialDelay, options.out.c_str());
     if (host.droppedMidi() > 0) {
         std::fprintf(stderr, "mirandel-host: %zu MIDI messages beyond %zu in one block were not kept\n",
-                     host.droppedMidi(), HostedPlugin::kMaxMidi);
+            host.droppedMidi(), HostedPlugin::kMaxMidi);
     }
     if (nonFinite > 0) {
-        std::fprintf(stderr, "mirandel-host: the plug-in produced %lld samples that were not numbers; written as 0\n",
-                     static_cast<long long>(nonFinite));
+        std::fprintf(stderr,
+            "mirandel-host: the plug-in produced %lld samples that were not numbers; written as 0\n",
+            static_cast<long long>(nonFinite));
         return 1;
     }
     return 0;
@@ -444,7 +450,7 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
 
 int run(const Options& options)
 {
-    SF_INFO inputInfo{};
+    SF_INFO inputInfo {};
     SNDFILE* input = nullptr;
     if (!options.in.empty()) {
         input = sf_open(options.in.c_str(), SFM_READ, &inputInfo);
@@ -460,11 +466,11 @@ int run(const Options& options)
                 sf_close(file);
             }
         }
-    } closer{input};
+    } closer { input };
     const double rate = options.rate ? *options.rate : (input != nullptr ? inputInfo.samplerate : 44100.0);
     if (input != nullptr && options.rate && std::lround(*options.rate) != inputInfo.samplerate) {
         std::fprintf(stderr, "mirandel-host: note: %s is at %d Hz; rendering at %.0f Hz without resampling\n",
-                     options.in.c_str(), inputInfo.samplerate, rate);
+            options.in.c_str(), inputInfo.samplerate, rate);
     }
 
     HostedPlugin host;
@@ -479,7 +485,7 @@ int run(const Options& options)
     if (options.program) {
         if (*options.program >= e->numPrograms) {
             return fail("program " + std::to_string(*options.program) + " does not exist: the plug-in has "
-                        + std::to_string(e->numPrograms) + " programs, 0.." + std::to_string(e->numPrograms - 1));
+                + std::to_string(e->numPrograms) + " programs, 0.." + std::to_string(e->numPrograms - 1));
         }
         host.dispatch(effBeginSetProgram);
         host.dispatch(effSetProgram, 0, *options.program);
@@ -493,8 +499,8 @@ int run(const Options& options)
         double value = 0.0;
         if (!parseInt(indexText, 0, 0x7fffffff, index) || index >= e->numParams) {
             return fail("--set " + indexText + "=" + valueText + ": parameter " + indexText
-                        + " does not exist; the plug-in has " + std::to_string(e->numParams) + " parameters, 0.."
-                        + std::to_string(e->numParams - 1));
+                + " does not exist; the plug-in has " + std::to_string(e->numParams) + " parameters, 0.."
+                + std::to_string(e->numParams - 1));
         }
         if (!parseNumber(valueText, value) || value < 0.0 || value > 1.0) {
             return fail("--set " + indexText + "=" + valueText + ": a value is a number from 0 to 1");

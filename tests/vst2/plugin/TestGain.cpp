@@ -14,11 +14,12 @@ constexpr VstInt32 kProgramMagic = vstFourCC("TGp1");
 constexpr VstInt32 kBankMagic = vstFourCC("TGb1");
 constexpr int kLineMask = 2 * TestGain::kMaxDelay - 1;
 
-std::atomic<int> liveObjects{0};
+std::atomic<int> liveObjects { 0 };
 
 } // namespace
 
-TestGain::TestGain(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams)
+TestGain::TestGain(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParams)
 {
     ++liveObjects;
     setUniqueID(kUniqueId);
@@ -26,8 +27,8 @@ TestGain::TestGain(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     setNumOutputs(2);
     canProcessReplacing();
     programsAreChunks();
-    const Program defaults[kNumPrograms] = {
-        {"Unity", 0.5f, 0.25f}, {"Half", 0.25f, 0.25f}, {"Double", 1.0f, 0.25f}, {"Dry", 0.5f, 0.0f}};
+    const Program defaults[kNumPrograms] = { { "Unity", 0.5f, 0.25f }, { "Half", 0.25f, 0.25f },
+        { "Double", 1.0f, 0.25f }, { "Dry", 0.5f, 0.0f } };
     std::memcpy(programs, defaults, sizeof(programs));
     controller.type = kVstMidiType;
     controller.byteSize = sizeof(VstMidiEvent);
@@ -155,7 +156,7 @@ bool TestGain::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* te
 VstInt32 TestGain::getChunk(void** data, bool isPreset)
 {
     if (isPreset) {
-        chunk.programChunk = {kProgramMagic, programs[curProgram]};
+        chunk.programChunk = { kProgramMagic, programs[curProgram] };
         *data = &chunk.programChunk;
         return sizeof(ProgramChunk);
     }
@@ -169,8 +170,8 @@ VstInt32 TestGain::getChunk(void** data, bool isPreset)
 bool TestGain::valid(const Program& program)
 {
     return std::memchr(program.name, '\0', sizeof(program.name)) != nullptr && std::isfinite(program.gain)
-        && program.gain >= 0.0f && program.gain <= 1.0f && std::isfinite(program.delay) && program.delay >= 0.0f
-        && program.delay <= 1.0f;
+        && program.gain >= 0.0f && program.gain <= 1.0f && std::isfinite(program.delay)
+        && program.delay >= 0.0f && program.delay <= 1.0f;
 }
 
 // Everything is checked before anything is taken, so a refused chunk

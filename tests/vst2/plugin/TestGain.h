@@ -67,16 +67,16 @@ private:
     int delaySamples() const;
 
     Program programs[kNumPrograms];
-    std::atomic<float> gain{1.0f};
-    std::atomic<int> delay{0};
-    std::atomic<bool> gainChanged{false};
-    std::atomic<int> gainController{0};
+    std::atomic<float> gain { 1.0f };
+    std::atomic<int> delay { 0 };
+    std::atomic<bool> gainChanged { false };
+    std::atomic<int> gainController { 0 };
     float lines[2][2 * kMaxDelay] = {};
     int writePosition = 0;
     union {
         ProgramChunk programChunk;
         BankChunk bankChunk;
     } chunk;
-    VstMidiEvent controller{};
-    VstEvents outEvents{};
+    VstMidiEvent controller {};
+    VstEvents outEvents {};
 };
