@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -397,7 +398,7 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
         } else {
             for (int n = 0; n < frames; ++n) {
                 const double t = static_cast<double>(done + n) / rate;
-                const float sample = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * t));
+                const float sample = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
                 for (int c = 0; c < inputs; ++c) {
                     in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] = sample;
                 }
