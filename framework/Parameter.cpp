@@ -359,7 +359,8 @@ float Parameter_c::getFloatArray(int i) const
 {
     if (spec == nullptr || spec->type != ParaType_t::FloatArray || data == nullptr)
         return 0.0f;
-    return static_cast<const float*>(data)[clampInt(i, 0, getFloatCount() - 1 > 0 ? getFloatCount() - 1 : 0)];
+    const int count = getFloatCount();
+    return static_cast<const float*>(data)[clampInt(i, 0, count > 0 ? count - 1 : 0)];
 }
 
 // ---- display ----
@@ -667,9 +668,9 @@ void Parameter_c::setPath(const Tool::Disk::Path_c& path)
 
 void Parameter_c::setFloatArray(int i, float v)
 {
-    const int count = getFloatCount();
     if (data == nullptr || spec == nullptr || spec->type != ParaType_t::FloatArray)
         return;
+    const int count = getFloatCount();
     static_cast<float*>(data)[clampInt(i, 0, count > 0 ? count - 1 : 0)] = v;
 }
 
