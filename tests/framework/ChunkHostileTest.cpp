@@ -84,7 +84,8 @@ protected:
     {
         const size_t n = bytes < 0 ? chunk.size() * 4 : static_cast<size_t>(bytes);
         std::vector<uint8_t> block(n);
-        std::memcpy(block.data(), chunk.data(), n);
+        if (n > 0)
+            std::memcpy(block.data(), chunk.data(), n);
         return table.setChunk(block.empty() ? nullptr : block.data(), static_cast<int>(n), 0);
     }
 
