@@ -1,0 +1,113 @@
+#pragma once
+
+#include "foundation/Path.h"
+#include "foundation/String.h"
+#include "framework/ParaSpec.h"
+
+#include <cstdint>
+
+// One stored parameter value and its description. The value `val` is an
+// integer in the description's range; `fl01` is its normalised form for
+// hosts and controls, `fl` the value divided by the description's divisor,
+// `vol` the linear gain of a Volume. Texts and float arrays live in `data`.
+//
+// Copying copies the pointers: the table that holds parameters calls
+// `spreadString` on a copy so that it owns its data, and calls
+// `deleteParaSpecPtrDerived` on every parameter before freeing them.
+class Parameter_c {
+public:
+    static constexpr int MaxCharPtrLength = 319;
+    static constexpr int MaxEnuWidth = 31;
+
+    Parameter_c() = default;
+    Parameter_c(const Parameter_c&) = default;
+    Parameter_c& operator=(const Parameter_c&) = default;
+    virtual ~Parameter_c() {}
+
+    // Frees the text or array and a private description.
+    virtual void deleteParaSpecPtrDerived();
+    virtual void setParaSpecPtr(ParaSpec_c* s) { spec = s; }
+
+    ParaSpec_c* getSpec() const { return spec; }
+
+    // Creation: each defines the description and writes its default.
+    void createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision, int def,
+        int displayLength);
+    void createEnu(const char* name, const char* unit, int low, int high, int width, int def, const char* entries,
+        const char* const* alternatives);
+    void createOnOff(const char* name, int def);
+    void createVolume(const char* name, int lowDb, int highDb, int def, bool minusInf);
+    void createNote(const char* name, int low, int high, int precision, int def);
+    void createChannel(const char* name, int low, int high, int def);
+    void createCharPtr(const char* name, bool leafOnly, bool stripExtension, const char* text);
+    void createString(const char* name, bool leafOnly, bool stripExtension);
+    void createFloatArray(const char* name, int count);
+
+    // Reading.
+    int getVal() const { return spec != nullptr ? val : 0; }
+    float getFl() const { return spec != nullptr ? fl : 0.0f; }
+    float getFl01() const { return spec != nullptr ? fl01 : 0.0f; }
+    int getLowValue() const { return spec != nullptr ? spec->lowValue : 0; }
+    int getHighValue() const { return spec != nullptr ? spec->highValue : 0; }
+    float getLogFactor() const { return spec != nullptr ? spec->logFactor : 0.0f; }
+    int getPrecision() const { return spec != nullptr ? spec->precision : 0; }
+    ParaType_t getType() const { return spec != nullptr ? spec->type : ParaType_t::Undefined; }
+    const char* getEnuValPtr() const { return spec != nullptr ? spec->enuValues : nullptr; }
+    float getVol() const { return spec != nullptr ? vol : 1.0f; }
+    bool getSwOn() const { return spec != nullptr && val != 0; }
+    float getDef() const;
+    // Copy at most size - 1 characters and a zero.
+    void getName(char* dst, int size) const;
+    void getUnit(char* dst, int size) const;
+    // The item text of the value: the item width in characters and a zero
+    // (dst holds at least MaxEnuWidth + 1 bytes, or size).
+    void getEnuVal(char* dst, int size = MaxEnuWidth + 1) const;
+    int getEnuIdx(const char* text) const;
+    // The CharPtr text, cut to the buffer: at most size - 1 characters and a zero.
+    void getCharPtr(char* dst, int size) const;
+    void getString(Qua::String_c* out) const;
+    void getPath(Tool::Disk::Path_c* out) const;
+    float getFloatArray(int i) const;
+    int getFloatCount() const;
+    // Not const: an enumeration value outside its range is pulled back in.
+    void getDisplay(Qua::String_c& out);
+    float getStepChangeFl(int direction);
+
+    // The stored texts, for the chunk writer: null when there is none.
+    const char* getCharPtrText() const;
+    const Qua::String_c* getStringPtr() const;
+
+    // Writing.
+    void setValue(int v);
+    void setVal(int v);
+    void setSwOn(bool on) { setValue(on ? 1 : 0); }
+    void setFl01(float x);
+    void setEnuVal(const char* text);
+    void setCharPtr(const char* text);
+    void setString(const Qua::String_c& text);
+    void setPath(const Tool::Disk::Path_c& path);
+    void setFloatArray(int i, float v);
+    void setLoVal(int v);
+    void setHiVal(int v);
+    void reset();
+    // After a copy: take own copies of the text, array and private
+    // description, so that two parameters never share one.
+    void spreadString();
+
+private:
+    void freeData();
+    int enuItemIndex(int value) const;
+    const char* enuItem(int value) const;
+    void makePrivateSpec();
+    void printNumber(Qua::String_c& out) const;
+    void printVolume(Qua::String_c& out) const;
+    void printNote(Qua::String_c& out) const;
+    void printText(Qua::String_c& out, const char* text) const;
+
+    float fl = 0.0f;
+    float fl01 = 0.0f;
+    float vol = 0.0f;
+    ParaSpec_c* spec = nullptr;
+    int32_t val = 0;
+    void* data = nullptr;
+};
