@@ -78,10 +78,11 @@ std::string latin1ToUtf8(const char* text)
 
 MacCFString& staticString(const char* text)
 {
+    // Never freed: constant strings outlive every other object.
     static std::mutex guard;
-    static std::map<std::string, MacCFString*> interned;
+    static auto* interned = new std::map<std::string, MacCFString*>;
     std::lock_guard<std::mutex> lock(guard);
-    MacCFString*& entry = interned[text];
+    MacCFString*& entry = (*interned)[text];
     if (entry == nullptr) {
         entry = new MacCFString(text);
         entry->immortal = true;
