@@ -32,9 +32,9 @@ public:
     struct Platform;
 
 private:
-    std::atomic<int> period{50};
+    std::atomic<int> period { 50 };
     void* user = nullptr;
     Callback callback = nullptr;
-    std::atomic<bool> running{false};
+    std::atomic<bool> running { false };
     Platform* platform = nullptr;
 };

@@ -24,7 +24,7 @@ constexpr CFIndex kReadBufferSize = OsLib_c::MaxValueBytes + 1;
 double millisecondsPerTick()
 {
     static const double factor = [] {
-        mach_timebase_info_data_t info{};
+        mach_timebase_info_data_t info {};
         if (mach_timebase_info(&info) != KERN_SUCCESS || info.denom == 0)
             return 1e-6;
         return static_cast<double>(info.numer) * 1e-6 / static_cast<double>(info.denom);
@@ -70,8 +70,9 @@ bool ErrorAlert(const char* message, const char* explanation, bool yesNo)
                 param.defaultButton = kAlertStdAlertOKButton;
             }
             DialogRef alert = nullptr;
-            if (CreateStandardAlert(yesNo ? kAlertCautionAlert : kAlertNoteAlert, messageString, explanationString,
-                                    &param, &alert) == noErr) {
+            if (CreateStandardAlert(yesNo ? kAlertCautionAlert : kAlertNoteAlert, messageString,
+                    explanationString, &param, &alert)
+                == noErr) {
                 // RunStandardAlert disposes of the alert, also when it fails.
                 if (SetDialogTimeout(alert, kAlertStdAlertCancelButton, 10) == noErr)
                     created = RunStandardAlert(alert, nullptr, &itemHit) == noErr;
@@ -106,24 +107,22 @@ void OsLib_c::xSleep(int milliseconds)
     if (milliseconds <= 0)
         return;
     // nanosleep, not usleep: usleep may refuse a second or more.
-    timespec remaining{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    timespec remaining { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) { }
 }
 
 int OsLib_c::getDoubleClickTreshold()
 {
     double seconds = 1.0;
     CFPropertyListRef value = CFPreferencesCopyValue(CFSTR("com.apple.mouse.doubleClickThreshold"),
-                                                     kCFPreferencesAnyApplication, kCFPreferencesCurrentUser,
-                                                     kCFPreferencesAnyHost);
+        kCFPreferencesAnyApplication, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
     if (value != nullptr) {
         double stored = 0.0;
         // A value that is no number, or no positive time that fits the
         // millisecond count, counts as absent.
-        if (CFGetTypeID(value) == CFNumberGetTypeID() &&
-            CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &stored) && stored > 0.0 &&
-            stored < 2147483.0)
+        if (CFGetTypeID(value) == CFNumberGetTypeID()
+            && CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &stored) && stored > 0.0
+            && stored < 2147483.0)
             seconds = stored;
         CFRelease(value);
     }
@@ -161,7 +160,8 @@ bool OsLib_c::rememberStringCore(const char* key, const char* value)
     CFStringRef valueString = CFStringCreateWithCString(kCFAllocatorDefault, value, kCFStringEncodingUTF8);
     bool stored = false;
     if (keyString != nullptr && valueString != nullptr) {
-        CFPreferencesSetValue(keyString, valueString, kStoreDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+        CFPreferencesSetValue(
+            keyString, valueString, kStoreDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
         stored = CFPreferencesSynchronize(kStoreDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
     }
     if (keyString != nullptr)
@@ -179,8 +179,8 @@ bool OsLib_c::recallStringCore(const char* key, Qua::String_c* out)
     CFStringRef keyString = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
     if (keyString == nullptr)
         return false;
-    CFPropertyListRef value =
-        CFPreferencesCopyValue(keyString, kStoreDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+    CFPropertyListRef value
+        = CFPreferencesCopyValue(keyString, kStoreDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
     CFRelease(keyString);
     if (value == nullptr)
         return false;
@@ -189,8 +189,8 @@ bool OsLib_c::recallStringCore(const char* key, Qua::String_c* out)
         static_assert(kReadBufferSize == 16384);
         char* buffer = static_cast<char*>(std::malloc(kReadBufferSize));
         if (buffer != nullptr) {
-            found = CFStringGetCString(static_cast<CFStringRef>(value), buffer, kReadBufferSize,
-                                       kCFStringEncodingUTF8);
+            found = CFStringGetCString(
+                static_cast<CFStringRef>(value), buffer, kReadBufferSize, kCFStringEncodingUTF8);
             if (found)
                 out->assign(buffer);
             std::free(buffer);

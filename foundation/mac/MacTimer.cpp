@@ -13,7 +13,8 @@
 #include <pthread.h>
 
 struct Timer_c::Platform {
-    explicit Platform(Timer_c* timer) : owner(timer)
+    explicit Platform(Timer_c* timer)
+        : owner(timer)
     {
         // Recursive: a callback may stop, restart or delete its own timer.
         pthread_mutexattr_t attributes;
@@ -61,12 +62,15 @@ struct Timer_c::Platform {
     }
 
     pthread_mutex_t mutex;
-    std::atomic<int> references{1}; // the Timer_c's, and one per run-loop timer
-    Timer_c* owner;                  // null once the Timer_c is destroyed
+    std::atomic<int> references { 1 }; // the Timer_c's, and one per run-loop timer
+    Timer_c* owner; // null once the Timer_c is destroyed
     CFRunLoopTimerRef timer = nullptr;
 };
 
-Timer_c::Timer_c() : platform(new Platform(this)) {}
+Timer_c::Timer_c()
+    : platform(new Platform(this))
+{
+}
 
 Timer_c::~Timer_c()
 {
@@ -88,10 +92,11 @@ bool Timer_c::startTimer(Callback newCallback, int milliseconds, void* newUser)
     user = newUser;
     period.store(milliseconds > 0 ? milliseconds : 1, std::memory_order_relaxed);
 
-    CFRunLoopTimerContext context = {0, platform, Platform::retain, Platform::release, nullptr};
+    CFRunLoopTimerContext context = { 0, platform, Platform::retain, Platform::release, nullptr };
     // First firing date in the past: the first call comes at the next pass.
     const CFTimeInterval interval = period.load(std::memory_order_relaxed) * 0.001f;
-    platform->timer = CFRunLoopTimerCreate(kCFAllocatorDefault, 1.0, interval, 0, 0, Platform::fire, &context);
+    platform->timer
+        = CFRunLoopTimerCreate(kCFAllocatorDefault, 1.0, interval, 0, 0, Platform::fire, &context);
     if (platform->timer != nullptr)
         CFRunLoopAddTimer(CFRunLoopGetMain(), platform->timer, kCFRunLoopCommonModes);
     const bool created = platform->timer != nullptr;

@@ -9,25 +9,35 @@
 #include <string>
 
 struct MacCFObject {
-    explicit MacCFObject(CFTypeID type) : typeID(type) {}
+    explicit MacCFObject(CFTypeID type)
+        : typeID(type)
+    {
+    }
     virtual ~MacCFObject() = default;
     MacCFObject(const MacCFObject&) = delete;
     MacCFObject& operator=(const MacCFObject&) = delete;
 
     const CFTypeID typeID;
-    std::atomic<long> references{1};
+    std::atomic<long> references { 1 };
     bool immortal = false; // constant strings
 };
 
 enum : CFTypeID { kMacStringTypeID = 7, kMacNumberTypeID = 22, kMacRunLoopTypeID = 43, kMacTimerTypeID = 44 };
 
 struct MacCFString : MacCFObject {
-    explicit MacCFString(std::string text) : MacCFObject(kMacStringTypeID), utf8(std::move(text)) {}
+    explicit MacCFString(std::string text)
+        : MacCFObject(kMacStringTypeID)
+        , utf8(std::move(text))
+    {
+    }
     const std::string utf8; // always valid UTF-8
 };
 
 struct MacCFNumber : MacCFObject {
-    MacCFNumber() : MacCFObject(kMacNumberTypeID) {}
+    MacCFNumber()
+        : MacCFObject(kMacNumberTypeID)
+    {
+    }
     bool isFloat = false;
     int64_t integer = 0;
     double real = 0.0;

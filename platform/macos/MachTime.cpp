@@ -8,7 +8,7 @@
 #include <time.h>
 
 namespace {
-std::atomic<uint64_t> advanced{0};
+std::atomic<uint64_t> advanced { 0 };
 }
 
 namespace MacStandIn {
@@ -24,10 +24,10 @@ extern "C" {
 
 uint64_t mach_absolute_time(void)
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec) +
-           advanced.load(std::memory_order_relaxed);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)
+        + advanced.load(std::memory_order_relaxed);
 }
 
 kern_return_t mach_timebase_info(mach_timebase_info_t info)

@@ -27,7 +27,7 @@ struct Entry {
 
 struct Domain {
     bool loaded = false;
-    std::map<std::string, Entry> values;                  // the file with our changes over it
+    std::map<std::string, Entry> values; // the file with our changes over it
     std::map<std::string, std::optional<Entry>> pending; // changes since the last synchronisation
 };
 
@@ -53,14 +53,14 @@ std::string environment(const char* name)
 // The file of a domain, or empty when the combination is not kept.
 std::string fileOf(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName)
 {
-    if (!MacStandIn::isString(applicationID) || MacStandIn::textOf(userName) != "kCFPreferencesCurrentUser" ||
-        MacStandIn::textOf(hostName) != "kCFPreferencesAnyHost")
+    if (!MacStandIn::isString(applicationID) || MacStandIn::textOf(userName) != "kCFPreferencesCurrentUser"
+        || MacStandIn::textOf(hostName) != "kCFPreferencesAnyHost")
         return "";
     std::string domain = MacStandIn::textOf(applicationID);
     if (domain == "kCFPreferencesAnyApplication")
         domain = ".GlobalPreferences";
-    if (domain.empty() || domain == "kCFPreferencesCurrentApplication" || domain.find('/') != std::string::npos ||
-        domain == "." || domain == "..")
+    if (domain.empty() || domain == "kCFPreferencesCurrentApplication"
+        || domain.find('/') != std::string::npos || domain == "." || domain == "..")
         return "";
     const std::string folder = MacStandIn::preferencesFolder();
     return folder.empty() ? "" : folder + "/" + domain + ".prefs";
@@ -71,11 +71,20 @@ std::string escape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -92,11 +101,20 @@ std::optional<std::string> unescape(const std::string& text)
         if (++i == text.size())
             return std::nullopt;
         switch (text[i]) {
-        case '\\': out.push_back('\\'); break;
-        case 't': out.push_back('\t'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        default: return std::nullopt;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;
@@ -238,8 +256,8 @@ const CFStringRef kCFPreferencesCurrentHost = CFSTR("kCFPreferencesCurrentHost")
 const CFStringRef kCFPreferencesAnyUser = CFSTR("kCFPreferencesAnyUser");
 const CFStringRef kCFPreferencesCurrentUser = CFSTR("kCFPreferencesCurrentUser");
 
-void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID, CFStringRef userName,
-                           CFStringRef hostName)
+void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
+    CFStringRef userName, CFStringRef hostName)
 {
     const std::string path = fileOf(applicationID, userName, hostName);
     if (path.empty() || !MacStandIn::isString(key) || MacStandIn::textOf(key).empty())
@@ -267,8 +285,8 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
     domain.pending[name] = entry;
 }
 
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
-                                         CFStringRef hostName)
+CFPropertyListRef CFPreferencesCopyValue(
+    CFStringRef key, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName)
 {
     const std::string path = fileOf(applicationID, userName, hostName);
     if (path.empty() || !MacStandIn::isString(key))

@@ -15,7 +15,10 @@
 #include <vector>
 
 struct MacCFRunLoopTimer : MacCFObject {
-    MacCFRunLoopTimer() : MacCFObject(kMacTimerTypeID) {}
+    MacCFRunLoopTimer()
+        : MacCFObject(kMacTimerTypeID)
+    {
+    }
     ~MacCFRunLoopTimer() override
     {
         if (context.release != nullptr)
@@ -24,13 +27,17 @@ struct MacCFRunLoopTimer : MacCFObject {
     CFAbsoluteTime fireDate = 0.0;
     CFTimeInterval interval = 0.0;
     CFRunLoopTimerCallBack callout = nullptr;
-    CFRunLoopTimerContext context{};
-    bool valid = true;      // until invalidated
+    CFRunLoopTimerContext context {};
+    bool valid = true; // until invalidated
     bool scheduled = false; // on the loop, which then holds one reference
 };
 
 struct MacCFRunLoop : MacCFObject {
-    MacCFRunLoop() : MacCFObject(kMacRunLoopTypeID) { immortal = true; }
+    MacCFRunLoop()
+        : MacCFObject(kMacRunLoopTypeID)
+    {
+        immortal = true;
+    }
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<MacCFRunLoopTimer*> timers;
@@ -87,7 +94,7 @@ int fireDueTimers(MacCFRunLoop& loop, std::unique_lock<std::mutex>& lock)
         }
     }
     std::stable_sort(due.begin(), due.end(),
-                     [](const MacCFRunLoopTimer* a, const MacCFRunLoopTimer* b) { return a->fireDate < b->fireDate; });
+        [](const MacCFRunLoopTimer* a, const MacCFRunLoopTimer* b) { return a->fireDate < b->fireDate; });
     int fired = 0;
     for (MacCFRunLoopTimer* timer : due) {
         MacCFRunLoopTimer* dropped = nullptr;
@@ -201,7 +208,7 @@ const CFStringRef kCFRunLoopCommonModes = CFSTR("kCFRunLoopCommonModes");
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent(void)
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     constexpr double secondsFrom1970To2001 = 978307200.0;
     return static_cast<double>(now.tv_sec) - secondsFrom1970To2001 + now.tv_nsec * 1e-9;
@@ -212,8 +219,8 @@ CFRunLoopRef CFRunLoopGetMain(void)
     return &mainLoop();
 }
 
-CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval, CFOptionFlags,
-                                       CFIndex, CFRunLoopTimerCallBack callout, CFRunLoopTimerContext* context)
+CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval,
+    CFOptionFlags, CFIndex, CFRunLoopTimerCallBack callout, CFRunLoopTimerContext* context)
 {
     if (callout == nullptr || std::isnan(fireDate) || std::isnan(interval))
         return nullptr;

@@ -42,7 +42,7 @@ struct Alert {
 // What a hook returns: a button number (kAlertStdAlertOKButton, ...), or one
 // of these.
 constexpr int AlertUnanswered = 0; // nobody answers: the time-out decides
-constexpr int AlertFails = -1;     // RunStandardAlert reports an error
+constexpr int AlertFails = -1; // RunStandardAlert reports an error
 
 using AlertHook = std::function<int(const Alert&)>;
 // Replaces the hook; an empty function removes it. Returns the previous one.

@@ -35,10 +35,14 @@ std::string buttonText(CFStringRef text, const char* systemText)
 bool hasButton(const MacStandIn::Alert& alert, int button)
 {
     switch (button) {
-    case kAlertStdAlertOKButton: return !alert.defaultText.empty();
-    case kAlertStdAlertCancelButton: return !alert.cancelText.empty();
-    case kAlertStdAlertOtherButton: return !alert.otherText.empty();
-    default: return false;
+    case kAlertStdAlertOKButton:
+        return !alert.defaultText.empty();
+    case kAlertStdAlertCancelButton:
+        return !alert.cancelText.empty();
+    case kAlertStdAlertOtherButton:
+        return !alert.otherText.empty();
+    default:
+        return false;
     }
 }
 
@@ -62,7 +66,7 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt
 {
     if (param == nullptr || version != kStdCFStringAlertVersionOne)
         return paramErr;
-    *param = AlertStdCFStringAlertParamRec{};
+    *param = AlertStdCFStringAlertParamRec {};
     param->version = version;
     param->defaultText = kAlertDefaultOKText;
     param->defaultButton = kAlertStdAlertOKButton;
@@ -71,7 +75,7 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt
 }
 
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert)
+    const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert)
 {
     if (outAlert == nullptr || !MacStandIn::isString(error))
         return paramErr;
@@ -117,7 +121,7 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
         button = answer(alert);
     } else {
         std::fprintf(stderr, "[alert] %s\n%s%s", alert.message.c_str(), alert.explanation.c_str(),
-                     alert.explanation.empty() ? "" : "\n");
+            alert.explanation.empty() ? "" : "\n");
     }
     if (button == MacStandIn::AlertFails)
         return alertFailed;
@@ -125,7 +129,8 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
         if (alert.timeoutButton != 0)
             button = alert.timeoutButton;
         else
-            button = hasButton(alert, kAlertStdAlertCancelButton) ? kAlertStdAlertCancelButton : kAlertStdAlertOKButton;
+            button = hasButton(alert, kAlertStdAlertCancelButton) ? kAlertStdAlertCancelButton
+                                                                  : kAlertStdAlertOKButton;
     }
     if (outItemHit != nullptr)
         *outItemHit = static_cast<DialogItemIndex>(button);

@@ -42,7 +42,7 @@ TEST(Lock, BlockingWayInWaitsForTheHolder)
 {
     Lock_c lock;
     ASSERT_TRUE(lock.getPermission());
-    std::atomic<bool> entered{false};
+    std::atomic<bool> entered { false };
     std::thread waiter([&] {
         EXPECT_TRUE(lock.getPermission());
         entered = true;

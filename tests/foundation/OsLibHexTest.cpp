@@ -9,7 +9,7 @@ namespace {
 // The store's block format: stored settings of every build must read back.
 TEST(OsLibHex, WritesUpperCaseHighNibbleFirst)
 {
-    const unsigned char block[] = {0x00, 0x9F, 0xFF, 0x5A, 0x01};
+    const unsigned char block[] = { 0x00, 0x9F, 0xFF, 0x5A, 0x01 };
     char text[2 * sizeof block + 1];
     std::memset(text, '#', sizeof text);
     OsLib_c::encodeHex(block, 3, text);
@@ -23,7 +23,7 @@ struct HexCase {
     std::vector<unsigned char> bytes;
 };
 
-class OsLibHexDecode : public ::testing::TestWithParam<HexCase> {};
+class OsLibHexDecode : public ::testing::TestWithParam<HexCase> { };
 
 // Only upper-case digits count; every other character reads as 0.
 TEST_P(OsLibHexDecode, ReadsDigitsAndTakesOthersAsZero)
@@ -36,10 +36,8 @@ TEST_P(OsLibHexDecode, ReadsDigitsAndTakesOthersAsZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OsLibHexDecode,
-                         ::testing::Values(HexCase{"009FFF", {0x00, 0x9F, 0xFF}},
-                                           HexCase{"009fff", {0x00, 0x90, 0x00}},
-                                           HexCase{"0A1", {0x0A}}, // the odd last character is not read
-                                           HexCase{"G1 Z-", {0x01, 0x00}},
-                                           HexCase{"7FEDCBA98", {0x7F, 0xED, 0xCB, 0xA9}}));
+    ::testing::Values(HexCase { "009FFF", { 0x00, 0x9F, 0xFF } }, HexCase { "009fff", { 0x00, 0x90, 0x00 } },
+        HexCase { "0A1", { 0x0A } }, // the odd last character is not read
+        HexCase { "G1 Z-", { 0x01, 0x00 } }, HexCase { "7FEDCBA98", { 0x7F, 0xED, 0xCB, 0xA9 } }));
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "foundation/OsLib.h"
 #include "platform/macos/StandIn.h"
 
-#include <CoreFoundation/CoreFoundation.h>
 #include <Carbon/Carbon.h>
+#include <CoreFoundation/CoreFoundation.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -115,7 +115,7 @@ TEST_F(OsLibStore, ReadLimitIs16383Bytes)
 
 TEST_F(OsLibStore, ChunksTravelAsUpperCaseHex)
 {
-    const unsigned char block[] = {0x00, 0x9F, 0xFF};
+    const unsigned char block[] = { 0x00, 0x9F, 0xFF };
     ASSERT_TRUE(OsLib_c::rememberChunk("mirandelECS2", block, 3));
     Qua::String_c text;
     EXPECT_TRUE(OsLib_c::recallStringCore("mirandelECS2", &text));
@@ -126,8 +126,9 @@ TEST_F(OsLibStore, ChunksTravelAsUpperCaseHex)
     int size = 0;
     ASSERT_TRUE(OsLib_c::recallChunk("mirandelECS2", &data, &size));
     ASSERT_EQ(size, 3);
-    EXPECT_EQ(std::vector<unsigned char>(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 3),
-              std::vector<unsigned char>(block, block + 3));
+    EXPECT_EQ(
+        std::vector<unsigned char>(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + 3),
+        std::vector<unsigned char>(block, block + 3));
     std::free(data);
 
     storeDirectly("odd", "0A1");
@@ -152,8 +153,9 @@ TEST_F(OsLibStore, ChunkRefusals)
     int size = 0;
     ASSERT_TRUE(OsLib_c::recallChunk("c", &data, &size));
     ASSERT_EQ(size, static_cast<int>(largest.size()));
-    EXPECT_EQ(std::vector<unsigned char>(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size),
-              largest);
+    EXPECT_EQ(std::vector<unsigned char>(
+                  static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size),
+        largest);
     std::free(data);
 
     // Nothing stored: the caller's variables are left alone.
@@ -182,7 +184,7 @@ TEST_F(OsLibStore, RecalledPathsAreNormalised)
 void storeDoubleClick(CFPropertyListRef value)
 {
     CFPreferencesSetValue(CFSTR("com.apple.mouse.doubleClickThreshold"), value, kCFPreferencesAnyApplication,
-                          kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+        kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
 }
 
 TEST_F(OsLibStore, DoubleClickTimeComesFromTheGlobalPreference)
@@ -196,7 +198,7 @@ TEST_F(OsLibStore, DoubleClickTimeComesFromTheGlobalPreference)
     EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), 350);
 
     // Values no program could turn into a time count as absent.
-    for (double odd : {-1.0, 0.0, std::nan(""), 1e300}) {
+    for (double odd : { -1.0, 0.0, std::nan(""), 1e300 }) {
         number = CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &odd);
         storeDoubleClick(number);
         CFRelease(number);
@@ -266,7 +268,7 @@ struct AskCase {
     bool yes;
 };
 
-class OsLibAsk : public OsLibAlert, public ::testing::WithParamInterface<AskCase> {};
+class OsLibAsk : public OsLibAlert, public ::testing::WithParamInterface<AskCase> { };
 
 TEST_P(OsLibAsk, OnlyYesIsYes)
 {
@@ -284,9 +286,8 @@ TEST_P(OsLibAsk, OnlyYesIsYes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OsLibAsk,
-                         ::testing::Values(AskCase{kAlertStdAlertOKButton, true},
-                                           AskCase{kAlertStdAlertCancelButton, false},
-                                           AskCase{MacStandIn::AlertUnanswered, false}));
+    ::testing::Values(AskCase { kAlertStdAlertOKButton, true }, AskCase { kAlertStdAlertCancelButton, false },
+        AskCase { MacStandIn::AlertUnanswered, false }));
 
 TEST_F(OsLibAlert, TextsThatAreNotUtf8ShowAsLatin1)
 {

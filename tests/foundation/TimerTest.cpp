@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Counter {
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     static void tick(void* user) { static_cast<Counter*>(user)->calls++; }
 };
 
@@ -37,7 +37,7 @@ TEST_F(TimerOnMainLoop, StartedFromAnotherThreadFiresAtTheNextPass)
     std::thread([&] { EXPECT_TRUE(timer.startTimer(Counter::tick, 10000, &counter)); }).join();
     EXPECT_TRUE(timer.isRunning());
     EXPECT_EQ(counter.calls, 0); // only inside the loop
-    EXPECT_EQ(pump(), 1);        // without waiting a period
+    EXPECT_EQ(pump(), 1); // without waiting a period
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(pump(), 0);
     timer.stopTimer();
@@ -70,7 +70,7 @@ struct PeriodCase {
     bool againAfter5ms;
 };
 
-class TimerPeriod : public TimerOnMainLoop, public ::testing::WithParamInterface<PeriodCase> {};
+class TimerPeriod : public TimerOnMainLoop, public ::testing::WithParamInterface<PeriodCase> { };
 
 TEST_P(TimerPeriod, ZeroOrLessRunsEveryMillisecond)
 {
@@ -85,8 +85,8 @@ TEST_P(TimerPeriod, ZeroOrLessRunsEveryMillisecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimerPeriod,
-                         ::testing::Values(PeriodCase{0, 1, true}, PeriodCase{-25, 1, true}, PeriodCase{1, 1, true},
-                                           PeriodCase{10000, 10000, false}));
+    ::testing::Values(PeriodCase { 0, 1, true }, PeriodCase { -25, 1, true }, PeriodCase { 1, 1, true },
+        PeriodCase { 10000, 10000, false }));
 
 // A second start must not leave the first run-loop timer behind, calling a
 // callback that nobody can stop any more.

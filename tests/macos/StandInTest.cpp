@@ -48,8 +48,9 @@ protected:
     static void set(const char* key, const char* value)
     {
         CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-        CFStringRef v =
-            value != nullptr ? CFStringCreateWithCString(kCFAllocatorDefault, value, kCFStringEncodingUTF8) : nullptr;
+        CFStringRef v = value != nullptr
+            ? CFStringCreateWithCString(kCFAllocatorDefault, value, kCFStringEncodingUTF8)
+            : nullptr;
         CFPreferencesSetValue(k, v, kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
         CFRelease(k);
         if (v != nullptr)
@@ -63,7 +64,8 @@ protected:
     static std::string get(const char* key)
     {
         CFStringRef k = CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-        CFPropertyListRef value = CFPreferencesCopyValue(k, kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+        CFPropertyListRef value
+            = CFPreferencesCopyValue(k, kDomain, kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
         CFRelease(k);
         if (value == nullptr)
             return "<none>";
@@ -110,17 +112,18 @@ TEST_F(Preferences, AwkwardTextsRoundTripAndDamagedLinesAreSkipped)
 {
     set("tab\tkey", "line\nbreak\\tab\there\r");
     ASSERT_TRUE(synchronize());
-    writeText(file(), readText(file()) +
-                          "garbage\n"
-                          "s\tbad escape\t\\q\n"
-                          "i\tnumber\t12x\n"
-                          "s\tlatin1\t\xE9t\xE9\n"
-                          "s\t\tempty key\n"
-                          "s\tgood\tvalue"); // no final line feed
+    writeText(file(),
+        readText(file())
+            + "garbage\n"
+              "s\tbad escape\t\\q\n"
+              "i\tnumber\t12x\n"
+              "s\tlatin1\t\xE9t\xE9\n"
+              "s\t\tempty key\n"
+              "s\tgood\tvalue"); // no final line feed
     MacStandIn::resetPreferences();
     EXPECT_EQ(get("tab\tkey"), "line\nbreak\\tab\there\r");
     EXPECT_EQ(get("good"), "value");
-    for (const char* skipped : {"bad escape", "number", "latin1", ""})
+    for (const char* skipped : { "bad escape", "number", "latin1", "" })
         EXPECT_EQ(get(skipped), "<none>") << skipped;
 }
 
@@ -136,11 +139,13 @@ TEST_F(Preferences, AFolderThatCannotBeMadeFailsTheSynchronisation)
 TEST_F(Preferences, OtherUsersAndHostsAreNotKept)
 {
     CFPreferencesSetValue(CFSTR("k"), CFSTR("v"), kDomain, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
-    CFPreferencesSetValue(CFSTR("k"), CFSTR("v"), kDomain, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost);
+    CFPreferencesSetValue(
+        CFSTR("k"), CFSTR("v"), kDomain, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost);
     EXPECT_FALSE(CFPreferencesSynchronize(kDomain, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost));
-    CFPreferencesSetValue(CFSTR("k"), CFSTR("v"), CFSTR("../escape"), kCFPreferencesCurrentUser,
-                          kCFPreferencesAnyHost);
-    EXPECT_FALSE(CFPreferencesSynchronize(CFSTR("../escape"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
+    CFPreferencesSetValue(
+        CFSTR("k"), CFSTR("v"), CFSTR("../escape"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost);
+    EXPECT_FALSE(
+        CFPreferencesSynchronize(CFSTR("../escape"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
     EXPECT_EQ(get("k"), "<none>");
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
@@ -148,14 +153,20 @@ TEST_F(Preferences, OtherUsersAndHostsAreNotKept)
 TEST(CFString, ConversionsRefuseWhatDoesNotFit)
 {
     EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3", kCFStringEncodingUTF8), nullptr);
-    EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC0\xAF", kCFStringEncodingUTF8), nullptr); // overlong
-    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, "\xE2\x82\xAC" "5", kCFStringEncodingUTF8);
+    EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC0\xAF", kCFStringEncodingUTF8),
+        nullptr); // overlong
+    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault,
+        "\xE2\x82\xAC"
+        "5",
+        kCFStringEncodingUTF8);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(CFStringGetLength(s), 2);
     char buffer[5];
     EXPECT_FALSE(CFStringGetCString(s, buffer, 4, kCFStringEncodingUTF8)); // 4 bytes and the terminator
     EXPECT_TRUE(CFStringGetCString(s, buffer, 5, kCFStringEncodingUTF8));
-    EXPECT_STREQ(buffer, "\xE2\x82\xAC" "5");
+    EXPECT_STREQ(buffer,
+        "\xE2\x82\xAC"
+        "5");
     EXPECT_FALSE(CFStringGetCString(s, buffer, 5, kCFStringEncodingISOLatin1)); // no euro sign in Latin-1
     CFRelease(s);
 }
@@ -171,13 +182,12 @@ struct Info {
 
 CFRunLoopTimerRef makeTimer(Info& info, CFTimeInterval interval, CFAbsoluteTime fireDate = 1.0)
 {
-    CFRunLoopTimerContext context = {
-        0, &info,
+    CFRunLoopTimerContext context = { 0, &info,
         [](const void* p) -> const void* {
             static_cast<Info*>(const_cast<void*>(p))->retained++;
             return p;
         },
-        [](const void* p) { static_cast<Info*>(const_cast<void*>(p))->released++; }, nullptr};
+        [](const void* p) { static_cast<Info*>(const_cast<void*>(p))->released++; }, nullptr };
     return CFRunLoopTimerCreate(
         kCFAllocatorDefault, fireDate, interval, 0, 0,
         [](CFRunLoopTimerRef, void* p) {

@@ -58,7 +58,7 @@ typedef AlertStdCFStringAlertParamRec* AlertStdCFStringAlertParamPtr;
 OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt32 version);
 // error is the bold line, explanation (may be NULL) the text under it.
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
+    const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
 // After inSecondsToWait the button inButtonToPress is pressed for the user.
 OSStatus SetDialogTimeout(DialogRef inDialog, SInt16 inButtonToPress, UInt32 inSecondsToWait);
 // Runs the alert modally and disposes of it; outItemHit is the button hit.

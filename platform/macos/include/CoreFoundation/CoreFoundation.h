@@ -48,10 +48,7 @@ CFIndex CFGetRetainCount(CFTypeRef object);
 // ---- Strings -------------------------------------------------------------
 
 typedef UInt32 CFStringEncoding;
-enum {
-    kCFStringEncodingISOLatin1 = 0x0201,
-    kCFStringEncodingUTF8 = 0x08000100
-};
+enum { kCFStringEncodingISOLatin1 = 0x0201, kCFStringEncodingUTF8 = 0x08000100 };
 
 CFTypeID CFStringGetTypeID(void);
 // NULL when the bytes are not valid in the encoding (UTF-8); every byte is a
@@ -59,7 +56,8 @@ CFTypeID CFStringGetTypeID(void);
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
 // Copies the text with its terminator; false (buffer undefined) when it does
 // not fit in bufferSize bytes or cannot be written in the encoding.
-Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+Boolean CFStringGetCString(
+    CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 // Length in UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef theString);
 
@@ -95,10 +93,10 @@ extern const CFStringRef kCFPreferencesCurrentUser;
 // Sets (value not NULL) or removes (value NULL) a key in memory; the change
 // reaches the file with CFPreferencesSynchronize.
 void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
-                           CFStringRef userName, CFStringRef hostName);
+    CFStringRef userName, CFStringRef hostName);
 // The caller owns the result; NULL when there is none.
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
-                                         CFStringRef hostName);
+CFPropertyListRef CFPreferencesCopyValue(
+    CFStringRef key, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
 // Reads the domain's file, lays this process's changes over it and writes it
 // back atomically (temporary file, then rename). True when written.
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
@@ -128,13 +126,14 @@ CFRunLoopRef CFRunLoopGetMain(void);
 // A timer first due at fireDate, then every interval seconds (once when the
 // interval is 0 or less). The context is copied; its retain is called on
 // info now and its release when the timer is freed.
-CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef allocator, CFAbsoluteTime fireDate, CFTimeInterval interval,
-                                       CFOptionFlags flags, CFIndex order, CFRunLoopTimerCallBack callout,
-                                       CFRunLoopTimerContext* context);
+CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef allocator, CFAbsoluteTime fireDate,
+    CFTimeInterval interval, CFOptionFlags flags, CFIndex order, CFRunLoopTimerCallBack callout,
+    CFRunLoopTimerContext* context);
 // The loop keeps a reference while the timer is scheduled.
 void CFRunLoopAddTimer(CFRunLoopRef rl, CFRunLoopTimerRef timer, CFStringRef mode);
-// Takes the timer off its loop for good: no callout starts after this
-// returns. A callout already running on the loop's thread is not waited for.
+// Takes the timer off its loop for good. On the loop's own thread no callout
+// of it runs after this returns; from another thread, a callout the loop has
+// already begun (or is about to begin) is not waited for, as on a Mac.
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer);
 Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer);
 CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer);
