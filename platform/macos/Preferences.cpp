@@ -142,7 +142,9 @@ std::map<std::string, Entry> readFile(const std::string& path)
             const auto text = unescape(line.substr(tab2 + 1));
             Entry entry;
             entry.kind = line[0];
-            bool good = key && text && !key->empty() && MacStandIn::isValidUtf8(*key);
+            // Keys and texts are C texts to every caller: no NUL inside.
+            bool good = key && text && !key->empty() && MacStandIn::isValidUtf8(*key) &&
+                        key->find('\0') == std::string::npos && text->find('\0') == std::string::npos;
             char* end = nullptr;
             if (good && entry.kind == 's') {
                 entry.text = *text;
