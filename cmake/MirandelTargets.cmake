@@ -28,5 +28,7 @@ if(CMAKE_CROSSCOMPILING)
     "WINEDEBUG=-all"
     "WINEDLLOVERRIDES=mscoree,mshtml=")
 else()
-  set(MIRANDEL_TEST_ENVIRONMENT "")
+  # The settings store of the Mac OS X stand-in: tests that use it set their
+  # own folder; this keeps any other test out of the real home as well.
+  set(MIRANDEL_TEST_ENVIRONMENT "MIRANDEL_PREFS_DIR=${CMAKE_BINARY_DIR}/test-preferences")
 endif()

@@ -232,7 +232,7 @@ TEST_F(Hostile, NoBufferOrNoWordsReadsNothing)
 }
 
 // The harness's promises hold for the hand-made cases too, and for every
-// input the fuzzer kept (compiled in from fuzz/corpus).
+// input the fuzzer kept (compiled in from tests/fuzz/corpus/ParaChunk).
 struct CorpusEntry {
     const char* name;
     std::vector<uint8_t> bytes;

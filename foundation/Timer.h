@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+
+// A periodic callback. On Mac OS X it runs on the main run loop (the main
+// thread); the first call comes at the loop's next pass, then one per period.
+//
+// startTimer and stopTimer are safe from any thread. Once stopTimer or the
+// destructor has returned, the callback is not running and never runs again;
+// to keep that promise they wait for a callback in progress, so do not call
+// them while holding a lock that the callback takes.
+class Timer_c {
+public:
+    using Callback = void (*)(void* user);
+
+    Timer_c();
+    virtual ~Timer_c();
+
+    Timer_c(const Timer_c&) = delete;
+    Timer_c& operator=(const Timer_c&) = delete;
+
+    // Calls callback(user) every milliseconds (1 when 0 or less). A timer
+    // that is running is stopped first. True when the timer runs.
+    bool startTimer(Callback callback, int milliseconds, void* user);
+    void stopTimer();
+
+    bool isRunning() const { return running.load(std::memory_order_acquire); }
+    int getPeriod() const { return period.load(std::memory_order_relaxed); }
+
+    // The platform's side of the timer (its run-loop timer and the guard the
+    // callout shares); each build defines it.
+    struct Platform;
+
+private:
+    std::atomic<int> period { 50 };
+    void* user = nullptr;
+    Callback callback = nullptr;
+    std::atomic<bool> running { false };
+    Platform* platform = nullptr;
+};
