@@ -26,7 +26,8 @@ if(CMAKE_CROSSCOMPILING)
     "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
     "WINELOADER=${CMAKE_CROSSCOMPILING_EMULATOR}"
     "WINEDEBUG=-all"
-    "WINEDLLOVERRIDES=mscoree,mshtml=")
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    ${MIRANDEL_EMULATOR_ENVIRONMENT})
 else()
   # The settings store of the Mac OS X stand-in: tests that use it set their
   # own folder; this keeps any other test out of the real home as well.

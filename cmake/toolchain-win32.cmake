@@ -18,3 +18,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # /usr/bin/wine script always prefers the 32-bit one), in a prefix of the
 # build tree.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
+
+# Where the kernel runs no 32-bit programs, tools/setup-machine hands them to
+# qemu-i386, whose guest address space then must end a little above 2 GiB.
+# With the whole 4 GiB (or with less than about 2 GiB + 4 MiB) qemu answers
+# wine's early fixed-address reservations with places that leave no room for
+# the shared user data page at 0x7ffe0000, and every wine start dies with
+# "failed to map the shared user data". The variable means nothing elsewhere.
+set(MIRANDEL_EMULATOR_ENVIRONMENT "QEMU_RESERVED_VA=0x88000000")
