@@ -45,7 +45,8 @@ bool offersPackages(const Tool::Disk::Extension_c& patterns)
 Qua::String_c proposedSaveName(const Matches_s& matches)
 {
     Qua::String_c name("Untitled");
-    if (!matches.extensions.empty()) {
+    // "*" (from "*.*") stands for any file, not for an extension.
+    if (!matches.extensions.empty() && matches.extensions.front() != "*") {
         name.push_back('.');
         name.append(matches.extensions.front());
     }

@@ -46,7 +46,8 @@ Matches_s matchesOf(const Tool::Disk::Extension_c& patterns);
 bool offersPackages(const Tool::Disk::Extension_c& patterns);
 
 // The proposed name of a save: "Untitled", with the first extension text
-// appended as a file extension when there is one ("Untitled.fxp").
+// appended as a file extension when there is one ("Untitled.fxp"; not for
+// "*", which is no extension).
 Qua::String_c proposedSaveName(const Matches_s& matches);
 
 // One item as the object filter learns about it.
