@@ -9,7 +9,10 @@
 
 using Tool::Disk::Path_c;
 
-FileDialog_c::FileDialog_c(FileDialogOwner_i* dialogOwner) : owner(dialogOwner) {}
+FileDialog_c::FileDialog_c(FileDialogOwner_i* dialogOwner)
+    : owner(dialogOwner)
+{
+}
 
 FileDialog_c::~FileDialog_c()
 {

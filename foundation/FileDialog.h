@@ -50,7 +50,8 @@ public:
     // The folder a start path opens in, given the library folder: each
     // leading '..' goes one folder up from it, leading '.' entries are
     // dropped, and what is left is joined on (an absolute rest replaces it).
-    static Tool::Disk::Path_c resolveStartFolder(const Tool::Disk::Path_c& libraryFolder, Tool::Disk::Path_c start);
+    static Tool::Disk::Path_c resolveStartFolder(
+        const Tool::Disk::Path_c& libraryFolder, Tool::Disk::Path_c start);
 
     const char* getRegKey() const { return key; }
     const Tool::Disk::Extension_c& getExtensions() const { return extensions; }

@@ -48,7 +48,8 @@ CFStringRef createDialogString(const char* text)
 void NavEventProc(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms, void* callBackUD)
 {
     auto* client = static_cast<NavClient*>(callBackUD);
-    if (callBackSelector == kNavCBStart && client != nullptr && callBackParms != nullptr && client->hasStartLocation)
+    if (callBackSelector == kNavCBStart && client != nullptr && callBackParms != nullptr
+        && client->hasStartLocation)
         NavCustomControl(callBackParms->context, kNavCtlSetLocation, &client->startLocation);
 }
 
@@ -90,9 +91,11 @@ Boolean NavObjectFilterProc(AEDesc* theItem, void* info, void* callBackUD, NavFi
 OSStatus makeSaveFile(const NavReplyRecord& reply, char* path)
 {
     FSRef folderRef;
-    OSStatus err = AEGetNthPtr(&reply.selection, 1, typeFSRef, nullptr, nullptr, &folderRef, sizeof(folderRef), nullptr);
+    OSStatus err = AEGetNthPtr(
+        &reply.selection, 1, typeFSRef, nullptr, nullptr, &folderRef, sizeof(folderRef), nullptr);
     if (err != noErr || reply.saveFileName == nullptr) {
-        std::fprintf(stderr, "[Quarvel] NavDialog error! Error code: %ld\n", static_cast<long>(err != noErr ? err : paramErr));
+        std::fprintf(stderr, "[Quarvel] NavDialog error! Error code: %ld\n",
+            static_cast<long>(err != noErr ? err : paramErr));
         return err != noErr ? err : paramErr;
     }
     const CFIndex length = CFStringGetLength(reply.saveFileName);
@@ -100,11 +103,14 @@ OSStatus makeSaveFile(const NavReplyRecord& reply, char* path)
     CFStringGetCharacters(reply.saveFileName, CFRangeMake(0, length), name.data());
     FSRef fileRef;
     if (reply.replacing)
-        err = FSMakeFSRefUnicode(&folderRef, static_cast<UniCharCount>(length), name.data(), kTextEncodingUnknown, &fileRef);
+        err = FSMakeFSRefUnicode(
+            &folderRef, static_cast<UniCharCount>(length), name.data(), kTextEncodingUnknown, &fileRef);
     else
-        err = FSCreateFileUnicode(&folderRef, static_cast<UniCharCount>(length), name.data(), kFSCatInfoNone, nullptr, &fileRef, nullptr);
+        err = FSCreateFileUnicode(&folderRef, static_cast<UniCharCount>(length), name.data(), kFSCatInfoNone,
+            nullptr, &fileRef, nullptr);
     if (err != noErr) {
-        std::fprintf(stderr, "[Quarvel] Cannot create save filepath! Error code: %ld\n", static_cast<long>(err));
+        std::fprintf(
+            stderr, "[Quarvel] Cannot create save filepath! Error code: %ld\n", static_cast<long>(err));
         return err;
     }
     err = FSRefMakePath(&fileRef, reinterpret_cast<UInt8*>(path), kMaxPathBytes);
@@ -146,7 +152,8 @@ Path_c FileDialog_c::run()
     NavDialogCreationOptions options;
     OSStatus err = NavGetDefaultDialogCreationOptions(&options);
     if (err != noErr) {
-        std::fprintf(stderr, "[Quarvel] Cannot get default dialog options! Error code: %ld\n", static_cast<long>(err));
+        std::fprintf(
+            stderr, "[Quarvel] Cannot get default dialog options! Error code: %ld\n", static_cast<long>(err));
         options = NavDialogCreationOptions {};
         options.version = kNavDialogCreationOptionsVersion;
         options.optionFlags = kNavDefaultNavDlogOptions;

@@ -68,7 +68,8 @@ OSErr AEGetDescData(const AEDesc* theAEDesc, void* dataPtr, Size maximumSize)
         return errAEWrongDataType;
     const Size size = AEGetDescDataSize(theAEDesc);
     if (size > 0)
-        std::memcpy(dataPtr, theAEDesc->dataHandle->bytes.data(), static_cast<size_t>(size < maximumSize ? size : maximumSize));
+        std::memcpy(dataPtr, theAEDesc->dataHandle->bytes.data(),
+            static_cast<size_t>(size < maximumSize ? size : maximumSize));
     return noErr;
 }
 

@@ -70,7 +70,7 @@ OSErr childPath(const FSRef* parentRef, UniCharCount nameLength, const UniChar* 
         || leaf.find('/') != std::string::npos || leaf.find('\0') != std::string::npos)
         return bdNamErr;
     const std::string parent = pathOf(parentRef);
-    struct stat info {};
+    struct stat info { };
     if (parent.empty() || stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return fnfErr;
     out = parent.back() == '/' ? parent + leaf : parent + "/" + leaf;
@@ -105,7 +105,7 @@ OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory)
     if (path == nullptr || ref == nullptr)
         return paramErr;
     const std::string text(reinterpret_cast<const char*>(path));
-    struct stat info {};
+    struct stat info { };
     if (text.empty() || stat(text.c_str(), &info) != 0)
         return fnfErr;
     if (!setRef(ref, text))
@@ -124,7 +124,7 @@ OSErr FSMakeFSRefUnicode(
     const OSErr err = childPath(parentRef, nameLength, name, path);
     if (err != noErr)
         return err;
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) != 0)
         return fnfErr;
     if (!setRef(newRef, path))
@@ -153,13 +153,14 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
     return noErr;
 }
 
-OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo)
+OSStatus LSCopyItemInfoForRef(
+    const FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo)
 {
     if (inItemRef == nullptr || outItemInfo == nullptr)
         return paramErr;
     const std::string path = pathOf(inItemRef);
-    struct stat info {};
-    struct stat link {};
+    struct stat info { };
+    struct stat link { };
     if (path.empty() || stat(path.c_str(), &info) != 0 || lstat(path.c_str(), &link) != 0)
         return fnfErr;
     *outItemInfo = LSItemInfoRecord {};

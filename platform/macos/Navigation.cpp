@@ -136,7 +136,8 @@ OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions, NavTy
 {
     if (inOptions == nullptr || outDialog == nullptr)
         return paramErr;
-    *outDialog = newDialog(inOptions, MacStandIn::NavChooser::GetFile, inEventProc, inFilterProc, inClientData);
+    *outDialog
+        = newDialog(inOptions, MacStandIn::NavChooser::GetFile, inEventProc, inFilterProc, inClientData);
     return noErr;
 }
 
@@ -150,12 +151,13 @@ OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions, 
     return noErr;
 }
 
-OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType, OSType inFileCreator,
-    NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog)
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+    OSType inFileCreator, NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog)
 {
     if (inOptions == nullptr || outDialog == nullptr)
         return paramErr;
-    MacNavDialog* dialog = newDialog(inOptions, MacStandIn::NavChooser::PutFile, inEventProc, nullptr, inClientData);
+    MacNavDialog* dialog
+        = newDialog(inOptions, MacStandIn::NavChooser::PutFile, inEventProc, nullptr, inClientData);
     dialog->chooser.fileType = inFileType;
     dialog->chooser.fileCreator = inFileCreator;
     *outDialog = dialog;
@@ -177,7 +179,8 @@ OSStatus NavDialogRun(NavDialogRef inDialog)
         answer = hook();
     }
     MacStandIn::NavChooser shown = inDialog->chooser;
-    shown.lists = [inDialog](const std::string& path, int filterMode) { return lists(inDialog, path, filterMode); };
+    shown.lists
+        = [inDialog](const std::string& path, int filterMode) { return lists(inDialog, path, filterMode); };
     if (answer) {
         inDialog->answer = answer(shown);
     } else {
@@ -229,7 +232,9 @@ OSStatus NavCustomControl(NavDialogRef inDialog, NavCustomControlMessage inSelec
     if (inSelector == kNavCtlGetLocation) {
         FSRef ref {};
         if (inDialog->chooser.location.empty()
-            || FSPathMakeRef(reinterpret_cast<const UInt8*>(inDialog->chooser.location.c_str()), &ref, nullptr) != noErr)
+            || FSPathMakeRef(
+                   reinterpret_cast<const UInt8*>(inDialog->chooser.location.c_str()), &ref, nullptr)
+                != noErr)
             return fnfErr;
         return AECreateDesc(typeFSRef, &ref, sizeof(ref), location);
     }
@@ -237,8 +242,9 @@ OSStatus NavCustomControl(NavDialogRef inDialog, NavCustomControlMessage inSelec
     Boolean isFolder = false;
     UInt8 path[sizeof(ref.hidden)];
     if (location->descriptorType != typeFSRef || AEGetDescDataSize(location) != sizeof(ref)
-        || AEGetDescData(location, &ref, sizeof(ref)) != noErr || FSRefMakePath(&ref, path, sizeof(path)) != noErr
-        || FSPathMakeRef(path, &ref, &isFolder) != noErr || !isFolder)
+        || AEGetDescData(location, &ref, sizeof(ref)) != noErr
+        || FSRefMakePath(&ref, path, sizeof(path)) != noErr || FSPathMakeRef(path, &ref, &isFolder) != noErr
+        || !isFolder)
         return paramErr;
     inDialog->chooser.location = reinterpret_cast<const char*>(path);
     return noErr;
@@ -275,8 +281,8 @@ OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply)
         outReply->saveFileName = MacStandIn::makeString(name);
         FSRef existing {};
         Boolean existingIsFolder = true;
-        outReply->replacing
-            = FSPathMakeRef(reinterpret_cast<const UInt8*>(inDialog->answer.c_str()), &existing, &existingIsFolder)
+        outReply->replacing = FSPathMakeRef(reinterpret_cast<const UInt8*>(inDialog->answer.c_str()),
+                                  &existing, &existingIsFolder)
                 == noErr
             && !existingIsFolder;
     }

@@ -35,25 +35,25 @@ void PrintTo(const StartCase& c, std::ostream* os)
     *os << "'" << c.library << "' + '" << c.start << "'";
 }
 
-class StartFolder : public testing::TestWithParam<StartCase> {};
+class StartFolder : public testing::TestWithParam<StartCase> { };
 TEST_P(StartFolder, ResolvesAgainstTheLibraryFolder)
 {
-    const Path_c folder = FileDialog_c::resolveStartFolder(native(GetParam().library), native(GetParam().start));
+    const Path_c folder
+        = FileDialog_c::resolveStartFolder(native(GetParam().library), native(GetParam().start));
     EXPECT_EQ(folder, native(GetParam().expected));
     EXPECT_EQ(folder.isAbsolute(), native(GetParam().expected).isAbsolute());
 }
-INSTANTIATE_TEST_SUITE_P(Table, StartFolder, testing::Values(
-    StartCase { "/Lib/Presets", "User Presets", "/Lib/Presets/User Presets" },
-    StartCase { "/Lib/Presets", "../Modules/ECS", "/Lib/Modules/ECS" },
-    StartCase { "/Lib/Presets", "./Bank", "/Lib/Presets/Bank" },
-    StartCase { "/Lib/Presets", "..", "/Lib" },
-    StartCase { "/L1/L2/L3", "../../x", "/L1/x" },
-    StartCase { "/L1/L2/L3", "./././x/y", "/L1/L2/L3/x/y" },
-    StartCase { "/L1/L2/L3", "../.././x", "/L1/x" },
-    StartCase { "/L1/L2/L3", "..\\..", "/L1" }, // '\' is taken for the separator
-    StartCase { "/L1/L2/L3", "./", "/L1/L2/L3" },
-    StartCase { "/Lib/Presets", "/Elsewhere/Banks", "/Elsewhere/Banks" }, // absolute: replaces
-    StartCase { "Relative/Lib", "../x", "Relative/x" }));
+INSTANTIATE_TEST_SUITE_P(Table, StartFolder,
+    testing::Values(StartCase { "/Lib/Presets", "User Presets", "/Lib/Presets/User Presets" },
+        StartCase { "/Lib/Presets", "../Modules/ECS", "/Lib/Modules/ECS" },
+        StartCase { "/Lib/Presets", "./Bank", "/Lib/Presets/Bank" },
+        StartCase { "/Lib/Presets", "..", "/Lib" }, StartCase { "/L1/L2/L3", "../../x", "/L1/x" },
+        StartCase { "/L1/L2/L3", "./././x/y", "/L1/L2/L3/x/y" },
+        StartCase { "/L1/L2/L3", "../.././x", "/L1/x" },
+        StartCase { "/L1/L2/L3", "..\\..", "/L1" }, // '\' is taken for the separator
+        StartCase { "/L1/L2/L3", "./", "/L1/L2/L3" },
+        StartCase { "/Lib/Presets", "/Elsewhere/Banks", "/Elsewhere/Banks" }, // absolute: replaces
+        StartCase { "Relative/Lib", "../x", "Relative/x" }));
 
 // A start path that begins with ".." but names something else still goes up:
 // the rule looks at the text, not at the entry.
@@ -68,11 +68,12 @@ TEST(StartFolder, LeadingDotsAreTakenAsTheyStand)
 
 TEST(NavFilterMatches, ExtensionTextsAndFileTypes)
 {
-    const MacNavFilter::Matches_s m = MacNavFilter::matchesOf(Extension_c(String_c("*.fxp *.Aif x *.wav *.txt *.app *.*")));
+    const MacNavFilter::Matches_s m
+        = MacNavFilter::matchesOf(Extension_c(String_c("*.fxp *.Aif x *.wav *.txt *.app *.*")));
     const std::vector<String_c> texts { "fxp", "Aif", "wav", "txt", "app", "*" };
     EXPECT_EQ(m.extensions, texts); // "x" is too short to be a pattern
-    const std::vector<uint32_t> types { MacNavFilter::TypeAIFF, MacNavFilter::TypeAIFC, MacNavFilter::TypeWAVE,
-        MacNavFilter::TypeTEXT, MacNavFilter::TypeAPPL };
+    const std::vector<uint32_t> types { MacNavFilter::TypeAIFF, MacNavFilter::TypeAIFC,
+        MacNavFilter::TypeWAVE, MacNavFilter::TypeTEXT, MacNavFilter::TypeAPPL };
     EXPECT_EQ(m.fileTypes, types);
     EXPECT_EQ(MacNavFilter::TypeAPPL, 0x4150504Cu); // 'APPL', first character in the high byte
 }
@@ -119,32 +120,55 @@ MacNavFilter::Item_s with(MacNavFilter::Item_s item, void (*change)(MacNavFilter
     return item;
 }
 
-class NavFilter : public testing::TestWithParam<FilterCase> {};
+class NavFilter : public testing::TestWithParam<FilterCase> { };
 TEST_P(NavFilter, ShowsOrHides)
 {
-    const MacNavFilter::Matches_s matches = MacNavFilter::matchesOf(Extension_c(String_c(GetParam().patterns)));
+    const MacNavFilter::Matches_s matches
+        = MacNavFilter::matchesOf(Extension_c(String_c(GetParam().patterns)));
     EXPECT_EQ(MacNavFilter::showsItem(GetParam().item, matches), GetParam().shown);
 }
 using MacNavFilter::Item_s;
-INSTANTIATE_TEST_SUITE_P(Table, NavFilter, testing::Values(
-    FilterCase { "matching extension", file("fxp"), "*.fxp", true },
-    FilterCase { "extension in other case", file("FxP"), "*.fxp", true },
-    FilterCase { "pattern in other case", file("fxb"), "*.FXP *.FXB", true },
-    FilterCase { "other extension", file("txt"), "*.fxp", false },
-    FilterCase { "longer extension", file("fxpx"), "*.fxp", false },
-    FilterCase { "no extension", file(nullptr), "*.fxp", false },
-    FilterCase { "type without extension", file(nullptr, MacNavFilter::TypeAIFC), "*.aif", true },
-    FilterCase { "type with other extension", file("snd", MacNavFilter::TypeWAVE), "*.WAV", true },
-    FilterCase { "type not asked for", file(nullptr, MacNavFilter::TypeTEXT), "*.wav", false },
-    FilterCase { "any file", file("txt"), "*.*", true },
-    FilterCase { "any file without extension", file(nullptr), "*.*", true },
-    FilterCase { "facts unreadable", with(file("fxp"), [](Item_s& i) { i.infoRead = false; }), "*.fxp", false },
-    FilterCase { "not a file-system item", with(file("fxp"), [](Item_s& i) { i.isFileSystemItem = false; }), "*.fxp", false },
-    FilterCase { "not a file-system folder", with(file(nullptr), [](Item_s& i) { i.isFileSystemItem = false; i.isFolder = true; }), "*.fxp", false },
-    FilterCase { "folder", with(file(nullptr), [](Item_s& i) { i.isFolder = true; i.infoRead = false; }), "*.fxp", true },
-    FilterCase { "volume shortcut", with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::ShortCutVolumes; }), "*.fxp", true },
-    FilterCase { "location pop-up", with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::LocationPopup; i.infoRead = false; }), "*.fxp", true },
-    FilterCase { "favourites filter as the browser", with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::Favorites; }), "*.fxp", false },
-    FilterCase { "no patterns", file("fxp"), "", false }));
+INSTANTIATE_TEST_SUITE_P(Table, NavFilter,
+    testing::Values(FilterCase { "matching extension", file("fxp"), "*.fxp", true },
+        FilterCase { "extension in other case", file("FxP"), "*.fxp", true },
+        FilterCase { "pattern in other case", file("fxb"), "*.FXP *.FXB", true },
+        FilterCase { "other extension", file("txt"), "*.fxp", false },
+        FilterCase { "longer extension", file("fxpx"), "*.fxp", false },
+        FilterCase { "no extension", file(nullptr), "*.fxp", false },
+        FilterCase { "type without extension", file(nullptr, MacNavFilter::TypeAIFC), "*.aif", true },
+        FilterCase { "type with other extension", file("snd", MacNavFilter::TypeWAVE), "*.WAV", true },
+        FilterCase { "type not asked for", file(nullptr, MacNavFilter::TypeTEXT), "*.wav", false },
+        FilterCase { "any file", file("txt"), "*.*", true },
+        FilterCase { "any file without extension", file(nullptr), "*.*", true },
+        FilterCase {
+            "facts unreadable", with(file("fxp"), [](Item_s& i) { i.infoRead = false; }), "*.fxp", false },
+        FilterCase { "not a file-system item",
+            with(file("fxp"), [](Item_s& i) { i.isFileSystemItem = false; }), "*.fxp", false },
+        FilterCase { "not a file-system folder",
+            with(file(nullptr),
+                [](Item_s& i) {
+                    i.isFileSystemItem = false;
+                    i.isFolder = true;
+                }),
+            "*.fxp", false },
+        FilterCase { "folder",
+            with(file(nullptr),
+                [](Item_s& i) {
+                    i.isFolder = true;
+                    i.infoRead = false;
+                }),
+            "*.fxp", true },
+        FilterCase { "volume shortcut",
+            with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::ShortCutVolumes; }), "*.fxp", true },
+        FilterCase { "location pop-up",
+            with(file("txt"),
+                [](Item_s& i) {
+                    i.mode = MacNavFilter::LocationPopup;
+                    i.infoRead = false;
+                }),
+            "*.fxp", true },
+        FilterCase { "favourites filter as the browser",
+            with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::Favorites; }), "*.fxp", false },
+        FilterCase { "no patterns", file("fxp"), "", false }));
 
 } // namespace

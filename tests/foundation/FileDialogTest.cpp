@@ -227,7 +227,8 @@ TEST_F(Chooser, TheOpenChooserListsFoldersAndMatchingFiles)
         file(std::string("Lib/Presets/") + name);
     std::vector<std::string> listed;
     inspect = [&](const MacStandIn::NavChooser& shown) {
-        for (const char* name : { "Sub.fxp.d", "a.fxp", "B.FXP", "c.Fxp", "d.txt", "e", "fxp", ".fxp", "g.fxp.bak", "gone.fxp" }) {
+        for (const char* name : { "Sub.fxp.d", "a.fxp", "B.FXP", "c.Fxp", "d.txt", "e", "fxp", ".fxp",
+                 "g.fxp.bak", "gone.fxp" }) {
             if (shown.lists(at(std::string("Lib/Presets/") + name), kNavFilteringBrowserList))
                 listed.push_back(name);
         }

@@ -105,7 +105,8 @@ typedef struct NavCBRec {
 } NavCBRec;
 typedef NavCBRec* NavCBRecPtr;
 
-typedef void (*NavEventProcPtr)(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms, void* callBackUD);
+typedef void (*NavEventProcPtr)(
+    NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms, void* callBackUD);
 typedef NavEventProcPtr NavEventUPP;
 NavEventUPP NewNavEventUPP(NavEventProcPtr userRoutine);
 void DisposeNavEventUPP(NavEventUPP userUPP);
@@ -132,7 +133,8 @@ typedef struct NavFileOrFolderInfo {
 } NavFileOrFolderInfo;
 
 // True when the item is listed.
-typedef Boolean (*NavObjectFilterProcPtr)(AEDesc* theItem, void* info, void* callBackUD, NavFilterModes filterMode);
+typedef Boolean (*NavObjectFilterProcPtr)(
+    AEDesc* theItem, void* info, void* callBackUD, NavFilterModes filterMode);
 typedef NavObjectFilterProcPtr NavObjectFilterUPP;
 NavObjectFilterUPP NewNavObjectFilterUPP(NavObjectFilterProcPtr userRoutine);
 void DisposeNavObjectFilterUPP(NavObjectFilterUPP userUPP);
@@ -146,8 +148,8 @@ OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions, NavTy
     NavDialogRef* outDialog);
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions, NavEventUPP inEventProc,
     NavObjectFilterUPP inFilterProc, void* inClientData, NavDialogRef* outDialog);
-OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType, OSType inFileCreator,
-    NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog);
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+    OSType inFileCreator, NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog);
 
 // Runs the dialog modally until the user closes it.
 OSStatus NavDialogRun(NavDialogRef inDialog);

@@ -46,7 +46,8 @@ typedef struct LSItemInfoRecord {
 
 // outItemInfo := what was asked about the item; fnfErr when it no longer
 // exists, paramErr for null arguments.
-OSStatus LSCopyItemInfoForRef(const struct FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo);
+OSStatus LSCopyItemInfoForRef(
+    const struct FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo);
 
 #ifdef __cplusplus
 }
