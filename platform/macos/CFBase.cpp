@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -211,6 +212,32 @@ CFIndex CFStringGetLength(CFStringRef theString)
         units += codePoint > 0xFFFF ? 2 : 1;
     }
     return units;
+}
+
+void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer)
+{
+    const std::string& text = stringOf(theString, "CFStringGetCharacters")->utf8;
+    std::vector<UniChar> units;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        decodeUtf8(text, i, codePoint);
+        if (codePoint > 0xFFFF) {
+            codePoint -= 0x10000;
+            units.push_back(static_cast<UniChar>(0xD800 + (codePoint >> 10)));
+            units.push_back(static_cast<UniChar>(0xDC00 + (codePoint & 0x3FF)));
+        } else {
+            units.push_back(static_cast<UniChar>(codePoint));
+        }
+    }
+    // A Mac stops on a range outside the string as well.
+    if (range.location < 0 || range.length < 0 || static_cast<size_t>(range.location) > units.size()
+        || static_cast<size_t>(range.length) > units.size() - static_cast<size_t>(range.location)
+        || (buffer == nullptr && range.length > 0)) {
+        std::fprintf(stderr, "CFStringGetCharacters called with a range outside the string\n");
+        std::abort();
+    }
+    if (range.length > 0)
+        std::memcpy(buffer, units.data() + range.location, static_cast<size_t>(range.length) * sizeof(UniChar));
 }
 
 CFStringRef __CFStringMakeConstantString(const char* cStr)

@@ -2,7 +2,8 @@
 
 // What the Mac OS X stand-in offers beyond the Mac API: the hooks through
 // which a host or a test drives what a Mac would do by itself (the main
-// thread's run loop, the user answering an alert, time passing).
+// thread's run loop, the user answering an alert or a file chooser, time
+// passing).
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,36 @@ constexpr int AlertFails = -1; // RunStandardAlert reports an error
 using AlertHook = std::function<int(const Alert&)>;
 // Replaces the hook; an empty function removes it. Returns the previous one.
 AlertHook setAlertHook(AlertHook hook);
+
+// ---- Navigation Services -------------------------------------------------
+
+// A Navigation Services dialog as NavDialogRun shows it. Texts are UTF-8.
+struct NavChooser {
+    enum Kind { GetFile, ChooseFolder, PutFile };
+    Kind kind = GetFile;
+    std::string windowTitle;
+    std::string message;
+    std::string saveFileName; // the proposed name of a put-file dialog
+    uint32_t optionFlags = 0; // kNavSupportPackages, ...
+    uint32_t modality = 0; // kWindowModalityAppModal, ...
+    uint32_t fileType = 0; // of a put-file dialog
+    uint32_t fileCreator = 0;
+    // The folder the browser shows: where the client moved it with
+    // kNavCtlSetLocation when the dialog started; empty when it did not.
+    std::string location;
+    // What the browser lists: asks the dialog's object filter about the item
+    // at the path as it would for one shown in the given filter mode
+    // (kNavFilteringBrowserList, ...). Without a filter every existing item
+    // is listed; a missing item never is. Valid only during the hook call.
+    std::function<bool(const std::string& path, int filterMode)> lists;
+};
+
+// What the user chose: the POSIX path of the file or folder, or for a
+// put-file dialog of the file to save (its folder and the typed name). An
+// empty path cancels.
+using NavHook = std::function<std::string(const NavChooser&)>;
+// Replaces the hook; an empty function removes it. Returns the previous one.
+NavHook setNavHook(NavHook hook);
 
 // ---- Preferences ---------------------------------------------------------
 

@@ -18,5 +18,26 @@ typedef unsigned char Boolean;
 typedef SInt32 OSStatus;
 typedef SInt16 OSErr;
 typedef UInt32 OptionBits;
+typedef UInt32 OSType; // four characters, the first in the high byte
+typedef long Size;
+typedef char* Ptr;
+typedef Ptr* Handle;
+typedef SInt16 ScriptCode;
 
-enum { noErr = 0, paramErr = -50, memFullErr = -108 };
+// A UTF-16 unit, and a count of them.
+typedef UInt16 UniChar;
+typedef unsigned long UniCharCount;
+
+typedef struct Point {
+    short v;
+    short h;
+} Point;
+
+typedef struct Rect {
+    short top;
+    short left;
+    short bottom;
+    short right;
+} Rect;
+
+enum { noErr = 0, paramErr = -50, memFullErr = -108, userCanceledErr = -128 };

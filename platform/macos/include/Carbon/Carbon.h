@@ -1,6 +1,7 @@
 #pragma once
 
-// Stand-in for the Carbon standard alerts that the Mac bodies use. Names and
+// Stand-in for the Carbon standard alerts that the Mac bodies use (the
+// Navigation Services dialogs are in HIToolbox/Navigation.h). Names and
 // signatures are those of the Mac OS X API; the bodies are ours.
 //
 // There is no screen here. RunStandardAlert hands the alert to the hook that
@@ -11,6 +12,8 @@
 // the default button when there is none). It never blocks.
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <CoreServices/CoreServices.h>
+#include <HIToolbox/Navigation.h>
 
 #ifdef __cplusplus
 extern "C" {

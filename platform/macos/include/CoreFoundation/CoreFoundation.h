@@ -33,7 +33,19 @@ typedef const struct MacCFString* CFStringRef;
 typedef const struct MacCFNumber* CFNumberRef;
 typedef struct MacCFRunLoop* CFRunLoopRef;
 typedef struct MacCFRunLoopTimer* CFRunLoopTimerRef;
+typedef const struct MacCFArray* CFArrayRef; // no array operations here
 typedef CFTypeRef CFPropertyListRef;
+
+typedef struct {
+    CFIndex location;
+    CFIndex length;
+} CFRange;
+
+static inline CFRange CFRangeMake(CFIndex loc, CFIndex len)
+{
+    CFRange range = { loc, len };
+    return range;
+}
 
 // The allocator argument is accepted and ignored.
 extern const CFAllocatorRef kCFAllocatorDefault;
@@ -60,6 +72,9 @@ Boolean CFStringGetCString(
     CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 // Length in UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef theString);
+// Copies the UTF-16 units of the range into buffer (range.length units); the
+// range must lie within the string.
+void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer);
 
 // A string that lives for the whole process; CFRetain/CFRelease ignore it.
 CFStringRef __CFStringMakeConstantString(const char* cStr);
