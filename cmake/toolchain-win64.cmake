@@ -1,20 +1,4 @@
-# Cross build for win64 Windows with the mingw-w64 POSIX-thread compilers.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Statically linked, a DLL or EXE needs nothing but Windows' own DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# CTest runs the test programs under wine's loader of the same width (the
-# /usr/bin/wine script always prefers the 32-bit one), in a prefix of the
-# build tree.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Windows x64.
+set(MIRANDEL_MINGW_TRIPLET x86_64-w64-mingw32)
+set(MIRANDEL_WINE_LOADER /usr/lib/wine/wine64)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake")

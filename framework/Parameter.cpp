@@ -154,13 +154,8 @@ void Parameter_c::createChannel(const char* name, int low, int high, int def)
     setValue(spec->defValue);
 }
 
-void Parameter_c::createCharPtr(const char* name, bool leafOnly, bool stripExtension, const char* text)
+void Parameter_c::setPathDisplayFlags(bool leafOnly, bool stripExtension)
 {
-    if (spec == nullptr)
-        return;
-    freeData();
-    spec->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
-    spec->enuValues = text;
     if (leafOnly)
         spec->flags.set(ParaSpec_c::LeafOnly);
     else
@@ -169,6 +164,16 @@ void Parameter_c::createCharPtr(const char* name, bool leafOnly, bool stripExten
         spec->flags.set(ParaSpec_c::StripExtension);
     else
         spec->flags.clear(ParaSpec_c::StripExtension);
+}
+
+void Parameter_c::createCharPtr(const char* name, bool leafOnly, bool stripExtension, const char* text)
+{
+    if (spec == nullptr)
+        return;
+    freeData();
+    spec->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
+    spec->enuValues = text;
+    setPathDisplayFlags(leafOnly, stripExtension);
     if (text != nullptr)
         setCharPtr(text);
     setValue(spec->defValue);
@@ -180,14 +185,7 @@ void Parameter_c::createString(const char* name, bool leafOnly, bool stripExtens
         return;
     freeData();
     spec->def(name, "", ParaType_t::String, 0, 0, 0, 0);
-    if (leafOnly)
-        spec->flags.set(ParaSpec_c::LeafOnly);
-    else
-        spec->flags.clear(ParaSpec_c::LeafOnly);
-    if (stripExtension)
-        spec->flags.set(ParaSpec_c::StripExtension);
-    else
-        spec->flags.clear(ParaSpec_c::StripExtension);
+    setPathDisplayFlags(leafOnly, stripExtension);
     setValue(spec->defValue);
 }
 

@@ -96,6 +96,7 @@ public:
 
 private:
     void freeData();
+    void setPathDisplayFlags(bool leafOnly, bool stripExtension);
     int enuItemIndex(int value) const;
     const char* enuItem(int value) const;
     void makePrivateSpec();
