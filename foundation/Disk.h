@@ -58,6 +58,17 @@ public:
     // plug-in where the platform needs it (the module handle on Windows).
     static Tool::Disk::Path_c getPlugDir(void* plugin);
 
+#ifdef _WIN32
+    // What the Windows file chooser needs besides. The process's current
+    // folder, or the empty path.
+    static Tool::Disk::Path_c getCurrentFolder();
+    // Makes a non-empty path the current folder; an empty one changes nothing.
+    static void setCurrentFolder(const Tool::Disk::Path_c& path);
+    // 1 when the item exists; 0 when it or its folder is missing (or the path
+    // cannot be converted); -1 when access is denied; -2 on any other error.
+    static int fileExists(const Tool::Disk::Path_c& path);
+#endif
+
 private:
     FILE* file = nullptr;
 };

@@ -15,10 +15,13 @@ public:
     Lock_c& operator=(const Lock_c&) = delete;
 
     // Takes the lock, waiting while another thread holds it; true when taken.
-    bool getPermission();
+    // On Windows the wait ends after 5 s with false: a caller that goes on
+    // anyway touches what the lock guards unprotected, so every caller must
+    // give up its work on false (and then give nothing back).
+    [[nodiscard]] bool getPermission();
     // Takes the lock only when that needs no waiting; never blocks, so the
     // audio thread may call it. True when taken.
-    bool getPermissionNow();
+    [[nodiscard]] bool getPermissionNow();
     // Gives back one take.
     void releasePermission();
 

@@ -39,7 +39,11 @@ public:
     static constexpr int MaxValueBytes = 16383;
 
     // False for an empty (or null) key or value, or one that is too long; the
-    // value stored before stays.
+    // value stored before stays. The Windows store (the registry key
+    // "Software\Quarvel" of the current user, read with the machine's key as
+    // fall-back) also stores an empty value, and an empty key names the
+    // unnamed default value; there a value is too long when its UTF-16 form
+    // with terminator exceeds 32766 bytes.
     static bool rememberStringCore(const char* key, const char* value);
     // out := the stored value, or empty; true when one was found and read
     // whole. False for an empty key or a null out.

@@ -41,6 +41,18 @@ public:
 
     // Removes the blanks (' ') at both ends.
     String_c& trim();
+
+#ifdef _WIN32
+    // Every Windows call that takes or gives text goes through UTF-16.
+    // Bytes of the UTF-16 form with its terminator; 0 when it cannot be made.
+    int getUTF16ByteSize() const;
+    // A new zero-terminated UTF-16 copy from malloc (the caller frees it with
+    // free), or null.
+    wchar_t* createUTF16() const;
+    // The text := the UTF-8 form of a zero-terminated UTF-16 text; empty for
+    // null, empty or unconvertible input.
+    void setFromUTF16(const wchar_t* text);
+#endif
 };
 
 String_c operator+(const String_c& a, const String_c& b);
@@ -55,3 +67,12 @@ constexpr char toLowerAscii(char c)
 }
 
 } // namespace Qua
+
+#ifdef _WIN32
+// A new UTF-16 block from malloc (the caller frees it) holding exactly count
+// bytes of UTF-8 converted; count -1 converts the zero-terminated text with
+// its terminator, so a caller that needs terminators inside or at the end of
+// a counted text counts them in. Null on failure.
+wchar_t* createUTF16FromUTF8(const char* text, int count);
+wchar_t* createUTF16FromUTF8(const char* text);
+#endif

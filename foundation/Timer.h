@@ -4,6 +4,9 @@
 
 // A periodic callback. On Mac OS X it runs on the main run loop (the main
 // thread); the first call comes at the loop's next pass, then one per period.
+// On Windows it runs on the thread that started it, and only while that
+// thread retrieves and dispatches messages; at most four timers of a process
+// run at once (a fifth start fails until one of them stops).
 //
 // startTimer and stopTimer are safe from any thread. Once stopTimer or the
 // destructor has returned, the callback is not running and never runs again;
@@ -32,6 +35,13 @@ public:
     struct Platform;
 
 private:
+    // The callback with its user pointer, when one is set.
+    void fire()
+    {
+        if (callback != nullptr)
+            callback(user);
+    }
+
     std::atomic<int> period { 50 };
     void* user = nullptr;
     Callback callback = nullptr;

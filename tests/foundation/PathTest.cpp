@@ -262,6 +262,10 @@ TEST(Path, WindowsDrivePaths)
     Path_c p("C:\\Lib\\x");
     p.convertToRelative();
     EXPECT_EQ(p, "Lib\\x");
+    Path_c rooted("\\a\\b");
+    rooted.convertToRelative();
+    EXPECT_EQ(rooted, "a\\b");
+    EXPECT_FALSE(rooted.isAbsolute());
     EXPECT_EQ(Path_c("C:\\Lib\\Bank\\x.fxp").getTopLevelStripped(), "Bank\\x.fxp");
 }
 #else
