@@ -1,12 +1,13 @@
 #include "framework/Part.h"
 
-#include "foundation/OsLib.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ParaSet.h"
 #include "framework/PartHost.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -113,7 +114,11 @@ void Part_c::resetPara(int fromSet, int toSet)
         return;
     PartGroup_c::resetPara();
     paraSet->resetSSE(fromSet, toSet);
-    for (int s = fromSet; s < toSet; ++s)
+    // Only sets the table has: a wild range must not spin for billions of
+    // sets that do not exist.
+    const int first = fromSet < 0 ? 0 : fromSet;
+    const int end = toSet > paraSet->getSetCount() ? paraSet->getSetCount() : toSet;
+    for (int s = first; s < end; ++s)
         postprocessParaChange(s, -1);
 }
 
@@ -484,7 +489,7 @@ void Part_c::setInactive()
 {
     active.store(false);
     while (rendering.load())
-        OsLib_c::xSleep(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void Part_c::notifyBPMChange()

@@ -1,8 +1,7 @@
 #include "framework/Part.h"
 
-#include "foundation/OsLib.h"
-
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -17,7 +16,7 @@ public:
         setRendering(true);
         started.store(true);
         if (isActive()) {
-            OsLib_c::xSleep(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
             // Plain data the render owns: ThreadSanitizer reports a race if
             // setInactive can return before this write is visible.
             rendered = 1;

@@ -117,6 +117,11 @@ TEST_F(Bound, ResetParaResetsTheChildrenAndTheSetsThenPostprocessesEach)
     EXPECT_EQ(host.cacheCalls[0].set, 0);
     EXPECT_EQ(host.cacheCalls[1].set, 1);
     EXPECT_EQ(host.cacheCalls[1].column, -1);
+
+    host.cacheCalls.clear();
+    a.resetPara(-5, 2000000000); // only the three sets there are
+    EXPECT_EQ(host.cacheCalls.size(), 3u);
+    EXPECT_EQ(a.getParaVal(2, Module::Level), 10);
 }
 
 TEST(Part, AWholeSetChangeOnAPartNotReadyReachesTheChildrenButCachesNothing)
