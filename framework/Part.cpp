@@ -1,13 +1,12 @@
 #include "framework/Part.h"
 
+#include "foundation/OsLib.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ParaSet.h"
 #include "framework/PartHost.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -489,7 +488,7 @@ void Part_c::setInactive()
 {
     active.store(false);
     while (rendering.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        OsLib_c::xSleep(5);
 }
 
 void Part_c::notifyBPMChange()
