@@ -1,5 +1,7 @@
 #include "windows/WinPathRules.h"
 
+#include "foundation/ReservedPathChars.h"
+
 namespace Tool::Disk::WinPathRules {
 namespace {
 
@@ -17,10 +19,7 @@ bool hasDriveForm(const Qua::String_c& text)
 
 void prepareString(Qua::String_c& text)
 {
-    text.replace('*', '_', 0);
-    text.replace('|', '_', 0);
-    text.replace('"', '_', 0);
-    text.replace('?', '_', 0);
+    replaceReservedPathChars(text);
     text.replace('/', '\\', 0);
     text.replace(":", "", 2); // a drive colon at position 1 stays
     if (!text.empty() && text[0] == ':') {

@@ -1,13 +1,12 @@
 #include "foundation/mac/MacPathRules.h"
 
+#include "foundation/ReservedPathChars.h"
+
 namespace Tool::Disk::MacPathRules {
 
 void prepareString(Qua::String_c& text)
 {
-    text.replace('*', '_', 0);
-    text.replace('|', '_', 0);
-    text.replace('"', '_', 0);
-    text.replace('?', '_', 0);
+    replaceReservedPathChars(text);
     text.replace(":", "", 0);
     text.replace('\\', '/', 0);
 }

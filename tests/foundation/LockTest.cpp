@@ -1,6 +1,6 @@
-// The Mac OS X body of Lock_c. (Windows has its own body.)
-#ifndef _WIN32
-
+// What every build's Lock_c promises: recursive for its holder, and no way
+// in for another thread until every take is given back. The Windows body's
+// own rules are tested in tests/windows/.
 #include "foundation/Lock.h"
 
 #include <atomic>
@@ -80,5 +80,3 @@ TEST(Lock, OrdersItsHolders)
 }
 
 } // namespace
-
-#endif

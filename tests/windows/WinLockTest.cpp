@@ -20,18 +20,6 @@ bool takeNowFromAnotherThread(Lock_c& lock)
     return taken;
 }
 
-TEST(WinLock, OtherThreadsWaitUntilEveryTakeIsGivenBack)
-{
-    Lock_c lock;
-    ASSERT_TRUE(lock.getPermission());
-    ASSERT_TRUE(lock.getPermissionNow());
-    EXPECT_FALSE(takeNowFromAnotherThread(lock));
-    lock.releasePermission();
-    EXPECT_FALSE(takeNowFromAnotherThread(lock));
-    lock.releasePermission();
-    EXPECT_TRUE(takeNowFromAnotherThread(lock));
-}
-
 // A give-back by a thread that does not hold the lock changes nothing.
 TEST(WinLock, GiveBackOfANonOwnerChangesNothing)
 {
