@@ -51,7 +51,7 @@ char* copyText(const char* text, size_t length)
     return copy;
 }
 
-const char* const NoteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const char* const NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 } // namespace
 
@@ -77,8 +77,8 @@ void Parameter_c::deleteParaSpecPtrDerived()
 
 // ---- creation ----
 
-void Parameter_c::createNum(const char* name, const char* unit, float logFactor, int low, int high,
-    int precision, int def, int displayLength)
+void Parameter_c::createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision,
+    int def, int displayLength)
 {
     if (spec == nullptr)
         return;
@@ -548,8 +548,8 @@ void Parameter_c::setValue(int v)
         return;
     val = v;
     const int64_t range = int64_t(spec->highValue) - spec->lowValue;
-    const float x
-        = range < 1 ? 0.0f : static_cast<float>(int64_t(v) - spec->lowValue) / static_cast<float>(range);
+    const float x = range < 1 ? 0.0f
+                              : static_cast<float>(int64_t(v) - spec->lowValue) / static_cast<float>(range);
     fl01 = warpToNormalised(x, spec->logFactor);
     fl = so_fdiv(static_cast<float>(v), static_cast<float>(spec->divisor));
     if (spec->type == ParaType_t::Volume) {

@@ -22,7 +22,7 @@ public:
     Parameter_c() = default;
     Parameter_c(const Parameter_c&) = default;
     Parameter_c& operator=(const Parameter_c&) = default;
-    virtual ~Parameter_c() { }
+    virtual ~Parameter_c() {}
 
     // Frees the text or array and a private description.
     virtual void deleteParaSpecPtrDerived();
@@ -31,10 +31,10 @@ public:
     ParaSpec_c* getSpec() const { return spec; }
 
     // Creation: each defines the description and writes its default.
-    void createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision,
-        int def, int displayLength);
-    void createEnu(const char* name, const char* unit, int low, int high, int width, int def,
-        const char* entries, const char* const* alternatives);
+    void createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision, int def,
+        int displayLength);
+    void createEnu(const char* name, const char* unit, int low, int high, int width, int def, const char* entries,
+        const char* const* alternatives);
     void createOnOff(const char* name, int def);
     void createVolume(const char* name, int lowDb, int highDb, int def, bool minusInf);
     void createNote(const char* name, int low, int high, int precision, int def);
