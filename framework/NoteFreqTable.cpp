@@ -264,6 +264,10 @@ float NoteFreqTable_c::get(float note)
     note = std::clamp(note, -MaxNote, MaxNote);
     const int i = static_cast<int>(note);
     int index = i;
+    // The distance from the entry the line starts at: the fraction, or
+    // beyond note 127 the way along the line from 126 to 127 (with the
+    // fraction alone, note 127 would read note 126).
+    float along = note - static_cast<float>(i);
     double factor = 1.0;
     if (i < 0) {
         const int octaves = (-i - 1) / 12 + 1;
@@ -271,8 +275,9 @@ float NoteFreqTable_c::get(float note)
         index = i + 12 * octaves;
     } else if (index > 126) {
         index = 126;
+        along = note - 126.0f;
     }
-    const float line = (freq[index + 1] - freq[index]) * (note - static_cast<float>(i)) + freq[index];
+    const float line = (freq[index + 1] - freq[index]) * along + freq[index];
     const double result = static_cast<double>(line) * factor;
     // Only a table with entries out of order, or cleared and not yet
     // mended, gets here; the audio thread still gets a plain number.
