@@ -353,6 +353,13 @@ int Parameter_c::getFloatCount() const
     return spec->precision > 0 ? spec->precision : 0;
 }
 
+float* Parameter_c::getFloatArrayPtr()
+{
+    if (getFloatCount() <= 0)
+        return nullptr;
+    return static_cast<float*>(data);
+}
+
 float Parameter_c::getFloatArray(int i) const
 {
     if (spec == nullptr || spec->type != ParaType_t::FloatArray || data == nullptr)

@@ -69,6 +69,10 @@ public:
     void getPath(Tool::Disk::Path_c* out) const;
     float getFloatArray(int i) const;
     int getFloatCount() const;
+    // The array itself, for a part that reads it on every sample (a tuning
+    // table): getFloatCount() floats, or null when this is no FloatArray.
+    // It lives as long as the parameter's description is not redefined.
+    float* getFloatArrayPtr();
     // Not const: an enumeration value outside its range is pulled back in.
     void getDisplay(Qua::String_c& out);
     float getStepChangeFl(int direction);
