@@ -21,7 +21,13 @@ function(mirandel_add_test_suite subsystem)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
   else()
+    # Suites named *Concurrency carry the label `concurrency`, so that they
+    # can be run on their own (ctest --preset tsan -L concurrency).
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+      TEST_FILTER "-*Concurrency.*"
       PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+      TEST_FILTER "*Concurrency.*"
+      PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}" LABELS concurrency)
   endif()
 endfunction()
