@@ -83,6 +83,15 @@ public:
 
 using Log = std::vector<std::string>;
 
+// Paths reach the plug-in object with the build's separator.
+std::string sep(std::string text)
+{
+    for (char& c : text)
+        if (c == '/')
+            c = Tool::Disk::Path_c::PathSeparator;
+    return text;
+}
+
 class Reactions : public testing::Test {
 protected:
     Reactions()
@@ -207,7 +216,7 @@ TEST_F(Reactions, BankAndProgramAreLoadedFromIdle)
 TEST_F(Reactions, SavePathExports)
 {
     writeInsText(1, SynGloIns_c::PresetSavePath, "/Users/a/Banks/Live/Pad.fxp");
-    EXPECT_EQ(host.log, (Log { "export 1 /Users/a/Banks/Live/Pad.fxp" }));
+    EXPECT_EQ(host.log, (Log { sep("export 1 /Users/a/Banks/Live/Pad.fxp") }));
 }
 
 TEST_F(Reactions, LoadPathImportsAndTellsTheUserWhenItFails)
@@ -215,13 +224,13 @@ TEST_F(Reactions, LoadPathImportsAndTellsTheUserWhenItFails)
     writeInsText(0, SynGloIns_c::PresetLoadPath, "");
     EXPECT_TRUE(host.log.empty());
     writeInsText(0, SynGloIns_c::PresetLoadPath, "/a/Pad.fxp");
-    EXPECT_EQ(host.log, (Log { "import 0 /a/Pad.fxp" }));
+    EXPECT_EQ(host.log, (Log { sep("import 0 /a/Pad.fxp") }));
     host.log.clear();
     host.importWorks = false;
     writeInsText(2, SynGloIns_c::PresetLoadPath, "/a/Gone.fxp");
     EXPECT_EQ(host.log,
-        (Log {
-            "import 2 /a/Gone.fxp", "tell Quarvel Load Error | Could not load this preset!\n/a/Gone.fxp" }));
+        (Log { sep("import 2 /a/Gone.fxp"),
+            sep("tell Quarvel Load Error | Could not load this preset!\n/a/Gone.fxp") }));
 }
 
 struct ShortenCase {
@@ -252,8 +261,8 @@ TEST_F(Reactions, SixtyCharacterPathInTheLoadErrorShowsHeadAndTail)
     writeInsText(0, SynGloIns_c::PresetLoadPath, Path60.c_str());
     ASSERT_EQ(host.log.size(), 2u);
     EXPECT_EQ(host.log[1],
-        "tell Quarvel Load Error | Could not load this preset!\n/Users/a/Banks/L..." + std::string(21, 'L')
-            + "/Pad.fxp");
+        sep("tell Quarvel Load Error | Could not load this preset!\n/Users/a/Banks/L..."
+            + std::string(21, 'L') + "/Pad.fxp"));
 }
 
 TEST_F(Reactions, OtherColumnsAndPartsCauseNothing)
