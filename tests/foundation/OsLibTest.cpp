@@ -4,6 +4,7 @@
 
 #include "foundation/OsLib.h"
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedPreferences.h"
 
 #include <Carbon/Carbon.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -21,19 +22,8 @@ const CFStringRef kDomain = CFSTR("com.quarvel.mirandel");
 // process would, with nothing held in memory.
 class OsLibStore : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "mirandel-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        setenv("MIRANDEL_PREFS_DIR", folder.c_str(), 1);
-        MacStandIn::resetPreferences();
-    }
-    void TearDown() override
-    {
-        MacStandIn::resetPreferences();
-        std::filesystem::remove_all(folder);
-    }
+    ScopedPreferences prefs;
+    const std::string folder = prefs.folder();
 
     // Stores a value as something other than this program could have.
     static void storeDirectly(const std::string& key, const std::string& value)
@@ -46,7 +36,6 @@ protected:
         CFRelease(v);
     }
 
-    std::string folder;
 };
 
 TEST_F(OsLibStore, ValuesOutliveTheProcessThatStoredThem)

@@ -8,6 +8,7 @@
 #include "framework/ParaSet.h"
 #include "framework/SysGlo.h"
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedPreferences.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,22 +44,9 @@ struct Settings {
 
 class SystemSettings : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        prefs = testing::TempDir() + "mirandel-sysglo-XXXXXX";
-        ASSERT_NE(mkdtemp(prefs.data()), nullptr);
-        setenv("MIRANDEL_PREFS_DIR", prefs.c_str(), 1);
-        MacStandIn::resetPreferences();
-    }
-    void TearDown() override
-    {
-        MacStandIn::resetPreferences();
-        std::error_code ignored;
-        std::filesystem::remove_all(prefs, ignored);
-    }
+    ScopedPreferences prefs;
 
-    // What a new process finds.
-    static void freshProcess() { MacStandIn::resetPreferences(); }
+    static void freshProcess() { ScopedPreferences::freshProcess(); }
 
     static bool stored(const char* key)
     {
@@ -72,8 +60,6 @@ protected:
         OsLib_c::recallStringCore(key, &out);
         return out;
     }
-
-    std::string prefs;
 };
 
 TEST_F(SystemSettings, NothingStoredKeepsTheDefaultsAndCountsAsRecalled)

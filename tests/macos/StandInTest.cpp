@@ -3,6 +3,7 @@
 // run-loop timer lifetimes.
 
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedPreferences.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <chrono>
@@ -31,19 +32,8 @@ void writeText(const std::string& path, const std::string& text)
 
 class Preferences : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "mirandel-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        setenv("MIRANDEL_PREFS_DIR", folder.c_str(), 1);
-        MacStandIn::resetPreferences();
-    }
-    void TearDown() override
-    {
-        MacStandIn::resetPreferences();
-        std::filesystem::remove_all(folder);
-    }
+    ScopedPreferences prefs;
+    const std::string folder = prefs.folder();
 
     static void set(const char* key, const char* value)
     {
@@ -77,7 +67,6 @@ protected:
     }
     std::string file() const { return folder + "/com.quarvel.test.prefs"; }
 
-    std::string folder;
 };
 
 TEST_F(Preferences, OnlySynchronisedChangesReachTheNextProcess)
