@@ -56,7 +56,10 @@ TEST(Lock, BlockingWayInWaitsForTheHolder)
 }
 
 // Several threads counting under the lock: ThreadSanitizer sees a race if
-// the lock does not order them.
+// the lock does not order them. It runs where ThreadSanitizer does; under
+// wine, and emulated x86 wine in particular, the contention tests wine's
+// server rather than our lock.
+#ifndef _WIN32
 TEST(Lock, OrdersItsHolders)
 {
     Lock_c lock;
@@ -78,5 +81,6 @@ TEST(Lock, OrdersItsHolders)
     EXPECT_GE(counter, 2000);
     EXPECT_LE(counter, 4000);
 }
+#endif
 
 } // namespace
