@@ -42,10 +42,7 @@ void NoteFreqTable_c::getParaSetPtr(ParaSet_c** slot)
     createParaSet(slot, 1, Columns);
     if (paraSet == nullptr)
         return;
-    if (!paraSet->getParaDefined()) {
-        Parameter_c* r = paraSet->getParaPtr(0);
-        if (r == nullptr)
-            return;
+    if (Parameter_c* r = rowToDefine()) {
         r[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
         r[OnOff].createOnOff("On/Off", 0);
         r[Frequencies].createFloatArray("Frequencies", NoteCount);

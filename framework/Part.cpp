@@ -93,6 +93,13 @@ void Part_c::createParaSet(ParaSet_c** slot, int sets, int columns)
     paraSet = *slot;
 }
 
+Parameter_c* Part_c::rowToDefine()
+{
+    if (paraSet == nullptr || paraSet->getParaDefined())
+        return nullptr;
+    return paraSet->getParaPtr(0);
+}
+
 bool Part_c::allocPara(ParaSet_c** slot, int sets, int columns)
 {
     if (slot == nullptr)

@@ -58,6 +58,9 @@ public:
     // and owns it; in every case uses *slot. Parts sharing one slot share
     // one table.
     virtual void createParaSet(ParaSet_c** slot, int sets, int columns);
+    // Set 0's row while the table's columns still await their definitions;
+    // null without a table or once a part sharing it has defined them.
+    Parameter_c* rowToDefine();
     // As createParaSet with a table writing scrambled chunk headers; true
     // when it created one.
     virtual bool allocPara(ParaSet_c** slot, int sets, int columns);

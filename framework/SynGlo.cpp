@@ -24,9 +24,7 @@ const char* SynGlo_c::pitchBendDownItems()
 void SynGlo_c::getParaSetPtr(ParaSet_c** slot)
 {
     createParaSet(slot, 1, Columns);
-    if (paraSet == nullptr || paraSet->getParaDefined())
-        return;
-    Parameter_c* p = paraSet->getParaPtr(0);
+    Parameter_c* p = rowToDefine();
     if (p == nullptr)
         return;
     p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);

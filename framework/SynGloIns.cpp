@@ -60,9 +60,7 @@ const char* SynGloIns_c::getOutSelStr()
 void SynGloIns_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
-    if (paraSet == nullptr || paraSet->getParaDefined())
-        return;
-    Parameter_c* p = paraSet->getParaPtr(0);
+    Parameter_c* p = rowToDefine();
     if (p == nullptr)
         return;
     p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);

@@ -100,9 +100,7 @@ void SysGlo_c::getParaSetPtr(ParaSet_c** slot)
     if (paraSet == nullptr)
         return;
     paraSet->setOrder(0);
-    if (paraSet->getParaDefined())
-        return;
-    Parameter_c* p = paraSet->getParaPtr(0);
+    Parameter_c* p = rowToDefine();
     if (p == nullptr)
         return;
     static const char* const SourceItems = "Mod Wheel    Aftertouch   Breath Contr.Expression C.Foot Contr.  "
