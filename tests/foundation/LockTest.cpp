@@ -2,6 +2,7 @@
 // in for another thread until every take is given back. The Windows body's
 // own rules are tested in tests/windows/.
 #include "foundation/Lock.h"
+#include "tests/support/LockProbe.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,17 +10,6 @@
 #include <thread>
 
 namespace {
-
-bool takeNowFromAnotherThread(Lock_c& lock)
-{
-    bool taken = false;
-    std::thread([&] {
-        taken = lock.getPermissionNow();
-        if (taken)
-            lock.releasePermission();
-    }).join();
-    return taken;
-}
 
 // The audio thread's try must fail while any take of another thread is
 // still outstanding, and succeed once all are given back.

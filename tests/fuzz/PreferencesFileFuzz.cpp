@@ -3,6 +3,7 @@
 // fault, and what loaded must come back the same after a rewrite.
 
 #include "platform/macos/StandIn.h"
+#include "tests/fuzz/FuzzPreferencesFolder.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <cstdio>
@@ -15,17 +16,6 @@ namespace {
 
 const CFStringRef kDomain = CFSTR("com.quarvel.fuzz");
 const CFStringRef kKeys[] = {CFSTR("a"), CFSTR("b"), CFSTR("k\tey"), CFSTR("mirandelSysGlo")};
-
-std::string& folder()
-{
-    static std::string path;
-    return path;
-}
-
-void removeFolder()
-{
-    std::filesystem::remove_all(folder());
-}
 
 // A value as text with its kind, or nothing.
 std::optional<std::string> describe(CFStringRef key)
@@ -55,15 +45,8 @@ std::optional<std::string> describe(CFStringRef key)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (folder().empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirandel-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder() = pattern;
-        setenv("MIRANDEL_PREFS_DIR", pattern.c_str(), 1);
-        std::atexit(removeFolder);
-    }
-    const std::string file = folder() + "/com.quarvel.fuzz.prefs";
+    const std::string& folder = fuzzPreferencesFolder();
+    const std::string file = folder + "/com.quarvel.fuzz.prefs";
     FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr)
         std::abort();

@@ -7,6 +7,7 @@
 #include "framework/ParaSet.h"
 #include "framework/SysGlo.h"
 #include "platform/macos/StandIn.h"
+#include "tests/fuzz/FuzzPreferencesFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string& folder()
-{
-    static std::string path;
-    return path;
-}
-
-void removeFolder()
-{
-    std::filesystem::remove_all(folder());
-}
 
 struct Settings {
     Settings()
@@ -62,14 +52,7 @@ bool insideLimits(ParaSet_c& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (folder().empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirandel-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder() = pattern;
-        setenv("MIRANDEL_PREFS_DIR", pattern.c_str(), 1);
-        std::atexit(removeFolder);
-    }
+    fuzzPreferencesFolder(); // the store lives in a temporary folder
     if (size == 0 || size > 4096)
         return 0;
     MacStandIn::resetPreferences();

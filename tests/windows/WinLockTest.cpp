@@ -1,6 +1,7 @@
 // The Windows lock: a mutex, recursive for its owner, whose blocking way in
 // gives up after 5 s.
 #include "foundation/Lock.h"
+#include "tests/support/LockProbe.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,17 +9,6 @@
 #include <thread>
 
 namespace {
-
-bool takeNowFromAnotherThread(Lock_c& lock)
-{
-    bool taken = false;
-    std::thread([&] {
-        taken = lock.getPermissionNow();
-        if (taken)
-            lock.releasePermission();
-    }).join();
-    return taken;
-}
 
 // A give-back by a thread that does not hold the lock changes nothing.
 TEST(WinLock, GiveBackOfANonOwnerChangesNothing)

@@ -1,0 +1,22 @@
+#pragma once
+
+// The settings store of a fuzz run: one temporary folder for the process,
+// made at the first input and removed at exit, so no input reaches the real
+// home.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline const std::string& fuzzPreferencesFolder()
+{
+    static const std::string path = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mirandel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        setenv("MIRANDEL_PREFS_DIR", pattern.c_str(), 1);
+        std::atexit([] { std::filesystem::remove_all(fuzzPreferencesFolder()); });
+        return pattern;
+    }();
+    return path;
+}
