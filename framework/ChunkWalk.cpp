@@ -32,6 +32,6 @@ ChunkWalkEnd_t walkChunkBlocks(const void* data, int size, const std::function<b
         block.bytes = bytes + at;
         if (!visit(block))
             return ChunkWalkEnd_t::Stopped;
-        at += block.size & ~3;
+        at += (int64_t(block.size) + 3) & ~int64_t(3);
     }
 }

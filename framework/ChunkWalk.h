@@ -25,6 +25,6 @@ enum class ChunkWalkEnd_t {
 
 // Walks the blocks of size bytes of data from the start. Each block is
 // handed to visit with its own bytes only; visit returns false to end the
-// walk after it. The walk advances by the block's size in whole words, so
-// it never loops and never reads past the data.
+// walk after it. The walk advances by the block's size rounded up to whole
+// words, so it never loops and never reads past the data.
 ChunkWalkEnd_t walkChunkBlocks(const void* data, int size, const std::function<bool(const ChunkBlock_t&)>& visit);
