@@ -12,8 +12,8 @@ bool AudioBufferList_c::contains(const InBuffer2_c* buffer) const
     return false;
 }
 
-bool AudioBufferList_c::registerBuffer(ModuleRecords_i* records, int record, InBuffer2_c* buffer, bool alt,
-    int part)
+bool AudioBufferList_c::registerBuffer(
+    ModuleRecords_i* records, int record, InBuffer2_c* buffer, bool alt, int part)
 {
     if (buffer == nullptr || record < -1)
         return false;

@@ -55,8 +55,8 @@ AudioPatchBay_c::~AudioPatchBay_c()
     delete[] condTable;
 }
 
-bool AudioPatchBay_c::registerRoute(const char* name, int record, InBuffer2_c* first, InBuffer2_c* second,
-    Part_c* part, int param, int value)
+bool AudioPatchBay_c::registerRoute(
+    const char* name, int record, InBuffer2_c* first, InBuffer2_c* second, Part_c* part, int param, int value)
 {
     return registerRouteInd(name, record, -1, -1, first, second, part, param, value);
 }
@@ -93,7 +93,8 @@ bool AudioPatchBay_c::registerRouteInd(PatchBay_c* table, int* count, int capaci
     for (int i = 0; i < *count; ++i) {
         const PatchBay_c& r = table[i];
         if (r.module == route.module && r.first == route.first && r.overlaps(route)
-            && r.condPart == route.condPart && r.condParam == route.condParam && r.condValue == route.condValue)
+            && r.condPart == route.condPart && r.condParam == route.condParam
+            && r.condValue == route.condValue)
             return false;
     }
     table[(*count)++] = route;

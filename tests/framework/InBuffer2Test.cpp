@@ -102,7 +102,8 @@ void expectContent(InBuffer2_c& b, Content format, const std::vector<Chan>& want
     ASSERT_EQ(chans.size(), want.size()) << what;
     for (size_t k = 0; k < chans.size(); ++k)
         for (int i = 0; i < N; ++i)
-            ASSERT_EQ(chans[k][i], want[k].base + want[k].ramp * i) << what << " channel " << k << " frame " << i;
+            ASSERT_EQ(chans[k][i], want[k].base + want[k].ramp * i)
+                << what << " channel " << k << " frame " << i;
 }
 
 const std::vector<Chan> SrcMono = { { 1, 1 } };
@@ -128,7 +129,9 @@ TEST_P(Mixing, GivesExactSamples)
     const MixCase& c = GetParam();
     Buf src(6);
     Buf dst(c.dstChannels);
-    const std::vector<Chan>& srcValues = c.src == Content::Mono ? SrcMono : c.src == Content::Stereo ? SrcStereo : SrcSix;
+    const std::vector<Chan>& srcValues = c.src == Content::Mono ? SrcMono
+        : c.src == Content::Stereo                              ? SrcStereo
+                                                                : SrcSix;
     ASSERT_TRUE(write(src.b, c.src, srcValues));
     ASSERT_TRUE(write(dst.b, c.dstBefore, c.dstBeforeValues));
     if (c.replace)
@@ -167,26 +170,34 @@ INSTANTIATE_TEST_SUITE_P(AllCombinations, Mixing,
         // Into buffers holding mono 100: the content is widened first.
         MixCase { "mono_onto_mono", false, false, M, 1, M, { { 100, 0 } }, M, { { 101, 1 } } },
         MixCase { "stereo_onto_mono", false, false, S, 2, M, { { 100, 0 } }, S, { { 102, 1 }, { 103, 1 } } },
-        MixCase { "stereo_onto_mono_in_51", false, false, S, 6, M, { { 100, 0 } }, S, { { 102, 1 }, { 103, 1 } } },
+        MixCase {
+            "stereo_onto_mono_in_51", false, false, S, 6, M, { { 100, 0 } }, S, { { 102, 1 }, { 103, 1 } } },
         MixCase { "six_onto_mono", false, false, X, 6, M, { { 100, 0 } }, X,
             { { 104, 1 }, { 105, 1 }, { 6, 1 }, { 7, 1 }, { 108, 1 }, { 109, 1 } } },
         // Into buffers holding stereo 100 / 200.
-        MixCase { "mono_onto_stereo", false, false, M, 2, S, { { 100, 0 }, { 200, 0 } }, S, { { 101, 1 }, { 201, 1 } } },
-        MixCase { "stereo_onto_stereo", false, false, S, 2, S, { { 100, 0 }, { 200, 0 } }, S, { { 102, 1 }, { 203, 1 } } },
+        MixCase { "mono_onto_stereo", false, false, M, 2, S, { { 100, 0 }, { 200, 0 } }, S,
+            { { 101, 1 }, { 201, 1 } } },
+        MixCase { "stereo_onto_stereo", false, false, S, 2, S, { { 100, 0 }, { 200, 0 } }, S,
+            { { 102, 1 }, { 203, 1 } } },
         MixCase { "six_onto_stereo", false, false, X, 6, S, { { 100, 0 }, { 200, 0 } }, X,
             { { 104, 1 }, { 205, 1 }, { 6, 1 }, { 7, 1 }, { 108, 1 }, { 209, 1 } } },
         // Into buffers holding 5.1 10 .. 60: narrower content is spread.
-        MixCase { "mono_onto_51", false, false, M, 6, X, { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } },
-            X, { { 11, 1 }, { 21, 1 }, { 31, 1 }, { 41, 1 }, { 51, 1 }, { 61, 1 } } },
-        MixCase { "stereo_onto_51", false, false, S, 6, X, { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } },
-            X, { { 12, 1 }, { 23, 1 }, { 30, 0 }, { 40, 0 }, { 52, 1 }, { 63, 1 } } },
-        MixCase { "six_onto_51", false, false, X, 6, X, { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } },
-            X, { { 14, 1 }, { 25, 1 }, { 36, 1 }, { 47, 1 }, { 58, 1 }, { 69, 1 } } },
+        MixCase { "mono_onto_51", false, false, M, 6, X,
+            { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } }, X,
+            { { 11, 1 }, { 21, 1 }, { 31, 1 }, { 41, 1 }, { 51, 1 }, { 61, 1 } } },
+        MixCase { "stereo_onto_51", false, false, S, 6, X,
+            { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } }, X,
+            { { 12, 1 }, { 23, 1 }, { 30, 0 }, { 40, 0 }, { 52, 1 }, { 63, 1 } } },
+        MixCase { "six_onto_51", false, false, X, 6, X,
+            { { 10, 0 }, { 20, 0 }, { 30, 0 }, { 40, 0 }, { 50, 0 }, { 60, 0 } }, X,
+            { { 14, 1 }, { 25, 1 }, { 36, 1 }, { 47, 1 }, { 58, 1 }, { 69, 1 } } },
         // Replacing: the arrays a format shares are overwritten; a mono
         // source into wider content goes through the scratch and is added.
-        MixCase { "rpl_stereo_onto_stereo", true, false, S, 2, S, { { 100, 0 }, { 200, 0 } }, S, { { 2, 1 }, { 3, 1 } } },
+        MixCase { "rpl_stereo_onto_stereo", true, false, S, 2, S, { { 100, 0 }, { 200, 0 } }, S,
+            { { 2, 1 }, { 3, 1 } } },
         MixCase { "rpl_mono_onto_mono", true, false, M, 2, M, { { 100, 0 } }, M, { { 1, 1 } } },
-        MixCase { "rpl_mono_onto_stereo", true, false, M, 2, S, { { 100, 0 }, { 200, 0 } }, S, { { 101, 1 }, { 201, 1 } } },
+        MixCase { "rpl_mono_onto_stereo", true, false, M, 2, S, { { 100, 0 }, { 200, 0 } }, S,
+            { { 101, 1 }, { 201, 1 } } },
         MixCase { "rpl_six_onto_stereo", true, false, X, 6, S, { { 100, 0 }, { 200, 0 } }, X, SrcSix },
         MixCase { "rpl_stereo_onto_mono_refused", true, false, S, 1, M, { { 100, 0 } }, M, { { 100, 0 } } }),
     [](const testing::TestParamInfo<MixCase>& info) { return std::string(info.param.name); });
@@ -267,7 +278,8 @@ TEST(InBuffer2Writers, TwoStereoWritersOfA51BufferSum)
     ASSERT_TRUE(write(b.b, X, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } }));
     ASSERT_TRUE(write(b.b, S, { { 1, 0 }, { 2, 0 } }));
     ASSERT_TRUE(write(b.b, S, { { 10, 1 }, { 20, 1 } }));
-    expectContent(b.b, X, { { 11, 1 }, { 22, 1 }, { 0, 0 }, { 0, 0 }, { 11, 1 }, { 22, 1 } }, "stereo writers into 5.1");
+    expectContent(b.b, X, { { 11, 1 }, { 22, 1 }, { 0, 0 }, { 0, 0 }, { 11, 1 }, { 22, 1 } },
+        "stereo writers into 5.1");
 }
 
 TEST(InBuffer2Read, FormatsAReaderCannotHave)
@@ -327,7 +339,8 @@ TEST(InBuffer2Pass, PreparingClearsWhatThePassWrote)
         // Written as 5.1 again: nothing of the last pass may show through.
         ASSERT_TRUE(b.b.wantWrite51(six));
         b.b.doneWrite51();
-        expectContent(b.b, X, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } }, "after prepCycle");
+        expectContent(
+            b.b, X, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 }, { 0, 0 } }, "after prepCycle");
     }
 }
 
@@ -400,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Silence,
         SilenceCase { "mono_above", M, { { -0.0011f, 0 } }, false },
         SilenceCase { "stereo_right_only_loud", S, { { 0, 0 }, { 0.5f, 0 } }, false },
         SilenceCase { "stereo_quiet", S, { { 0.0005f, 0 }, { -0.0005f, 0 } }, true },
-        SilenceCase { "six_counts_as_silent", X, { { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 } }, true }),
+        SilenceCase { "six_counts_as_silent", X,
+            { { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 }, { 1, 0 } }, true }),
     [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 TEST(InBuffer2Load, QuietBlocksLeaveTheBufferEmpty)

@@ -38,7 +38,6 @@ TEST_F(Routes, FixedRouteReachesEveryPartOfTheRecordAtOnce)
     EXPECT_EQ(bay.getFixedCount(), 1);
 }
 
-
 TEST_F(Routes, ConditionalRoutesHoldForTheirRowsAndParameterValue)
 {
     // Record 2 gets buf1 in rows 0..3 when the selector's column 5 is 1,
