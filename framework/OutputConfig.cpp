@@ -1,0 +1,235 @@
+#include "framework/OutputConfig.h"
+
+#include "framework/InBuffer2.h"
+#include "platform/vst2/VstRecords.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+OutputConfig_c::OutputConfig_c(OutputHost_i* h, const char* name)
+    : host(h)
+    , productName(name != nullptr ? name : "")
+{
+}
+
+OutputConfig_c::~OutputConfig_c()
+{
+    std::free(copyLeft);
+    std::free(copyRight);
+}
+
+void OutputConfig_c::initAudioCopyBuffers()
+{
+    ::initAudioCopyBuffers();
+}
+
+bool OutputConfig_c::outputsTakenConnected(int hostId)
+{
+    return hostId == HostOutputsConnectedA || hostId == HostOutputsConnectedB;
+}
+
+int OutputConfig_c::getOutputChannels() const
+{
+    const uint32_t w = config.load(std::memory_order_acquire);
+    return 2 * unpackStereo(w) + unpackMono(w);
+}
+
+int OutputConfig_c::getOutputs() const
+{
+    const uint32_t w = config.load(std::memory_order_acquire);
+    return unpackStereo(w) + unpackMono(w);
+}
+
+float* OutputConfig_c::getOutput(int i) const
+{
+    return i >= 0 && i < capacity ? outputs[i].load(std::memory_order_relaxed) : nullptr;
+}
+
+bool OutputConfig_c::isOutputSame(int i) const
+{
+    return i >= 0 && i < capacity && outputSame[i].load(std::memory_order_relaxed);
+}
+
+void OutputConfig_c::initOutputConfiguration(int stereo, int mono, int in)
+{
+    stereo = std::clamp(stereo, 0, MaxCount);
+    mono = std::clamp(mono, 0, MaxCount);
+    in = std::max(in, 0);
+    // Room for every configuration a validation can shrink this one to
+    // (it may turn a lone mono output into a pair), so that it never has
+    // to reallocate while blocks run.
+    const int needed = 2 * std::max(stereo, 1) + mono;
+    if (needed > capacity) {
+        auto newOutputs = std::make_unique<std::atomic<float*>[]>(static_cast<size_t>(needed));
+        auto newSame = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(needed));
+        outputs = std::move(newOutputs);
+        outputSame = std::move(newSame);
+        capacity = needed;
+    }
+    for (int i = 0; i < capacity; ++i) {
+        outputs[i].store(nullptr, std::memory_order_relaxed);
+        outputSame[i].store(false, std::memory_order_relaxed);
+    }
+    inputs.store(in, std::memory_order_release);
+    config.store(pack(stereo, mono), std::memory_order_release);
+    if (host != nullptr && host->hasHostCallback()) {
+        host->setNumOutputs(2 * stereo + mono);
+        host->setNumInputs(in);
+    }
+}
+
+void OutputConfig_c::validateOutputs()
+{
+    if (host == nullptr)
+        return;
+    if (!outputsTakenConnected(host->getHost())) {
+        const int stereo0 = getStereoCount();
+        const int mono0 = getMonoCount();
+        int stereo = 0;
+        while (stereo < stereo0 && host->isOutputConnected(2 * stereo)
+            && host->isOutputConnected(2 * stereo + 1))
+            ++stereo;
+        int mono = 0;
+        while (mono < mono0 && host->isOutputConnected(2 * stereo0 + mono))
+            ++mono;
+        if (2 * stereo + mono < 2)
+            stereo = 1;
+        initOutputConfiguration(stereo, mono, getInputs());
+        // Every instrument, not only those beyond the new range: a mono
+        // selection's channel moves with the number of pairs before it.
+        const int instruments = host->getInstrumentCount();
+        for (int i = 0; i < instruments; ++i)
+            setInsOutIdx(i);
+        host->updateEditor();
+        host->updateHostDisplay();
+    }
+    validated.store(true, std::memory_order_release);
+    requested.store(false, std::memory_order_release);
+}
+
+bool OutputConfig_c::ensureValidated()
+{
+    if (validated.load(std::memory_order_acquire))
+        return true;
+    if (host == nullptr)
+        return false;
+    if (outputsTakenConnected(host->getHost())) {
+        validated.store(true, std::memory_order_release);
+        return true;
+    }
+    if (!requested.exchange(true, std::memory_order_acq_rel))
+        host->requestOutputValidation();
+    return false;
+}
+
+void OutputConfig_c::clearValidated()
+{
+    validated.store(false, std::memory_order_release);
+    requested.store(false, std::memory_order_release);
+}
+
+void OutputConfig_c::clearOut(float** outs, int frames)
+{
+    ensureValidated();
+    if (outs == nullptr || frames < 1)
+        return;
+    const int channels = std::min(getOutputChannels(), capacity);
+    for (int i = 0; i < channels && outs[i] != nullptr; ++i)
+        std::memset(outs[i], 0, sizeof(float) * static_cast<size_t>(frames));
+}
+
+void OutputConfig_c::makeOptOut(float** outs)
+{
+    ensureValidated();
+    if (outs == nullptr)
+        return;
+    const int channels = std::min(getOutputChannels(), capacity);
+    bool changed = false;
+    for (int i = 0; i < channels; ++i) {
+        float* p = outs[i];
+        const bool same = outputs[i].load(std::memory_order_relaxed) == p;
+        outputs[i].store(p, std::memory_order_relaxed);
+        outputSame[i].store(same, std::memory_order_relaxed);
+        changed = changed || !same;
+    }
+    if (changed && host != nullptr)
+        host->updateOutBuf();
+}
+
+void OutputConfig_c::prepareInput(float** ins, int frames)
+{
+    if (ins == nullptr || ins[0] == nullptr || ins[1] == nullptr)
+        return;
+    inLeft = ins[0];
+    inRight = ins[1];
+    if (host == nullptr || host->getHost() != HostReadsInputCopies)
+        return;
+    // The copies hold this block's input only when it fits them; otherwise
+    // the host's arrays are read.
+    if (copyLeft == nullptr || copyRight == nullptr || frames < 0 || frames > copyFrames)
+        return;
+    std::memcpy(copyLeft, ins[0], sizeof(float) * static_cast<size_t>(frames));
+    std::memcpy(copyRight, ins[1], sizeof(float) * static_cast<size_t>(frames));
+    inLeft = copyLeft;
+    inRight = copyRight;
+}
+
+void OutputConfig_c::setInsOutIdx(int instrument)
+{
+    if (host == nullptr || instrument < 0 || instrument >= host->getInstrumentCount())
+        return;
+    const uint32_t w = config.load(std::memory_order_acquire);
+    const int stereo = unpackStereo(w);
+    const int mono = unpackMono(w);
+    int selection = host->getOutputSelection(instrument);
+    if (selection < 0 || selection >= stereo + mono) {
+        selection = 0;
+        host->setOutputSelection(instrument, 0);
+    }
+    host->setInstrumentOutIdx(instrument, selection < stereo ? 2 * selection : selection + stereo);
+}
+
+int OutputConfig_c::getOutputProperties(int index, VstPinProperties* props)
+{
+    if (props == nullptr)
+        return 0;
+    const uint32_t w = config.load(std::memory_order_acquire);
+    const int stereo = unpackStereo(w);
+    const int mono = unpackMono(w);
+    index = std::clamp(index, 0, std::max(0, 2 * stereo + mono - 1));
+    if (stereo == 1 && mono == 0) {
+        std::snprintf(props->label, sizeof props->label, "%.6s", productName);
+        props->flags = kVstPinIsActive | kVstPinIsStereo;
+    } else if (index >= 2 * stereo) {
+        std::snprintf(props->label, sizeof props->label, "%.2s M%02d", productName, index + 1 - 2 * stereo);
+        props->flags = kVstPinIsActive;
+    } else {
+        std::snprintf(props->label, sizeof props->label, "%.2s S%02d", productName, index / 2 + 1);
+        props->flags = kVstPinIsActive | kVstPinIsStereo;
+    }
+    return 1;
+}
+
+bool OutputConfig_c::setInputCopySize(int n)
+{
+    if (getInputs() < 1)
+        return true;
+    if (n < 1 || n > (1 << 24))
+        return false;
+    const size_t bytes = sizeof(float) * static_cast<size_t>(n + InputCopyPad);
+    float* left = static_cast<float*>(std::calloc(1, bytes));
+    float* right = static_cast<float*>(std::calloc(1, bytes));
+    if (left == nullptr || right == nullptr) {
+        std::free(left);
+        std::free(right);
+        return false;
+    }
+    std::free(copyLeft);
+    std::free(copyRight);
+    copyLeft = left;
+    copyRight = right;
+    copyFrames = n;
+    return true;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct VstPinProperties;
+
+// What the output configuration needs of the plug-in object and its host.
+class OutputHost_i {
+public:
+    virtual ~OutputHost_i() { }
+
+    // The host id of the object's host identification.
+    virtual int getHost() = 0;
+    virtual bool hasHostCallback() = 0;
+    // The VST 2 base's channel counts.
+    virtual void setNumOutputs(int channels) = 0;
+    virtual void setNumInputs(int channels) = 0;
+    // Asks the host; user-interface side only.
+    virtual bool isOutputConnected(int channel) = 0;
+    virtual int getInstrumentCount() = 0;
+    // The instrument's "Output Selection".
+    virtual int getOutputSelection(int instrument) = 0;
+    virtual void setOutputSelection(int instrument, int value) = 0;
+    // The instrument renders into output channel `channel` on.
+    virtual void setInstrumentOutIdx(int instrument, int channel) = 0;
+    virtual void updateEditor() = 0;
+    virtual void updateHostDisplay() = 0;
+    // Points the product's output buffer at the current output arrays.
+    virtual void updateOutBuf() = 0;
+    // Called on the audio thread when the outputs are not validated: the
+    // object has validateOutputs run on the user-interface side (a command
+    // to the idle routine). Must not allocate, wait or call the host.
+    virtual void requestOutputValidation() = 0;
+};
+
+// The plug-in object's output configuration: stereo pairs and mono outputs
+// shown to the host, shrunk to those the host has connected; the output
+// arrays of the last block; the input arrays the rendering reads.
+//
+// Threads: initOutputConfiguration, validateOutputs, setInputCopySize and
+// getOutputProperties run on the user-interface side (or during set-up);
+// clearOut, makeOptOut and prepareInput on the audio thread. The counts
+// are published as one atomic word, and the arrays the audio thread uses
+// are sized at set-up for every configuration validation can reach, so a
+// validation never reallocates under the audio thread. The audio thread
+// never asks the host itself: finding the outputs not validated, it asks
+// for a validation once and carries on with the configuration it has.
+class OutputConfig_c {
+public:
+    static constexpr int MaxCount = 0x7fff;
+    // Floats beyond the host's block in each input copy buffer.
+    static constexpr int InputCopyPad = 17;
+    // Host ids whose outputs are taken as connected; the host id that reads
+    // the input copies.
+    static constexpr int HostOutputsConnectedA = 0;
+    static constexpr int HostOutputsConnectedB = 5;
+    static constexpr int HostReadsInputCopies = 18;
+
+    // productName labels the output pins; it is kept, not copied.
+    OutputConfig_c(OutputHost_i* host, const char* productName);
+    OutputConfig_c(const OutputConfig_c&) = delete;
+    OutputConfig_c& operator=(const OutputConfig_c&) = delete;
+    virtual ~OutputConfig_c();
+
+    // Stores the counts (clamped to 0..MaxCount), rebuilds the output
+    // arrays and flags and, with a host callback, tells the base the
+    // numbers of output channels and inputs.
+    virtual void initOutputConfiguration(int stereo, int mono, int inputs);
+    // Shrinks the configuration to the leading stereo pairs and mono
+    // outputs that the host has connected (host ids 0 and 5: taken as
+    // connected); every instrument's output index is set again.
+    // User-interface side only.
+    virtual void validateOutputs();
+    // Audio thread: host ids 0 and 5 validate at once; otherwise a
+    // validation is requested once, and false returned while it is due.
+    bool ensureValidated();
+    // The next block asks for a validation again (after a bank load).
+    void clearValidated();
+    virtual void clearOut(float** outputs, int frames);
+    virtual void makeOptOut(float** outputs);
+    virtual void prepareInput(float** inputs, int frames);
+    virtual void setInsOutIdx(int instrument);
+    virtual int getOutputProperties(int index, VstPinProperties* props);
+    // The two input copy buffers for a host block of n frames, when the
+    // object has inputs; false (the old ones kept) when n is below 1 or the
+    // memory cannot be had. Only while no block runs.
+    bool setInputCopySize(int n);
+    // Fills the process-wide zero block.
+    static void initAudioCopyBuffers();
+
+    int getStereoCount() const { return unpackStereo(config.load(std::memory_order_acquire)); }
+    int getMonoCount() const { return unpackMono(config.load(std::memory_order_acquire)); }
+    int getOutputChannels() const;
+    // Stereo pairs plus mono outputs: the range of "Output Selection".
+    int getOutputs() const;
+    int getInputs() const { return inputs.load(std::memory_order_acquire); }
+    bool areOutputsValidated() const { return validated.load(std::memory_order_acquire); }
+    // The output array of channel i from the last makeOptOut, and whether
+    // it was the one remembered before.
+    float* getOutput(int i) const;
+    bool isOutputSame(int i) const;
+    float* getInputLeft() const { return inLeft; }
+    float* getInputRight() const { return inRight; }
+    float* getInputCopy(int i) const { return i == 0 ? copyLeft : i == 1 ? copyRight : nullptr; }
+    int getInputCopyFrames() const { return copyFrames; }
+
+private:
+    static uint32_t pack(int stereo, int mono)
+    {
+        return static_cast<uint32_t>(stereo) | static_cast<uint32_t>(mono) << 16;
+    }
+    static int unpackStereo(uint32_t w) { return static_cast<int>(w & 0xffff); }
+    static int unpackMono(uint32_t w) { return static_cast<int>(w >> 16); }
+    static bool outputsTakenConnected(int hostId);
+
+    OutputHost_i* host = nullptr;
+    const char* productName = "";
+    std::atomic<uint32_t> config { 0 };
+    std::atomic<int> inputs { 0 };
+    int capacity = 0;
+    std::unique_ptr<std::atomic<float*>[]> outputs;
+    std::unique_ptr<std::atomic<bool>[]> outputSame;
+    std::atomic<bool> validated { false };
+    std::atomic<bool> requested { false };
+    float* copyLeft = nullptr;
+    float* copyRight = nullptr;
+    int copyFrames = 0;
+    float* inLeft = nullptr;
+    float* inRight = nullptr;
+};
