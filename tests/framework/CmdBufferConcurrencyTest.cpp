@@ -80,7 +80,8 @@ TEST(CmdBufferConcurrency, TwoWritersOneReaderNoTornRecord)
     });
     std::thread audio([&] {
         AudioThreadMark_c mark;
-        for (int n = 0; n < Writes; ++n) {
+        // Goes on until some writes got in, however the threads were scheduled.
+        for (int n = 0; n < Writes || audioAccepted < 100; ++n) {
             HoldData_c rec = stamped('A', n);
             if (ring.holdEvent(&rec, HD_Append))
                 ++audioAccepted;
@@ -106,7 +107,6 @@ TEST(CmdBufferConcurrency, TwoWritersOneReaderNoTornRecord)
     EXPECT_TRUE(fromAudio.ordered);
     EXPECT_EQ(fromUi.count, Writes);
     EXPECT_EQ(fromAudio.count, audioAccepted);
-    EXPECT_GT(audioAccepted, 0);
 }
 
 // Mode 0 compacts pending commands while the reader drains: commands that
