@@ -38,7 +38,19 @@ public:
     {
     }
 
+    // The idle timer's callback would reach the virtual operations below
+    // while the derived object goes away.
+    ~AudioSynth() override { stopIdleTimer(); }
+
     void initECS() override { }
+
+    // The idle timer fires on a thread of its own here; the tests run the
+    // idle routine themselves, so that what it records is theirs alone.
+    void SynthIdle() override
+    {
+        if (std::this_thread::get_id() == owner)
+            Synth::SynthIdle();
+    }
 
     // A product fills its instrument table and decides whether it opened.
     void open() override
@@ -79,6 +91,7 @@ public:
 
     void stopIdleTimer() { idleTimer.stopTimer(); }
 
+    const std::thread::id owner = std::this_thread::get_id();
     PartGroup_c instrument;
     std::vector<HoldData_c> guiCmds;
     std::vector<int> guiNumbered;
