@@ -37,6 +37,8 @@ void Synth::process(float** inputs, float** /*outputs*/, VstInt32 frames)
 
 void Synth::processAll(int frames)
 {
+    if (frames < 1)
+        return;
     AudioThreadMark_c mark;
     // The block announces itself before it looks at "loading" and "ready":
     // a resume, bank load or close that raised "loading" either sees the
@@ -128,12 +130,25 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
 
 // ---- Commands ----
 
+namespace {
+
+// A message's text belongs to its command: when the command is dropped
+// nobody else would free it.
+bool freeIfDropped(bool written, int command, void* p)
+{
+    if (!written && command == 'P')
+        std::free(p);
+    return written;
+}
+
+} // namespace
+
 bool Synth::holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
 {
     if (command == 'Y' && !audioBlockRan())
         return false;
     HoldData_c rec(static_cast<char>(command), a, b, p, q);
-    return rtCmdBuffer.holdEvent(&rec, mode);
+    return freeIfDropped(rtCmdBuffer.holdEvent(&rec, mode), command, p);
 }
 
 bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
@@ -141,11 +156,7 @@ bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_Remove
     if (command == 'Y' && !audioBlockRan())
         return false;
     HoldData_c rec(static_cast<char>(command), a, b, p, q);
-    const bool written = guiCmdBuffer.holdEvent(&rec, mode);
-    // A message's text belongs to the command: nobody else frees it.
-    if (!written && command == 'P')
-        std::free(p);
-    return written;
+    return freeIfDropped(guiCmdBuffer.holdEvent(&rec, mode), command, p);
 }
 
 void Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
