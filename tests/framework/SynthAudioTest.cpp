@@ -1,10 +1,13 @@
+// The plug-in object's audio block, rings and idle routine without a host.
+// Windows builds have no body of the file chooser yet, which the plug-in
+// object needs to link, so these run on the other builds only.
+#ifndef _WIN32
+
 #include "framework/DenormalsOff.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
 #include "framework/Tempo.h"
-#ifndef _WIN32
 #include "tests/support/ScopedPreferences.h"
-#endif
 
 #include <atomic>
 #include <chrono>
@@ -137,9 +140,7 @@ protected:
         synth.processReplacing(b.inputs, b.outputs, Frames);
     }
 
-#ifndef _WIN32
     ScopedPreferences prefs;
-#endif
 };
 
 TEST_F(SynthAudio, NoBlockRunsBeforeTheObjectIsReady)
@@ -332,3 +333,5 @@ TEST_F(SynthAudioConcurrency, CloseWaitsForTheBlockAndStopsLaterOnes)
 }
 
 } // namespace
+
+#endif
