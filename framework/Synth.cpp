@@ -56,7 +56,8 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , synGloIns(stereoOuts, monoOuts, programs)
     // ecs2 (this, product): added with MIDI learn.
     , noteFreqTable()
-    // rtCmdBuffer (640), guiCmdBuffer (640): added with the audio block.
+    , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
+    , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
     // polyNoteTable (voices, voices == 1): added with MIDI intake.
     // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
     // undoHandler (this, 128): added with parameter access.
@@ -98,7 +99,7 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     if (bankList == nullptr || presetList == nullptr || muteSolo == nullptr) {
         return;
     }
-    // Bpm 120 and RecBpm 1/120: set here with the audio block's tempo.
+    setBpm(120.0);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (audioMaster != nullptr) {
         programsAreChunks(true);
@@ -190,6 +191,14 @@ void Synth::bindTuningAndSettings()
 
 void Synth::close()
 {
+    // As resume does: a block either sees "loading" and stops, or is waited
+    // for. "loading" stays up until the next resume, so no block runs into
+    // the shutdown or restarts the idle timer after it.
+    loading.store(true);
+    ready.store(false);
+    while (inBlock.load()) {
+        OsLib_c::xSleep(ResumePoll);
+    }
     if (opened) {
         closeShutdown();
     }
@@ -440,7 +449,12 @@ void Synth::postprocessParaChange(int set, Part_c* part, int column)
 
 void Synth::idleProc(void* user)
 {
-    static_cast<Synth*>(user)->SynthIdle();
+    if (user == nullptr) {
+        return;
+    }
+    Synth* synth = static_cast<Synth*>(user);
+    HostCall call(synth);
+    synth->SynthIdle();
 }
 
 // ---- Module registry ----

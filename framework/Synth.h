@@ -6,6 +6,8 @@
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
 #include "framework/CacheReason.h"
+#include "framework/CmdBuffer.h"
+#include "framework/HoldData.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/PartHost.h"
 #include "framework/RegMod.h"
@@ -14,6 +16,7 @@
 #include "framework/SynthReactionHost.h"
 #include "framework/SynthReactions.h"
 #include "framework/SysGlo.h"
+#include "framework/Tempo.h"
 #include "platform/vst2/AudioEffectX.h"
 
 #include <atomic>
@@ -203,8 +206,35 @@ public:
     virtual void initOutputConfiguration(int stereoOuts, int monoOuts, int inputs);
     virtual void validateOutputs();
 
-    // Audio block, command rings and idle: added with the audio block.
+    // ---- Audio block, command rings and idle ----
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    // As processReplacing, but adds to what the outputs hold.
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+    // The block's work; the audio thread only.
+    virtual void processAll(int frames);
+    virtual void getHostTempoInfo();
+    virtual void notifyBPMChange();
+    // Transport hooks, run from the block when the host starts or stops.
+    virtual void PlaybackStarted() { }
+    virtual void PlaybackStopped() { }
+    // The transport position in the bar (see Tempo.h); true while playing.
+    virtual bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar);
+    // Commands to the audio thread and to the idle side; false when dropped.
+    // A dropped 'P' frees its text (p, from malloc), which the idle side
+    // frees once shown.
+    bool holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
+    bool holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
+    virtual void processRTCmd(HoldData_c cmd);
+    virtual void processGuiHoldBufferCmd(HoldData_c cmd);
+    // The editor's numbered commands; true when the command is known.
+    virtual bool processGUICmd(int command, int a, int b, void* p);
+    virtual bool handleKey(int key);
+    // Drains the idle side's ring; a call inside another returns at once.
     virtual void SynthIdle();
+    VstInt32 fxIdle() override;
+    CmdBuffer_c* getRTCmdBuffer() { return &rtCmdBuffer; }
+    CmdBuffer_c* getGUICmdBuffer() { return &guiCmdBuffer; }
+    uint32_t getFramesProcessed() const { return framesProcessed.load(); }
 
     // Host and editor parameter access, undo: added with parameter access.
     // Instrument and note rendering: added with the instrument.
@@ -250,8 +280,9 @@ protected:
     SynGloIns_c synGloIns;
     // ECS2_c ecs2: added with MIDI learn.
     NoteFreqTable_c noteFreqTable;
-    // CmdBuffer_c rtCmdBuffer (640 entries): added with the audio block.
-    // CmdBuffer_c guiCmdBuffer (640 entries): added with the audio block.
+    // The audio thread's ring and the idle side's ring.
+    CmdBuffer_c rtCmdBuffer;
+    CmdBuffer_c guiCmdBuffer;
     // PolyNoteTable_c polyNoteTable: added with MIDI intake.
     // ModuleManager_c moduleManager: added with the program files.
     // UndoHandler_c undoHandler: added with parameter access.
@@ -262,6 +293,14 @@ protected:
     Disk_c disk;
     // NRPN_c nrpn: added with MIDI intake.
     SynthReactions_c reactions;
+
+    // The audio block's tempo, transport and frame counts.
+    VstTimeInfo hostTime {}; // the host's last time information, audio thread only
+    HostTransport_c hostTransport;
+    std::atomic<uint32_t> framesProcessed { 0 }; // 0: no block has run yet
+    int32_t framesSinceNote = 0; // places the bar while the transport is stopped
+    int32_t noteAge = -1; // frames since the last voice ended; -1: not counting
+    std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches
 
     // Counters and flags.
     std::atomic<int32_t> audioEntryCounter { 0 };

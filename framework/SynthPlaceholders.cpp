@@ -27,21 +27,6 @@ void Synth::setRoute(Part_c* /*part*/, int /*idx*/) { }
 
 void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
 
-// ---- Audio block, command rings and idle ----
-
-void Synth::SynthIdle() { }
-
-// No block has run until the audio block counts them.
-bool Synth::audioBlockRan()
-{
-    return false;
-}
-
-// Without the rings a command is dropped, as a full ring drops it.
-void Synth::queueCommand(CmdRing_t /*ring*/, char /*cmd*/, int /*a*/, int /*b*/, bool /*removeEqual*/) { }
-
-void Synth::setResolutionCountdown(int /*ticks*/) { }
-
 // ---- Host and editor parameter access, undo ----
 
 void Synth::updateEditor(Part_c* /*part*/, int /*column*/, int /*set*/, bool /*now*/, bool /*withLinks*/) { }

@@ -1,0 +1,11 @@
+#include "framework/HoldData.h"
+
+bool HoldData_c::isEqual(const HoldData_c& other) const
+{
+    if (command != other.command)
+        return false;
+    if (command == 'I')
+        return true;
+    return a == other.a && b == other.b && p == other.p && q == other.q && message[0] == other.message[0]
+        && message[1] == other.message[1] && message[2] == other.message[2] && message[3] == other.message[3];
+}

@@ -1,0 +1,306 @@
+// The plug-in object's audio block, its two command rings and the idle
+// routine that drains the one for the idle side.
+#include "framework/AudioThreadMark.h"
+#include "framework/DenormalsOff.h"
+#include "framework/OutermostCall.h"
+#include "framework/Part.h"
+#include "framework/Synth.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// ---- Host entries ----
+
+void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
+{
+    if (frames < 1)
+        return;
+    // The inputs are copied in here with the audio buffers.
+    (void)inputs;
+    const int count = getAeffect()->numOutputs;
+    for (int i = 0; outputs != nullptr && i < count; ++i) {
+        if (outputs[i] != nullptr)
+            std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(frames));
+    }
+    processAll(frames);
+}
+
+// The host's outputs are added to, so they keep what they hold.
+void Synth::process(float** inputs, float** /*outputs*/, VstInt32 frames)
+{
+    if (frames < 1)
+        return;
+    (void)inputs;
+    processAll(frames);
+}
+
+void Synth::processAll(int frames)
+{
+    if (frames < 1)
+        return;
+    AudioThreadMark_c mark;
+    // The block announces itself before it looks at "loading" and "ready":
+    // a resume, bank load or close that raised "loading" either sees the
+    // block and waits for its end, or the block sees "loading" and stops.
+    inBlock.store(true);
+    audioEntryCounter.fetch_add(1);
+    if (loading.load() || !ready.load()) {
+        if (!loading.load()) {
+            if (!outputsValidated.load())
+                validateOutputs();
+            checkSetFlagReady();
+        }
+        if (loading.load() || !ready.load()) {
+            audioEntryCounter.fetch_sub(1);
+            inBlock.store(false);
+            return;
+        }
+    }
+    getHostTempoInfo();
+    HoldData_c cmd;
+    while (rtCmdBuffer.unholdEvent(&cmd))
+        processRTCmd(cmd);
+    {
+        DenormalsOff_c denormalsOff;
+        // The instruments and FX objects render here (with the instrument).
+    }
+    framesProcessed.fetch_add(static_cast<uint32_t>(frames));
+    // Free-running: it wraps (without overflowing) after a day or so.
+    framesSinceNote
+        = static_cast<int32_t>(static_cast<uint32_t>(framesSinceNote) + static_cast<uint32_t>(frames));
+    if (noteAge >= 0)
+        noteAge = noteAge > INT32_MAX - frames ? INT32_MAX : noteAge + frames;
+    if (!idleTimer.isRunning())
+        idleTimer.startTimer(idleProc, IdlePeriod, this);
+    audioEntryCounter.fetch_sub(1);
+    inBlock.store(false);
+}
+
+// ---- Tempo and transport ----
+
+void Synth::getHostTempoInfo()
+{
+    const VstTimeInfo* time = getTimeInfo(TimeInfoFilterBlock);
+    if (time != nullptr)
+        hostTime = *time;
+    const HostTransport_c::Change_t change = hostTransport.update(hostTime);
+    if (change.tempo)
+        notifyBPMChange();
+    if (change.started)
+        PlaybackStarted();
+    if (change.stopped)
+        PlaybackStopped();
+}
+
+void Synth::notifyBPMChange()
+{
+    // The instruments hear of it with the instrument.
+    for (int i = 0; i < regModCount; ++i) {
+        const RegMod_t& r = regMod[i];
+        if (r.parts == nullptr || r.count < 1 || r.parts[0] == nullptr || !r.parts[0]->needsBPM())
+            continue;
+        for (int j = 0; j < r.count; ++j) {
+            if (r.parts[j] != nullptr)
+                r.parts[j]->notifyBPMChange();
+        }
+    }
+    setSyncStepUp();
+}
+
+bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar)
+{
+    const VstTimeInfo* time = getTimeInfo(TimeInfoFilterPosition);
+    if (time != nullptr)
+        hostTime = *time;
+    PosInBar_t pos;
+    const bool playing = ::getPosInBar(hostTime, sRate, framesSinceNote, &pos);
+    if (barFrames != nullptr)
+        *barFrames = pos.barFrames;
+    if (posFrames != nullptr)
+        *posFrames = pos.posFrames;
+    if (numerator != nullptr)
+        *numerator = pos.numerator;
+    if (denominator != nullptr)
+        *denominator = pos.denominator;
+    if (bar != nullptr)
+        *bar = pos.bar;
+    return playing;
+}
+
+// ---- Commands ----
+
+namespace {
+
+// A message's text belongs to its command: when the command is dropped
+// nobody else would free it.
+bool freeIfDropped(bool written, int command, void* p)
+{
+    if (!written && command == 'P')
+        std::free(p);
+    return written;
+}
+
+} // namespace
+
+bool Synth::holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
+{
+    if (command == 'Y' && !audioBlockRan())
+        return false;
+    HoldData_c rec(static_cast<char>(command), a, b, p, q);
+    return freeIfDropped(rtCmdBuffer.holdEvent(&rec, mode), command, p);
+}
+
+bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
+{
+    if (command == 'Y' && !audioBlockRan())
+        return false;
+    HoldData_c rec(static_cast<char>(command), a, b, p, q);
+    return freeIfDropped(guiCmdBuffer.holdEvent(&rec, mode), command, p);
+}
+
+void Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
+{
+    const tHD_RemoveDouble mode = removeEqual ? HD_RemoveEqual : HD_Append;
+    if (ring == CmdRing_t::Audio)
+        holdCmdtoRT(cmd, a, b, nullptr, nullptr, mode);
+    else
+        holdCmdtoGUI(cmd, a, b, nullptr, nullptr, mode);
+}
+
+bool Synth::audioBlockRan()
+{
+    return framesProcessed.load() != 0;
+}
+
+void Synth::processRTCmd(HoldData_c cmd)
+{
+    switch (cmd.command) {
+    case 0:
+        break;
+    case 'Q':
+    case 'X':
+        // A note for instrument a: played with the instrument.
+        break;
+    case 'R':
+        MidiReset();
+        break;
+    case 'S':
+        // All notes of instrument a off: with the note table.
+        break;
+    case 'Y':
+        // The learned controllers sent out: with MIDI learn.
+        break;
+    default:
+        holdCmdtoGUI(cmd.command, cmd.a, cmd.b, cmd.p, nullptr, HD_Append);
+        break;
+    }
+}
+
+void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
+{
+    switch (cmd.command) {
+    case 0:
+        break;
+    case 28: {
+        // A VU meter's value for the part p.
+        Part_c* part = static_cast<Part_c*>(cmd.p);
+        const double* value = static_cast<const double*>(cmd.q);
+        if (part != nullptr && value != nullptr) {
+            part->setPara01(cmd.a, cmd.b, static_cast<float>(*value));
+            updateEditor(part, cmd.b, cmd.a, false, true);
+        }
+        break;
+    }
+    case 'J':
+    case 'M':
+        setInsPrg(cmd.a, cmd.b);
+        break;
+    case 'L':
+        postprocessParaChange(cmd.a, static_cast<Part_c*>(cmd.p), cmd.b);
+        break;
+    case 'O':
+        setEditIns(cmd.a);
+        break;
+    case 'P':
+        tellUser(static_cast<const char*>(cmd.q), static_cast<const char*>(cmd.p));
+        std::free(cmd.p);
+        break;
+    // 26 and 27 (undo), 29 (a host parameter), 'I' (the host's program
+    // change), 'K' and 'N' (bank changes): with their owners.
+    case 26:
+    case 27:
+    case 29:
+    case 'I':
+    case 'K':
+    case 'N':
+        break;
+    default:
+        processGUICmd(cmd.command, cmd.a, cmd.b, cmd.p);
+        break;
+    }
+}
+
+bool Synth::processGUICmd(int command, int a, int b, void* p)
+{
+    HostCall call(this);
+    (void)a;
+    (void)p;
+    switch (command) {
+    case 5:
+        return handleKey(b % 256);
+    case 13: // the preset path into a text parameter: with the program files
+    case 15: // next and previous preset file: with the program files
+    case 16:
+    case 51: // the options page: with the editor
+    case 61: // a note from the editor: with MIDI intake
+    case 62:
+    case 91:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Synth::handleKey(int key)
+{
+    if (key == 13) {
+        processGUICmd(15, 0, 0, nullptr);
+        return true;
+    }
+    if (key == 11) {
+        processGUICmd(16, 0, 0, nullptr);
+        return true;
+    }
+    return false;
+}
+
+// ---- Idle ----
+
+void Synth::SynthIdle()
+{
+    OutermostCall_c call(idleNesting);
+    if (!call.isOutermost())
+        return;
+    HoldData_c cmd;
+    while (guiCmdBuffer.unholdEvent(&cmd))
+        processGuiHoldBufferCmd(cmd);
+    const int countdown = resolutionCountdown.load();
+    if (countdown != -1) {
+        // At 0 the editor takes the "GUI Resolution" setting (with the editor).
+        resolutionCountdown.store(countdown - 1);
+    }
+    // The global display is cleared here with parameter access.
+}
+
+void Synth::setResolutionCountdown(int ticks)
+{
+    resolutionCountdown.store(ticks);
+}
+
+VstInt32 Synth::fxIdle()
+{
+    HostCall call(this);
+    SynthIdle();
+    return 1;
+}

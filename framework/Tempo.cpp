@@ -1,0 +1,91 @@
+#include "framework/Tempo.h"
+
+#include "foundation/SafeDivision.h"
+
+#include <climits>
+#include <cmath>
+
+std::atomic<double> Bpm { 120.0 };
+std::atomic<double> RecBpm { 1.0 / 120.0 };
+
+void setBpm(double bpm)
+{
+    Bpm.store(bpm, std::memory_order_relaxed);
+    RecBpm.store(1.0 / bpm, std::memory_order_relaxed);
+}
+
+HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
+{
+    Change_t change;
+    if ((time.flags & kVstTempoValid) == 0)
+        return change;
+    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != Bpm.load(std::memory_order_relaxed))) {
+        tempoSeen = true;
+        setBpm(time.tempo);
+        change.tempo = true;
+    }
+    const bool playing = (time.flags & kVstTransportPlaying) != 0;
+    if ((time.flags & kVstTransportChanged) != 0 || playing != lastPlaying) {
+        change.started = playing;
+        change.stopped = !playing;
+    }
+    lastPlaying = playing;
+    return change;
+}
+
+namespace {
+
+// Truncation toward zero that stays defined for anything a host sends: NaN
+// gives 0, values beyond int are held at its ends.
+int toInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+bool getPosInBar(const VstTimeInfo& time, double sampleRate, int framesSinceNote, PosInBar_t* pos)
+{
+    if (pos == nullptr)
+        return false;
+    *pos = PosInBar_t();
+    pos->barFrames = toInt(2.0 * sampleRate + 0.1);
+    const double tempo = time.tempo;
+    if ((time.flags & kVstTempoValid) == 0 || !(tempo > 0.0))
+        return false;
+    // A time signature without a positive numerator and denominator would
+    // make no bar at all; such a host's signature is left at 4/4.
+    if ((time.flags & kVstTimeSigValid) != 0 && time.timeSigNumerator > 0 && time.timeSigDenominator > 0) {
+        pos->numerator = time.timeSigNumerator;
+        pos->denominator = time.timeSigDenominator;
+    }
+    // A bar in quarter notes, the unit of the host's ppq position.
+    const double barQuarters = so_ddiv(pos->numerator * 4.0, pos->denominator);
+    pos->barFrames
+        = toInt(so_ddiv(so_ddiv(pos->numerator, pos->denominator) * 240.0 * sampleRate, tempo) + 0.1);
+
+    const bool playing = (time.flags & kVstTransportPlaying) != 0;
+    double position = playing ? time.ppqPos : so_ddiv(framesSinceNote, pos->barFrames) * barQuarters;
+    if (!std::isfinite(position))
+        position = 0.0;
+    // The bar is counted from the floor, so that a position before the start
+    // lies in a bar below 0 and its place in that bar is never negative.
+    double bar = std::floor(position / barQuarters);
+    double inBar = position - bar * barQuarters;
+    if (inBar >= barQuarters) {
+        inBar -= barQuarters;
+        bar += 1.0;
+    }
+    // Positions too large for the arithmetic above to place.
+    if (!(inBar >= 0.0 && inBar < barQuarters))
+        inBar = 0.0;
+    pos->bar = toInt(bar);
+    pos->posFrames = toInt(sampleRate * (inBar * 60.0 / tempo) + 0.25);
+    return playing;
+}

@@ -1,0 +1,178 @@
+#include "framework/Tempo.h"
+
+#include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int Playing = kVstTransportPlaying;
+constexpr int TempoOk = kVstTempoValid;
+constexpr int SigOk = kVstTimeSigValid;
+
+VstTimeInfo timeInfo(int flags, double tempo, double ppq = 0.0, int num = 0, int den = 0)
+{
+    VstTimeInfo time {};
+    time.flags = flags;
+    time.tempo = tempo;
+    time.ppqPos = ppq;
+    time.timeSigNumerator = num;
+    time.timeSigDenominator = den;
+    return time;
+}
+
+struct PosCase {
+    const char* name;
+    VstTimeInfo time;
+    int framesSinceNote;
+    bool playing;
+    PosInBar_t want;
+};
+
+class GetPosInBar : public testing::TestWithParam<PosCase> { };
+
+// At 44.1 kHz and 120 bpm a quarter note is 22050 frames.
+TEST_P(GetPosInBar, PlacesTheTransportInItsBar)
+{
+    const PosCase& c = GetParam();
+    PosInBar_t pos;
+    pos.bar = 12345;
+    EXPECT_EQ(getPosInBar(c.time, 44100.0, c.framesSinceNote, &pos), c.playing);
+    EXPECT_EQ(pos.barFrames, c.want.barFrames);
+    EXPECT_EQ(pos.posFrames, c.want.posFrames);
+    EXPECT_EQ(pos.numerator, c.want.numerator);
+    EXPECT_EQ(pos.denominator, c.want.denominator);
+    EXPECT_EQ(pos.bar, c.want.bar);
+}
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Cases, GetPosInBar,
+    testing::Values(
+        // Without a valid tempo above 0: a 4/4 bar of two seconds at 0.
+        PosCase { "NoTempo", timeInfo(Playing, 120.0, 5.0), 0, false, { 88200, 0, 4, 4, 0 } },
+        PosCase { "TempoZero", timeInfo(Playing | TempoOk, 0.0, 5.0), 0, false, { 88200, 0, 4, 4, 0 } },
+        PosCase { "TempoNegative", timeInfo(TempoOk, -120.0), 0, false, { 88200, 0, 4, 4, 0 } },
+        // No time signature: 4/4.
+        PosCase {
+            "NoSignatureStart", timeInfo(Playing | TempoOk, 120.0, 0.0), 0, true, { 88200, 0, 4, 4, 0 } },
+        PosCase { "NoSignatureSecondBar", timeInfo(Playing | TempoOk, 120.0, 5.5), 0, true,
+            { 88200, 33075, 4, 4, 1 } },
+        PosCase { "SignatureIgnoredWithoutItsBit", timeInfo(Playing | TempoOk, 120.0, 5.5, 3, 8), 0, true,
+            { 88200, 33075, 4, 4, 1 } },
+        PosCase { "FourFour", timeInfo(Playing | TempoOk | SigOk, 120.0, 9.0, 4, 4), 0, true,
+            { 88200, 22050, 4, 4, 2 } },
+        PosCase { "ThreeFour", timeInfo(Playing | TempoOk | SigOk, 120.0, 4.0, 3, 4), 0, true,
+            { 66150, 22050, 3, 4, 1 } },
+        // A bar of 3/8 is one and a half quarter notes: the place in the bar
+        // stays within the bar.
+        PosCase { "ThreeEight", timeInfo(Playing | TempoOk | SigOk, 120.0, 2.0, 3, 8), 0, true,
+            { 33075, 11025, 3, 8, 1 } },
+        PosCase { "ThreeEightStart", timeInfo(Playing | TempoOk | SigOk, 120.0, 1.0, 3, 8), 0, true,
+            { 33075, 22050, 3, 8, 0 } },
+        // Before the song's start: bars below 0, places counted forward.
+        PosCase { "MinusOneBeat", timeInfo(Playing | TempoOk | SigOk, 120.0, -1.0, 4, 4), 0, true,
+            { 88200, 66150, 4, 4, -1 } },
+        PosCase { "MinusOneBar", timeInfo(Playing | TempoOk | SigOk, 120.0, -4.0, 4, 4), 0, true,
+            { 88200, 0, 4, 4, -1 } },
+        PosCase { "MinusFiveBeats", timeInfo(Playing | TempoOk | SigOk, 120.0, -5.0, 4, 4), 0, true,
+            { 88200, 66150, 4, 4, -2 } },
+        PosCase { "MinusHalfThreeEight", timeInfo(Playing | TempoOk | SigOk, 120.0, -0.5, 3, 8), 0, true,
+            { 33075, 22050, 3, 8, -1 } },
+        // Stopped: the frames since the last note place the bar.
+        PosCase { "StoppedFrames", timeInfo(TempoOk, 120.0, 99.0), 88200 + 44100, false,
+            { 88200, 44100, 4, 4, 1 } },
+        PosCase { "StoppedNegativeFrames", timeInfo(TempoOk, 120.0, 99.0), -22050, false,
+            { 88200, 66150, 4, 4, -1 } },
+        PosCase { "StoppedThreeEight", timeInfo(TempoOk | SigOk, 120.0, 99.0, 3, 8), 33075 + 11025, false,
+            { 33075, 11025, 3, 8, 1 } },
+        // Another tempo.
+        PosCase { "Tempo90", timeInfo(Playing | TempoOk, 90.0, 1.0), 0, true, { 117600, 29400, 4, 4, 0 } },
+        // What no host should send still gives numbers in range.
+        PosCase { "ZeroNumerator", timeInfo(Playing | TempoOk | SigOk, 120.0, 5.5, 0, 4), 0, true,
+            { 88200, 33075, 4, 4, 1 } },
+        PosCase { "NegativeDenominator", timeInfo(Playing | TempoOk | SigOk, 120.0, 5.5, 4, -4), 0, true,
+            { 88200, 33075, 4, 4, 1 } },
+        PosCase {
+            "NanPosition", timeInfo(Playing | TempoOk, 120.0, std::nan("")), 0, true, { 88200, 0, 4, 4, 0 } },
+        PosCase {
+            "InfinitePosition", timeInfo(Playing | TempoOk, 120.0, Inf), 0, true, { 88200, 0, 4, 4, 0 } },
+        PosCase {
+            "HugePosition", timeInfo(Playing | TempoOk, 120.0, 1e300), 0, true, { 88200, 0, 4, 4, INT_MAX } },
+        PosCase { "TinyTempo", timeInfo(Playing | TempoOk, 1e-300, 0.0), 0, true, { INT_MAX, 0, 4, 4, 0 } }),
+    [](const testing::TestParamInfo<PosCase>& info) { return std::string(info.param.name); });
+
+TEST(GetPosInBar, NoOutputGivesFalse)
+{
+    EXPECT_FALSE(getPosInBar(timeInfo(Playing | TempoOk, 120.0), 44100.0, 0, nullptr));
+}
+
+// One block's time information after another: what the tracker reports.
+struct Step {
+    int flags;
+    double tempo;
+    bool tempoChange;
+    bool started;
+    bool stopped;
+    double bpmAfter;
+};
+
+struct TransportCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class HostTransport : public testing::TestWithParam<TransportCase> {
+protected:
+    void SetUp() override { setBpm(120.0); }
+    void TearDown() override { setBpm(120.0); }
+};
+
+TEST_P(HostTransport, ReportsTempoAndTransportChanges)
+{
+    HostTransport_c transport;
+    int i = 0;
+    for (const Step& step : GetParam().steps) {
+        HostTransport_c::Change_t change = transport.update(timeInfo(step.flags, step.tempo));
+        EXPECT_EQ(change.tempo, step.tempoChange) << "step " << i;
+        EXPECT_EQ(change.started, step.started) << "step " << i;
+        EXPECT_EQ(change.stopped, step.stopped) << "step " << i;
+        EXPECT_EQ(Bpm.load(), step.bpmAfter) << "step " << i;
+        EXPECT_DOUBLE_EQ(RecBpm.load(), 1.0 / step.bpmAfter) << "step " << i;
+        ++i;
+    }
+}
+
+constexpr int Changed = kVstTransportChanged;
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
+    testing::Values(
+        // The first tempo is taken even when it equals Bpm; the same again is not news.
+        TransportCase { "FirstTempoEqualToBpm",
+            { { TempoOk, 120.0, true, false, false, 120.0 }, { TempoOk, 120.0, false, false, false, 120.0 },
+                { TempoOk, 140.0, true, false, false, 140.0 } } },
+        TransportCase { "TempoAtOrBelowOneIgnored",
+            { { TempoOk, 1.0, false, false, false, 120.0 }, { TempoOk, 0.5, false, false, false, 120.0 },
+                { TempoOk, -90.0, false, false, false, 120.0 },
+                { TempoOk, 1.0001, true, false, false, 1.0001 },
+                { TempoOk, 1.0, false, false, false, 1.0001 } } },
+        // Without the tempo-valid bit nothing at all is looked at.
+        TransportCase { "NothingWithoutValidTempo",
+            { { Playing | Changed, 90.0, false, false, false, 120.0 },
+                { TempoOk, 120.0, true, false, false, 120.0 } } },
+        TransportCase { "StartAndStop",
+            { { TempoOk | Playing, 120.0, true, true, false, 120.0 },
+                { TempoOk | Playing, 120.0, false, false, false, 120.0 },
+                { TempoOk, 120.0, false, false, true, 120.0 },
+                { TempoOk, 120.0, false, false, false, 120.0 } } },
+        // The transport-changed bit repeats the hook of the unchanged state.
+        TransportCase { "ChangedBitRepeatsTheHook",
+            { { TempoOk, 120.0, true, false, false, 120.0 },
+                { TempoOk | Changed, 120.0, false, false, true, 120.0 },
+                { TempoOk | Playing, 120.0, false, true, false, 120.0 },
+                { TempoOk | Playing | Changed, 120.0, false, true, false, 120.0 } } }),
+    [](const testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
+
+} // namespace
