@@ -254,7 +254,7 @@ bool Tone_c::isModSourcePre(
     // every slot that modulates it, and every slot modulating those, must
     // be pre as well. Slots that are off change nothing and do not count.
     for (int j = 0; j < slots; ++j) {
-        if (j == slot || slotValue(part, colDest + j) != destBase + slot)
+        if (j == slot || slotValue(part, colDest + j) != static_cast<int64_t>(destBase) + slot)
             continue;
         const int sj = slotValue(part, colSource + j);
         if (sj < 0)
@@ -264,7 +264,7 @@ bool Tone_c::isModSourcePre(
         if (j >= amountDests)
             continue;
         for (int k = 0; k < slots; ++k) {
-            if (k == j || slotValue(part, colDest + k) != destBase + j)
+            if (k == j || slotValue(part, colDest + k) != static_cast<int64_t>(destBase) + j)
                 continue;
             if (slotValue(part, colSource + k) < 0)
                 continue;
