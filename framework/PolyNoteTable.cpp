@@ -74,7 +74,8 @@ void PolyNoteTable_c::reset(bool withOwners)
 bool PolyNoteTable_c::otherHeldOnChannel(int entry, int channel) const
 {
     for (int i = 0; i < entryCount; ++i) {
-        if (i != entry && entries[i].state == NoteState_t::Held && channelMatches(entries[i].channel, channel))
+        if (i != entry && entries[i].state == NoteState_t::Held
+            && channelMatches(entries[i].channel, channel))
             return true;
     }
     return false;
@@ -144,7 +145,8 @@ void PolyNoteTable_c::setStateNoteOn(int instrument, NoteOwner_i* owner, int ent
     uint32_t longest = 0;
     for (int i = 0; i < entryCount; ++i) {
         const PolyNote_c& o = entries[i];
-        if (i != entry && o.state == NoteState_t::Held && o.instrument == instrument && o.channel == note.channel) {
+        if (i != entry && o.state == NoteState_t::Held && o.instrument == instrument
+            && o.channel == note.channel) {
             const uint32_t age = Milliseconds::since(o.onTime, t);
             if (age > longest)
                 longest = age;
@@ -202,8 +204,9 @@ int PolyNoteTable_c::reusePolyNote(int instrument, int note, int channel)
     auto sameNote = [=](const PolyNote_c& e) {
         return e.instrument == instrument && e.note == note && channelMatches(e.channel, channel);
     };
-    auto sameChannel
-        = [=](const PolyNote_c& e) { return e.instrument == instrument && channelMatches(e.channel, channel); };
+    auto sameChannel = [=](const PolyNote_c& e) {
+        return e.instrument == instrument && channelMatches(e.channel, channel);
+    };
     auto any = [](const PolyNote_c&) { return true; };
     int found = oldest(NoteState_t::Off, sameNote);
     if (found < 0)

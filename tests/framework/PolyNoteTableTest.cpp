@@ -404,7 +404,8 @@ TEST(PolyNoteTable, ActiveNotesIterateOverTheInstrumentsEntries)
     bench.run("on 0 61 0");
     bench.run("off 0 61 0");
     std::vector<int> seen;
-    for (int e = bench.table.getFirstActiveNote(0, &note); e >= 0; e = bench.table.getNextActiveNote(0, &note))
+    for (int e = bench.table.getFirstActiveNote(0, &note); e >= 0;
+         e = bench.table.getNextActiveNote(0, &note))
         seen.push_back(e * 1000 + note);
     EXPECT_EQ(seen, (std::vector<int> { 1060, 3061 }));
     EXPECT_EQ(bench.table.getNextActiveNote(0, &note), -1);
