@@ -25,6 +25,38 @@ public:
     // An instrument listening on insChIdx (0..15, or AllChannels) hears the
     // channel; the channel is pulled into 0..15 first.
     static bool insOnCh(int insChIdx, int channel);
+
+    // The instruments a drum note of instrument fades out quickly, by its
+    // "Choke" value, into out (room for count); their number. before: they
+    // fade before the note starts (the instrument chokes itself), else after.
+    static int chokeTargets(int instrument, const int* chokes, int count, int* out, bool* before);
+
+    // The MIDI bytes of a note the editor plays. The note is pulled into
+    // range first (note and velocity 0..127, channel 0..15) and written back;
+    // the velocity sent is its own with padVelocity, else 127, and 0 stays 0,
+    // which makes a note-off.
+    static void editorNoteBytes(NoteC_c* note, bool padVelocity, unsigned char* out);
+};
+
+// A key or velocity range of an instrument, for the zone look-ups.
+class ZoneRange_c {
+public:
+    int lo = 0;
+    int hi = 127;
+    bool muted = false;
+};
+
+// Where an instrument's zone would run into the others' zones: ranges of
+// the other instruments that are not muted and not the full range
+// fullLo..fullHi.
+class Zones_c {
+public:
+    Zones_c() = delete;
+
+    // The smallest low end among the ranges with lo <= v < hi, else v + 1.
+    static int overlapHi(const ZoneRange_c* ranges, int count, int instrument, int v, int fullLo, int fullHi);
+    // The greatest high end among the ranges with lo < v <= hi, else v - 1.
+    static int overlapLo(const ZoneRange_c* ranges, int count, int instrument, int v, int fullLo, int fullHi);
 };
 
 // An instrument's note filter: its channel, key range and velocity range,

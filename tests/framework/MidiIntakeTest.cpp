@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,5 +93,100 @@ INSTANTIATE_TEST_SUITE_P(Filters, InstrumentWants,
         FilterCase { "TooSoft", filter(16, 0, 127, 40, 90), NoteC_c(60, 39, 0), false },
         FilterCase { "TooHard", filter(16, 0, 127, 40, 90), NoteC_c(60, 91, 0), false }),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct ChokeCase {
+    int instrument;
+    std::vector<int> chokes;
+    const char* result; // the instruments faded, "<" first when before the note
+};
+
+class DrumChoke : public testing::TestWithParam<ChokeCase> { };
+
+TEST_P(DrumChoke, FadesTheInstrumentsItsChokeNames)
+{
+    const ChokeCase& c = GetParam();
+    int out[8] = {};
+    bool before = false;
+    const int n = MidiIntake_c::chokeTargets(
+        c.instrument, c.chokes.data(), static_cast<int>(c.chokes.size()), out, &before);
+    std::string got = before ? "<" : "";
+    for (int i = 0; i < n; ++i)
+        got += (i ? " " : "") + std::to_string(out[i]);
+    EXPECT_EQ(got, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chokes, DrumChoke,
+    testing::Values(ChokeCase { 1, { 0, 0, 0 }, "" }, // none
+        ChokeCase { 1, { 0, 1, 0 }, "<1" }, // itself, before its note
+        ChokeCase { 0, { 2, 0, 0 }, "2" }, // previous, wrapping
+        ChokeCase { 1, { 0, 2, 0 }, "0" }, ChokeCase { 2, { 0, 0, 3 }, "0" }, // next, wrapping
+        ChokeCase { 0, { 3, 0, 0 }, "1" },
+        ChokeCase { 1, { 5, 5, 6, 5 }, "0 3" }, // group 2: every other member
+        ChokeCase { 0, { 8, 7, 8 }, "2" }, ChokeCase { 0, { 4 }, "" },
+        ChokeCase { 0, { 9, 9, 9 }, "" }, // 6..9 only name a group
+        ChokeCase { 0, { 12, 12 }, "" }, ChokeCase { 0, { -3, 1 }, "" }, ChokeCase { 0, { 40, 40 }, "" },
+        ChokeCase { 5, { 1, 1 }, "" })); // no such instrument
+
+struct EditorNote {
+    NoteC_c note;
+    bool pad;
+    const char* bytes;
+    const char* written; // note velocity channel after the call
+};
+
+class EditorNotes : public testing::TestWithParam<EditorNote> { };
+
+TEST_P(EditorNotes, BytesAndTheNoteWrittenBack)
+{
+    NoteC_c note = GetParam().note;
+    unsigned char out[4] = { 0xEE, 0xEE, 0xEE, 0xEE };
+    MidiIntake_c::editorNoteBytes(&note, GetParam().pad, out);
+    char bytes[16], written[32];
+    std::snprintf(bytes, sizeof bytes, "%02X %02X %02X %02X", out[0], out[1], out[2], out[3]);
+    std::snprintf(written, sizeof written, "%d %d %d", note.note, note.velocity, note.channel);
+    EXPECT_EQ(std::string(bytes), GetParam().bytes);
+    EXPECT_EQ(std::string(written), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, EditorNotes,
+    testing::Values(EditorNote { NoteC_c(60, 40, 0), true, "90 3C 28 00", "60 40 0" },
+        EditorNote { NoteC_c(60, 40, 0), false, "90 3C 7F 00", "60 40 0" }, // full velocity
+        EditorNote { NoteC_c(60, 0, 2), false, "82 3C 00 00", "60 0 2" }, // 0 stays a note-off
+        EditorNote { NoteC_c(300, 200, 40), true, "9F 7F 7F 00", "127 127 15" },
+        EditorNote { NoteC_c(-5, -5, -5), true, "80 00 00 00", "0 0 0" }));
+
+struct ZoneCase {
+    const char* name;
+    std::vector<ZoneRange_c> ranges;
+    int v;
+    int hi;
+    int lo;
+};
+
+class ZoneOverlap : public testing::TestWithParam<ZoneCase> { };
+
+TEST_P(ZoneOverlap, OtherInstrumentsRanges)
+{
+    const ZoneCase& z = GetParam();
+    const int n = static_cast<int>(z.ranges.size());
+    EXPECT_EQ(Zones_c::overlapHi(z.ranges.data(), n, 0, z.v, 1, 127), z.hi);
+    EXPECT_EQ(Zones_c::overlapLo(z.ranges.data(), n, 0, z.v, 1, 127), z.lo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneOverlap,
+    testing::Values(ZoneCase { "Alone", { { 1, 127, false } }, 64, 65, 63 },
+        ZoneCase { "FullRangesDoNotCount", { { 1, 127, false }, { 1, 127, false } }, 64, 65, 63 },
+        ZoneCase { "InsideAnother", { { 1, 127, false }, { 40, 90, false } }, 64, 40, 90 },
+        ZoneCase { "SmallestLowAndGreatestHigh", { { 1, 127, false }, { 40, 90, false }, { 30, 70, false } },
+            64, 30, 90 },
+        ZoneCase { "MutedDoNotCount", { { 1, 127, false }, { 40, 90, true } }, 64, 65, 63 },
+        ZoneCase { "OwnRangeDoesNotCount", { { 40, 90, false } }, 64, 65, 63 },
+        ZoneCase { "AtTheLowEnd", { { 1, 127, false }, { 64, 90, false } }, 64, 64, 63 },
+        ZoneCase { "AtTheHighEnd", { { 1, 127, false }, { 40, 64, false } }, 64, 65, 64 }),
+    [](const testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
 
 } // namespace
