@@ -4,6 +4,7 @@
 // entries after every step.
 #include "framework/PolyNoteTable.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -77,6 +78,12 @@ public:
         host.table = &table;
     }
 
+    // The clock wraps at 32 bits as the real one does.
+    void advance(int ms)
+    {
+        host.clock = static_cast<int>(static_cast<uint32_t>(host.clock) + static_cast<uint32_t>(ms));
+    }
+
     std::string states() const
     {
         std::string s;
@@ -102,7 +109,7 @@ public:
         in >> op >> x >> y >> z;
         FakeOwner* owner = x == 1 ? &b : &a;
         if (op == "on") {
-            host.clock += 10;
+            advance(10);
             bool reused = false;
             const int r = table.noteOn(x, owner, NoteC_c(y, 100, z), &reused, false);
             if (reused)
@@ -110,7 +117,7 @@ public:
             return r;
         }
         if (op == "off") {
-            host.clock += 10;
+            advance(10);
             return table.noteOff(x, NoteC_c(y, 0, z));
         }
         if (op == "fade")
@@ -122,7 +129,7 @@ public:
         else if (op == "clock")
             host.clock = x;
         else if (op == "tick")
-            host.clock += x;
+            advance(x);
         else if (op == "reuse")
             return table.reusePolyNote(x, y, z);
         else if (op == "shutdown")
