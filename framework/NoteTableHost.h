@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Note.h"
+
 #include <cstdint>
 
 // The voice counts an instrument keeps and the note table maintains.
@@ -35,4 +37,30 @@ public:
     virtual int getMilliseconds() = 0;
     // The voice fades out quickly; its entry goes to the fade-out state.
     virtual void quickFadeOutVoice(int voice) = 0;
+};
+
+// What the plug-in object's MIDI intake needs of an instrument besides what
+// the note table needs. The instrument implements this.
+class MidiInstrument_i : public NoteOwner_i {
+public:
+    // Queues one message (status and two data bytes) at its frame offset.
+    virtual void rememberEvent(int delta, unsigned char* bytes) = 0;
+    virtual void MidiReset() = 0;
+    // The held-note record of note is gone.
+    virtual void clearOneMR(int note) = 0;
+    // The finished voice's note is still held.
+    virtual bool getFlagMonoLegato() = 0;
+};
+
+// What the plug-in object's note calls need of a voice. The voice
+// implements this.
+class NoteVoice_i {
+public:
+    virtual ~NoteVoice_i() { }
+
+    // Starts the note; reused: the voice was still sounding; glide: it
+    // glides from the note it sounded.
+    virtual void prepProc(int instrument, NoteC_c note, bool reused, bool glide) = 0;
+    virtual void NoteOff(int instrument, NoteC_c note) = 0;
+    virtual void quickFadeOut() = 0;
 };
