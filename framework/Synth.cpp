@@ -58,7 +58,7 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , noteFreqTable()
     , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
-    // polyNoteTable (voices, voices == 1): added with MIDI intake.
+    , polyNoteTable(voices, voices == 1, this)
     // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
     // undoHandler (this, 128): added with parameter access.
     // patchBay (700, 700, regMod): added with the buffers.
@@ -66,7 +66,7 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , idleTimer()
     , plugInFolder()
     , disk()
-    // nrpn: added with MIDI intake.
+    , nrpn()
     , reactions(this, &synGlo, &synGloIns, &sysGlo)
 {
     if (visibleParas > tableEntries || instruments >= MaxInstruments || instruments < 1 || insMemories < 1

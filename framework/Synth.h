@@ -8,8 +8,11 @@
 #include "framework/CacheReason.h"
 #include "framework/CmdBuffer.h"
 #include "framework/HoldData.h"
+#include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
+#include "framework/NoteTableHost.h"
 #include "framework/PartHost.h"
+#include "framework/PolyNoteTable.h"
 #include "framework/RegMod.h"
 #include "framework/SynGlo.h"
 #include "framework/SynGloIns.h"
@@ -41,7 +44,11 @@ class Tone_c;
 //
 // Threads: the host's user-interface thread makes every lifecycle call;
 // each host entry counts itself in hostCallCounter while it runs.
-class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i {
+class Synth : public AudioEffectX,
+              public PartHost_i,
+              public SynthReactionHost_i,
+              public FileDialogOwner_i,
+              public NoteTableHost_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -239,8 +246,50 @@ public:
     // Host and editor parameter access, undo: added with parameter access.
     // Instrument and note rendering: added with the instrument.
 
-    // Note table and MIDI intake: added with MIDI intake.
+    // ---- Note table and MIDI intake ----
+    // The host's events for the coming block go to the instruments that
+    // listen on their channel; 1 always.
+    VstInt32 processEvents(VstEvents* events) override;
+    VstInt32 getNumMidiOutputChannels() override { return 16; }
+    // One host message: system messages to instrument 0, channel messages to
+    // every instrument on their channel. Malformed messages are dropped.
+    virtual void rememberEvent(int delta, unsigned char* bytes);
+    virtual bool InsOnCh(int channel, int instrument);
+    // Channel, key range and velocity range of the instrument.
+    virtual bool InstrumentWants(int instrument, NoteC_c note);
+    virtual int getKeyboardIdx(NoteC_c note) { return note.channel; }
+    // The voice the note sounds on, or -1.
+    virtual int noteOn(int instrument, NoteC_c note, NoteC_c unfolded);
+    virtual void noteOff(int instrument, NoteC_c note);
+    virtual void DrumNoteOn(int instrument, NoteC_c note, NoteC_c unfolded);
+    virtual void prepProc(int instrument, int voice, bool reused, NoteC_c unfolded);
+    // 16: every instrument.
+    virtual void AllNotesOff(int instrument);
+    virtual void hardNoteOff(int instrument);
+    void quickFadeOutVoice(int voice) override;
+    virtual void quickFadeOutIns(int instrument);
+    virtual void finishVoice(int voice) { finishVoiceCore(voice, false); }
+    virtual void semifinishVoice(int voice);
+    virtual void finishVoiceCore(int voice, bool keep);
     virtual void MidiReset();
+    virtual void processMidiFx(unsigned char* bytes);
+    // A note the editor plays; the note is pulled into range and written back.
+    virtual void holdProcNoteOn(int instrument, NoteC_c* note, bool viaQueue);
+    virtual void triggerNote(int instrument, Note_c note);
+    virtual int getOverlapNoteLo(int instrument, int value);
+    virtual int getOverlapNoteHi(int instrument, int value);
+    virtual int getOverlapVeloLo(int instrument, int value);
+    virtual int getOverlapVeloHi(int instrument, int value);
+    virtual void mapGM() { }
+    virtual void setSF2Mod(int, int*) { }
+    virtual bool InsIsGrpMuted(int /*instrument*/) { return false; }
+    int getMilliseconds() override;
+    PolyNoteTable_c* getPolyNoteTable() { return &polyNoteTable; }
+    NRPN_c* getNRPN() { return &nrpn; }
+    // The instrument and voice as the note calls reach them; null when
+    // missing or not of that kind.
+    MidiInstrument_i* getMidiInstrument(int instrument) const;
+    NoteVoice_i* getNoteVoice(int voice) const;
 
     // MIDI learn: added with MIDI learn.
 
@@ -283,7 +332,7 @@ protected:
     // The audio thread's ring and the idle side's ring.
     CmdBuffer_c rtCmdBuffer;
     CmdBuffer_c guiCmdBuffer;
-    // PolyNoteTable_c polyNoteTable: added with MIDI intake.
+    PolyNoteTable_c polyNoteTable;
     // ModuleManager_c moduleManager: added with the program files.
     // UndoHandler_c undoHandler: added with parameter access.
     // AudioPatchBay_c patchBay: added with the buffers.
@@ -291,7 +340,7 @@ protected:
     Timer_c idleTimer;
     Tool::Disk::Path_c plugInFolder;
     Disk_c disk;
-    // NRPN_c nrpn: added with MIDI intake.
+    NRPN_c nrpn;
     SynthReactions_c reactions;
 
     // The audio block's tempo, transport and frame counts.
@@ -311,6 +360,7 @@ protected:
     bool sampleRateKnown = false;
     std::atomic<bool> outputsValidated { false };
     std::atomic<bool> inBlock { false };
+    std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
     std::atomic<bool> ready { false };
     bool stateLoaded = false;

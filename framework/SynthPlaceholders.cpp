@@ -55,8 +55,6 @@ void Synth::runHostParaReaction(int /*index*/) { }
 
 // ---- Note table and MIDI intake ----
 
-void Synth::MidiReset() { }
-
 void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }
 
 // ---- Program memories and host chunks ----
