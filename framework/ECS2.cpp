@@ -473,7 +473,8 @@ int ECS2_c::assignCC(int channel, int key, int instrument, int entry, bool freeO
 
 void ECS2_c::clearAssignment(int instrument, int entry)
 {
-    if (paraSet == nullptr || !paraSet->getParaOn(0, OnOff))
+    // The armed copy: the audio thread may get here while "On/Off" changes.
+    if (paraSet == nullptr || !armed.load())
         return;
     TableLock held(tableLock, true);
     if (!held.taken)
