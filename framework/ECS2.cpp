@@ -219,15 +219,17 @@ void ECS2_c::store()
 {
     if (owner == nullptr || paraSet == nullptr)
         return;
-    const int size = paraSet->getChunkSize(0);
-    if (size <= 0)
-        return;
-    std::unique_ptr<int[]> buf(new int[static_cast<size_t>(size) / sizeof(int) + 1]);
+    std::unique_ptr<int[]> buf;
     int written = 0;
     {
+        // The size depends on the records' item texts, which learning rewrites.
         TableLock held(tableLock, true);
         if (!held.taken)
             return;
+        const int size = paraSet->getChunkSize(0);
+        if (size <= 0)
+            return;
+        buf.reset(new int[static_cast<size_t>(size) / sizeof(int) + 1]);
         written = paraSet->getChunk(buf.get(), size, 0);
     }
     if (written > 0)
