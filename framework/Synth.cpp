@@ -1,0 +1,769 @@
+#include "framework/Synth.h"
+
+#include "foundation/BlockSize.h"
+#include "foundation/MemC.h"
+#include "foundation/OsLib.h"
+#include "foundation/SafeDivision.h"
+#include "framework/ParaSet.h"
+#include "framework/Part.h"
+#include "framework/PartGroup.h"
+#include "platform/vst2/VstText.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace {
+
+int hostParameterCount(bool exportParameters, int instruments, int stride, int visible)
+{
+    if (!exportParameters) {
+        return 0;
+    }
+    return instruments > 1 ? (instruments + 1) * stride - 1 : visible;
+}
+
+bool startsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+void copyText(char* target, const char* source, std::size_t size)
+{
+    copyVstText(target, source == nullptr ? "" : source, size);
+}
+
+template <typename T> T* allocTable(int count)
+{
+    if (count < 1) {
+        return nullptr;
+    }
+    return new (std::nothrow) T[static_cast<std::size_t>(count)]();
+}
+
+} // namespace
+
+Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
+    int visibleParas, int strideArg, int instruments, int voices, int fxObjects, int stereoOuts, int monoOuts,
+    int inputs, const char* product, const char* uniqueIdsArg, const char* version, bool exportParametersArg,
+    bool isSynthArg, bool startupProgramArg)
+    : AudioEffectX(
+        audioMaster, programs, hostParameterCount(exportParametersArg, instruments, strideArg, visibleParas))
+    // compress: added with the chunks.
+    , sysGlo(product == nullptr ? "" : product, startupProgramArg)
+    , synGlo(stereoOuts + monoOuts)
+    , synGloIns(stereoOuts, monoOuts, programs)
+    // ecs2 (this, product): added with MIDI learn.
+    , noteFreqTable()
+    // rtCmdBuffer (640), guiCmdBuffer (640): added with the audio block.
+    // polyNoteTable (voices, voices == 1): added with MIDI intake.
+    // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
+    // undoHandler (this, 128): added with parameter access.
+    // patchBay (700, 700, regMod): added with the buffers.
+    , fileDialog(this)
+    , idleTimer()
+    , plugInFolder()
+    , disk()
+    // nrpn: added with MIDI intake.
+    , reactions(this, &synGlo, &synGloIns, &sysGlo)
+{
+    if (visibleParas > tableEntries || instruments >= MaxInstruments || instruments < 1 || insMemories < 1
+        || programs < 1 || tableEntries < 0 || visibleParas < 0 || voices < 0 || fxMemories < 0
+        || fxObjects < 0 || stereoOuts < 0 || monoOuts < 0 || inputs < 0 || strideArg < 1) {
+        return;
+    }
+    numInsMem = insMemories;
+    numFxMem = fxMemories;
+    numTableEntries = tableEntries;
+    numVisible = visibleParas;
+    stride = strideArg;
+    numIns = instruments;
+    numVoices = voices;
+    numFx = fxObjects;
+    numStereoOuts = stereoOuts;
+    numMonoOuts = monoOuts;
+    numInputs = inputs;
+    exportParameters = exportParametersArg;
+    startupProgram = startupProgramArg;
+    copyText(productName, product, sizeof(productName));
+    copyText(uniqueIds, uniqueIdsArg, sizeof(uniqueIds));
+    copyText(versionText, version, sizeof(versionText));
+    maxHostBlockSize = MaxBlockSize;
+    initOutputConfiguration(stereoOuts, monoOuts, inputs);
+
+    bankList = allocTable<FileList_c>(numIns);
+    presetList = allocTable<FileList_c>(numIns);
+    muteSolo = allocTable<int32_t>(numIns);
+    if (bankList == nullptr || presetList == nullptr || muteSolo == nullptr) {
+        return;
+    }
+    // Bpm 120 and RecBpm 1/120: set here with the audio block's tempo.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (audioMaster != nullptr) {
+        programsAreChunks(true);
+        canProcessReplacing(true);
+        AudioEffectX::isSynth(isSynthArg);
+    }
+    sizesValid = true;
+    detectHost();
+    openingCounter = 0;
+}
+
+Synth::~Synth()
+{
+    // The idle callback reaches this object's virtual operations: stop it
+    // before any of them goes.
+    idleTimer.stopTimer();
+    freeOpenTables();
+    for (RegMod_t& r : regMod) {
+        delete[] r.parts;
+        r.parts = nullptr;
+    }
+    delete[] bankList;
+    delete[] presetList;
+    delete[] muteSolo;
+}
+
+// ---- Lifecycle ----
+
+void Synth::open()
+{
+    if (opened || !sizesValid) {
+        return;
+    }
+    openingCounter = 1;
+    initAudioCopyBuffers();
+    // Tables of an earlier open that failed half-way are not kept.
+    freeOpenTables();
+    // The host parameter table comes with parameter access; its links are here.
+    if (numTableEntries > 0) {
+        linkTab = allocTable<int16_t>(numTableEntries * LinksPerEntry);
+        if (linkTab == nullptr) {
+            return;
+        }
+        for (int i = 0; i < numTableEntries * LinksPerEntry; ++i) {
+            linkTab[i] = EmptyLink;
+        }
+    }
+    prgMem = allocTable<MemC_c*>(numInsMem);
+    if (prgMem == nullptr) {
+        return;
+    }
+    if (numFxMem > 0 && (fxMem = allocTable<MemC_c*>(numFxMem)) == nullptr) {
+        return;
+    }
+    if (numVoices > 0 && (voiceTab = allocTable<PartGroup_c*>(numVoices)) == nullptr) {
+        return;
+    }
+    if ((insTab = allocTable<PartGroup_c*>(numIns)) == nullptr) {
+        return;
+    }
+    if (numFx > 0 && (fxTab = allocTable<PartGroup_c*>(numFx)) == nullptr) {
+        return;
+    }
+    openTime = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+    int index = -1;
+    registerFirstModul(&index, &synGlo, 0, 1, RMG_Instrument, SaveMode_Always);
+    registerFirstModul(&index, &synGloIns, 0, 1, RMG_Instrument, SaveMode_Always);
+    bindTuningAndSettings();
+    detectHost();
+    if (!sysGlo.wasRecalled()) {
+        sysGlo.recall();
+    }
+    idleTimer.startTimer(idleProc, IdlePeriod, this);
+    openingCounter = 0;
+}
+
+void Synth::bindTuningAndSettings()
+{
+    noteFreqTable.getParaSetPtr(&noteFreqParaSet);
+    sysGlo.getParaSetPtr(&sysGloParaSet);
+    // The learn table's set joins these with MIDI learn.
+    for (ParaSet_c* set : { noteFreqParaSet, sysGloParaSet }) {
+        if (set != nullptr) {
+            set->setOrder(0);
+        }
+    }
+    noteFreqTable.setSynthPtr(this);
+}
+
+void Synth::close()
+{
+    if (opened) {
+        closeShutdown();
+    }
+}
+
+void Synth::closeShutdown()
+{
+    idleTimer.stopTimer();
+    for (RegMod_t& r : regMod) {
+        delete[] r.parts;
+        r = RegMod_t();
+    }
+    regModCount = 0;
+    freeOpenTables();
+    opened = false;
+}
+
+void Synth::freeOpenTables()
+{
+    if (prgMem != nullptr) {
+        for (int i = 0; i < numInsMem; ++i) {
+            delete prgMem[i];
+        }
+    }
+    if (fxMem != nullptr) {
+        for (int i = 0; i < numFxMem; ++i) {
+            delete fxMem[i];
+        }
+    }
+    delete[] prgMem;
+    delete[] fxMem;
+    delete[] voiceTab;
+    delete[] insTab;
+    delete[] fxTab;
+    delete[] linkTab;
+    prgMem = nullptr;
+    fxMem = nullptr;
+    voiceTab = nullptr;
+    insTab = nullptr;
+    fxTab = nullptr;
+    linkTab = nullptr;
+}
+
+bool Synth::getFlagInitialized()
+{
+    if (prgMem == nullptr || insTab == nullptr || !outputConfigured) {
+        return false;
+    }
+    if (numTableEntries > 0 && linkTab == nullptr) {
+        return false;
+    }
+    return numFxMem <= 0 || (fxMem != nullptr && (numFx <= 0 || fxTab != nullptr));
+}
+
+void Synth::checkSetFlagReady()
+{
+    bool filled = insTab != nullptr;
+    for (int i = 0; filled && i < numIns; ++i) {
+        filled = insTab[i] != nullptr;
+    }
+    for (int i = 0; filled && i < numFx; ++i) {
+        filled = fxTab != nullptr && fxTab[i] != nullptr;
+    }
+    ready.store(outputsValidated.load() && !loading.load() && sampleRateKnown && filled);
+}
+
+void Synth::resume()
+{
+    if (!opened) {
+        open();
+        if (!opened) {
+            return;
+        }
+    }
+    {
+        HostCall call(this);
+        if (!sampleRateKnown) {
+            setSampleRate(DefaultSampleRate);
+        }
+        if (!sysGlo.wasRecalled()) {
+            sysGlo.recall();
+        }
+        postprocessParaChange(0, &sysGlo, 3);
+        postprocessParaChange(0, &sysGlo, SysGlo_c::PadVelocity);
+        postprocessParaChange(0, &sysGlo, SysGlo_c::PanMode);
+        initECS();
+        // The learn table's recall joins here with MIDI learn.
+        loading.store(true);
+        ready.store(false);
+        while (inBlock.load()) {
+            OsLib_c::xSleep(ResumePoll);
+        }
+        MidiReset();
+        for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
+            if (voiceTab[i] != nullptr) {
+                voiceTab[i]->resume();
+            }
+        }
+        for (int i = 0; insTab != nullptr && i < numIns; ++i) {
+            synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
+            if (insTab[i] != nullptr) {
+                insTab[i]->resume();
+            }
+        }
+        for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
+            if (fxTab[i] != nullptr) {
+                fxTab[i]->resume();
+            }
+        }
+        loading.store(false);
+        checkSetFlagReady();
+        if (!stateLoaded) {
+            loadStartupPatches();
+        }
+        wantEvents(1);
+    }
+    AudioEffectX::resume();
+}
+
+void Synth::suspend()
+{
+    if (!opened) {
+        return;
+    }
+    HostCall call(this);
+    for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
+        if (fxTab[i] != nullptr) {
+            fxTab[i]->suspend();
+        }
+    }
+    for (int i = 0; insTab != nullptr && i < numIns; ++i) {
+        if (insTab[i] != nullptr) {
+            insTab[i]->suspend();
+        }
+    }
+    for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
+        if (voiceTab[i] != nullptr) {
+            voiceTab[i]->suspend();
+        }
+    }
+}
+
+void Synth::setSampleRate(float rate)
+{
+    if (!opened) {
+        open();
+        if (!opened) {
+            return;
+        }
+    }
+    HostCall call(this);
+    AudioEffectX::setSampleRate(rate);
+    sRate = rate;
+    sPeriod = so_fdiv(1.0f, rate);
+    sampleRateKnown = rate > LowestKnownRate;
+    checkSetFlagReady();
+    for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
+        if (voiceTab[i] != nullptr) {
+            voiceTab[i]->setSampleRate(rate);
+        }
+    }
+    for (int i = 0; insTab != nullptr && i < numIns; ++i) {
+        if (insTab[i] != nullptr) {
+            insTab[i]->setSampleRate(rate);
+        }
+    }
+    for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
+        if (fxTab[i] != nullptr) {
+            fxTab[i]->setSampleRate(rate);
+        }
+    }
+    for (int r = 0; r < regModCount; ++r) {
+        for (int k = 0; regMod[r].parts != nullptr && k < regMod[r].count; ++k) {
+            if (regMod[r].parts[k] != nullptr) {
+                regMod[r].parts[k]->setSampleRate(rate);
+            }
+        }
+    }
+    setSyncStepUp();
+}
+
+void Synth::setBlockSize(VstInt32 n)
+{
+    // The input copy buffers follow the block size with the buffers.
+    AudioEffectX::setBlockSize(n);
+    maxHostBlockSize = n;
+}
+
+void Synth::reset()
+{
+    suspend();
+    resetPara();
+    for (int i = 0; i < numInsMem; ++i) {
+        setPrgFromPara(i);
+    }
+    for (int i = 0; i < numFxMem; ++i) {
+        setPrgFromParaFxs(i);
+    }
+    for (int i = 0; i < numIns; ++i) {
+        setInsPrg(i, i);
+    }
+    resume();
+}
+
+void Synth::resetPara()
+{
+    for (int r = 0; r < regModCount; ++r) {
+        if (regMod[r].paraSet != nullptr && regMod[r].parts != nullptr && regMod[r].parts[0] != nullptr) {
+            regMod[r].parts[0]->resetPara();
+        }
+    }
+    tweakParameter(0, numIns);
+    tweakParameterFxs(0, numFxMem);
+}
+
+void Synth::tweakParameter(int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        synGloIns.setParaVal(i, SynGloIns_c::Program, i);
+        synGloIns.setParaVal(i, 10, i == 0 ? 1 : 0);
+    }
+    makeSure(from, to);
+}
+
+void Synth::tweakParameterFxs(int from, int to)
+{
+    makeSureFxs(from, to);
+}
+
+void Synth::makeSure(int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        makeSure(i);
+    }
+}
+
+void Synth::makeSureFxs(int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        makeSureFxs(i);
+    }
+}
+
+void Synth::postprocessParaChange(int set, Part_c* part, int column)
+{
+    reactions.postprocessParaChange(set, part, column);
+}
+
+void Synth::idleProc(void* user)
+{
+    static_cast<Synth*>(user)->SynthIdle();
+}
+
+// ---- Module registry ----
+
+void Synth::registerFirstModul(
+    int* index, Part_c* part, int order, int count, t_RMG group, tSaveMode saveMode)
+{
+    if (part == nullptr || count < 1 || regModCount >= RegModMax) {
+        return;
+    }
+    Part_c** parts = allocTable<Part_c*>(count);
+    if (parts == nullptr) {
+        return;
+    }
+    parts[0] = part;
+    RegMod_t& r = regMod[regModCount];
+    r.parts = parts;
+    r.chunkId = part->getChunkId();
+    r.order = order;
+    r.count = count;
+    r.group = group;
+    r.saveMode = saveMode;
+    r.paraSet = nullptr;
+    int at = regModCount++;
+    if (index != nullptr) {
+        *index = at;
+    }
+    if (count == 1) {
+        initRegModParts(at);
+    }
+}
+
+void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group)
+{
+    if (first == nullptr || strideBytes < 1 || count < 1 || regModCount >= RegModMax) {
+        return;
+    }
+    Part_c** parts = allocTable<Part_c*>(count);
+    if (parts == nullptr) {
+        return;
+    }
+    // The caller hands the first of an array of equal modules.
+    char* base = reinterpret_cast<char*>(first);
+    for (int i = 0; i < count; ++i) {
+        parts[i] = reinterpret_cast<Part_c*>(base + static_cast<std::ptrdiff_t>(i) * strideBytes);
+    }
+    RegMod_t& r = regMod[regModCount];
+    r.parts = parts;
+    r.chunkId = first->getChunkId();
+    r.order = order;
+    r.count = count;
+    r.group = group;
+    r.saveMode = SaveMode_Always;
+    r.paraSet = nullptr;
+    int at = regModCount++;
+    if (index != nullptr) {
+        *index = at;
+    }
+    initRegModParts(at);
+}
+
+void Synth::initRegModParts(int index)
+{
+    if (index < 0 || index >= regModCount || regMod[index].parts == nullptr) {
+        return;
+    }
+    RegMod_t& r = regMod[index];
+    // A table needs a row at least, also for FX modules of a product without FX memories.
+    int rows = r.group == RMG_Instrument ? numInsMem : r.group == RMG_Fx ? numFxMem : 1;
+    if (rows < 1) {
+        rows = 1;
+    }
+    for (int k = 0; k < r.count; ++k) {
+        Part_c* p = r.parts[k];
+        if (p == nullptr) {
+            continue;
+        }
+        p->setSynthPtr(this);
+        p->getParaSetPtr(&r.paraSet, rows);
+        p->create(this, &noteFreqTable);
+        if (sampleRateKnown) {
+            p->setSampleRate(sRate);
+        }
+    }
+    if (r.paraSet != nullptr) {
+        r.paraSet->setOrder(r.order);
+    }
+}
+
+t_RMG Synth::getRegModGroup(ParaSet_c* set)
+{
+    for (const RegMod_t& r : regMod) {
+        if (r.paraSet == set && set != nullptr) {
+            return r.group;
+        }
+    }
+    return RMG_Instrument;
+}
+
+const RegMod_t* Synth::getRegMod(int index) const
+{
+    return index >= 0 && index < RegModMax ? &regMod[index] : nullptr;
+}
+
+// The first call finds the record whose first part is `part`; only when
+// every record in use was looked at (none without parts on the way) are the
+// second and later parts searched. Each call then yields the next part of
+// that record whose instrument index is `instrument`.
+bool Synth::getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* next)
+{
+    if (first == nullptr || record == nullptr || next == nullptr || out == nullptr || part == nullptr
+        || instrument < 0 || instrument >= numIns) {
+        return false;
+    }
+    if (*first) {
+        *first = false;
+        *record = -1;
+        *next = 0;
+        bool sawAll = true;
+        for (int r = 0; r < regModCount; ++r) {
+            if (regMod[r].parts == nullptr) {
+                sawAll = false;
+                break;
+            }
+            if (regMod[r].parts[0] == part) {
+                *record = r;
+                break;
+            }
+        }
+        for (int r = 0; sawAll && *record < 0 && r < regModCount; ++r) {
+            for (int k = 1; regMod[r].parts != nullptr && k < regMod[r].count; ++k) {
+                if (regMod[r].parts[k] == part) {
+                    *record = r;
+                    break;
+                }
+            }
+        }
+    }
+    if (*record < 0 || *record >= regModCount || regMod[*record].parts == nullptr) {
+        return false;
+    }
+    const RegMod_t& r = regMod[*record];
+    while (*next >= 0 && *next < r.count) {
+        Part_c* p = r.parts[*next];
+        if (p == nullptr) {
+            return false;
+        }
+        ++*next;
+        if (p->getOutIdx() == instrument) {
+            *out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Synth::cachePara(CacheReason_t reason, int instrument, Part_c* part, int param)
+{
+    bool first = true;
+    int record = -1;
+    int next = 0;
+    Part_c* found = nullptr;
+    while (getAssociatedPart(&first, instrument, part, &found, &record, &next)) {
+        found->cachePara(reason, instrument, param);
+    }
+}
+
+// ---- Host identity ----
+
+int Synth::hostIdFor(const char* product, const char* vendor, int* vendorVersion)
+{
+    struct Row {
+        const char* prefix;
+        int id;
+    };
+    static constexpr Row rows[]
+        = { { "Cubase", HostCubase }, { "Cubasis", HostCubase }, { "Nuendo", HostCubase },
+              { "ProTools", HostProTools }, { "Live", HostLive }, { "Fruity", HostFruity },
+              { "Orion", HostOrion }, { "Logic", HostLogic }, { "Making Waves", HostMakingWaves },
+              { "MultitrackStudio", HostMultitrackStudio }, { "SingerSongWriter", HostSingerSongWriter },
+              { "Cakewalk", HostCakewalk }, { "Samplitude", HostSamplitude }, { "Tracktion", HostTracktion },
+              { "GarageBand", HostGarageBand }, { "Receptor", HostReceptor }, { "REAPER", HostReaper },
+              { "Chainer", HostChainer }, { "FX Teleport Server", HostFXTeleport }, { "Kore", HostKore } };
+    product = product == nullptr ? "" : product;
+    vendor = vendor == nullptr ? "" : vendor;
+    int id = HostOther;
+    for (const Row& row : rows) {
+        if (startsWith(product, row.prefix)) {
+            id = row.id;
+        }
+        if (row.id == HostSingerSongWriter && id == HostSingerSongWriter) {
+            static constexpr const char* versions[]
+                = { "SingerSongWriter9", "SingerSongWriter10", "SingerSongWriter11", "SingerSongWriter12" };
+            for (int v = 0; v < 4; ++v) {
+                if (startsWith(product, versions[v]) && vendorVersion != nullptr) {
+                    *vendorVersion = 9 + v;
+                }
+            }
+        }
+        if (row.id == HostReceptor && startsWith(vendor, "Muse Research")) {
+            id = HostReceptor;
+        }
+    }
+    return id;
+}
+
+void Synth::detectHost()
+{
+    getHostProductString(hostProduct, HostTextSize);
+    getHostVendorString(hostVendor, HostTextSize);
+    hostVendorVersion = getHostVendorVersion();
+    hostId = hostIdFor(hostProduct, hostVendor, &hostVendorVersion);
+}
+
+int Synth::versionNumber(const char* text)
+{
+    int value = 0;
+    for (const char* c = text; c != nullptr && *c != '\0' && value < 1000; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            value = value * 10 + (*c - '0');
+        }
+    }
+    // Without a non-zero digit there is nothing to scale up.
+    if (value <= 0) {
+        return 0;
+    }
+    while (value < 1000) {
+        value *= 10;
+    }
+    return value;
+}
+
+VstInt32 Synth::getVendorVersion()
+{
+    return versionNumber(versionText);
+}
+
+VstInt32 Synth::canDo(char* text)
+{
+    static constexpr const char* yes[] = { "receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
+        "sendVstMidiEvent", "midiProgramNames" };
+    if (text == nullptr) {
+        return -1;
+    }
+    for (const char* y : yes) {
+        if (std::strcmp(text, y) == 0) {
+            return 1;
+        }
+    }
+    return -1;
+}
+
+VstIntPtr Synth::vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f)
+{
+    HostCall call(this);
+    // The host's mouse wheel ('stCA', 'Whee') goes to the editor once there is one.
+    (void)a;
+    (void)b;
+    (void)p;
+    (void)f;
+    return 0;
+}
+
+bool Synth::getProductString(char* text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    copyText(text, productName, kTextScratchSize);
+    return true;
+}
+
+bool Synth::getEffectName(char* text)
+{
+    return getProductString(text);
+}
+
+bool Synth::getVendorString(char* text)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    copyText(text, "Quarvel", kTextScratchSize);
+    return true;
+}
+
+void Synth::updateHostDisplay()
+{
+    if (stateLoaded) {
+        updateDisplay();
+    }
+}
+
+PartGroup_c* Synth::getInstrument(int i) const
+{
+    return insTab != nullptr && i >= 0 && i < numIns ? insTab[i] : nullptr;
+}
+
+PartGroup_c* Synth::getVoice(int i) const
+{
+    return voiceTab != nullptr && i >= 0 && i < numVoices ? voiceTab[i] : nullptr;
+}
+
+PartGroup_c* Synth::getFx(int i) const
+{
+    return fxTab != nullptr && i >= 0 && i < numFx ? fxTab[i] : nullptr;
+}
+
+void Synth::setEditIns(int instrument)
+{
+    if (instrument >= 0 && instrument < numIns) {
+        editIns = instrument;
+    }
+}
+
+void Synth::setReportedProgram(int program)
+{
+    if (program >= 0 && program < numPrograms) {
+        curProgram = program;
+    }
+}
+
+void Synth::tellUser(const char* title, const char* text)
+{
+    logLine(title, text);
+}

@@ -1,0 +1,329 @@
+#pragma once
+
+#include "foundation/Disk.h"
+#include "foundation/FileDialog.h"
+#include "foundation/FileList.h"
+#include "foundation/Path.h"
+#include "foundation/Timer.h"
+#include "framework/CacheReason.h"
+#include "framework/NoteFreqTable.h"
+#include "framework/PartHost.h"
+#include "framework/RegMod.h"
+#include "framework/SynGlo.h"
+#include "framework/SynGloIns.h"
+#include "framework/SynthReactionHost.h"
+#include "framework/SynthReactions.h"
+#include "framework/SysGlo.h"
+#include "platform/vst2/AudioEffectX.h"
+
+#include <atomic>
+#include <cstdint>
+
+class Instrument_c;
+class MemC_c;
+class ParaSet_c;
+class Part_c;
+class PartGroup_c;
+class SynthEditor_c;
+class Tone_c;
+
+// The framework's plug-in object. A product derives from it, passes its
+// sizes and texts to the constructor and overrides the virtual operations it
+// shapes; an override calls Synth's version first where both do work.
+//
+// The instrument, voice and FX tables hold PartGroup_c pointers: every
+// instrument, voice and FX object is a part group, and the lifecycle reaches
+// them through that base. The product owns the objects; the tables are
+// allocated by open and freed by closeShutdown.
+//
+// Threads: the host's user-interface thread makes every lifecycle call;
+// each host entry counts itself in hostCallCounter while it runs.
+class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i {
+public:
+    static constexpr int RegModMax = 1024;
+    static constexpr int MaxInstruments = 440;
+    static constexpr int HostTextSize = kHostTextSize;
+    static constexpr int IdlePeriod = 25; // ms
+    static constexpr int LinksPerEntry = 16;
+    static constexpr int16_t EmptyLink = -9999;
+    static constexpr float DefaultSampleRate = 44100.0f;
+    static constexpr float LowestKnownRate = 1000.0f; // rates up to this one are not taken
+    static constexpr int ResumePoll = 15; // ms between looks for the end of a block
+
+    // Host ids; the behaviours that depend on them live with the calls they change.
+    enum Host_t {
+        HostCubase = 0,
+        HostProTools = 1,
+        HostLogic = 2,
+        HostOrion = 4,
+        HostLive = 5,
+        HostFruity = 6,
+        HostMakingWaves = 8,
+        HostMultitrackStudio = 9,
+        HostSingerSongWriter = 10,
+        HostCakewalk = 11,
+        HostSamplitude = 12,
+        HostTracktion = 13,
+        HostGarageBand = 14,
+        HostReaper = 15,
+        HostReceptor = 16,
+        HostChainer = 17,
+        HostFXTeleport = 18,
+        HostKore = 19,
+        HostOther = 20,
+    };
+
+    Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
+        int visibleParas, int stride, int instruments, int voices, int fxObjects, int stereoOuts,
+        int monoOuts, int inputs, const char* product, const char* uniqueIds, const char* version,
+        bool exportParameters, bool isSynth, bool startupProgram);
+    ~Synth() override;
+
+    // ---- Lifecycle ----
+    void open() override;
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 n) override;
+    virtual void closeShutdown();
+    virtual bool getFlagInitialized();
+    virtual void checkSetFlagReady();
+    virtual void logLine(const char* /*a*/, const char* /*b*/) { }
+    virtual void reset();
+    virtual void resetPara();
+    virtual void tweakParameter(int from, int to);
+    virtual void tweakParameterFxs(int from, int to);
+    virtual void makeSure(int from, int to);
+    virtual void makeSureFxs(int from, int to);
+    virtual void makeSure(int /*instrument*/) { }
+    virtual void makeSureFxs(int /*fx*/) { }
+    virtual void setSyncStepUp() { }
+    virtual void initProcess() { }
+    // Every product supplies its own (it may be empty).
+    virtual void initECS() = 0;
+    virtual int getMaxHostBlockSize() { return maxHostBlockSize; }
+    // After a parameter write of part (the framework's reactions first).
+    virtual void postprocessParaChange(int set, Part_c* part, int column);
+
+    // ---- Module registry ----
+    // Adds a record of count slots holding part in the first; binds it at
+    // once when count is 1. Nothing (index untouched) for a null part, a
+    // count below 1 or a full registry.
+    virtual void registerFirstModul(
+        int* index, Part_c* part, int order, int count, t_RMG group, tSaveMode saveMode);
+    // Adds a record of count parts laid out stride bytes apart from first and
+    // binds it.
+    virtual void registerModul(int* index, Part_c* first, int stride, int order, int count, t_RMG group);
+    virtual void initRegModParts(int index);
+    virtual t_RMG getRegModGroup(ParaSet_c* set);
+    // Iterates over the parts of part's record that belong to instrument;
+    // see Synth.cpp.
+    virtual bool getAssociatedPart(
+        bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* next);
+    virtual bool getAssociatedPart(
+        bool* first, int instrument, int entry, Part_c** out, int* record, int* next);
+    int getRegModCount() const { return regModCount; }
+    const RegMod_t* getRegMod(int index) const;
+
+    // ---- Host identity and plug-in identity ----
+    virtual void detectHost();
+    virtual int getHost() { return hostId; }
+    VstInt32 canDo(char* text) override;
+    VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f) override;
+    bool getProductString(char* text) override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+    VstInt32 getNumMidiInputChannels() override { return 16; }
+    virtual void updateHostDisplay();
+    // The host id for a product and vendor text; a SingerSongWriter version
+    // in the product text is written to *vendorVersion.
+    static int hostIdFor(const char* product, const char* vendor, int* vendorVersion);
+    // A version text read as digits: "1.0.3" gives 1030; 0 without a non-zero digit.
+    static int versionNumber(const char* text);
+
+    // ---- PartHost_i ----
+    void cachePara(CacheReason_t reason, int instrument, Part_c* part, int param) override;
+    void updateEditor(Part_c* part, int column, int set, bool now, bool withLinks) override;
+    void setRoute(Part_c* part, int idx) override;
+
+    // ---- SynthReactionHost_i ----
+    bool isOpened() override { return opened; }
+    bool isStarting() override { return openingCounter > 0; }
+    bool inHostOrEditorCall() override { return hostCallCounter.load() > 0; }
+    bool audioBlockRan() override;
+    int getInstrumentCount() override { return numIns; }
+    int getStereoOutCount() override { return numStereoOuts; }
+    int getMonoOutCount() override { return numMonoOuts; }
+    bool hasEditor() override { return synthEditor != nullptr; }
+    int getEditorResIdx() override { return 0; }
+    void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
+    void setFlagAccChVol(int instrument, bool on) override;
+    void setResolutionCountdown(int ticks) override;
+    void setEditIns(int instrument) override;
+    void consistentMuteSolo(int instrument, bool solo, int from, int to, bool quiet) override;
+    void setOutIdx(int instrument, int v) override;
+    void setReportedProgram(int program) override;
+    bool exportPatch(int instrument, const Tool::Disk::Path_c& path) override;
+    bool importPatch(int instrument, const Tool::Disk::Path_c& path) override;
+    void tellUser(const char* title, const char* text) override;
+    int getHostParaCount() override;
+    bool hasHostParaReaction(int index) override;
+    void runHostParaReaction(int index) override;
+
+    // ---- FileDialogOwner_i ----
+    Tool::Disk::Path_c getLibPath() override { return sysGlo.getLibPath(); }
+
+    // ---- State for the other parts of the framework ----
+    virtual int getEditIns() { return editIns; }
+    float getSynthSampleRate() const { return sRate; }
+    float getSamplePeriod() const { return sPeriod; }
+    bool isReady() const { return ready.load(); }
+    bool isLoading() const { return loading.load(); }
+    bool isSampleRateKnown() const { return sampleRateKnown; }
+    bool isStateLoaded() const { return stateLoaded; }
+    int getOpeningCounter() const { return openingCounter; }
+    int getHostCallCounter() const { return hostCallCounter.load(); }
+    int getHostVendorVersionKept() const { return hostVendorVersion; }
+    bool isIdleTimerRunning() const { return idleTimer.isRunning(); }
+    PartGroup_c* getInstrument(int i) const;
+    PartGroup_c* getVoice(int i) const;
+    PartGroup_c* getFx(int i) const;
+    SysGlo_c* getSysGlo() { return &sysGlo; }
+    SynGlo_c* getSynGlo() { return &synGlo; }
+    SynGloIns_c* getSynGloIns() { return &synGloIns; }
+    NoteFreqTable_c* getNoteFreqTable() { return &noteFreqTable; }
+    const char* getProductName() const { return productName; }
+    const char* getUniqueIds() const { return uniqueIds; }
+
+    // Audio buffers, routing and outputs: added with the buffers.
+    virtual void initAudioCopyBuffers();
+    virtual void initOutputConfiguration(int stereoOuts, int monoOuts, int inputs);
+    virtual void validateOutputs();
+
+    // Audio block, command rings and idle: added with the audio block.
+    virtual void SynthIdle();
+
+    // Host and editor parameter access, undo: added with parameter access.
+    // Instrument and note rendering: added with the instrument.
+
+    // Note table and MIDI intake: added with MIDI intake.
+    virtual void MidiReset();
+
+    // MIDI learn: added with MIDI learn.
+
+    // Program memories and host chunks: added with the chunks.
+    virtual void setPrgFromPara(int memory);
+    virtual void setPrgFromParaFxs(int memory);
+
+    // Preset files, module files and program changes: added with the program files.
+    virtual void loadStartupPatches();
+    virtual void setInsPrg(int instrument, int program);
+
+protected:
+    // Counts a host entry for as long as it lives.
+    class HostCall {
+    public:
+        explicit HostCall(Synth* s)
+            : synth(s)
+        {
+            synth->hostCallCounter.fetch_add(1);
+        }
+        ~HostCall() { synth->hostCallCounter.fetch_sub(1); }
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        Synth* synth;
+    };
+
+    static void idleProc(void* user);
+    void bindTuningAndSettings();
+    void freeOpenTables();
+
+    // Member objects, in construction order.
+    // Compress_c compress: added with the chunks.
+    SysGlo_c sysGlo;
+    SynGlo_c synGlo;
+    SynGloIns_c synGloIns;
+    // ECS2_c ecs2: added with MIDI learn.
+    NoteFreqTable_c noteFreqTable;
+    // CmdBuffer_c rtCmdBuffer (640 entries): added with the audio block.
+    // CmdBuffer_c guiCmdBuffer (640 entries): added with the audio block.
+    // PolyNoteTable_c polyNoteTable: added with MIDI intake.
+    // ModuleManager_c moduleManager: added with the program files.
+    // UndoHandler_c undoHandler: added with parameter access.
+    // AudioPatchBay_c patchBay: added with the buffers.
+    FileDialog_c fileDialog;
+    Timer_c idleTimer;
+    Tool::Disk::Path_c plugInFolder;
+    Disk_c disk;
+    // NRPN_c nrpn: added with MIDI intake.
+    SynthReactions_c reactions;
+
+    // Counters and flags.
+    std::atomic<int32_t> audioEntryCounter { 0 };
+    std::atomic<int32_t> hostCallCounter { 0 };
+    int32_t openingCounter = 1;
+    std::atomic<int32_t> idleNesting { 0 };
+    bool opened = false;
+    bool sampleRateKnown = false;
+    std::atomic<bool> outputsValidated { false };
+    std::atomic<bool> inBlock { false };
+    std::atomic<bool> loading { false };
+    std::atomic<bool> ready { false };
+    bool stateLoaded = false;
+    bool editorUpdates = true;
+    // Whether the constructor's sizes were taken; an object without them never opens.
+    bool sizesValid = false;
+    bool outputConfigured = false;
+
+    // Sizes and texts from the constructor.
+    int numInsMem = 0;
+    int numFxMem = 0;
+    int numTableEntries = 0;
+    int numVisible = 0;
+    int stride = 0;
+    int numIns = 0;
+    int numVoices = 0;
+    int numFx = 0;
+    int numStereoOuts = 0;
+    int numMonoOuts = 0;
+    int numInputs = 0;
+    bool exportParameters = false;
+    bool startupProgram = false;
+    char productName[64] = {};
+    char uniqueIds[64] = {};
+    char versionText[32] = {};
+
+    float sRate = -1.0f;
+    float sPeriod = 0.0f;
+    int maxHostBlockSize = 0;
+    uint32_t openTime = 0;
+    int editIns = 0;
+    int hostId = HostOther;
+    char hostProduct[HostTextSize] = {};
+    char hostVendor[HostTextSize] = {};
+    int hostVendorVersion = 0;
+    SynthEditor_c* synthEditor = nullptr;
+
+    RegMod_t regMod[RegModMax];
+    int regModCount = 0;
+
+    // Open-time tables.
+    PartGroup_c** insTab = nullptr;
+    PartGroup_c** fxTab = nullptr;
+    PartGroup_c** voiceTab = nullptr;
+    MemC_c** prgMem = nullptr;
+    MemC_c** fxMem = nullptr;
+    int16_t* linkTab = nullptr;
+    ParaSet_c* sysGloParaSet = nullptr;
+    ParaSet_c* noteFreqParaSet = nullptr;
+
+    // Per-instrument lists built by the constructor.
+    FileList_c* bankList = nullptr;
+    FileList_c* presetList = nullptr;
+    int32_t* muteSolo = nullptr;
+};
