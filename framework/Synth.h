@@ -6,6 +6,8 @@
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
 #include "framework/CacheReason.h"
+#include "framework/ECS2.h"
+#include "framework/LearnHost.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/PartHost.h"
 #include "framework/RegMod.h"
@@ -38,7 +40,8 @@ class Tone_c;
 //
 // Threads: the host's user-interface thread makes every lifecycle call;
 // each host entry counts itself in hostCallCounter while it runs.
-class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i {
+class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i,
+              public LearnHost_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -212,7 +215,31 @@ public:
     // Note table and MIDI intake: added with MIDI intake.
     virtual void MidiReset();
 
-    // MIDI learn: added with MIDI learn.
+    // MIDI learn.
+    // Every controller message of instrument 0 but 0, 32 and 123..127.
+    virtual void processMidiCC(unsigned char* bytes);
+    virtual void CCsetParameter(int channel, int cc, int value);
+    // A learned write, on the audio thread: no 'Y', no host notification.
+    virtual void CCsetParameterCore(int entry, Part_c* part, int instrument, int parameter, float v, bool negative);
+    // From the 'Y' command on the audio thread: every learned controller, or
+    // those of one entry.
+    virtual void sendParameterCC();
+    virtual bool isInvMIDICC(int /*cc*/) { return false; }
+    virtual void sendParameterCC(int instrument, int entry);
+    // One controller change to the host while it is sent at all.
+    virtual void sendParameterCCCore(int channel, int controller, int value);
+    ECS2_c* getECS2() { return &ecs2; }
+    // LearnHost_i.
+    int learnInstrumentCount() override { return numIns; }
+    bool learnExcluded(int entry) override;
+    int learnMilliseconds() override;
+    bool learnResolve(int entry, Part_c** part, int* parameter, int* instrument) override;
+    float learnValue(int entry) override;
+    void learnWrite(int entry, Part_c* part, int instrument, int parameter, float v, bool negative) override;
+    bool learnSends() override;
+    void learnSend(int channel, int controller, int value) override;
+    bool learnAskUser(const char* title, const char* question) override;
+    void learnFileIO(Part_c* part, int instrument, int mode, const char* kind) override;
 
     // Program memories and host chunks: added with the chunks.
     virtual void setPrgFromPara(int memory);
@@ -248,7 +275,7 @@ protected:
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
     SynGloIns_c synGloIns;
-    // ECS2_c ecs2: added with MIDI learn.
+    ECS2_c ecs2;
     NoteFreqTable_c noteFreqTable;
     // CmdBuffer_c rtCmdBuffer (640 entries): added with the audio block.
     // CmdBuffer_c guiCmdBuffer (640 entries): added with the audio block.
@@ -321,6 +348,10 @@ protected:
     int16_t* linkTab = nullptr;
     ParaSet_c* sysGloParaSet = nullptr;
     ParaSet_c* noteFreqParaSet = nullptr;
+    ParaSet_c* ecs2ParaSet = nullptr;
+    // Entries never learned (set with the host parameter table; -1 = none).
+    int learnMenuEntry = -1;
+    int learnExcludedEntry = -1;
 
     // Per-instrument lists built by the constructor.
     FileList_c* bankList = nullptr;
