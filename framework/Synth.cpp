@@ -54,7 +54,7 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , sysGlo(product == nullptr ? "" : product, startupProgramArg)
     , synGlo(stereoOuts + monoOuts)
     , synGloIns(stereoOuts, monoOuts, programs)
-    // ecs2 (this, product): added with MIDI learn.
+    , ecs2(this, product == nullptr ? "" : product)
     , noteFreqTable()
     , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
@@ -180,8 +180,8 @@ void Synth::bindTuningAndSettings()
 {
     noteFreqTable.getParaSetPtr(&noteFreqParaSet);
     sysGlo.getParaSetPtr(&sysGloParaSet);
-    // The learn table's set joins these with MIDI learn.
-    for (ParaSet_c* set : { noteFreqParaSet, sysGloParaSet }) {
+    ecs2.getParaSetPtr(&ecs2ParaSet);
+    for (ParaSet_c* set : { noteFreqParaSet, sysGloParaSet, ecs2ParaSet }) {
         if (set != nullptr) {
             set->setOrder(0);
         }
@@ -285,12 +285,13 @@ void Synth::resume()
         postprocessParaChange(0, &sysGlo, SysGlo_c::PadVelocity);
         postprocessParaChange(0, &sysGlo, SysGlo_c::PanMode);
         initECS();
-        // The learn table's recall joins here with MIDI learn.
         loading.store(true);
         ready.store(false);
         while (inBlock.load()) {
             OsLib_c::xSleep(ResumePoll);
         }
+        // Only now: the stored table replaces the records the audio thread reads.
+        ecs2.recall();
         MidiReset();
         for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
             if (voiceTab[i] != nullptr) {

@@ -7,7 +7,9 @@
 #include "foundation/Timer.h"
 #include "framework/CacheReason.h"
 #include "framework/CmdBuffer.h"
+#include "framework/ECS2.h"
 #include "framework/HoldData.h"
+#include "framework/LearnHost.h"
 #include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/NoteTableHost.h"
@@ -48,7 +50,8 @@ class Synth : public AudioEffectX,
               public PartHost_i,
               public SynthReactionHost_i,
               public FileDialogOwner_i,
-              public NoteTableHost_i {
+              public NoteTableHost_i,
+              public LearnHost_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -291,7 +294,31 @@ public:
     MidiInstrument_i* getMidiInstrument(int instrument) const;
     NoteVoice_i* getNoteVoice(int voice) const;
 
-    // MIDI learn: added with MIDI learn.
+    // MIDI learn.
+    // Every controller message of instrument 0 but 0, 32 and 123..127.
+    virtual void processMidiCC(unsigned char* bytes);
+    virtual void CCsetParameter(int channel, int cc, int value);
+    // A learned write, on the audio thread: no 'Y', no host notification.
+    virtual void CCsetParameterCore(int entry, Part_c* part, int instrument, int parameter, float v, bool negative);
+    // From the 'Y' command on the audio thread: every learned controller, or
+    // those of one entry.
+    virtual void sendParameterCC();
+    virtual bool isInvMIDICC(int /*cc*/) { return false; }
+    virtual void sendParameterCC(int instrument, int entry);
+    // One controller change to the host while it is sent at all.
+    virtual void sendParameterCCCore(int channel, int controller, int value);
+    ECS2_c* getECS2() { return &ecs2; }
+    // LearnHost_i.
+    int learnInstrumentCount() override { return numIns; }
+    bool learnExcluded(int entry) override;
+    int learnMilliseconds() override;
+    bool learnResolve(int entry, Part_c** part, int* parameter, int* instrument) override;
+    float learnValue(int entry) override;
+    void learnWrite(int entry, Part_c* part, int instrument, int parameter, float v, bool negative) override;
+    bool learnSends() override;
+    void learnSend(int channel, int controller, int value) override;
+    bool learnAskUser(const char* title, const char* question) override;
+    void learnFileIO(Part_c* part, int instrument, int mode, const char* kind) override;
 
     // Program memories and host chunks: added with the chunks.
     virtual void setPrgFromPara(int memory);
@@ -327,7 +354,7 @@ protected:
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
     SynGloIns_c synGloIns;
-    // ECS2_c ecs2: added with MIDI learn.
+    ECS2_c ecs2;
     NoteFreqTable_c noteFreqTable;
     // The audio thread's ring and the idle side's ring.
     CmdBuffer_c rtCmdBuffer;
@@ -410,6 +437,10 @@ protected:
     int16_t* linkTab = nullptr;
     ParaSet_c* sysGloParaSet = nullptr;
     ParaSet_c* noteFreqParaSet = nullptr;
+    ParaSet_c* ecs2ParaSet = nullptr;
+    // Entries never learned (set with the host parameter table; -1 = none).
+    int learnMenuEntry = -1;
+    int learnExcludedEntry = -1;
 
     // Per-instrument lists built by the constructor.
     FileList_c* bankList = nullptr;
