@@ -6,6 +6,7 @@
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
 #include "framework/CacheReason.h"
+#include "framework/InstrumentHost.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/PartHost.h"
 #include "framework/RegMod.h"
@@ -38,7 +39,7 @@ class Tone_c;
 //
 // Threads: the host's user-interface thread makes every lifecycle call;
 // each host entry counts itself in hostCallCounter while it runs.
-class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i {
+class Synth : public AudioEffectX, public PartHost_i, public SynthReactionHost_i, public FileDialogOwner_i, public InstrumentHost_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -207,7 +208,38 @@ public:
     virtual void SynthIdle();
 
     // Host and editor parameter access, undo: added with parameter access.
-    // Instrument and note rendering: added with the instrument.
+    // Instrument and note rendering: the instrument reaches the plug-in
+    // object through InstrumentHost_i. getSysGlo and getSynGloIns above
+    // serve it as they stand.
+    int noteOn(int instrument, int note, int unfolded) override;
+    void noteOff(int instrument, int note) override;
+    void DrumNoteOn(int instrument, int note, int unfolded) override;
+    void AllNotesOff(int instrument) override;
+    void hardNoteOff(int instrument) override;
+    bool InstrumentWants(int instrument, int note) override;
+    void semifinishVoice(int voice) override;
+    void finishVoice(int voice) override;
+    void quickFadeOutVoice(int voice) override;
+    void processMidiCC(unsigned char* bytes) override;
+    void processMidiFx(unsigned char* bytes) override;
+    void showActivity(int instrument) override;
+    bool holdCmdtoGUI(int command, int a, int b) override;
+    bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
+    double getRecBpm() override;
+    int getMilliseconds() override;
+    int getLastTriggered() override;
+    int getFirstActiveNote(int instrument, int* note) override;
+    int getNextActiveNote(int instrument, int* note) override;
+    int findPolyNoteEntry(int instrument, int note, int channel) override;
+    int getNoteState(int entry) override;
+    int getVoiceCount() override { return numVoices; }
+    InstrumentVoice_i* getToneVoice(int voice) override;
+    Tone_c* getTone(int voice) override;
+    void prepCycleBuffers(int n, bool perVoice) override;
+    float** getInputReadPos(int channel) override;
+    void incOffs(InBuffer2_c* buffer, int n) override;
+    void resetOffs(InBuffer2_c* buffer) override;
+    float* getModValues(int source) override;
 
     // Note table and MIDI intake: added with MIDI intake.
     virtual void MidiReset();
@@ -326,4 +358,8 @@ protected:
     FileList_c* bankList = nullptr;
     FileList_c* presetList = nullptr;
     int32_t* muteSolo = nullptr;
+
+    // Instrument and note rendering: the modulation value arrays, one value
+    // per 8 frames of a sub-block.
+    float modValues[ModSources][ModSteps] = {};
 };
