@@ -655,10 +655,10 @@ void Instrument_c::processMidi(const unsigned char* bytes, bool checkWanted)
     switch (kind) {
     case 0x90:
         if (d2 > 0) {
-            if (checkWanted && !host->InstrumentWants(index, d1))
-                break;
             NoteC_c n;
             n(d1, d2, channel);
+            if (checkWanted && !host->InstrumentWants(index, n))
+                break;
             noteOn(n);
             cc.lastNote = d1 / 127.0f;
             break;
@@ -829,6 +829,12 @@ int Instrument_c::foldNote(int note)
     return note;
 }
 
+NoteC_c Instrument_c::foldedNote(NoteC_c n)
+{
+    n.note = foldNote(n.note);
+    return n;
+}
+
 void Instrument_c::noteOn(NoteC_c n)
 {
     SyncModInt();
@@ -843,17 +849,18 @@ void Instrument_c::noteOnCore(NoteC_c n, NoteC_c unfolded)
         jumpToRaw();
         renderingFlag.store(true);
     }
-    const int folded = foldNote(n.note);
+    NoteC_c folded = n;
+    folded.note = foldNote(n.note);
     if (drumMode) {
-        host->DrumNoteOn(index, folded, unfolded.note);
+        host->DrumNoteOn(index, folded, unfolded);
     } else {
         if (getFlagMonoMode())
-            n.velocity = getLegatoVelocity(n);
+            folded.velocity = getLegatoVelocity(n);
         // Kept under the number as played, which the note-off looks up too.
         const int played = clampNote(n.note);
         noteStamp[played] = host->getMilliseconds();
-        noteRecord[played] = NoteC_c(folded, n.velocity, n.channel);
-        host->noteOn(index, folded, unfolded.note);
+        noteRecord[played] = folded;
+        host->noteOn(index, folded, unfolded);
     }
     alternate = -alternate;
     legato = false;
@@ -882,7 +889,7 @@ void Instrument_c::noteOffCore(NoteC_c n)
     if (getFlagMonoMode())
         handleMonoNoteOff(n);
     else
-        host->noteOff(index, foldNote(n.note));
+        host->noteOff(index, foldedNote(n));
 }
 
 void Instrument_c::handleMonoNoteOff(NoteC_c n)
@@ -900,9 +907,9 @@ void Instrument_c::handleMonoNoteOff(NoteC_c n)
     if (best >= 0 && noteStamp[own] >= noteStamp[best]) {
         const NoteC_c& r = noteRecord[best];
         if (r.note >= 0)
-            host->noteOn(index, r.note, r.note);
+            host->noteOn(index, r, r);
     }
-    host->noteOff(index, foldNote(n.note));
+    host->noteOff(index, foldedNote(n));
     clearOneMR(own);
 }
 

@@ -164,6 +164,7 @@ public:
 
     // Notes folded into 0..120 by octaves.
     static int foldNote(int note);
+    static NoteC_c foldedNote(NoteC_c n);
 
     // ---- State for the plug-in object, the note table and the voices ----
     Lock_c& getProgramLock() { return programLock; }

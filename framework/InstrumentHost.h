@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Note.h"
+
 class InBuffer2_c;
 class SynGloIns_c;
 class SysGlo_c;
@@ -36,16 +38,16 @@ public:
 
     virtual ~InstrumentHost_i() { }
 
-    // ---- Notes (note numbers arrive folded into 0..120) ----
+    // ---- Notes (note numbers arrive folded into 0..120; unfolded as played) ----
     // The voice that plays the note, or -1.
-    virtual int noteOn(int instrument, int note, int unfolded) = 0;
-    virtual void noteOff(int instrument, int note) = 0;
-    virtual void DrumNoteOn(int instrument, int note, int unfolded) = 0;
+    virtual int noteOn(int instrument, NoteC_c note, NoteC_c unfolded) = 0;
+    virtual void noteOff(int instrument, NoteC_c note) = 0;
+    virtual void DrumNoteOn(int instrument, NoteC_c note, NoteC_c unfolded) = 0;
     virtual void AllNotesOff(int instrument) = 0;
     // Ends every voice of the instrument at once.
     virtual void hardNoteOff(int instrument) = 0;
     // Whether the instrument takes the note (key range, mute, ...).
-    virtual bool InstrumentWants(int instrument, int note) = 0;
+    virtual bool InstrumentWants(int instrument, NoteC_c note) = 0;
     virtual void semifinishVoice(int voice) = 0;
     virtual void finishVoice(int voice) = 0;
     virtual void quickFadeOutVoice(int voice) = 0;

@@ -211,12 +211,12 @@ public:
     // Instrument and note rendering: the instrument reaches the plug-in
     // object through InstrumentHost_i. getSysGlo and getSynGloIns above
     // serve it as they stand.
-    int noteOn(int instrument, int note, int unfolded) override;
-    void noteOff(int instrument, int note) override;
-    void DrumNoteOn(int instrument, int note, int unfolded) override;
+    int noteOn(int instrument, NoteC_c note, NoteC_c unfolded) override;
+    void noteOff(int instrument, NoteC_c note) override;
+    void DrumNoteOn(int instrument, NoteC_c note, NoteC_c unfolded) override;
     void AllNotesOff(int instrument) override;
     void hardNoteOff(int instrument) override;
-    bool InstrumentWants(int instrument, int note) override;
+    bool InstrumentWants(int instrument, NoteC_c note) override;
     void semifinishVoice(int voice) override;
     void finishVoice(int voice) override;
     void quickFadeOutVoice(int voice) override;

@@ -7,20 +7,20 @@
 
 // ---- Notes ----
 
-int Synth::noteOn(int /*instrument*/, int /*note*/, int /*unfolded*/)
+int Synth::noteOn(int /*instrument*/, NoteC_c /*note*/, NoteC_c /*unfolded*/)
 {
     return -1;
 }
 
-void Synth::noteOff(int /*instrument*/, int /*note*/) { }
+void Synth::noteOff(int /*instrument*/, NoteC_c /*note*/) { }
 
-void Synth::DrumNoteOn(int /*instrument*/, int /*note*/, int /*unfolded*/) { }
+void Synth::DrumNoteOn(int /*instrument*/, NoteC_c /*note*/, NoteC_c /*unfolded*/) { }
 
 void Synth::AllNotesOff(int /*instrument*/) { }
 
 void Synth::hardNoteOff(int /*instrument*/) { }
 
-bool Synth::InstrumentWants(int instrument, int /*note*/)
+bool Synth::InstrumentWants(int instrument, NoteC_c /*note*/)
 {
     return instrument >= 0 && instrument < numIns;
 }
