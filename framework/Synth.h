@@ -9,6 +9,7 @@
 #include "framework/CmdBuffer.h"
 #include "framework/ECS2.h"
 #include "framework/HoldData.h"
+#include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
 #include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
@@ -51,7 +52,8 @@ class Synth : public AudioEffectX,
               public SynthReactionHost_i,
               public FileDialogOwner_i,
               public NoteTableHost_i,
-              public LearnHost_i {
+              public LearnHost_i,
+              public InstrumentHost_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -247,7 +249,25 @@ public:
     uint32_t getFramesProcessed() const { return framesProcessed.load(); }
 
     // Host and editor parameter access, undo: added with parameter access.
-    // Instrument and note rendering: added with the instrument.
+    // Instrument and note rendering: the instrument reaches the plug-in
+    // object through InstrumentHost_i. getSysGlo and getSynGloIns above
+    // serve it as they stand.
+    void showActivity(int instrument) override;
+    bool holdCmdtoGUI(int command, int a, int b) override;
+    double getRecBpm() override;
+    int getLastTriggered() override;
+    int getFirstActiveNote(int instrument, int* note) override;
+    int getNextActiveNote(int instrument, int* note) override;
+    int findPolyNoteEntry(int instrument, int note, int channel) override;
+    int getNoteState(int entry) override;
+    int getVoiceCount() override { return numVoices; }
+    InstrumentVoice_i* getToneVoice(int voice) override;
+    Tone_c* getTone(int voice) override;
+    void prepCycleBuffers(int n, bool perVoice) override;
+    float** getInputReadPos(int channel) override;
+    void incOffs(InBuffer2_c* buffer, int n) override;
+    void resetOffs(InBuffer2_c* buffer) override;
+    float* getModValues(int source) override;
 
     // ---- Note table and MIDI intake ----
     // The host's events for the coming block go to the instruments that
@@ -446,4 +466,8 @@ protected:
     FileList_c* bankList = nullptr;
     FileList_c* presetList = nullptr;
     int32_t* muteSolo = nullptr;
+
+    // Instrument and note rendering: the modulation value arrays, one value
+    // per 8 frames of a sub-block.
+    float modValues[ModSources][ModSteps] = {};
 };

@@ -195,7 +195,7 @@ void Synth::finishVoiceCore(int voice, bool keep)
 void Synth::semifinishVoice(int voice)
 {
     if (voice >= 0 && voice < polyNoteTable.getEntryCount()
-        && polyNoteTable.getState(voice) != NoteState_t::Kept) {
+        && polyNoteTable.getState(voice) != ::NoteState_t::Kept) {
         finishVoiceCore(voice, true);
     }
 }
@@ -234,7 +234,7 @@ void Synth::AllNotesOff(int instrument)
     }
     for (int i = 0; i < polyNoteTable.getEntryCount(); ++i) {
         const PolyNote_c& e = polyNoteTable.getEntry(i);
-        if (e.state != NoteState_t::Held || (instrument != 16 && e.instrument != instrument)) {
+        if (e.state != ::NoteState_t::Held || (instrument != 16 && e.instrument != instrument)) {
             continue;
         }
         const int owner = e.instrument;
