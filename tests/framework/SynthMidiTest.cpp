@@ -105,11 +105,9 @@ public:
     }
     ~TestSynth() override
     {
-        for (int i = 0; i < Instruments; ++i)
-            insTab[i] = nullptr;
-        for (int i = 0; i < Voices; ++i)
-            voiceTab[i] = nullptr;
-        close();
+        // The idle timer calls into this object: it stops before any of the
+        // object goes. The tables go with it; the recorders are ours.
+        closeShutdown();
     }
     void initECS() override { }
     void processReplacing(float**, float**, VstInt32) override { }
