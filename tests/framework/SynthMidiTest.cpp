@@ -1,11 +1,13 @@
 // MIDI intake of the plug-in object through the host's dispatcher, and its
 // note calls, with recording instruments and voices in its tables.
+// The plug-in object links only where the file chooser has a body: not yet
+// on Windows.
+#ifndef _WIN32
+
 #include "framework/NoteTableHost.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
-#ifndef _WIN32
 #include "tests/support/ScopedPreferences.h"
-#endif
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -158,9 +160,7 @@ protected:
         return e->dispatcher(e, effProcessEvents, 0, 0, &list, 0.0f);
     }
 
-#ifndef _WIN32
     ScopedPreferences prefs;
-#endif
     TestSynth synth;
 };
 
@@ -302,3 +302,5 @@ TEST_F(SynthMidi, DrumChokeFadesBeforeOrAfterTheNote)
 }
 
 } // namespace
+
+#endif
