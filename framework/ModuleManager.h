@@ -51,7 +51,8 @@ public:
     static constexpr const char* Extension = "*.mod";
 
     // The process's two copy buffers (0 and 1), 16384 bytes each, zero until
-    // the first copy; they outlive every plug-in object.
+    // the first copy; they outlive every plug-in object. The plug-in object
+    // hands these to its manager as buffers A and B.
     static int32_t* processCopyBuffer(int which);
 
     // work: the plug-in object's chunk buffer of workBytes bytes, in which a

@@ -2,9 +2,9 @@
 // one module's parameter set, in temporary folders, with a stand-in for the
 // plug-in object. The chooser is answered through the Mac OS X stand-in
 // where it runs.
+#include "framework/ModuleManager.h"
 #include "foundation/FileDialog.h"
 #include "foundation/OsLib.h"
-#include "framework/ModuleManager.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "tests/framework/FakePartHost.h"
@@ -16,8 +16,8 @@
 #endif
 
 #include <climits>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -127,7 +127,8 @@ TEST_F(Modules, SavedChunkLoadsBackIntoAnotherSet)
     EXPECT_TRUE(mm->importModule(&part, files.path("a.mod"), 0));
     EXPECT_EQ(part.getParaVal(0, 0), 777);
     EXPECT_FALSE(part.getParaOn(0, 1));
-    EXPECT_EQ(host.calls, (std::vector<std::string> { "midi 0 off", "hardNoteOff 0", "makeSure 0", "midi 0 on" }));
+    EXPECT_EQ(
+        host.calls, (std::vector<std::string> { "midi 0 off", "hardNoteOff 0", "makeSure 0", "midi 0 on" }));
     EXPECT_EQ(part.processed, (std::vector<std::pair<int, int>> { { 0, -1 } }));
 }
 
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleBadFiles,
     testing::Values(BadModule { "another module's chunk", Ecs, -1, 0 },
         BadModule { "shorter than its size word", 0, -1, 4 }, BadModule { "size 0", 0, 0, 0 },
         BadModule { "size below a header", 0, 11, 0 }, BadModule { "negative size", 0, -12, 0 },
-        BadModule { "size INT_MAX", 0, INT_MAX, 0 }, BadModule { "header cut", 0, -1, -8 }, BadModule { "one byte", 0, -1, -1 }));
+        BadModule { "size INT_MAX", 0, INT_MAX, 0 }, BadModule { "header cut", 0, -1, -8 },
+        BadModule { "one byte", 0, -1, -1 }));
 
 TEST_F(Modules, ImportRefusesWhatItCannotLoadInto)
 {
