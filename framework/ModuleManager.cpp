@@ -1,6 +1,5 @@
 #include "framework/ModuleManager.h"
 
-#include "foundation/FileDialog.h"
 #include "framework/FxpFile.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
@@ -143,24 +142,19 @@ void ModuleManager_c::refresh(Part_c* part, int ins)
     owner->updateEditor();
 }
 
-Path_c ModuleManager_c::runFileDialog(
-    ModuleHost_i* host, const char* kind, const char* extensions, bool load, const Path_c* start)
+Path_c ModuleManager_c::runFileDialog(ModuleHost_i* host, const char* kind, const char* extensions, bool load,
+    const Path_c* start)
 {
     if (host == nullptr || kind == nullptr)
         return Path_c();
-    const Qua::String_c title = Qua::String_c(load ? "Load " : "Save ") + kind + " Parameters";
-    const Qua::String_c type = Qua::String_c(kind) + " Parameters";
-    const Qua::String_c key = moduleKey(host->getProductText(), kind);
-    FileDialog_c chooser(host->getDialogOwner());
-    chooser.title = title.c_str();
-    chooser.typeText = type.c_str();
-    chooser.setExt(extensions != nullptr ? extensions : Extension);
-    chooser.mode = load ? FileDialog_c::OpenFile : FileDialog_c::SaveFile;
-    if (start != nullptr)
-        chooser.setPath(*start);
-    else
-        chooser.setRegKey(key.c_str());
-    return chooser.run();
+    ModuleChooser_t request;
+    request.title = Qua::String_c(load ? "Load " : "Save ") + kind + " Parameters";
+    request.typeText = Qua::String_c(kind) + " Parameters";
+    request.extensions = extensions != nullptr ? extensions : Extension;
+    request.key = moduleKey(host->getProductText(), kind);
+    request.load = load;
+    request.start = start;
+    return host->runModuleChooser(request);
 }
 
 bool ModuleManager_c::importModule(Part_c* part, const Path_c& path, int ins)

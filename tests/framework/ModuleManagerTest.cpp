@@ -71,7 +71,18 @@ public:
 
 class FakeModuleHost : public ModuleHost_i, public FileDialogOwner_i {
 public:
-    FileDialogOwner_i* getDialogOwner() override { return this; }
+    // The real chooser (answered through the stand-in) where it runs; else
+    // the prepared answer.
+    Path_c runModuleChooser(const ModuleChooser_t& request) override
+    {
+        requests.push_back(request);
+        starts.push_back(request.start != nullptr ? std::string(*request.start) : std::string("(none)"));
+#ifndef _WIN32
+        if (realChooser)
+            return ModuleManager_c::showChooser(this, request);
+#endif
+        return answer;
+    }
     Path_c getLibPath() override { return library; }
     const char* getProductText() override { return "mirandeltest"; }
     void checkRegForModPath(const char* kind) override { calls.push_back(std::string("checkReg ") + kind); }
@@ -86,6 +97,10 @@ public:
 
     Path_c library;
     std::vector<std::string> calls;
+    bool realChooser = false;
+    Path_c answer;
+    std::vector<ModuleChooser_t> requests;
+    std::vector<std::string> starts;
 };
 
 class Modules : public testing::Test {
@@ -338,6 +353,37 @@ TEST(ModuleManagerNames, KeyAndDefaultFolder)
     EXPECT_EQ(ModuleManager_c::defaultModuleFolder(Path_c("/d"), "mirandel", ""), Path_c());
 }
 
+TEST_F(Modules, SaveAndLoadAskTheChooserForTheKindsFile)
+{
+    auto mm = manager(&host);
+    ModulePart part(Seq);
+    part.setParaVal(0, 0, 612);
+    host.answer = files.path("k.mod");
+    mm->handlePartFileIO(&part, 0, tpfioSave, "Arpeggiator", nullptr);
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests[0].title, "Save Arpeggiator Parameters");
+    EXPECT_EQ(host.requests[0].typeText, "Arpeggiator Parameters");
+    EXPECT_EQ(host.requests[0].extensions, "*.mod");
+    EXPECT_EQ(host.requests[0].key, "mirandeltest_MOD_Arpeggiator");
+    EXPECT_FALSE(host.requests[0].load);
+    EXPECT_EQ(host.starts[0], "(none)");
+    EXPECT_EQ(files.read("k.mod"), part.chunk(0));
+
+    const Path_c start(files.at("Start"));
+    part.setParaVal(1, 0, 1);
+    mm->handlePartFileIO(&part, 1, tpfioLoad, "Arpeggiator", &start);
+    ASSERT_EQ(host.requests.size(), 2u);
+    EXPECT_EQ(host.requests[1].title, "Load Arpeggiator Parameters");
+    EXPECT_TRUE(host.requests[1].load);
+    EXPECT_EQ(host.starts[1], std::string(start));
+    EXPECT_EQ(part.getParaVal(1, 0), 612);
+    EXPECT_EQ(host.calls.front(), "checkReg Arpeggiator"); // only for the save, which had no start
+
+    host.answer = Path_c(); // cancelled
+    mm->handlePartFileIO(&part, 1, tpfioSave, "Arpeggiator", nullptr);
+    EXPECT_EQ(files.read("k.mod"), part.chunk(0));
+}
+
 #ifndef _WIN32
 
 // Save and load through the chooser, answered as a user would.
@@ -346,6 +392,7 @@ protected:
     void SetUp() override
     {
         Modules::SetUp();
+        host.realChooser = true;
         previous = MacStandIn::setNavHook([this](const MacStandIn::NavChooser& shown) {
             last = shown;
             ++shownCount;
