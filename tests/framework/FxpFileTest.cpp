@@ -207,7 +207,7 @@ TEST(FxpFile, OutsideNamesStayALeafInsideTheFolder)
     EXPECT_EQ(FxpFile_c::leafInFolder(Path_c(), "x.fxp"), Path_c());
 #ifdef _WIN32
     EXPECT_EQ(FxpFile_c::leafInFolder(folder, "..\\..\\x.fxp"), inside);
-    EXPECT_EQ(FxpFile_c::leafInFolder(folder, "C:x.fxp"), inside);
+    EXPECT_EQ(FxpFile_c::leafInFolder(folder, "C:x.fxp"), Path_c("/lib/Bank A/Cx.fxp")); // no drive, no colon
 #endif
 }
 
