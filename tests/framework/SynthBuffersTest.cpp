@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+// The plug-in object links the file chooser, whose Windows body is still to
+// come; until then these run on the other builds only.
+#if !defined(_WIN32)
+
 namespace {
 
 // The host connects output channels 0 and 1 only.
@@ -87,3 +91,5 @@ TEST(SynthBuffers, BuffersAndRoutesReachTheRegisteredParts)
 }
 
 } // namespace
+
+#endif
