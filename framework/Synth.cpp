@@ -383,7 +383,7 @@ void Synth::setSampleRate(float rate)
 
 void Synth::setBlockSize(VstInt32 n)
 {
-    // The input copy buffers follow the block size with the buffers.
+    outputConfig.setInputCopySize(n);
     AudioEffectX::setBlockSize(n);
     maxHostBlockSize = n;
 }
