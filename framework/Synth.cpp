@@ -134,7 +134,8 @@ void Synth::open()
     }
     openingCounter = 1;
     initAudioCopyBuffers();
-    // Tables of an earlier open that failed half-way are not kept.
+    // What an earlier open that failed half-way left is not kept.
+    clearRegistry();
     freeOpenTables();
     // The host parameter table comes with parameter access; its links are here.
     if (numTableEntries > 0) {
@@ -198,13 +199,18 @@ void Synth::close()
 void Synth::closeShutdown()
 {
     idleTimer.stopTimer();
+    clearRegistry();
+    freeOpenTables();
+    opened = false;
+}
+
+void Synth::clearRegistry()
+{
     for (RegMod_t& r : regMod) {
         delete[] r.parts;
         r = RegMod_t();
     }
     regModCount = 0;
-    freeOpenTables();
-    opened = false;
 }
 
 void Synth::freeOpenTables()
@@ -463,7 +469,8 @@ void Synth::registerFirstModul(
     r.count = count;
     r.group = group;
     r.saveMode = saveMode;
-    r.paraSet = nullptr;
+    // A part bound before (the object was closed and opened again) keeps its table.
+    r.paraSet = part->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;
@@ -494,7 +501,7 @@ void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order,
     r.count = count;
     r.group = group;
     r.saveMode = SaveMode_Always;
-    r.paraSet = nullptr;
+    r.paraSet = first->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;

@@ -242,6 +242,7 @@ protected:
     static void idleProc(void* user);
     void bindTuningAndSettings();
     void freeOpenTables();
+    void clearRegistry();
 
     // Member objects, in construction order.
     // Compress_c compress: added with the chunks.
