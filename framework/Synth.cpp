@@ -9,6 +9,7 @@
 #include "framework/PartGroup.h"
 #include "platform/vst2/VstText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -194,6 +195,9 @@ void Synth::close()
     if (opened) {
         closeShutdown();
     }
+    // A product whose open failed after the timer started is not opened,
+    // and its object is deleted next: no idle call may reach it then.
+    idleTimer.stopTimer();
 }
 
 void Synth::closeShutdown()
@@ -345,6 +349,9 @@ void Synth::setSampleRate(float rate)
         if (!opened) {
             return;
         }
+    }
+    if (!std::isfinite(rate)) {
+        return;
     }
     HostCall call(this);
     AudioEffectX::setSampleRate(rate);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,16 @@ TEST_F(SynthFixture, ResetParaNumbersTheProgramsAndMarksTheFirstEdited)
         EXPECT_EQ(synth->getSynGloIns()->getParaVal(i, 10), i == 0 ? 1 : 0);
     }
     EXPECT_EQ(synth->madeSure, (std::vector<int> { 0, 1 }));
+}
+
+TEST_F(SynthFixture, NonFiniteSampleRatesAreRefused)
+{
+    synth->setSampleRate(48000.0f);
+    synth->setSampleRate(std::numeric_limits<float>::quiet_NaN());
+    synth->setSampleRate(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(synth->getSynthSampleRate(), 48000.0f);
+    EXPECT_EQ(synth->getSamplePeriod(), 1.0f / 48000.0f);
+    EXPECT_TRUE(synth->isSampleRateKnown());
 }
 
 TEST(SynthSizes, ParameterCountAndRefusedSizes)
