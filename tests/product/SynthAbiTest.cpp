@@ -53,7 +53,10 @@ struct Host {
 };
 
 struct Product : ::testing::Test {
-    void* library = dlopen(MIRANDEL_TEST_PRODUCT, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: the Mac OS X stand-in keeps its interned
+    // constant strings for the life of the process, as the system does, and
+    // unmapping the plug-in would orphan them.
+    void* library = dlopen(MIRANDEL_TEST_PRODUCT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     Entry entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
     std::vector<AEffect*> made;
 
