@@ -319,6 +319,7 @@ protected:
     PartGroup_c** voiceTab = nullptr;
     MemC_c** prgMem = nullptr;
     MemC_c** fxMem = nullptr;
+    // EPAS_c host parameter table (one entry per table entry): added with parameter access.
     int16_t* linkTab = nullptr;
     ParaSet_c* sysGloParaSet = nullptr;
     ParaSet_c* noteFreqParaSet = nullptr;
@@ -327,4 +328,8 @@ protected:
     FileList_c* bankList = nullptr;
     FileList_c* presetList = nullptr;
     int32_t* muteSolo = nullptr;
+
+    // Input copy buffers and output configuration arrays: added with the buffers.
+    // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
+    // Buffered preset chunk: added with the program files.
 };
