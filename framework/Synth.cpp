@@ -9,6 +9,7 @@
 #include "framework/PartGroup.h"
 #include "platform/vst2/VstText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -135,7 +136,8 @@ void Synth::open()
     }
     openingCounter = 1;
     initAudioCopyBuffers();
-    // Tables of an earlier open that failed half-way are not kept.
+    // What an earlier open that failed half-way left is not kept.
+    clearRegistry();
     freeOpenTables();
     // The host parameter table comes with parameter access; its links are here.
     if (numTableEntries > 0) {
@@ -202,18 +204,26 @@ void Synth::close()
     if (opened) {
         closeShutdown();
     }
+    // A product whose open failed after the timer started is not opened,
+    // and its object is deleted next: no idle call may reach it then.
+    idleTimer.stopTimer();
 }
 
 void Synth::closeShutdown()
 {
     idleTimer.stopTimer();
+    clearRegistry();
+    freeOpenTables();
+    opened = false;
+}
+
+void Synth::clearRegistry()
+{
     for (RegMod_t& r : regMod) {
         delete[] r.parts;
         r = RegMod_t();
     }
     regModCount = 0;
-    freeOpenTables();
-    opened = false;
 }
 
 void Synth::freeOpenTables()
@@ -350,6 +360,9 @@ void Synth::setSampleRate(float rate)
             return;
         }
     }
+    if (!std::isfinite(rate)) {
+        return;
+    }
     HostCall call(this);
     AudioEffectX::setSampleRate(rate);
     sRate = rate;
@@ -478,7 +491,8 @@ void Synth::registerFirstModul(
     r.count = count;
     r.group = group;
     r.saveMode = saveMode;
-    r.paraSet = nullptr;
+    // A part bound before (the object was closed and opened again) keeps its table.
+    r.paraSet = part->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;
@@ -509,7 +523,7 @@ void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order,
     r.count = count;
     r.group = group;
     r.saveMode = SaveMode_Always;
-    r.paraSet = nullptr;
+    r.paraSet = first->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;

@@ -393,6 +393,7 @@ protected:
     static void idleProc(void* user);
     void bindTuningAndSettings();
     void freeOpenTables();
+    void clearRegistry();
 
     // Member objects, in construction order.
     // Compress_c compress: added with the chunks.
@@ -512,6 +513,7 @@ protected:
     PartGroup_c** voiceTab = nullptr;
     MemC_c** prgMem = nullptr;
     MemC_c** fxMem = nullptr;
+    // EPAS_c host parameter table (one entry per table entry): added with parameter access.
     int16_t* linkTab = nullptr;
     ParaSet_c* sysGloParaSet = nullptr;
     ParaSet_c* noteFreqParaSet = nullptr;
@@ -528,4 +530,7 @@ protected:
     // Instrument and note rendering: the modulation value arrays, one value
     // per 8 frames of a sub-block.
     float modValues[ModSources][ModSteps] = {};
+
+    // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
+    // Buffered preset chunk: added with the program files.
 };
