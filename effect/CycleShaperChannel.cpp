@@ -412,11 +412,11 @@ void CycleShaperChannel_c::clearRepeat()
     effectiveRepeat = 0.0f;
 }
 
-void CycleShaperChannel_c::rebase()
+void CycleShaperChannel_c::rebase(int32_t limit)
 {
-    if (!isReady())
+    if (!isReady() || limit < 1)
         return;
-    constexpr int32_t Limit = 1 << 30;
+    const int32_t Limit = limit;
     if (writeCounter >= Limit) {
         // A whole number of rings, so every frame keeps its ring slot.
         int32_t shift = (writeCounter / 2) & ~ringMask;

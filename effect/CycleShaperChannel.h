@@ -102,9 +102,9 @@ public:
     int32_t getActiveVoices() const { return activeVoices; }
     PlayInfo_c* getVoice(int i) { return voices != nullptr && i >= 0 && i < Voices ? &voices[i] : nullptr; }
     // Moves every absolute frame and cycle number back by whole rings and
-    // whole record rings, long before the 32-bit counters would overflow;
-    // nothing audible changes.
-    void rebase();
+    // whole record rings once a counter reaches limit, long before the
+    // 32-bit counters would overflow; nothing audible changes.
+    void rebase(int32_t limit = 1 << 30);
 
     // The 2^x cubic: its square approximates 4^x.
     static double pow2Cubic(double x);
