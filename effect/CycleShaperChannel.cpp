@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -66,8 +67,8 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
     host = h;
     double longest = voices != nullptr ? voices[0].longestPass : 1.0;
     delete[] voices;
-    voices = new PlayInfo_c[Voices];
-    for (int i = 0; i < Voices; ++i) {
+    voices = new (std::nothrow) PlayInfo_c[Voices];
+    for (int i = 0; voices != nullptr && i < Voices; ++i) {
         voices[i].osc.setWaves(w);
         voices[i].longestPass = longest;
     }
@@ -113,8 +114,8 @@ void CycleShaperChannel_c::allocateBuffer(float rate)
     initBuffer();
     delete[] records;
     recordCount = (int32_t)(unsigned)(rate * 1000.0 * 0.001);
-    records = new CycleInfo_c[recordCount > 0 ? recordCount : 1];
-    if (recordCount <= 0) {
+    records = recordCount > 0 ? new (std::nothrow) CycleInfo_c[recordCount] : nullptr;
+    if (records == nullptr) {
         delete[] records;
         records = nullptr;
         recordCount = 0;

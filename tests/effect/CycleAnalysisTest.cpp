@@ -333,3 +333,29 @@ TEST(CycleAnalysis, WithoutRingsEveryQueryIsEmpty)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CycleAnalysis, NoiseCyclesAreConsistent)
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(-0.8f, 0.8f);
+    std::vector<float> in(20000);
+    for (float& x : in)
+        x = u(rng);
+    CycleRig rig;
+    rig.run(in, 50);
+    auto cycles = completeCycles(rig.ch);
+    ASSERT_GT(cycles.size(), 2000u);
+    for (const auto& c : cycles) {
+        EXPECT_LT(c.startCross, c.middleCross);
+        EXPECT_LT(c.middleCross, c.endCross);
+        EXPECT_GE(c.getLength(), 2);
+        EXPECT_LT(c.getLength(), rig.ch.getDelay() - 5);
+        EXPECT_LT(c.firstPeak * c.secondPeak, 0.0f);
+        EXPECT_LE(c.getPeak(), 0.8f);
+        EXPECT_FLOAT_EQ(c.gain, 1.0f / c.getPeak());
+    }
+}
+
+} // namespace
