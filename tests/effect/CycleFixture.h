@@ -4,7 +4,9 @@
 #include "effect/CycleShaperChannel.h"
 #include "foundation/BlockSize.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 // Neutral modulation: the gain inputs (output volume, both EQ gains) at 1,
@@ -68,6 +70,6 @@ inline std::vector<float> sine(double hz, double rate, int frames, double amp = 
 {
     std::vector<float> v(frames);
     for (int i = 0; i < frames; ++i)
-        v[i] = (float)(amp * std::sin(2.0 * M_PI * hz * i / rate + phase));
+        v[i] = (float)(amp * std::sin(2.0 * std::numbers::pi * hz * i / rate + phase));
     return v;
 }
