@@ -31,7 +31,8 @@ std::vector<float> signal(int kind)
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (size_t i = 0; i < v.size(); ++i)
-        v[i] = kind == 0 ? 0.5f * (float)std::sin(2.0 * std::numbers::pi * 441.0 * i / 44100.0 + 0.3) : 0.5f * u(rng);
+        v[i] = kind == 0 ? 0.5f * (float)std::sin(2.0 * std::numbers::pi * 441.0 * i / 44100.0 + 0.3)
+                         : 0.5f * u(rng);
     return v;
 }
 

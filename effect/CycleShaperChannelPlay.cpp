@@ -130,7 +130,7 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
     double lp = pow2Cubic(-clampUnit(in(ModEqLowFreq)));
     float lq = (float)(lp * lp * eqLowPeriod);
     if (length > lq)
-        g = eqLowGain * in(ModEqLowGain) * g;
+        g = eqLowGain * in(ModEqLowGain)*g;
 
     voice->prepare(number, c, f, rate, (float)g, phase, track);
     return voice->cycle != nullptr ? voice : nullptr;

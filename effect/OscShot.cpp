@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-void OscShot_c::prepCycle(int instrument, int note, float passLength, float symmetry, double ph, float a, float b)
+void OscShot_c::prepCycle(
+    int instrument, int note, float passLength, float symmetry, double ph, float a, float b)
 {
     if (waves == nullptr || !(passLength > 1.99f) || !(ph <= 1.0))
         return;

@@ -318,12 +318,24 @@ TEST(CyclePlayback, HostileInputNeverBreaksTheChannel)
         for (size_t t = 0; t < in.size(); ++t) {
             float x = u(rng);
             switch (kind) {
-            case 0: in[t] = x; break;
-            case 1: in[t] = x * 1e30f; break;
-            case 2: in[t] = (t / 13) % 2 ? 1e-6f : -1e-6f; break;
-            case 3: in[t] = rng() % 50 == 0 ? NAN : (rng() % 50 == 1 ? INFINITY : x); break;
-            case 4: in[t] = (t / 400) % 2 ? 1e-40f * x : 0.8f * std::sin(t * (0.001f + 0.0001f * (t % 97))); break;
-            default: in[t] = (rng() % 4 == 0) ? 0.0f : x * (float)std::fabs(std::sin(t * 0.01)); break;
+            case 0:
+                in[t] = x;
+                break;
+            case 1:
+                in[t] = x * 1e30f;
+                break;
+            case 2:
+                in[t] = (t / 13) % 2 ? 1e-6f : -1e-6f;
+                break;
+            case 3:
+                in[t] = rng() % 50 == 0 ? NAN : (rng() % 50 == 1 ? INFINITY : x);
+                break;
+            case 4:
+                in[t] = (t / 400) % 2 ? 1e-40f * x : 0.8f * std::sin(t * (0.001f + 0.0001f * (t % 97)));
+                break;
+            default:
+                in[t] = (rng() % 4 == 0) ? 0.0f : x * (float)std::fabs(std::sin(t * 0.01));
+                break;
             }
         }
         std::vector<float> out(in.size(), 0.0f);
