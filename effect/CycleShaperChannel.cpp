@@ -1,0 +1,469 @@
+#include "effect/CycleShaperChannel.h"
+
+#include "effect/CycleHost.h"
+#include "foundation/BlockSize.h"
+#include "foundation/SafeDivision.h"
+#include "framework/SampleMem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+float clampUnit(float x)
+{
+    return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
+}
+
+// A length limit in whole frames; held inside the 32-bit range.
+int32_t toFrames(double x)
+{
+    if (!(x > -2.0e9))
+        return -2000000000;
+    if (x > 2.0e9)
+        return 2000000000;
+    return (int32_t)x;
+}
+
+// What the ring keeps of a host sample: numbers that are not finite, and
+// values too small to matter, could otherwise carry NaN or denormals into
+// the crossings and the playback; values beyond any signal level are held
+// where every later gain still stays finite.
+float cleanSample(float x)
+{
+    if (!(std::fabs(x) >= 1e-30f))
+        return 0.0f;
+    return x > 1e8f ? 1e8f : (x < -1e8f ? -1e8f : x);
+}
+
+} // namespace
+
+CycleShaperChannel_c::CycleShaperChannel_c()
+    : delay((int32_t)(44100.0f * 0.05f))
+    , sampleRateRec(1.0f / 44100.0f)
+{
+}
+
+CycleShaperChannel_c::~CycleShaperChannel_c()
+{
+    std::free(sampleRing);
+    std::free(indexRing);
+    delete[] records;
+    delete[] voices;
+}
+
+double CycleShaperChannel_c::pow2Cubic(double x)
+{
+    return 1.0 + 0.695216642225128 * x + 0.248077464125469 * x * x + 0.0536295615258439 * x * x * x;
+}
+
+void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i* h, int32_t base)
+{
+    channelIndex = channel;
+    modBase = base;
+    waves = w;
+    host = h;
+    double longest = voices != nullptr ? voices[0].longestPass : 1.0;
+    delete[] voices;
+    voices = new (std::nothrow) PlayInfo_c[Voices];
+    for (int i = 0; voices != nullptr && i < Voices; ++i) {
+        voices[i].osc.setWaves(w);
+        voices[i].longestPass = longest;
+    }
+    activeVoices = 0;
+}
+
+void CycleShaperChannel_c::setSampleRate(float rate)
+{
+    if (!(rate >= 2.0f && rate <= 1.0e6f))
+        return;
+    sampleRate = rate;
+    allocateBuffer(rate);
+    delay = (int32_t)(rate * 0.05f);
+    if (voices != nullptr)
+        for (int i = 0; i < Voices; ++i)
+            voices[i].longestPass = delay - 2;
+    sampleRateRec = so_fdiv(1.0f, rate);
+}
+
+void CycleShaperChannel_c::allocateBuffer(float rate)
+{
+    if (!(rate >= 2.0f && rate <= 1.0e6f))
+        return;
+    int32_t length = 1;
+    while (length < (int32_t)rate)
+        length <<= 1;
+    std::free(sampleRing);
+    std::free(indexRing);
+    indexRing = nullptr;
+    ringLength = 0;
+    ringMask = 0;
+    sampleRing = allocSampleMem(length);
+    if (sampleRing == nullptr)
+        return;
+    indexRing = (int32_t*)std::malloc(sizeof(int32_t) * (size_t)length);
+    if (indexRing == nullptr) {
+        std::free(sampleRing);
+        sampleRing = nullptr;
+        return;
+    }
+    ringLength = length;
+    ringMask = length - 1;
+    initBuffer();
+    delete[] records;
+    recordCount = (int32_t)(unsigned)(rate * 1000.0 * 0.001);
+    records = recordCount > 0 ? new (std::nothrow) CycleInfo_c[recordCount] : nullptr;
+    if (records == nullptr) {
+        delete[] records;
+        records = nullptr;
+        recordCount = 0;
+    }
+    cycleCount = 0;
+    lastClockedCycle = -1;
+    trackedPeriod = -1.0f;
+    clearRepeat();
+    if (voices != nullptr)
+        for (int i = 0; i < Voices; ++i)
+            voices[i].finish();
+    activeVoices = 0;
+    waveEndPending = false;
+}
+
+void CycleShaperChannel_c::initBuffer()
+{
+    if (sampleRing != nullptr)
+        std::fill(sampleRing, sampleRing + ringLength, 0.0f);
+    if (indexRing != nullptr)
+        std::fill(indexRing, indexRing + ringLength, -1);
+    writeCounter = 0;
+    halfSign = 0.0;
+    silenceHold = 0;
+    quietSeen = false;
+}
+
+bool CycleShaperChannel_c::isQuiet(float x) const
+{
+    return std::fabs(x) < QuietLevel;
+}
+
+// ---- analysis ----
+
+void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
+{
+    if (!isReady() || samples == nullptr)
+        return;
+    int32_t f = writeCounter;
+    for (int32_t i = 0; i < n; ++i, ++f) {
+        float x = cleanSample(samples[i]);
+        sampleRing[f & ringMask] = x;
+        indexRing[f & ringMask] = detectCycle(f, x);
+    }
+}
+
+int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
+{
+    if (records == nullptr || !isReady())
+        return -1;
+    int32_t c = cycleCount;
+    bool quiet = isQuiet(x);
+    if (quiet && silenceHold > 0) {
+        if (--silenceHold == 0) {
+            continueCycleDetect(f, x);
+            halfSign = 0.0;
+            quietSeen = false;
+        }
+        return c;
+    }
+    if (!quiet)
+        silenceHold = 0;
+    if (halfSign == 0.0) {
+        if (quiet)
+            return -1;
+        records[c % recordCount].setStart(c, f, 0.0);
+        halfSign = x > 0.0f ? 1.0 : -1.0;
+        halfPeak = std::fabs(x);
+        quietSeen = false;
+        return c;
+    }
+    double s = x * halfSign;
+    if (s >= 0.0) {
+        if (!quiet || !quietSeen) {
+            if (quiet)
+                quietSeen = true;
+            if (s > halfPeak)
+                halfPeak = (float)s;
+            return c;
+        }
+        bool completed = continueCycleDetect(f, x);
+        quietSeen = false;
+        if (!completed) {
+            // The first half-wave ended in silence: the cycle waits a moment
+            // for its second half before silence closes it.
+            silenceHold = (int32_t)(sampleRate * 0.0005f) + 1;
+            return c;
+        }
+        halfSign = 0.0;
+        return -1;
+    }
+    bool completed = continueCycleDetect(f, x);
+    quietSeen = false;
+    if (!completed) {
+        halfSign = -halfSign;
+        return c;
+    }
+    if (quiet) {
+        halfSign = 0.0;
+        return -1;
+    }
+    halfSign = x > 0.0f ? 1.0 : -1.0;
+    // The crossing frame already belongs to the next cycle.
+    return cycleCount;
+}
+
+bool CycleShaperChannel_c::continueCycleDetect(int32_t f, float x)
+{
+    if (records == nullptr || !isReady())
+        return false;
+    CycleInfo_c& record = records[cycleCount % recordCount];
+    float prev = sampleRing[(f - 1) & ringMask];
+    record.setMax((float)(halfPeak * halfSign));
+    bool completed = record.setNextZeroCross(f - 1, prev, x);
+    if (completed) {
+        if (record.getLength() < delay - 5) {
+            ++cycleCount;
+        } else {
+            // Too long to be played behind the fixed delay: forget it, and
+            // let the next cycle take its number.
+            for (int32_t i = 0; i < ringLength; ++i)
+                if (indexRing[i] == cycleCount)
+                    indexRing[i] = -1;
+            record.init();
+        }
+        if (!isQuiet(x)) {
+            float a = std::fabs(prev);
+            double fraction = so_fdiv(a, a + std::fabs(x));
+            records[cycleCount % recordCount].setStart(cycleCount, f, fraction - 1.0);
+        }
+    }
+    halfPeak = std::fabs(x);
+    return completed;
+}
+
+// ---- queries ----
+
+CycleInfo_c* CycleShaperChannel_c::getCycle(int32_t number)
+{
+    if (records == nullptr || number < 0)
+        return nullptr;
+    CycleInfo_c* r = &records[number % recordCount];
+    return r->number == number ? r : nullptr;
+}
+
+int32_t CycleShaperChannel_c::getCycleAt(int32_t frame) const
+{
+    return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
+}
+
+float CycleShaperChannel_c::getSampleAt(int32_t frame) const
+{
+    return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
+}
+
+int32_t CycleShaperChannel_c::getCompleteCycleAt(int32_t frame)
+{
+    if (frame < 0 || indexRing == nullptr)
+        return -1;
+    int32_t n = indexRing[frame & ringMask];
+    CycleInfo_c* c = getCycle(n);
+    return c != nullptr && c->isComplete() ? n : -1;
+}
+
+float CycleShaperChannel_c::getModInput(int k, int32_t f)
+{
+    if (host == nullptr || f < 0 || f >= MaxBlockSize)
+        return 0.0f;
+    const float* values = host->getModSamplesDelayed(modBase + k);
+    if (values == nullptr)
+        return 1.0f;
+    float v = values[f / 8];
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+bool CycleShaperChannel_c::checkFiltered(int32_t number)
+{
+    CycleInfo_c* c = getCycle(number);
+    if (c == nullptr)
+        return false;
+    double mL = 0.0, mH = 0.0;
+    if (host != nullptr && MaxBlockSize >= 1) {
+        mL = clampUnit(getModInput(ModLowCut, 0));
+        mH = clampUnit(getModInput(ModHighCut, 0));
+    }
+    double pl = pow2Cubic(-mL);
+    double ph = pow2Cubic(-mH);
+    int32_t longest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
+    int32_t shortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+    int32_t length = c->getLength();
+    if (bandPass)
+        return length > longest ? false : length >= shortest;
+    return length <= longest ? true : length >= shortest;
+}
+
+int32_t CycleShaperChannel_c::getCycleIdxAt_Filtered(int32_t p)
+{
+    if (p < 0 || !isReady())
+        return -1;
+    int32_t n = getCompleteCycleAt(p);
+    if (n < 0)
+        return -1;
+    if (checkFiltered(n))
+        return n;
+    int32_t last = n;
+    int32_t lowest = std::max(p - ringLength, 0);
+    for (int32_t q = p - 1; q > lowest; --q) {
+        int32_t m = indexRing[q & ringMask];
+        if (m == last || m == -1)
+            continue;
+        last = m;
+        CycleInfo_c* c = getCycle(m);
+        if (c != nullptr && c->isComplete() && checkFiltered(m))
+            return m;
+    }
+    return -1;
+}
+
+int32_t CycleShaperChannel_c::louderCycleAvailable(int32_t p)
+{
+    if (!isReady())
+        return -1;
+    CycleInfo_c* repeated = getCycle(repeatCycle);
+    float best = repeated != nullptr ? repeated->getPeak() : 0.0f;
+    int32_t candidate = -1;
+    int32_t last = -2;
+    // Never more than one ring: older frames hold newer audio.
+    int32_t from = std::max(repeatStartFrame + 1, p - ringLength + 1);
+    for (int32_t q = from; q <= p; ++q) {
+        int32_t m = getCompleteCycleAt(q);
+        if (m == last)
+            continue;
+        last = m;
+        if (m < 0 || !checkFiltered(m))
+            continue;
+        float peak = getCycle(m)->getPeak();
+        if (peak > best) {
+            best = peak;
+            candidate = m;
+        }
+    }
+    return candidate;
+}
+
+void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
+{
+    float p = (float)period;
+    if (trackedPeriod < 0.0f)
+        trackedPeriod = p;
+    bool modulated = host != nullptr && f >= 0 && f < MaxBlockSize;
+    if (p > trackedPeriod) {
+        double m = modulated ? clampUnit(getModInput(ModSpeedDown, f)) : 0.0;
+        double q = pow2Cubic(m);
+        trackedPeriod = std::min(p, (float)(trackedPeriod * ((speedDownFactor - 1.0) * q * q + 1.0)));
+    } else {
+        double m = modulated ? clampUnit(getModInput(ModSpeedUp, f)) : 0.0;
+        double q = pow2Cubic(m);
+        trackedPeriod = std::max(p, (float)(trackedPeriod * (1.0 - q * q * (1.0 - speedUpFactor))));
+    }
+    if (!std::isfinite(trackedPeriod))
+        trackedPeriod = p;
+}
+
+void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
+{
+    if (!isReady() || pitch == nullptr || volume == nullptr)
+        return;
+    int32_t last = -2;
+    float p = 0.25f, v = 0.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t number = indexRing[getDelayedPos(i) & ringMask];
+        if (number != last) {
+            last = number;
+            CycleInfo_c* c = getCycle(number);
+            if (c == nullptr || !c->isComplete()) {
+                p = 0.25f;
+                v = 0.0f;
+            } else {
+                float hz = so_fdiv(sampleRate, (float)c->getExactLength());
+                int note = host != nullptr ? host->getNoteNr(hz) : 60;
+                p = std::clamp((note * 0.016666668f - 1.0f) * 0.5f, -0.5f, 0.5f);
+                v = c->getPeak() * 0.5f;
+            }
+        }
+        pitch[i] += p;
+        volume[i] += v;
+    }
+}
+
+void CycleShaperChannel_c::clearRepeat()
+{
+    repeatCycle = -1;
+    repeatCounter = 0.0;
+    repeatStartFrame = -1;
+    effectiveRepeat = 0.0f;
+}
+
+void CycleShaperChannel_c::rebase(int32_t limit)
+{
+    if (!isReady() || limit < 1)
+        return;
+    const int32_t Limit = limit;
+    if (writeCounter >= Limit) {
+        // A whole number of rings, so every frame keeps its ring slot.
+        int32_t shift = (writeCounter / 2) & ~ringMask;
+        writeCounter -= shift;
+        if (repeatStartFrame >= 0)
+            repeatStartFrame -= shift;
+        for (int32_t i = 0; i < recordCount; ++i) {
+            CycleInfo_c& r = records[i];
+            if (r.number < 0)
+                continue;
+            r.startFrame -= shift;
+            r.startCross -= shift;
+            if (r.endFrame != -1) {
+                r.endFrame -= shift;
+                r.endCross -= shift;
+            }
+            if (r.middleCross != -1.0)
+                r.middleCross -= shift;
+        }
+        if (voices != nullptr)
+            for (int i = 0; i < Voices; ++i)
+                if (!voices[i].isFree()) {
+                    voices[i].begin -= shift;
+                    voices[i].end -= shift;
+                    voices[i].position -= shift;
+                }
+    }
+    if (cycleCount >= Limit && recordCount > 0) {
+        // A whole number of record rings, so every cycle keeps its record.
+        int32_t shift = (cycleCount / 2) / recordCount * recordCount;
+        cycleCount -= shift;
+        for (int32_t i = 0; i < ringLength; ++i)
+            if (indexRing[i] >= 0)
+                indexRing[i] = indexRing[i] >= shift ? indexRing[i] - shift : -1;
+        for (int32_t i = 0; i < recordCount; ++i) {
+            if (records[i].number >= shift)
+                records[i].number -= shift;
+            else
+                records[i].init();
+        }
+        auto move = [shift](int32_t& n) { n = n >= shift ? n - shift : -1; };
+        move(repeatCycle);
+        move(lastClockedCycle);
+        if (voices != nullptr)
+            for (int i = 0; i < Voices; ++i)
+                if (!voices[i].isFree())
+                    move(voices[i].number);
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "effect/CycleInfo.h"
+#include "effect/PlayInfo.h"
+
+#include <cstdint>
+
+class CycleHost_i;
+class CycleWaves_i;
+
+// One channel of the cycle shaper. Analysis: every input sample goes into a
+// ring, and the signal is cut into cycles at its zero crossings as the
+// samples arrive; each frame of the ring remembers the cycle it belongs to.
+// Playback: 40 voices replay those cycles 0.05 s behind the input, pitched,
+// compressed, equalised by cycle length and filtered by cycle length.
+//
+// The working values in the first block are written by the module between
+// sub-blocks; everything else belongs to the audio thread.
+class CycleShaperChannel_c {
+public:
+    static constexpr int Voices = 40;
+    static constexpr int LockedVoiceLimit = 32;
+    static constexpr float QuietLevel = 1e-5f;
+    enum PlayMode_t { Locked = 0, Filled = 1, Blended = 2 };
+    // Modulation inputs, counted from the modulation base.
+    enum ModIn_t {
+        ModVolume = 0,
+        ModCompress,
+        ModPitch,
+        ModRepeat,
+        ModReplace,
+        ModEqLowGain,
+        ModEqLowFreq,
+        ModEqHighGain,
+        ModEqHighFreq,
+        ModHighCut,
+        ModLowCut,
+        ModFix,
+        ModNote,
+        ModTrack,
+        ModSpeedUp,
+        ModSpeedDown
+    };
+
+    CycleShaperChannel_c();
+    ~CycleShaperChannel_c();
+    CycleShaperChannel_c(const CycleShaperChannel_c&) = delete;
+    CycleShaperChannel_c& operator=(const CycleShaperChannel_c&) = delete;
+
+    // ---- set-up (not on the audio thread) ----
+    // Binds the channel; new voices whose oscillators read from waves.
+    // Either pointer may be null.
+    void create(int32_t channel, CycleWaves_i* waves, CycleHost_i* host, int32_t modBase);
+    // Rates that are not a number, below 2 Hz or above 1 MHz are ignored.
+    void setSampleRate(float rate);
+    void allocateBuffer(float rate);
+    // Forgets the audio: samples 0, no frame in any cycle, frame 0.
+    void initBuffer();
+
+    // ---- analysis (audio thread) ----
+    void analyze(const float* samples, int32_t n);
+    int32_t detectCycle(int32_t frame, float sample);
+    bool continueCycleDetect(int32_t frame, float sample);
+    bool checkFiltered(int32_t number);
+    int32_t getCycleIdxAt_Filtered(int32_t frame);
+    int32_t louderCycleAvailable(int32_t frame);
+    void trackFreq(int32_t blockFrame, int32_t period);
+    void getModInfo(int32_t n, float pitch[], float volume[]);
+
+    // ---- playback (audio thread) ----
+    void render(float out[], int32_t n);
+    void updateClock(int32_t n);
+    PlayInfo_c* prepareCP(int32_t number, int32_t f, double phase, bool track);
+    void startCyclePlayback(int32_t number, int32_t f, double phase, bool blend);
+    PlayInfo_c* startBlendedCP(PlayInfo_c* voice, double phase);
+    void RepeatStarter(int32_t number, int32_t f, double phase);
+    void RepeatHandlerClock(int32_t f, int32_t number);
+    void RepeatHandler(int32_t f, double phase);
+    void WaveEndHandler(int32_t f, double overshoot);
+    bool renderCore(float out[], int32_t n);
+    void renderMore(float out[], int32_t n);
+    int32_t renderVoice(PlayInfo_c* voice, float out[], int32_t n);
+    void renderWaveReplace(PlayInfo_c* voice, float out[], int32_t n, float gain);
+
+    // ---- queries ----
+    // The record of cycle number, or null when it is not (or no longer) kept.
+    CycleInfo_c* getCycle(int32_t number);
+    // The complete cycle that frame belongs to, or -1.
+    int32_t getCompleteCycleAt(int32_t frame);
+    int32_t getCycleAt(int32_t frame) const;
+    float getSampleAt(int32_t frame) const;
+    // Modulation input k at frame f of the current sub-block.
+    float getModInput(int k, int32_t f);
+    int32_t getDelayedPos(int32_t f) const { return writeCounter - delay + f; }
+    bool isReady() const { return sampleRing != nullptr && indexRing != nullptr && ringLength > 0; }
+    int32_t getWriteCounter() const { return writeCounter; }
+    int32_t getCycleCount() const { return cycleCount; }
+    int32_t getRecordCount() const { return recordCount; }
+    int32_t getRingLength() const { return ringLength; }
+    int32_t getDelay() const { return delay; }
+    float getTrackedPeriod() const { return trackedPeriod; }
+    int32_t getActiveVoices() const { return activeVoices; }
+    PlayInfo_c* getVoice(int i) { return voices != nullptr && i >= 0 && i < Voices ? &voices[i] : nullptr; }
+    // Moves every absolute frame and cycle number back by whole rings and
+    // whole record rings once a counter reaches limit, long before the
+    // 32-bit counters would overflow; nothing audible changes.
+    void rebase(int32_t limit = 1 << 30);
+
+    // The 2^x cubic: its square approximates 4^x.
+    static double pow2Cubic(double x);
+
+    // ---- working values, written by the module ----
+    double compressAmount = 0.0;
+    double pitchRatio = 1.0;
+    float waveReplaceAmount = 0.0f;
+    float fixAmount = 0.0f;
+    float fixPeriod = 0.0f;
+    float eqLowPeriod = 0.0f;
+    float eqLowGain = 1.0f;
+    float eqHighPeriod = 0.0f;
+    float eqHighGain = 1.0f;
+    bool bandPass = true;
+    float shortestLength = 0.0f;
+    float longestLength = 0.0f;
+    float trackAmount = 0.0f;
+    float speedUpFactor = 1.0f;
+    float speedDownFactor = 1.0f;
+
+    int32_t activeVoices = 0;
+    int32_t playMode = Blended;
+    float repeatAmount = 0.0f;
+    float effectiveRepeat = 0.0f;
+
+private:
+    bool isQuiet(float x) const;
+    double compressorGain(const CycleInfo_c* cycle);
+    void clearRepeat();
+    // The first frame after the delayed position of f, at most limit frames
+    // ahead, that begins a different complete cycle passing the cut filters:
+    // its distance (or -1) and the cycle.
+    int32_t findNextCycle(int32_t f, int32_t limit, int32_t* number);
+
+    int32_t channelIndex = 0;
+    int32_t modBase = 7;
+    int32_t delay;
+    float* sampleRing = nullptr;
+    int32_t* indexRing = nullptr;
+    int32_t ringLength = 0;
+    int32_t ringMask = 0;
+    int32_t writeCounter = 0;
+    float sampleRate = 44100.0f;
+    float sampleRateRec;
+    CycleHost_i* host = nullptr;
+    CycleWaves_i* waves = nullptr;
+    int32_t silenceHold = 0;
+    int32_t renderedUpTo = 0;
+    bool quietSeen = false;
+    double halfSign = 0.0;
+    float halfPeak = 0.0f;
+    CycleInfo_c* records = nullptr;
+    int32_t recordCount = 0;
+    int32_t cycleCount = 0;
+    int32_t lastClockedCycle = -1;
+    PlayInfo_c* voices = nullptr;
+    float trackedPeriod = -1.0f;
+    int32_t repeatCycle = -1;
+    double repeatCounter = 0.0;
+    int32_t repeatStartFrame = -1;
+    bool waveEndPending = false;
+    bool noBlend = false;
+    double pendingOvershoot = 0.0;
+};

@@ -1,0 +1,387 @@
+#include "effect/CycleHost.h"
+#include "effect/CycleShaperChannel.h"
+#include "foundation/BlockSize.h"
+#include "foundation/SafeDivision.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double clampUnit(double x)
+{
+    return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
+}
+
+constexpr float GainCap = 1024.0f;
+
+} // namespace
+
+void CycleShaperChannel_c::render(float out[], int32_t n)
+{
+    if (n < 1 || voices == nullptr || out == nullptr || !isReady())
+        return;
+    // Voices start only inside one sub-block; a longer call is taken in
+    // sub-blocks (its input is analysed already, and is ahead of playback).
+    for (int32_t done = 0; done < n;) {
+        int32_t m = std::min(n - done, (int32_t)MaxBlockSize);
+        float* o = out + done;
+        updateClock(m);
+        if (waveEndPending)
+            WaveEndHandler(0, pendingOvershoot);
+        waveEndPending = false;
+        renderedUpTo = 0;
+        for (int i = 0; i < Voices; ++i)
+            voices[i].renderNow = voices[i].started;
+        renderCore(o, m);
+        if ((playMode == Filled || playMode == Blended) && renderedUpTo < m)
+            renderMore(o, m);
+        writeCounter += m;
+        rebase();
+        done += m;
+    }
+}
+
+void CycleShaperChannel_c::updateClock(int32_t n)
+{
+    if (playMode != Locked)
+        return;
+    for (int32_t f = 0; f < n; ++f) {
+        int32_t number = getCompleteCycleAt(getDelayedPos(f));
+        if (number == lastClockedCycle)
+            continue;
+        if (number >= 0 && checkFiltered(number) && activeVoices < LockedVoiceLimit) {
+            float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
+            bool repeats = false;
+            if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
+                effectiveRepeat = rep;
+                repeats = rep > 0.0001f;
+            } else {
+                clearRepeat();
+            }
+            if (repeats)
+                RepeatHandlerClock(f, number);
+            else
+                startCyclePlayback(number, f, 0.0, false);
+        }
+        lastClockedCycle = number;
+    }
+}
+
+int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* number)
+{
+    int32_t q0 = getDelayedPos(f);
+    int32_t before = getCycleAt(q0);
+    int32_t tested = -1;
+    for (int32_t d = 1; d <= limit; ++d) {
+        int32_t here = getCycleAt(q0 + d);
+        if (here != before && here != tested && q0 + d >= 0) {
+            tested = here;
+            int32_t m = getCompleteCycleAt(q0 + d);
+            if (m >= 0 && checkFiltered(m)) {
+                *number = m;
+                return d;
+            }
+        }
+        before = here;
+    }
+    *number = -1;
+    return -1;
+}
+
+PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double phase, bool track)
+{
+    if (records == nullptr || voices == nullptr)
+        return nullptr;
+    CycleInfo_c* c = getCycle(number);
+    if (c == nullptr || !c->isComplete())
+        return nullptr;
+    if (track)
+        trackFreq(f, (int32_t)(float)c->getExactLength());
+    PlayInfo_c* voice = nullptr;
+    for (int i = 0; i < Voices && voice == nullptr; ++i)
+        if (voices[i].isFree())
+            voice = &voices[i];
+    if (voice == nullptr)
+        return nullptr;
+    bool modulated = host != nullptr && f >= 0 && f < MaxBlockSize;
+    auto in = [&](int k) { return modulated ? (double)getModInput(k, f) : 0.0; };
+    double length = c->getExactLength();
+
+    double pitchFactor = std::exp2(2.0 * clampUnit(in(ModPitch)));
+
+    double t = clampUnit(trackAmount + in(ModTrack));
+    // Before any period was tracked the cycle's own length stands for it.
+    double tracked = trackedPeriod > 0.0f ? trackedPeriod : length;
+    double T = tracked;
+    if (t < 0.0) {
+        // Against the input: the played period moves the other way.
+        T = (float)(2.0 * (sampleRate / tracked) * 0.05);
+        t = -t;
+    }
+    double x = std::clamp(fixAmount + in(ModFix), 0.0, 1.0);
+    double mn = clampUnit(in(ModNote));
+    double target = (1.0 - x) * length + x * (fixPeriod * std::exp2(-4.0 * mn) * (1.0 - t) + T * t);
+    double rate = pitchRatio * so_ddiv(length, target) * pitchFactor;
+
+    double hp = pow2Cubic(-clampUnit(in(ModEqHighFreq)));
+    float hq = (float)(hp * hp * eqHighPeriod);
+    double g = hq > length ? eqHighGain * in(ModEqHighGain) : 1.0;
+    double lp = pow2Cubic(-clampUnit(in(ModEqLowFreq)));
+    float lq = (float)(lp * lp * eqLowPeriod);
+    if (length > lq)
+        g = eqLowGain * in(ModEqLowGain)*g;
+
+    voice->prepare(number, c, f, rate, (float)g, phase, track);
+    return voice->cycle != nullptr ? voice : nullptr;
+}
+
+void CycleShaperChannel_c::startCyclePlayback(int32_t number, int32_t f, double phase, bool blend)
+{
+    float replace = std::clamp(waveReplaceAmount + getModInput(ModReplace, f), 0.0f, 1.0f);
+    PlayInfo_c* voice = prepareCP(number, f, phase, true);
+    if (voice == nullptr) {
+        noBlend = false;
+        return;
+    }
+    auto noteOf = [&](double passLength) {
+        float hz = sampleRate / (float)passLength;
+        return host != nullptr ? host->getNoteNr(hz) : 60;
+    };
+    if (blend && !noBlend) {
+        PlayInfo_c* partner = startBlendedCP(voice, phase);
+        if (partner != nullptr && partner->cycle != nullptr) {
+            partner->start(noteOf(partner->passLength), phase, replace);
+            ++activeVoices;
+        }
+    }
+    if (noBlend) {
+        // A repeat has just ended: the voice ends where the next input cycle
+        // begins.
+        int32_t limit = (int32_t)voice->passLength + 2;
+        int32_t next;
+        int32_t L = findNextCycle(voice->startFrame, limit, &next);
+        if (L < 0)
+            L = limit;
+        voice->fixPitch((L + phase) * 1.0001, phase);
+    }
+    if (voice->cycle != nullptr) {
+        voice->start(noteOf(voice->passLength), phase, replace);
+        ++activeVoices;
+    }
+    noBlend = false;
+}
+
+PlayInfo_c* CycleShaperChannel_c::startBlendedCP(PlayInfo_c* voice, double phase)
+{
+    if (voice == nullptr || voice->cycle == nullptr)
+        return nullptr;
+    int32_t limit = (int32_t)voice->passLength + 2;
+    int32_t next;
+    int32_t found = findNextCycle(voice->startFrame, limit, &next);
+    double L = found >= 0 ? found : limit;
+    double P = voice->passLength;
+    double d = P - phase;
+    if (L >= d)
+        return nullptr;
+    double ratio = L / d;
+    if (ratio < 0.98 && found >= 0) {
+        PlayInfo_c* partner = prepareCP(next, voice->startFrame, phase, false);
+        if (partner == nullptr)
+            return nullptr;
+        double target = partner->passLength * (1.0 - ratio) + P * ratio;
+        if (L <= 1.0 && P > 7.5)
+            target = partner->passLength + L;
+        voice->fixPitch(target, phase);
+        partner->fixPitch(target, phase);
+        voice->fixBlendVolume(ratio);
+        partner->fixBlendVolume(1.0 - ratio);
+        return partner;
+    }
+    voice->fixPitch(L, phase);
+    return nullptr;
+}
+
+void CycleShaperChannel_c::RepeatStarter(int32_t number, int32_t f, double phase)
+{
+    startCyclePlayback(number, f, phase, false);
+    repeatCycle = number;
+    float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
+    double r = 0.0;
+    if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
+        effectiveRepeat = rep;
+        r = std::clamp((double)rep, 0.0, 1.0);
+    } else {
+        clearRepeat();
+    }
+    repeatCounter = std::pow(10000.0, r);
+    repeatStartFrame = getDelayedPos(f);
+}
+
+void CycleShaperChannel_c::RepeatHandler(int32_t f, double phase)
+{
+    if (repeatCounter <= 1.0) {
+        int32_t n = getCycleIdxAt_Filtered(getDelayedPos(f));
+        if (n >= 0)
+            RepeatStarter(n, f, phase);
+        return;
+    }
+    int32_t n = louderCycleAvailable(getDelayedPos(f));
+    if (n < 0) {
+        startCyclePlayback(repeatCycle, f, phase, false);
+        repeatCounter *= 0.9;
+    } else {
+        RepeatStarter(n, f, phase);
+    }
+}
+
+void CycleShaperChannel_c::RepeatHandlerClock(int32_t f, int32_t number)
+{
+    CycleInfo_c* fresh = getCycle(number);
+    CycleInfo_c* repeated = getCycle(repeatCycle);
+    if (repeatCounter > 1.0 && fresh != nullptr && repeated != nullptr
+        && fresh->getPeak() < repeated->getPeak()) {
+        startCyclePlayback(repeatCycle, f, 0.0, false);
+        repeatCounter *= 0.9;
+    } else {
+        RepeatStarter(number, f, 0.0);
+    }
+}
+
+void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
+{
+    if (playMode != Filled && playMode != Blended)
+        return;
+    float before = effectiveRepeat;
+    float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
+    if (rep < 0.0001f && effectiveRepeat >= 0.0001f) {
+        clearRepeat();
+        rep = 0.0f;
+    }
+    noBlend = rep == 0.0f && before != 0.0f;
+    effectiveRepeat = rep;
+    if (rep <= 0.0001f) {
+        int32_t n = getCycleIdxAt_Filtered(getDelayedPos(f));
+        if (n >= 0)
+            startCyclePlayback(n, f, overshoot, playMode == Blended);
+    } else {
+        RepeatHandler(f, overshoot);
+    }
+}
+
+double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle)
+{
+    double m = MaxBlockSize >= 1 ? getModInput(ModCompress, 0) : 0.0;
+    double c = clampUnit(compressAmount + 0.5 * m);
+    double c3 = c * c * c;
+    double g0 = cycle->gain - 1.0;
+    double g = c3 >= 0.0 ? g0 * c3 + 1.0 : 1.0 / (1.0 - g0 * c3);
+    return std::min(g, (double)GainCap);
+}
+
+bool CycleShaperChannel_c::renderCore(float out[], int32_t n)
+{
+    bool any = false;
+    for (;;) {
+        bool rendered = false;
+        for (int i = 0; i < Voices; ++i) {
+            PlayInfo_c* v = &voices[i];
+            if (!v->renderNow)
+                continue;
+            v->renderNow = false;
+            if (v->startFrame >= n) {
+                v->startFrame -= n;
+                continue;
+            }
+            if (v->cycle == nullptr)
+                continue;
+            float r = v->continues ? v->getWaveReplacePercent() : 0.0f;
+            if (r > 0.0001f)
+                renderWaveReplace(v, out, n, (float)(v->volume * compressorGain(v->cycle) * r));
+            int32_t e = renderVoice(v, out, n);
+            renderedUpTo = std::max(renderedUpTo, e);
+            rendered = true;
+        }
+        if (!rendered)
+            return any;
+        any = true;
+    }
+}
+
+void CycleShaperChannel_c::renderMore(float out[], int32_t n)
+{
+    int32_t f = renderedUpTo;
+    while (f < n) {
+        int32_t found = -1, tested = -2;
+        for (int32_t q = f; q < n && found < 0; ++q) {
+            int32_t m = getCompleteCycleAt(getDelayedPos(q));
+            if (m == tested)
+                continue;
+            tested = m;
+            if (m >= 0 && checkFiltered(m)) {
+                found = m;
+                f = q;
+            }
+        }
+        if (found < 0)
+            return;
+        startCyclePlayback(found, f, 0.0, playMode == Blended);
+        if (!renderCore(out, n))
+            return;
+        if (renderedUpTo <= f)
+            return;
+        f = renderedUpTo;
+    }
+}
+
+int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
+{
+    double k = (1.0 - v->getWaveReplacePercent()) * compressorGain(v->cycle);
+    int32_t s = v->startFrame;
+    v->startFrame = 0;
+    double base = (double)v->volume * v->blendVolume * k;
+    float gain = (float)(base * getModInput(ModVolume, s));
+    double p = v->position;
+    for (int32_t j = s; j < n; ++j) {
+        if (j > s && (j - 1) % 8 == 0)
+            gain = (float)(base * getModInput(ModVolume, j));
+        int64_t i = (int64_t)std::floor(p);
+        double frac = p - (double)i;
+        double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
+            + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;
+        out[j] += (float)value * gain;
+        p += v->rate;
+        if (p >= v->end) {
+            double overshoot = (p - v->end) / v->rate;
+            pendingOvershoot = overshoot;
+            v->position = p;
+            if (v->continues) {
+                if (j == n - 1)
+                    waveEndPending = true;
+                else
+                    WaveEndHandler(j + 1, overshoot);
+            }
+            v->finish();
+            activeVoices = std::max(activeVoices - 1, 0);
+            return j + 1;
+        }
+    }
+    v->position = p;
+    return n;
+}
+
+void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t n, float g)
+{
+    int32_t s = v->startFrame;
+    float mod = getModInput(ModVolume, s);
+    double p = v->position;
+    for (int32_t j = s; j < n; ++j) {
+        if (j > s && (j - 1) % 8 == 0)
+            mod = getModInput(ModVolume, j);
+        float sum = out[j] + v->osc.renderOne() * g * mod;
+        out[j] = std::clamp(sum, -128.0f, 128.0f);
+        p += v->rate;
+        if (p >= v->end)
+            break;
+    }
+}
