@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
+
 using C = ChorusM_c;
 
 struct Rig : ModuleRig<ChorusM_c> {
@@ -31,8 +33,8 @@ Stereo sine(int frames, double freq, float amp, float rate = 44100.0f)
 {
     Stereo s = silence(frames);
     for (int i = 0; i < frames; ++i) {
-        s.l[i] = amp * static_cast<float>(std::sin(2 * M_PI * freq * i / rate));
-        s.r[i] = amp * static_cast<float>(std::cos(2 * M_PI * freq * i / rate));
+        s.l[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / rate));
+        s.r[i] = amp * static_cast<float>(std::cos(2 * Pi * freq * i / rate));
     }
     return s;
 }

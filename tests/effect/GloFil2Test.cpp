@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
+
 using G = GloFil2_c;
 
 struct Rig : ModuleRig<GloFil2_c> {
@@ -30,7 +32,7 @@ Stereo tone(int frames, double freq, float amp)
 {
     Stereo s = silence(frames);
     for (int i = 0; i < frames; ++i)
-        s.l[i] = s.r[i] = amp * static_cast<float>(std::sin(2 * M_PI * freq * i / 44100.0));
+        s.l[i] = s.r[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / 44100.0));
     return s;
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double Pi = 3.14159265358979323846;
+
 using S = SplitDelay_c;
 
 // The splitter with its three outputs: the chain ("EffBuf1"), the leak
@@ -169,7 +171,7 @@ TEST(SplitDelay, LeakPassesWhatTheLowPassRemovedOneLineLater)
     const int n = 64 * 300;
     Stereo in = silence(n);
     for (int i = 0; i < n; ++i)
-        in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 10000.0 * i / 44100.0));
+        in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(2 * Pi * 10000.0 * i / 44100.0));
     rig.run(in);
     // At 10 kHz nearly everything is above the cutoff: chain + leak
     // (one line later) give back the input.
