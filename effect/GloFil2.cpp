@@ -81,6 +81,11 @@ void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     lpCutoff.store(p[LPCutoff].getFl(), std::memory_order_relaxed);
     hpResonance.store(p[HPResonance].getFl(), std::memory_order_relaxed);
     lpResonance.store(p[LPResonance].getFl(), std::memory_order_relaxed);
+    // From the stored values in double precision, so that 990 is 0.99
+    // exactly; kept here so the audio thread never reads the table.
+    fadeTime.store(static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
+                       + resonanceFadeTime(p[HPResonance].getVal() / 1000.0)),
+        std::memory_order_relaxed);
 }
 
 void GloFil2_c::checkSetFlagReady()
@@ -102,12 +107,9 @@ double GloFil2_c::resonanceFadeTime(double r)
 
 float GloFil2_c::getFadeTime()
 {
-    Parameter_c* p = getRenderParaPtr(0);
-    if (p == nullptr)
+    if (paraSet == nullptr)
         return 0.0f;
-    // From the stored values in double precision, so that 990 is 0.99 exactly.
-    return static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
-        + resonanceFadeTime(p[HPResonance].getVal() / 1000.0));
+    return fadeTime.load(std::memory_order_relaxed);
 }
 
 double GloFil2_c::halfStep(Channel_t& ch, double u)

@@ -67,5 +67,6 @@ private:
     Channel_t right;
     float prevL = 0.0f;
     float prevR = 0.0f;
+    std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
 };
