@@ -55,8 +55,7 @@ struct Buffers {
     }
 };
 
-template <class Module>
-void bind(Module& m, Host& host, ParaSet_c*& table)
+template <class Module> void bind(Module& m, Host& host, ParaSet_c*& table)
 {
     m.setSynthPtr(&host);
     m.getParaSetPtr(&table, 1);

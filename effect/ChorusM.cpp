@@ -13,8 +13,9 @@
 
 namespace {
 
-constexpr const char* SpeedItems = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16  5/16 7/16 "
-                                   "9/16 5/8 ";
+constexpr const char* SpeedItems
+    = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16  5/16 7/16 "
+      "9/16 5/8 ";
 
 // Below this a filter state or a line value is silence: no denormals.
 constexpr double Tiny = 1e-20;
@@ -230,8 +231,8 @@ void ChorusM_c::renderStereo(int n)
         outBuf->doneWriteStereo();
         return;
     }
-    const float g = static_cast<float>(static_cast<float>(1.0 - 0.5 * wet)
-        * (1.0 - 0.10000000149011612 * feedback * wet));
+    const float g = static_cast<float>(
+        static_cast<float>(1.0 - 0.5 * wet) * (1.0 - 0.10000000149011612 * feedback * wet));
     const double lim = halfTime - 1.0;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
@@ -284,7 +285,8 @@ void ChorusM_c::renderStereo(int n)
             const float e = static_cast<float>(t - state);
             state += e * fbCoef;
             const double z = e * feedback * 0.5;
-            return flushTiny(static_cast<float>(h - 0.6976 * z * (std::fabs(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15)));
+            return flushTiny(
+                static_cast<float>(h - 0.6976 * z * (std::fabs(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15)));
         };
         leftLine[writeIndex & mask] = fed(hl, l1, fbStateL);
         rightLine[writeIndex & mask] = fed(hr, r1, fbStateR);

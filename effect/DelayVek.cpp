@@ -16,8 +16,9 @@
 
 namespace {
 
-constexpr const char* SyncItems = " 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 "
-                                  "5/16 7/16 9/16 5/8 ";
+constexpr const char* SyncItems
+    = " 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 "
+      "5/16 7/16 9/16 5/8 ";
 
 // Feedback this small is silence: the loop never carries denormals.
 inline float flushTiny(float v)

@@ -145,13 +145,15 @@ void GloFil2_c::render(int n)
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
             const int j = i / 8;
-            gH = std::clamp(0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(hc[j]))) * 1.414213562373095)
+            gH = std::clamp(
+                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(hc[j]))) * 1.414213562373095)
                     + 0.75f * gH,
                 0.00001f, 1.0f);
             const float gH2 = gH * gH;
             inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
             qH = std::clamp(0.85f * qH + 0.15f * (1.0f - hr[j]), 0.0001f, 1.0f);
-            gL = std::clamp(0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(lc[j]))) * 1.414213562373095)
+            gL = std::clamp(
+                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(lc[j]))) * 1.414213562373095)
                     + 0.75f * gL,
                 0.00001f, 1.0f);
             qL = std::clamp(0.85f * qL + 0.15f * (1.0f - lr[j]), 0.0001f, 1.0f);

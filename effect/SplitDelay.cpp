@@ -168,7 +168,8 @@ void SplitDelay_c::render(int n)
     const float* modC = plugin->getModValues(modBase);
     const float* modL = plugin->getModValues(modBase + 1);
     const float* modB = plugin->getModValues(modBase + 2);
-    float *mainL = nullptr, *mainR = nullptr, *leakL = nullptr, *leakR = nullptr, *dryL = nullptr, *dryR = nullptr;
+    float *mainL = nullptr, *mainR = nullptr, *leakL = nullptr, *leakR = nullptr, *dryL = nullptr,
+          *dryR = nullptr;
     float *inL = nullptr, *inR = nullptr;
     if (modC == nullptr || modL == nullptr || modB == nullptr || outBuf == nullptr || outBufR == nullptr
         || outBuf3 == nullptr || inBuf == nullptr)
@@ -215,7 +216,8 @@ void SplitDelay_c::render(int n)
         writeOut(leakR, lines[LeakR][linePos]);
         writeOut(dryL, lines[DryL][linePos]);
         writeOut(dryR, lines[DryR][linePos]);
-        blockPeak = std::max({ blockPeak, std::fabs(lines[MeterL][linePos]), std::fabs(lines[MeterR][linePos]) });
+        blockPeak
+            = std::max({ blockPeak, std::fabs(lines[MeterL][linePos]), std::fabs(lines[MeterR][linePos]) });
 
         lines[MeterL][linePos] = xl;
         lines[MeterR][linePos] = xr;

@@ -17,7 +17,15 @@ class EffectHost_i;
 class SplitDelay_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
-    enum Column_t { Version = 0, Cutoff = 1, Leak = 2, Bypass = 3, InputVol = 4, VUMeter = 5, StereoWidth = 6 };
+    enum Column_t {
+        Version = 0,
+        Cutoff = 1,
+        Leak = 2,
+        Bypass = 3,
+        InputVol = 4,
+        VUMeter = 5,
+        StereoWidth = 6
+    };
     static constexpr float LowestLineRate = 11025.0f;
     static constexpr int Lines = 6;
 

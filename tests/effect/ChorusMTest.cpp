@@ -52,9 +52,9 @@ TEST(ChorusM, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[C::Columns] = { "Version", "Chorus Wet A", "Chorus Wet B", "Chorus Time A", "Chorus Time B",
-        "Chorus Speed A", "Chorus Speed B", "Chorus Feedback A", "Chorus Feedback B", "Chorus Freq A",
-        "Chorus Freq A" };
+    const char* names[C::Columns]
+        = { "Version", "Chorus Wet A", "Chorus Wet B", "Chorus Time A", "Chorus Time B", "Chorus Speed A",
+              "Chorus Speed B", "Chorus Feedback A", "Chorus Feedback B", "Chorus Freq A", "Chorus Freq A" };
     const int lows[C::Columns] = { 200, 0, 0, 100, 100, 1, 1, 0, 0, 20, 20 };
     const int highs[C::Columns] = { 9900, 100, 100, 2100, 2100, 17, 17, 999, 999, 1000, 1000 };
     const int defs[C::Columns] = { 200, 0, 0, 200, 200, 7, 7, 0, 0, 200, 200 };
@@ -143,7 +143,8 @@ TEST(ChorusM, SweepsStayInsideTheLineAndRunOpposite)
     for (int b = 0; b < 20000; ++b) {
         rig.run(block);
         ASSERT_DOUBLE_EQ(rig.m.getHalfTime(), half);
-        maxOffset = std::max({ maxOffset, std::fabs(rig.m.getSweepOffset(0)), std::fabs(rig.m.getSweepOffset(1)) });
+        maxOffset
+            = std::max({ maxOffset, std::fabs(rig.m.getSweepOffset(0)), std::fabs(rig.m.getSweepOffset(1)) });
         // Taps stay between write - 2 half + 1 and write - 1.
         const double base = rig.m.getReadBase() - rig.m.getWriteIndex();
         ASSERT_GE(base + rig.m.getSweepOffset(0), -2 * half) << b;

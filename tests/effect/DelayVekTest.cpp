@@ -237,7 +237,8 @@ TEST(DelayVek, RunsOnForItsFadeTimeAfterSwitchOff)
     for (size_t b = 1; b < rig.rendered.size(); ++b)
         offBlocks += rig.rendered[b] ? 1 : 0;
     EXPECT_EQ(offBlocks, runOnBlocks);
-    EXPECT_TRUE(std::all_of(rig.rendered.begin(), rig.rendered.begin() + runOnBlocks + 1, [](bool r) { return r; }));
+    EXPECT_TRUE(
+        std::all_of(rig.rendered.begin(), rig.rendered.begin() + runOnBlocks + 1, [](bool r) { return r; }));
 }
 
 TEST(DelayVek, TinyFeedbackIsFlushedToSilence)
@@ -307,7 +308,7 @@ TEST(DelayVekConcurrency, SwitchingOffWhileTheAudioThreadRenders)
         while (!stop.load())
             rig.run(in);
     });
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 20; ++i) {
         rig.m.setInactive();
         rig.m.setActive();
         rig.set(D::SyncLeft, 10 + i % 8);

@@ -27,7 +27,8 @@ public:
     void setMod(int i, float v) { mod[i].assign(Steps, v); }
 
     float getVUSampleRate() override { return rate; }
-    bool holdVUCmdtoGUI(int command, int /*a*/, int b, void* /*p*/, void* q, tHD_RemoveDouble /*mode*/) override
+    bool holdVUCmdtoGUI(
+        int command, int /*a*/, int b, void* /*p*/, void* q, tHD_RemoveDouble /*mode*/) override
     {
         cmds.push_back({ command, b, *static_cast<double*>(q) });
         return true;

@@ -49,7 +49,8 @@ TEST(GloFil2, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[G::Columns] = { "Version", "HPCutoff", "HPResonance", "LPCutoff", "LPResonance", "VU Meter" };
+    const char* names[G::Columns]
+        = { "Version", "HPCutoff", "HPResonance", "LPCutoff", "LPResonance", "VU Meter" };
     const int defs[G::Columns] = { 200, 0, 0, 1000, 0, 0 };
     char name[64];
     for (int c = 0; c < G::Columns; ++c) {

@@ -20,8 +20,7 @@ struct Stereo {
 // sub-block each: the input and the output (the same one for a module that
 // works in place). run pushes a signal through in sub-blocks and collects
 // what the output buffer holds after each.
-template <class Module>
-struct ModuleRig {
+template <class Module> struct ModuleRig {
     Module m;
     FakePartHost host;
     ParaSet_c* table = nullptr;

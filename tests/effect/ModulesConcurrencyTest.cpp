@@ -15,8 +15,7 @@ namespace {
 // Parameter writes on one thread while the audio thread renders and
 // switches the module on and off: cached values cross only through what
 // render takes once per sub-block.
-template <class Rig, class Write>
-void writeWhileRendering(Rig& rig, Write write)
+template <class Rig, class Write> void writeWhileRendering(Rig& rig, Write write)
 {
     std::atomic<bool> stop { false };
     std::atomic<bool> finite { true };

@@ -92,7 +92,8 @@ TEST(SplitDelay, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[S::Columns] = { "Version", "Cutoff", "Leak", "Bypass", "Input Vol.", "VU Meter", "Stereo Width" };
+    const char* names[S::Columns]
+        = { "Version", "Cutoff", "Leak", "Bypass", "Input Vol.", "VU Meter", "Stereo Width" };
     const int defs[S::Columns] = { 200, 1000, 1000, 0, 0, 0, 100 };
     char name[64];
     for (int c = 0; c < S::Columns; ++c) {
