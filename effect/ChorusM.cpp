@@ -1,0 +1,306 @@
+#include "effect/ChorusM.h"
+
+#include "framework/ChunkId.h"
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
+#include "framework/SampleMem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* SpeedItems
+    = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16  5/16 7/16 "
+      "9/16 5/8 ";
+
+// Below this a filter state or a line value is silence: no denormals.
+constexpr double Tiny = 1e-20;
+
+inline double flushTiny(double v)
+{
+    return std::fabs(v) < Tiny ? 0.0 : v;
+}
+
+inline float flushTiny(float v)
+{
+    return std::fabs(v) < static_cast<float>(Tiny) ? 0.0f : v;
+}
+
+// Feedback filter coefficient for a feedback amount: about 281 Hz up to
+// 0.8, rising to about 700 Hz at 0.99.
+double feedbackFilterFor(double fb, float rate)
+{
+    double c = 1764.0; // 0.04 * 44100
+    if (fb > 0.8) {
+        const double x = std::clamp((fb - 0.8) * 5.263, 0.0, 1.0);
+        c = (1.5 * x * x + 1.0) * 0.04 * 44100.0;
+    }
+    return c * (1.0 / rate);
+}
+
+// Linear interpolation in a power-of-two line.
+inline float tap(const float* line, int mask, double pos)
+{
+    const double fl = std::floor(pos);
+    const int i = static_cast<int>(static_cast<long long>(fl) & mask);
+    const float f = static_cast<float>(pos - fl);
+    return line[i] + (line[(i + 1) & mask] - line[i]) * f;
+}
+
+struct RenderingMark {
+    Part_c& part;
+    explicit RenderingMark(Part_c& p)
+        : part(p)
+    {
+        part.setRendering(true);
+    }
+    ~RenderingMark() { part.setRendering(false); }
+};
+
+} // namespace
+
+ChorusM_c::~ChorusM_c()
+{
+    std::free(leftLine);
+    std::free(rightLine);
+}
+
+int ChorusM_c::getChunkId()
+{
+    return chunkIdOf("VCM1");
+}
+
+void ChorusM_c::getParaSetPtr(ParaSet_c** slot, int sets)
+{
+    createParaSet(slot, sets, Columns);
+    if (Parameter_c* p = rowToDefine()) {
+        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        p[WetA].createNum("Chorus Wet A", "%", 0.0f, 0, 100, 2, 0, 0);
+        p[WetB].createNum("Chorus Wet B", "%", 0.0f, 0, 100, 2, 0, 0);
+        p[TimeA].createNum("Chorus Time A", "ms", 4.0f, 100, 2100, 2, 200, 0);
+        p[TimeB].createNum("Chorus Time B", "ms", 4.0f, 100, 2100, 2, 200, 0);
+        p[SpeedA].createEnu("Chorus Speed A", "Notes", 1, 17, 5, 7, SpeedItems, nullptr);
+        p[SpeedB].createEnu("Chorus Speed B", "Notes", 1, 17, 5, 7, SpeedItems, nullptr);
+        p[FeedbackA].createNum("Chorus Feedback A", "", -2.0f, 0, 999, 3, 0, 0);
+        p[FeedbackB].createNum("Chorus Feedback B", "", -2.0f, 0, 999, 3, 0, 0);
+        // Voice B's frequency carries voice A's stored name.
+        p[FreqA].createNum("Chorus Freq A", "Hz", 4.0f, 20, 1000, 2, 200, 0);
+        p[FreqB].createNum("Chorus Freq A", "Hz", 4.0f, 20, 1000, 2, 200, 0);
+        paraSet->spreadPara();
+    }
+    static const int morph[] = { WetA, TimeA, SpeedA, FeedbackA, FreqA, -1 };
+    defineMorphParaList(morph);
+}
+
+int ChorusM_c::lineLengthFor(float rate)
+{
+    const int need = static_cast<int>(rate * 0.021) + 1;
+    int len = 1;
+    while (len < need && len < (1 << 20))
+        len <<= 1;
+    return len;
+}
+
+void ChorusM_c::setSampleRate(float rate)
+{
+    if (!(rate > MinRate) || !(rate < 1e7f))
+        return;
+    linesReady.store(false);
+    ready = false;
+    waitRenderLeft();
+    std::free(leftLine);
+    std::free(rightLine);
+    lineLength = lineLengthFor(rate);
+    mask = lineLength - 1;
+    leftLine = allocSampleMem(lineLength);
+    rightLine = allocSampleMem(lineLength);
+    if (leftLine == nullptr || rightLine == nullptr)
+        return;
+    initBuffer();
+    VariatorInst_c::setSampleRate(rate);
+    setCoefficients(rate);
+}
+
+void ChorusM_c::setCoefficients(float rate)
+{
+    fbCoef = feedbackFilterFor(feedback, rate);
+    targetFbCoef.store(fbCoef, std::memory_order_relaxed);
+    inCoef = (1.0 / rate + 1.0 / rate) * 3.0;
+}
+
+void ChorusM_c::initBuffer()
+{
+    writeIndex = lineLength;
+    readBase = writeIndex - halfTime;
+    resync = true;
+    sweepOffset1 = sweepOffset2 = 0.0;
+    if (leftLine != nullptr)
+        std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineLength));
+    if (rightLine != nullptr)
+        std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineLength));
+}
+
+void ChorusM_c::checkSetFlagReady()
+{
+    VariatorInst_c::checkSetFlagReady();
+    ready = ready && leftLine != nullptr && rightLine != nullptr;
+    linesReady.store(ready);
+}
+
+void ChorusM_c::setBlend(double b)
+{
+    blend.store(std::isfinite(b) ? std::clamp(b, 0.0, 1.0) : 0.0, std::memory_order_relaxed);
+}
+
+void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
+{
+    if (reason == CacheReason_t(5) || !ready || paraSet == nullptr)
+        return;
+    Parameter_c* p = getRenderParaPtr(0);
+    const float rate = getSampleRate();
+    if (p == nullptr || !(rate > MinRate))
+        return;
+    const double b = blend.load(std::memory_order_relaxed);
+    const auto mix = [&](int a) { return p[a].getFl() * (1.0 - b) + p[a + 1].getFl() * b; };
+    // Half the delay in frames; the taps can never reach past the line.
+    const double d = std::min(rate * 0.5 * 0.001 * mix(TimeA), lineLength * 0.5 - 1.0);
+    const double fb = mix(FeedbackA);
+    targetHalfTime.store(d, std::memory_order_relaxed);
+    targetDepth.store((d - 1.5) * (1.0 / rate) * mix(FreqA), std::memory_order_relaxed);
+    targetWet.store(mix(WetA) * 0.5, std::memory_order_relaxed);
+    targetFeedback.store(fb, std::memory_order_relaxed);
+    targetFbCoef.store(feedbackFilterFor(fb, rate), std::memory_order_relaxed);
+}
+
+void ChorusM_c::takeTargets()
+{
+    const double d = targetHalfTime.load(std::memory_order_relaxed);
+    const double delta = d - halfTime;
+    if (delta != 0.0) {
+        halfTime = d;
+        readBase -= delta;
+        sweepOffset1 += delta;
+        sweepOffset2 += delta;
+    }
+    const double depth = targetDepth.load(std::memory_order_relaxed);
+    sweepStep1 = sweepStep1 < 0.0 ? -depth : depth;
+    sweepStep2 = sweepStep2 < 0.0 ? -depth : depth;
+    wet = targetWet.load(std::memory_order_relaxed);
+    feedback = targetFeedback.load(std::memory_order_relaxed);
+    fbCoef = targetFbCoef.load(std::memory_order_relaxed);
+}
+
+void ChorusM_c::setWriteIndexForTest(int w)
+{
+    const int shift = w - writeIndex;
+    writeIndex = w;
+    readBase += shift;
+}
+
+void ChorusM_c::render(int n)
+{
+    RenderingMark mark(*this);
+    if (!linesReady.load() || !isActive())
+        return;
+    takeTargets();
+    if (resync) {
+        readBase = writeIndex - halfTime;
+        resync = false;
+    }
+    renderStereo(n);
+    if ((writeIndex & FoldIndex) != 0) {
+        const int folded = writeIndex % lineLength + lineLength;
+        readBase += folded - writeIndex;
+        writeIndex = folded;
+    }
+}
+
+void ChorusM_c::renderStereo(int n)
+{
+    float* outL = nullptr;
+    float* outR = nullptr;
+    float* inL = nullptr;
+    float* inR = nullptr;
+    if (outBuf == nullptr || inBuf == nullptr || !outBuf->wantWriteStereo(&outL, &outR))
+        return;
+    if (!inBuf->wantReadStereo(&inL, &inR)) {
+        outBuf->doneWriteStereo();
+        return;
+    }
+    const float g = static_cast<float>(
+        static_cast<float>(1.0 - 0.5 * wet) * (1.0 - 0.10000000149011612 * feedback * wet));
+    const double lim = halfTime - 1.0;
+    for (int i = 0; i < n; ++i) {
+        if ((i & 7) == 0) {
+            const auto bounce = [lim](double off, double& step) {
+                if (off + 8.0 * step >= lim)
+                    step = -std::fabs(step);
+                if (off + 8.0 * step <= -lim)
+                    step = std::fabs(step);
+            };
+            bounce(sweepOffset1, sweepStep1);
+            bounce(sweepOffset2, sweepStep2);
+            // Keep the two sweeps running in opposite directions.
+            if ((sweepStep1 < 0.0) == (sweepStep2 < 0.0)) {
+                const double a1 = std::fabs(sweepOffset1);
+                const double a2 = std::fabs(sweepOffset2);
+                const bool order = a1 < a2;
+                if (!sweepArmed) {
+                    sweepArmed = true;
+                } else if (!(order == sweepOrder && sweepOffset1 != sweepOffset2)) {
+                    if (a1 >= a2)
+                        sweepStep1 = -sweepStep1;
+                    else
+                        sweepStep2 = -sweepStep2;
+                    sweepArmed = false;
+                }
+                sweepOrder = order;
+            }
+        }
+
+        const float yl = static_cast<float>(saturate(inL[i]));
+        const float yr = static_cast<float>(saturate(inR[i]));
+        const float hl = static_cast<float>(yl - inStateL);
+        const float hr = static_cast<float>(yr - inStateR);
+        inStateL += hl * inCoef;
+        inStateR += hr * inCoef;
+
+        const float l1 = tap(leftLine, mask, readBase + sweepOffset1);
+        const float l2 = tap(leftLine, mask, readBase + sweepOffset1 * TapRatioLeft);
+        const float r1 = tap(rightLine, mask, readBase + sweepOffset2);
+        const float r2 = tap(rightLine, mask, readBase + sweepOffset2 * TapRatioRight);
+
+        writeOut(outL, static_cast<float>(((l1 + l2) * wet + hl) * g));
+        writeOut(outR, static_cast<float>(((r1 + r2) * wet + hr) * g));
+
+        readBase += 1.0;
+        sweepOffset1 += sweepStep1;
+        sweepOffset2 += sweepStep2;
+
+        const auto fed = [this](float h, float t, double& state) {
+            const float e = static_cast<float>(t - state);
+            state += e * fbCoef;
+            const double z = e * feedback * 0.5;
+            return flushTiny(
+                static_cast<float>(h - 0.6976 * z * (std::fabs(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15)));
+        };
+        leftLine[writeIndex & mask] = fed(hl, l1, fbStateL);
+        rightLine[writeIndex & mask] = fed(hr, r1, fbStateR);
+        ++writeIndex;
+    }
+    inStateL = flushTiny(inStateL);
+    inStateR = flushTiny(inStateR);
+    fbStateL = flushTiny(fbStateL);
+    fbStateR = flushTiny(fbStateR);
+    outBuf->doneWriteStereo();
+}
+
+double ChorusM_c::saturate(double x)
+{
+    const double ax = std::fabs(x);
+    return 0.027 * x * (ax + 11.0 + 0.6 * x * x) / (0.025 * x * x * ax + 0.3);
+}

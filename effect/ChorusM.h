@@ -1,0 +1,111 @@
+#pragma once
+
+#include "effect/VariatorInst.h"
+
+#include <atomic>
+
+// The two-voice chorus: per side a soft-saturated, DC-blocked dry signal
+// plus two taps of a modulated delay line, with negative, high-passed and
+// saturated feedback. Its settings exist for voice A and voice B; the
+// effect's amount blends from A to B.
+//
+// Threads: cachePara publishes its targets through atomics; render takes
+// them at the start of each sub-block, moving the read base and the sweeps
+// with a changed delay so the taps do not jump. The lines live from the
+// first sample rate above 1000 Hz to the destructor; a new rate replaces
+// them behind a closed render gate.
+class ChorusM_c : public VariatorInst_c {
+public:
+    static constexpr int Columns = 11;
+    enum Column_t {
+        Version = 0,
+        WetA = 1,
+        WetB = 2,
+        TimeA = 3,
+        TimeB = 4,
+        SpeedA = 5,
+        SpeedB = 6,
+        FeedbackA = 7,
+        FeedbackB = 8,
+        FreqA = 9,
+        FreqB = 10,
+    };
+    static constexpr float MinRate = 1000.0f;
+    static constexpr int FoldIndex = 1 << 21;
+    static constexpr double TapRatioLeft = 0.667419927085; // 2^(-7/12)
+    static constexpr double TapRatioRight = 0.7937005259841; // 2^(-4/12)
+
+    ChorusM_c() = default;
+    ~ChorusM_c() override;
+
+    using VariatorInst_c::getParaSetPtr;
+    using VariatorInst_c::render;
+
+    int getChunkId() override;
+    void getParaSetPtr(ParaSet_c** slot, int sets) override;
+    void setSampleRate(float rate) override;
+    void initBuffer() override;
+    void checkSetFlagReady() override;
+    float getFadeTime() override { return 0.5f; }
+    void cachePara(CacheReason_t reason, int set, int column) override;
+    void render(int n) override;
+    virtual void renderStereo(int n);
+
+    // The effect's amount (0..1) as the blend from voice A to voice B;
+    // the caller runs cachePara after it.
+    void setBlend(double b);
+
+    // The smallest power of two above rate * 0.021 frames.
+    static int lineLengthFor(float rate);
+    // The dry path's soft saturation: gain 0.99 for small x.
+    static double saturate(double x);
+
+    int getLineLength() const { return lineLength; }
+    int getWriteIndex() const { return writeIndex; }
+    double getHalfTime() const { return halfTime; }
+    double getReadBase() const { return readBase; }
+    double getSweepOffset(int i) const { return i == 0 ? sweepOffset1 : sweepOffset2; }
+    double getSweepStep(int i) const { return i == 0 ? sweepStep1 : sweepStep2; }
+    double getWet() const { return wet; }
+    double getFeedback() const { return feedback; }
+    double getFeedbackFilterCoefficient() const { return fbCoef; }
+    // Moves the write index, for a test of the fold near 2^21.
+    void setWriteIndexForTest(int w);
+
+private:
+    // Takes what cachePara published.
+    void takeTargets();
+    void setCoefficients(float rate);
+
+    std::atomic<double> blend { 0.0 };
+    double inStateL = 0.0;
+    double inStateR = 0.0;
+    double fbStateL = 0.0;
+    double fbStateR = 0.0;
+    double halfTime = 0.0;
+    double wet = 0.0;
+    double feedback = 0.0;
+    double readBase = 0.0;
+    double sweepOffset1 = 0.0;
+    double sweepOffset2 = 0.0;
+    double sweepStep1 = 0.0;
+    double sweepStep2 = 0.0;
+    double fbCoef = 0.025;
+    double inCoef = 0.0;
+    bool resync = false;
+    bool sweepOrder = false;
+    bool sweepArmed = false;
+    int writeIndex = 0;
+    int lineLength = 0;
+    int mask = 0;
+    float* leftLine = nullptr;
+    float* rightLine = nullptr;
+
+    // Published by cachePara, taken by render.
+    std::atomic<double> targetHalfTime { 0.0 };
+    std::atomic<double> targetDepth { 0.0 };
+    std::atomic<double> targetWet { 0.0 };
+    std::atomic<double> targetFeedback { 0.0 };
+    std::atomic<double> targetFbCoef { 0.025 };
+    std::atomic<bool> linesReady { false };
+};

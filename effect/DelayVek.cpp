@@ -1,0 +1,245 @@
+#include "effect/DelayVek.h"
+
+#include "effect/FractToQuarterMultiple.h"
+#include "foundation/SafeDivision.h"
+#include "framework/ChunkId.h"
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
+#include "framework/SampleMem.h"
+#include "framework/Tempo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* SyncItems
+    = " 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 "
+      "5/16 7/16 9/16 5/8 ";
+
+// Feedback this small is silence: the loop never carries denormals.
+inline float flushTiny(float v)
+{
+    return std::fabs(v) < 1e-20f ? 0.0f : v;
+}
+
+// Clears the rendering flag on every way out of render.
+struct RenderingMark {
+    Part_c& part;
+    explicit RenderingMark(Part_c& p)
+        : part(p)
+    {
+        part.setRendering(true);
+    }
+    ~RenderingMark() { part.setRendering(false); }
+};
+
+} // namespace
+
+DelayVek_c::~DelayVek_c()
+{
+    std::free(leftLine);
+    std::free(rightLine);
+}
+
+int DelayVek_c::getChunkId()
+{
+    return chunkIdOf("VDV1");
+}
+
+void DelayVek_c::getParaSetPtr(ParaSet_c** slot, int sets)
+{
+    createParaSet(slot, sets, Columns);
+    if (Parameter_c* p = rowToDefine()) {
+        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        p[SyncLeft].createEnu("Sync Left", "Notes", 4, 22, 5, 7, SyncItems, nullptr);
+        p[SyncRight].createEnu("Sync Right", "Notes", 4, 22, 5, 10, SyncItems, nullptr);
+        p[Stereo].createNum("Stereo", "%", 0.0f, -100, 100, 2, 0, 0);
+        p[Feedback].createNum("Feedback", "%", 1.0f, 0, 99, 2, 0, 0);
+        p[Wet].createNum("Wet", "%", 1.0f, 0, 100, 2, 0, 0);
+        paraSet->spreadPara();
+    }
+    ReadyThenCache(CacheReason_t(3));
+}
+
+void DelayVek_c::setSampleRate(float rate)
+{
+    if (isActive())
+        allocateLines(rate);
+    VariatorInst_c::setSampleRate(rate);
+}
+
+void DelayVek_c::setActive()
+{
+    VariatorInst_c::setActive();
+    if (getSampleRate() > MinRate)
+        allocateLines(getSampleRate());
+}
+
+void DelayVek_c::setInactive()
+{
+    // A render that starts from now on does nothing; the part's wait lets
+    // the one in progress finish before the lines go.
+    linesReady.store(false);
+    ready = false;
+    VariatorInst_c::setInactive();
+    freeLines();
+}
+
+void DelayVek_c::freeLines()
+{
+    std::free(leftLine);
+    std::free(rightLine);
+    leftLine = nullptr;
+    rightLine = nullptr;
+}
+
+void DelayVek_c::allocateLines(float rate)
+{
+    linesReady.store(false);
+    ready = false;
+    waitRenderLeft();
+    freeLines();
+    const double frames = static_cast<double>(rate) * LineSeconds;
+    lineSize = frames > 0.0 && frames < 1e8 ? static_cast<int>(frames) : 0;
+    if (lineSize > 0) {
+        leftLine = allocSampleMem(lineSize);
+        rightLine = allocSampleMem(lineSize);
+    }
+    initBuffer();
+    leftPos = rightPos = 0;
+    leftLength.store(0);
+    rightLength.store(0);
+    ReadyThenCache(CacheReason_t(3));
+}
+
+void DelayVek_c::initBuffer()
+{
+    if (lineSize <= 0)
+        return;
+    if (leftLine != nullptr)
+        std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
+    if (rightLine != nullptr)
+        std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
+}
+
+void DelayVek_c::checkSetFlagReady()
+{
+    VariatorInst_c::checkSetFlagReady();
+    ready = ready && hasLines() && getSampleRate() > MinRate && paraSet != nullptr && lineSize > 0;
+    linesReady.store(ready);
+}
+
+void DelayVek_c::resume()
+{
+    VariatorInst_c::resume();
+    ReadyThenCache(CacheReason_t(3));
+}
+
+void DelayVek_c::setFxAmount(float a)
+{
+    fxAmount.store(std::clamp(a, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
+double DelayVek_c::syncTime(int v, int lineFrames, float rate)
+{
+    if (lineFrames < 5)
+        return 0.0;
+    double t = FractToQuarterMultiple(v) * 60.0 * RecBpm.load(std::memory_order_relaxed);
+    if (!std::isfinite(t) || t <= 0.0)
+        return 0.0;
+    // Halved until it fits the line.
+    while (lineFrames - 4 <= rate * t)
+        t *= 0.5;
+    return t;
+}
+
+void DelayVek_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
+{
+    if (!ready || paraSet == nullptr)
+        return;
+    Parameter_c* p = getRenderParaPtr(0);
+    if (p == nullptr)
+        return;
+    const float rate = getSampleRate();
+    const double tLeft = syncTime(p[SyncLeft].getVal(), lineSize, rate);
+    const double tRight = syncTime(p[SyncRight].getVal(), lineSize, rate);
+    const auto length = [&](double t) {
+        const int len = static_cast<int>(t * rate + 0.5);
+        return std::clamp(len, 1, std::max(1, lineSize - 1));
+    };
+    leftLength.store(length(tLeft), std::memory_order_relaxed);
+    rightLength.store(length(tRight), std::memory_order_relaxed);
+
+    const double fb = p[Feedback].getFl();
+    // Loop passes for a 160 dB fall.
+    const double decay = so_ddiv(-8.0, std::log10(fb + 0.0001));
+    fadeTime.store(static_cast<float>((tLeft + tRight) * decay + 0.1), std::memory_order_relaxed);
+
+    if (reason == CacheReason_t(5))
+        return;
+    const double st = std::clamp(static_cast<double>(p[Stereo].getFl()), -1.0, 1.0);
+    const double w = p[Wet].getFl() * (2.0 - std::fabs(st));
+    leftToLeft.store(w * (1.0 + st) / 2.0, std::memory_order_relaxed);
+    rightToLeft.store(w * (1.0 - st) / 2.0, std::memory_order_relaxed);
+    leftToRight.store(w * (1.0 - st) / 2.0, std::memory_order_relaxed);
+    rightToRight.store(w * (1.0 + st) / 2.0, std::memory_order_relaxed);
+    feedback.store(fb, std::memory_order_relaxed);
+}
+
+float DelayVek_c::getFadeTime()
+{
+    if (paraSet == nullptr || !linesReady.load())
+        return 0.0f;
+    return fadeTime.load(std::memory_order_relaxed);
+}
+
+void DelayVek_c::render(int n)
+{
+    RenderingMark mark(*this);
+    if (!linesReady.load() || !isActive())
+        return;
+    float* outL = nullptr;
+    float* outR = nullptr;
+    float* inL = nullptr;
+    float* inR = nullptr;
+    if (outBuf == nullptr || inBuf == nullptr || !outBuf->wantWriteStereo(&outL, &outR))
+        return;
+    if (!inBuf->wantReadStereo(&inL, &inR)) {
+        outBuf->doneWriteStereo();
+        return;
+    }
+    const double a = fxAmount.load(std::memory_order_relaxed);
+    const float fb = static_cast<float>(feedback.load(std::memory_order_relaxed) * a);
+    const float ll = static_cast<float>(a * leftToLeft.load(std::memory_order_relaxed));
+    const float rl = static_cast<float>(a * rightToLeft.load(std::memory_order_relaxed));
+    const float lr = static_cast<float>(a * leftToRight.load(std::memory_order_relaxed));
+    const float rr = static_cast<float>(a * rightToRight.load(std::memory_order_relaxed));
+    // A length taken from another thread between sub-blocks: positions
+    // beyond it start over, as they would at the end of the line.
+    const int lenL = std::clamp(leftLength.load(std::memory_order_relaxed), 0, lineSize - 1);
+    const int lenR = std::clamp(rightLength.load(std::memory_order_relaxed), 0, lineSize - 1);
+    if (leftPos > lenL)
+        leftPos = 0;
+    if (rightPos > lenR)
+        rightPos = 0;
+
+    for (int i = 0; i < n; ++i) {
+        const float l = leftLine[leftPos];
+        const float r = rightLine[rightPos];
+        leftLine[leftPos] = flushTiny((inL[i] + inR[i]) * 0.5f + fb * r);
+        rightLine[rightPos] = l;
+        ++leftPos;
+        ++rightPos;
+        writeOut(outL, ll * l + rl * r);
+        writeOut(outR, lr * l + rr * r);
+        if (leftPos > lenL)
+            leftPos = 0;
+        if (rightPos > lenR)
+            rightPos = 0;
+    }
+    outBuf->doneWriteStereo();
+}

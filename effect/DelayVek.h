@@ -1,0 +1,77 @@
+#pragma once
+
+#include "effect/VariatorInst.h"
+
+#include <atomic>
+
+// The tempo-synchronised stereo delay, working in place on the chain's
+// first effect buffer. A left line, fed with the mono sum of the input plus
+// feedback, feeds a right line; both lines reach both outputs with a stereo
+// spread, and the dry signal in the buffer stays.
+//
+// Threads: cachePara runs where parameters change and publishes the line
+// lengths, weights and feedback through atomics that render reads once per
+// sub-block. The lines exist only while the part is active above 11,000 Hz;
+// whoever frees or replaces them first closes the render gate and waits
+// until render has left.
+class DelayVek_c : public VariatorInst_c {
+public:
+    static constexpr int Columns = 6;
+    enum Column_t { Version = 0, SyncLeft = 1, SyncRight = 2, Stereo = 3, Feedback = 4, Wet = 5 };
+    static constexpr float MinRate = 11000.0f;
+    static constexpr double LineSeconds = 1.3;
+
+    DelayVek_c() = default;
+    ~DelayVek_c() override;
+
+    using VariatorInst_c::getParaSetPtr;
+    using VariatorInst_c::render;
+
+    int getChunkId() override;
+    void getParaSetPtr(ParaSet_c** slot, int sets) override;
+    bool needsBPM() override { return true; }
+    void setSampleRate(float rate) override;
+    void setActive() override;
+    void setInactive() override;
+    void initBuffer() override;
+    void checkSetFlagReady() override;
+    void resume() override;
+    float getFadeTime() override;
+    void cachePara(CacheReason_t reason, int set, int column) override;
+    void render(int n) override;
+
+    // The effect's amount (0..1): scales the echoes and the feedback.
+    void setFxAmount(float a);
+    float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
+
+    int getLineSize() const { return lineSize; }
+    int getLeftLength() const { return leftLength.load(std::memory_order_relaxed); }
+    int getRightLength() const { return rightLength.load(std::memory_order_relaxed); }
+    bool hasLines() const { return leftLine != nullptr && rightLine != nullptr; }
+
+    // The time in seconds of note value v at the current tempo, halved
+    // until it fits a line of lineFrames at rate; 0 for lines of 4 frames
+    // or less.
+    static double syncTime(int v, int lineFrames, float rate);
+
+private:
+    void allocateLines(float rate);
+    void freeLines();
+
+    std::atomic<float> fxAmount { 0.0f };
+    int leftPos = 0;
+    int rightPos = 0;
+    float* leftLine = nullptr;
+    float* rightLine = nullptr;
+    int lineSize = 0;
+    std::atomic<int> leftLength { 0 };
+    std::atomic<int> rightLength { 0 };
+    std::atomic<double> leftToLeft { 0.0 };
+    std::atomic<double> rightToLeft { 0.0 };
+    std::atomic<double> leftToRight { 0.0 };
+    std::atomic<double> rightToRight { 0.0 };
+    std::atomic<double> feedback { 0.0 };
+    std::atomic<float> fadeTime { 0.0f };
+    // Render may use the lines: set and cleared with `ready`.
+    std::atomic<bool> linesReady { false };
+};

@@ -1,0 +1,191 @@
+#include "effect/GloFil2.h"
+
+#include "effect/CutoffCurve.h"
+#include "effect/EffectHost.h"
+#include "framework/ChunkId.h"
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+inline double flushTiny(double v)
+{
+    return std::fabs(v) < 1e-20 ? 0.0 : v;
+}
+
+inline void softClip(double& band)
+{
+    band = band - 0.02 * band * band * band;
+}
+
+struct RenderingMark {
+    Part_c& part;
+    explicit RenderingMark(Part_c& p)
+        : part(p)
+    {
+        part.setRendering(true);
+    }
+    ~RenderingMark() { part.setRendering(false); }
+};
+
+} // namespace
+
+GloFil2_c::~GloFil2_c() = default;
+
+void GloFil2_c::create(EffectHost_i* plugin_, int base)
+{
+    plugin = plugin_;
+    for (int i = 0; i < 4; ++i)
+        modIdx[i] = base + i;
+    vuDriver = std::make_unique<VUDriver_c>(plugin_, this, VUMeter, 4);
+    ReadyThenCache(CacheReason_t(3));
+}
+
+int GloFil2_c::getChunkId()
+{
+    return chunkIdOf("VGF2");
+}
+
+void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
+{
+    createParaSet(slot, sets, Columns);
+    if (Parameter_c* p = rowToDefine()) {
+        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        p[HPCutoff].createNum("HPCutoff", "%", 0.0f, 0, 1000, 3, 0, 0);
+        p[HPResonance].createNum("HPResonance", "%", 0.0f, 0, 1000, 3, 0, 0);
+        p[LPCutoff].createNum("LPCutoff", "%", 0.0f, 0, 1000, 3, 1000, 0);
+        p[LPResonance].createNum("LPResonance", "%", 0.0f, 0, 1000, 3, 0, 0);
+        p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
+        paraSet->spreadPara();
+    }
+}
+
+void GloFil2_c::setSampleRate(float rate)
+{
+    VariatorInst_c::setSampleRate(rate);
+    freqScale = static_cast<double>(1.0f / rate) * 1082.2786691616836;
+}
+
+void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
+{
+    if (!ready || reason == CacheReason_t(5))
+        return;
+    Parameter_c* p = getRenderParaPtr(0);
+    if (p == nullptr)
+        return;
+    hpCutoff.store(p[HPCutoff].getFl(), std::memory_order_relaxed);
+    lpCutoff.store(p[LPCutoff].getFl(), std::memory_order_relaxed);
+    hpResonance.store(p[HPResonance].getFl(), std::memory_order_relaxed);
+    lpResonance.store(p[LPResonance].getFl(), std::memory_order_relaxed);
+    // From the stored values in double precision, so that 990 is 0.99
+    // exactly; kept here so the audio thread never reads the table.
+    fadeTime.store(static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
+                       + resonanceFadeTime(p[HPResonance].getVal() / 1000.0)),
+        std::memory_order_relaxed);
+}
+
+void GloFil2_c::checkSetFlagReady()
+{
+    VariatorInst_c::checkSetFlagReady();
+    ready = ready && paraSet != nullptr && sampleRate > 1000.0f && plugin != nullptr && modIdx[0] >= 0
+        && modIdx[1] >= 0 && modIdx[2] >= 0 && modIdx[3] >= 0 && vuDriver != nullptr;
+    renderReady.store(ready);
+}
+
+double GloFil2_c::resonanceFadeTime(double r)
+{
+    if (r > 0.99)
+        return 360000.0;
+    if (r >= 0.95)
+        return 22500.0 * (r - 0.94) * (r - 0.94) + 0.1;
+    return 0.1;
+}
+
+float GloFil2_c::getFadeTime()
+{
+    if (paraSet == nullptr)
+        return 0.0f;
+    return fadeTime.load(std::memory_order_relaxed);
+}
+
+double GloFil2_c::halfStep(Channel_t& ch, double u)
+{
+    ch.high1 = u - ch.low1 - qH * ch.band1;
+    ch.high2 = ch.high1 - ch.low2 - qL * ch.band2;
+    ch.band1 += gH * ch.high1;
+    ch.low1 += gH * ch.band1;
+    ch.band2 += gL * ch.high2;
+    ch.low2 += gL * ch.band2;
+    return ch.low2;
+}
+
+void GloFil2_c::render(int n)
+{
+    if (plugin == nullptr || modIdx[0] < 0)
+        return;
+    const float* hc = plugin->getModSamplesDelayed(modIdx[0]);
+    const float* hr = plugin->getModSamplesDelayed(modIdx[1]);
+    const float* lc = plugin->getModSamplesDelayed(modIdx[2]);
+    const float* lr = plugin->getModSamplesDelayed(modIdx[3]);
+    if (hc == nullptr || hr == nullptr || lc == nullptr || lr == nullptr)
+        return;
+    RenderingMark mark(*this);
+    if (!renderReady.load() || !isActive() || n > MaxBlockSize)
+        return;
+    float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
+    if (outBuf == nullptr || inBuf == nullptr || !inBuf->wantReadStereo(&inL, &inR))
+        return;
+    if (!outBuf->wantWriteStereo(&outL, &outR))
+        return;
+    float blockPeak = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        if ((i & 7) == 0) {
+            const int j = i / 8;
+            gH = std::clamp(
+                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(hc[j]))) * 1.414213562373095)
+                    + 0.75f * gH,
+                0.00001f, 1.0f);
+            const float gH2 = gH * gH;
+            inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
+            qH = std::clamp(0.85f * qH + 0.15f * (1.0f - hr[j]), 0.0001f, 1.0f);
+            gL = std::clamp(
+                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(lc[j]))) * 1.414213562373095)
+                    + 0.75f * gL,
+                0.00001f, 1.0f);
+            qL = std::clamp(0.85f * qL + 0.15f * (1.0f - lr[j]), 0.0001f, 1.0f);
+        }
+        const float xl = inL[i];
+        const float xr = inR[i];
+        for (Channel_t* ch : { &left, &right }) {
+            softClip(ch->band1);
+            softClip(ch->band2);
+        }
+        const float aL = static_cast<float>(halfStep(left, (xl + prevL) * inScale));
+        const float aR = static_cast<float>(halfStep(right, (xr + prevR) * inScale));
+        for (Channel_t* ch : { &left, &right }) {
+            softClip(ch->band1);
+            softClip(ch->band2);
+        }
+        prevL = xl;
+        prevR = xr;
+        const float bL = static_cast<float>(halfStep(left, xl * inScale));
+        const float bR = static_cast<float>(halfStep(right, xr * inScale));
+        const float yl = outL[0] + 0.6666f * (aL + bL);
+        const float yr = outR[0] + 0.6666f * (aR + bR);
+        writeOutR(outL, yl);
+        writeOutR(outR, yr);
+        blockPeak = std::max({ blockPeak, std::fabs(yl), std::fabs(yr) });
+    }
+    for (Channel_t* ch : { &left, &right }) {
+        ch->low1 = flushTiny(ch->low1);
+        ch->band1 = flushTiny(ch->band1);
+        ch->low2 = flushTiny(ch->low2);
+        ch->band2 = flushTiny(ch->band2);
+    }
+    outBuf->doneWriteStereo();
+    vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
+}

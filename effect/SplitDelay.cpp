@@ -1,0 +1,239 @@
+#include "effect/SplitDelay.h"
+
+#include "effect/CutoffCurve.h"
+#include "effect/EffectHost.h"
+#include "framework/ChunkId.h"
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
+#include "framework/SampleMem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
+
+inline double flushTiny(double v)
+{
+    return std::fabs(v) < 1e-20 ? 0.0 : v;
+}
+
+struct RenderingMark {
+    Part_c& part;
+    explicit RenderingMark(Part_c& p)
+        : part(p)
+    {
+        part.setRendering(true);
+    }
+    ~RenderingMark() { part.setRendering(false); }
+};
+
+} // namespace
+
+SplitDelay_c::~SplitDelay_c()
+{
+    for (float*& line : lines) {
+        std::free(line);
+        line = nullptr;
+    }
+}
+
+void SplitDelay_c::create(EffectHost_i* plugin_, int base)
+{
+    plugin = plugin_;
+    modBase = base;
+    vuDriver = std::make_unique<VUDriver_c>(plugin_, this, VUMeter, 4);
+    ReadyThenCache(CacheReason_t(3));
+}
+
+int SplitDelay_c::getChunkId()
+{
+    return chunkIdOf("VSD0");
+}
+
+void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
+{
+    createParaSet(slot, sets, Columns);
+    if (Parameter_c* p = rowToDefine()) {
+        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        p[Cutoff].createNum("Cutoff", "%", 0.0f, 0, 1000, 3, 1000, 0);
+        p[Leak].createNum("Leak", "%", 0.0f, 0, 1000, 3, 1000, 0);
+        p[Bypass].createNum("Bypass", "%", 0.0f, 0, 1000, 3, 0, 0);
+        p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
+        p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
+        p[StereoWidth].createNum("Stereo Width", "%", 0.0f, 0, 100, 2, 100, 0);
+        paraSet->spreadPara();
+    }
+}
+
+void SplitDelay_c::setSampleRate(float rate)
+{
+    if (isActive()) {
+        const float kept = sampleRate;
+        sampleRate = rate;
+        allocateBuffer();
+        sampleRate = kept;
+    }
+    VariatorInst_c::setSampleRate(rate);
+    ks = static_cast<float>((1.0f / rate) * 5.38325f * 2.0f * 32.0f);
+}
+
+void SplitDelay_c::freeBuffer()
+{
+    linesReady.store(false);
+    ready = false;
+    waitRenderLeft();
+    for (float*& line : lines) {
+        std::free(line);
+        line = nullptr;
+    }
+}
+
+void SplitDelay_c::allocateBuffer()
+{
+    if (sampleRate < LowestLineRate)
+        sampleRate = LowestLineRate;
+    const double frames = static_cast<double>(sampleRate) * 0.05;
+    freeBuffer();
+    lineLength = frames < 1e8 ? static_cast<int>(frames) : 0;
+    if (lineLength <= 0)
+        return;
+    bool all = true;
+    for (float*& line : lines) {
+        line = allocSampleMem(lineLength);
+        all = all && line != nullptr;
+    }
+    if (!all)
+        return;
+    // The lines come zero-filled; the position must be valid before the
+    // ready flag lets render in.
+    linePos = 0;
+    ReadyThenCache(CacheReason_t(3));
+}
+
+void SplitDelay_c::initBuffer()
+{
+    if (!ready || lines[LeakL] == nullptr || lines[LeakR] == nullptr || lines[DryL] == nullptr
+        || lines[DryR] == nullptr)
+        return;
+    linePos = 0;
+    for (float* line : lines)
+        if (line != nullptr)
+            std::memset(line, 0, sizeof(float) * static_cast<size_t>(lineLength));
+}
+
+void SplitDelay_c::resume()
+{
+    VariatorInst_c::resume();
+    c = 1.0f;
+    s1L = dL = s2L = 0.0;
+    s1R = dR = s2R = 0.0;
+}
+
+void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
+{
+    if (!ready || reason == CacheReason_t(5))
+        return;
+    Parameter_c* p = getRenderParaPtr(0);
+    if (p == nullptr)
+        return;
+    cutoff.store(p[Cutoff].getFl(), std::memory_order_relaxed);
+    leak.store(p[Leak].getFl(), std::memory_order_relaxed);
+    dryShare.store(p[Bypass].getFl(), std::memory_order_relaxed);
+    gain.store(p[InputVol].getVol(), std::memory_order_relaxed);
+    width.store(0.5f + 0.5f * p[StereoWidth].getFl(), std::memory_order_relaxed);
+}
+
+void SplitDelay_c::checkSetFlagReady()
+{
+    VariatorInst_c::checkSetFlagReady();
+    bool all = true;
+    for (float* line : lines)
+        all = all && line != nullptr;
+    ready = ready && paraSet != nullptr && sampleRate > 1000.0f && plugin != nullptr && modBase >= 0 && all
+        && vuDriver != nullptr && lineLength > 0;
+    linesReady.store(ready);
+}
+
+void SplitDelay_c::render(int n)
+{
+    blockPeak = 0.0f;
+    RenderingMark mark(*this);
+    if (!linesReady.load() || !isActive() || n > MaxBlockSize)
+        return;
+    const float* modC = plugin->getModValues(modBase);
+    const float* modL = plugin->getModValues(modBase + 1);
+    const float* modB = plugin->getModValues(modBase + 2);
+    float *mainL = nullptr, *mainR = nullptr, *leakL = nullptr, *leakR = nullptr, *dryL = nullptr,
+          *dryR = nullptr;
+    float *inL = nullptr, *inR = nullptr;
+    if (modC == nullptr || modL == nullptr || modB == nullptr || outBuf == nullptr || outBufR == nullptr
+        || outBuf3 == nullptr || inBuf == nullptr)
+        return;
+    if (!inBuf->wantReadStereo(&inL, &inR))
+        return;
+    if (!outBuf->wantWriteStereo(&mainL, &mainR))
+        return;
+    if (!outBufR->wantWriteStereo(&leakL, &leakR)) {
+        outBuf->doneWriteStereo();
+        return;
+    }
+    if (!outBuf3->wantWriteStereo(&dryL, &dryR)) {
+        outBuf->doneWriteStereo();
+        outBufR->doneWriteStereo();
+        return;
+    }
+    const float g = gain.load(std::memory_order_relaxed);
+    const float w = width.load(std::memory_order_relaxed);
+    float k = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float l = inL[i];
+        const float r = inR[i];
+        if ((i & 7) == 0) {
+            const int j = i / 8;
+            c = std::clamp(static_cast<float>(0.75f * c + ks * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
+            smoothLeak = std::clamp(0.75f * smoothLeak + 0.25f * modL[j], 0.0f, 1.0f);
+            smoothDry = std::clamp(0.75f * smoothDry + 0.25f * modB[j], 0.0f, 1.0f);
+            k = smoothLeak * smoothLeak * (1.0f - smoothDry);
+        }
+        const float xl = (l * w + r * (1.0f - w)) * g;
+        const float xr = (r * w + l * (1.0f - w)) * g;
+        dL = xl - (s1L + s2L);
+        s2L += c * dL;
+        s1L += c * s2L;
+        dR = xr - (s1R + s2R);
+        s2R += c * dR;
+        s1R += c * s2R;
+
+        const float wet = 1.0f - smoothDry;
+        writeOut(mainL, static_cast<float>(wet * s1L));
+        writeOut(mainR, static_cast<float>(wet * s1R));
+        writeOut(leakL, lines[LeakL][linePos]);
+        writeOut(leakR, lines[LeakR][linePos]);
+        writeOut(dryL, lines[DryL][linePos]);
+        writeOut(dryR, lines[DryR][linePos]);
+        blockPeak
+            = std::max({ blockPeak, std::fabs(lines[MeterL][linePos]), std::fabs(lines[MeterR][linePos]) });
+
+        lines[MeterL][linePos] = xl;
+        lines[MeterR][linePos] = xr;
+        lines[LeakL][linePos] = static_cast<float>((xl - s1L) * k);
+        lines[LeakR][linePos] = static_cast<float>((xr - s1R) * k);
+        lines[DryL][linePos] = l * smoothDry;
+        lines[DryR][linePos] = r * smoothDry;
+        if (++linePos >= lineLength)
+            linePos = 0;
+    }
+    s1L = flushTiny(s1L);
+    s2L = flushTiny(s2L);
+    s1R = flushTiny(s1R);
+    s2R = flushTiny(s2R);
+    outBuf->doneWriteStereo();
+    outBufR->doneWriteStereo();
+    outBuf3->doneWriteStereo();
+    vuDriver->updateVU(blockPeak, n);
+}

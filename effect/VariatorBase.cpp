@@ -1,0 +1,54 @@
+#include "effect/VariatorBase.h"
+
+#include "foundation/OsLib.h"
+#include "framework/InBuffer2.h"
+
+#include <climits>
+
+void VariatorBase_c::renderII(int n)
+{
+    if (inBuf != nullptr)
+        render(inBuf->getWriteState() != InBuffer2_c::NothingWritten, n);
+}
+
+void VariatorBase_c::bypass(int n)
+{
+    if (inBuf != nullptr && outBuf != nullptr && inBuf->getWriteState() != InBuffer2_c::NothingWritten)
+        outBuf->add(inBuf, n, false, nullptr);
+}
+
+bool VariatorBase_c::render(bool on, int n)
+{
+    if (on) {
+        if (!renderedLast && runOn < 1)
+            startRender();
+        renderedLast = true;
+        render(n);
+        return true;
+    }
+    if (renderedLast) {
+        const float frames = getFadeTime() * getSampleRate();
+        // A resonance near 1 asks for hundreds of hours: the run-on stops
+        // at what the counter holds instead of wrapping around.
+        if (frames >= static_cast<float>(INT_MAX))
+            runOn = INT_MAX;
+        else if (frames > 0.0f)
+            runOn = static_cast<int>(frames);
+        else
+            runOn = 0;
+    }
+    bool ran = false;
+    if (runOn > 0) {
+        render(n);
+        runOn -= n;
+        ran = true;
+    }
+    renderedLast = false;
+    return ran;
+}
+
+void VariatorBase_c::waitRenderLeft()
+{
+    while (isRendering())
+        OsLib_c::xSleep(5);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/Part.h"
+
+#include <cstdint>
+
+// How a module takes a cross-modulation input. No module of this effect
+// reads it; the base stores it for those that would.
+enum XModMode_t : int32_t {
+    XModNone = 0,
+};
+
+// Turns a per-sub-block on/off decision into switched rendering with a
+// run-on: a module switched off keeps rendering for its own fade time, so
+// that its delay line or filter tail dies away before it goes quiet. The
+// chain passes whether one module rendered as the next module's switch.
+//
+// Audio thread only, apart from construction.
+class VariatorBase_c : public Part_c {
+public:
+    // The module's own rendering of n frames.
+    virtual void render(int /*n*/) { }
+    // Switched rendering, on when something was written into the input
+    // buffer in this pass.
+    virtual void renderII(int n);
+    // Adds the input into the main output when the input was written.
+    virtual void bypass(int n);
+    // Renders while on and, once switched off, while the run-on lasts;
+    // returns whether render (n) ran.
+    virtual bool render(bool on, int n);
+    virtual void setXModModeIn(XModMode_t mode) { xModMode = mode; }
+    // The run-on in seconds.
+    virtual float getFadeTime() { return 0.1f; }
+    // The module switches on after a run-on that had run out.
+    virtual void startRender() { started = true; }
+
+    void initBuffer() override { }
+    // A loaded program starts from clear lines.
+    void handlePrgChanged() override { initBuffer(); }
+
+    bool isStarted() const { return started; }
+    bool hasRenderedLast() const { return renderedLast; }
+    int getRunOn() const { return runOn; }
+    XModMode_t getXModModeIn() const { return xModMode; }
+
+protected:
+    // Waits, polling every 5 ms, until no render call is in progress.
+    // Modules that free or replace what render reads call it after closing
+    // their gate, and never on the audio thread.
+    void waitRenderLeft();
+
+    bool started = false;
+    bool renderedLast = false;
+    int runOn = 0;
+    XModMode_t xModMode = XModNone;
+};

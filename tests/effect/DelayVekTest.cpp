@@ -1,0 +1,321 @@
+#include "ModuleRig.h"
+
+#include "effect/DelayVek.h"
+#include "effect/FractToQuarterMultiple.h"
+#include "framework/Parameter.h"
+#include "framework/Tempo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using D = DelayVek_c;
+
+// Restores the process-wide tempo after a test that changes it.
+struct TempoScope {
+    double saved = Bpm.load();
+    explicit TempoScope(double bpm) { setBpm(bpm); }
+    ~TempoScope() { setBpm(saved); }
+};
+
+struct Rig : ModuleRig<DelayVek_c> {
+    explicit Rig(float rate = 44100.0f)
+        : ModuleRig(rate, true)
+    {
+        m.setFxAmount(1.0f);
+    }
+    // Wet 100 %, left line to the left output only.
+    void hardLeftRight(int feedbackPercent = 0)
+    {
+        set(D::Wet, 100);
+        set(D::Stereo, 100);
+        set(D::Feedback, feedbackPercent);
+    }
+};
+
+// Index and value of the first sample whose magnitude is above 1e-9.
+std::pair<int, float> firstEcho(const std::vector<float>& s, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(s.size()); ++i)
+        if (std::fabs(s[i]) > 1e-9f)
+            return { i, s[i] };
+    return { -1, 0.0f };
+}
+
+TEST(FractToQuarterMultiple, NoteValuesAndOutside)
+{
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(-12), 96.0f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(-10), 42.6666f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(7), 1.0f); // a quarter
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(10), 0.5f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(18), 0.0625f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(22), 2.5f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(26), 3.75f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(-13), 1.0f);
+    EXPECT_FLOAT_EQ(FractToQuarterMultiple(27), 1.0f);
+    // Dotted, plain, triplet in threes: dotted = 1.5 plain, triplet = 2/3.
+    for (int i = -11; i <= 17; i += 3) {
+        EXPECT_NEAR(FractToQuarterMultiple(i - 1), 1.5f * FractToQuarterMultiple(i), 1e-4) << i;
+        EXPECT_NEAR(FractToQuarterMultiple(i + 1), FractToQuarterMultiple(i) * 2 / 3, 1e-3) << i;
+    }
+}
+
+TEST(DelayVek, ParameterTable)
+{
+    Rig rig;
+    Parameter_c* p = rig.m.getRenderParaPtr(0);
+    ASSERT_NE(p, nullptr);
+    char name[64];
+    const char* names[D::Columns] = { "Version", "Sync Left", "Sync Right", "Stereo", "Feedback", "Wet" };
+    const int lows[D::Columns] = { 200, 4, 4, -100, 0, 0 };
+    const int highs[D::Columns] = { 9900, 22, 22, 100, 99, 100 };
+    const int defs[D::Columns] = { 200, 7, 10, 0, 0, 0 };
+    for (int c = 0; c < D::Columns; ++c) {
+        p[c].getName(name, sizeof name);
+        EXPECT_STREQ(name, names[c]);
+        EXPECT_EQ(p[c].getLowValue(), lows[c]) << c;
+        EXPECT_EQ(p[c].getHighValue(), highs[c]) << c;
+        EXPECT_EQ(p[c].getVal(), defs[c]) << c;
+    }
+    // Each sync value is the note-value index of its item.
+    char item[8];
+    p[D::SyncLeft].getEnuVal(item, sizeof item);
+    EXPECT_STREQ(item, " 1/4 ");
+    p[D::SyncRight].getEnuVal(item, sizeof item);
+    EXPECT_STREQ(item, " 1/8 ");
+    EXPECT_EQ(rig.m.getChunkId(), 0x56445631); // 'VDV1'
+}
+
+struct LengthCase {
+    double bpm;
+    float rate;
+    int sync;
+    int length;
+};
+
+class DelayLength : public ::testing::TestWithParam<LengthCase> { };
+
+TEST_P(DelayLength, EchoComesAfterLengthPlusOneFrames)
+{
+    const LengthCase c = GetParam();
+    TempoScope tempo(c.bpm);
+    Rig rig(c.rate);
+    rig.hardLeftRight();
+    rig.set(D::SyncLeft, c.sync);
+    rig.set(D::SyncRight, 16); // 1/32
+    EXPECT_EQ(rig.m.getLeftLength(), c.length);
+    EXPECT_EQ(rig.m.getLineSize(), static_cast<int>(c.rate * 1.3));
+
+    const Stereo out = rig.run(impulse(c.length + 200, 1.0f, 0.0f));
+    // The dry impulse stays where it was; the echo is the mono sum's half.
+    EXPECT_FLOAT_EQ(out.l[0], 1.0f);
+    const auto echo = firstEcho(out.l, 1);
+    EXPECT_EQ(echo.first, c.length + 1);
+    EXPECT_FLOAT_EQ(echo.second, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
+    ::testing::Values(LengthCase { 120.0, 44100.0f, 7, 22050 }, // a quarter at 120
+        LengthCase { 60.0, 44100.0f, 4, 44100 }, // a half note (2 s) halved to fit 1.3 s
+        LengthCase { 120.0, 48000.0f, 10, 12000 }, // an eighth
+        LengthCase { 140.0, 44100.0f, 13, 4725 }, // a sixteenth: 0.10714 s
+        LengthCase { 90.0, 96000.0f, 22, 80000 }, // 5/8: 1.6667 s halved to 0.8333 s
+        LengthCase { 120.0, 44100.0f, 18, 1378 })); // a sixty-fourth: 31.25 ms
+
+TEST(DelayVek, RightLineFollowsTheLeftAndFeedbackRunsThroughBoth)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(50);
+    rig.set(D::SyncLeft, 16); // 1/32: 2756 frames
+    rig.set(D::SyncRight, 13); // 1/16: 5513 frames
+    const int L = rig.m.getLeftLength();
+    const int R = rig.m.getRightLength();
+    ASSERT_EQ(L, 2756);
+    ASSERT_EQ(R, 5513);
+    const int loop = L + R + 2;
+    const Stereo out = rig.run(impulse(3 * loop + 100, 1.0f, 1.0f));
+    // Left output: left line, echo k at L + 1 + k loops, halved each loop.
+    for (int k = 0; k < 3; ++k) {
+        const auto e = firstEcho(out.l, 1 + k * loop);
+        EXPECT_EQ(e.first, L + 1 + k * loop) << k;
+        EXPECT_NEAR(e.second, std::pow(0.5f, k), 1e-6) << k;
+        const auto r = firstEcho(out.r, 1 + k * loop);
+        EXPECT_EQ(r.first, L + R + 2 + k * loop) << k;
+        EXPECT_NEAR(r.second, std::pow(0.5f, k), 1e-6) << k;
+    }
+}
+
+struct SpreadCase {
+    int stereo; // percent
+    int wet; // percent
+    float leftHearsLeft, leftHearsRight, rightHearsLeft, rightHearsRight;
+};
+
+class DelaySpread : public ::testing::TestWithParam<SpreadCase> { };
+
+TEST_P(DelaySpread, WeightsOfTheTwoLinesInTheTwoOutputs)
+{
+    const SpreadCase c = GetParam();
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.set(D::Wet, c.wet);
+    rig.set(D::Stereo, c.stereo);
+    rig.set(D::SyncLeft, 16);
+    rig.set(D::SyncRight, 16);
+    const int L = rig.m.getLeftLength();
+    const Stereo out = rig.run(impulse(2 * L + 100, 2.0f, 0.0f)); // line input 1.0
+    EXPECT_NEAR(out.l[L + 1], c.leftHearsLeft, 1e-6);
+    EXPECT_NEAR(out.l[2 * L + 2], c.leftHearsRight, 1e-6);
+    EXPECT_NEAR(out.r[L + 1], c.rightHearsLeft, 1e-6);
+    EXPECT_NEAR(out.r[2 * L + 2], c.rightHearsRight, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stereo, DelaySpread,
+    ::testing::Values(SpreadCase { 0, 50, 0.5f, 0.5f, 0.5f, 0.5f }, // both hear 0.5 (l + r)
+        SpreadCase { 100, 100, 1.0f, 0.0f, 0.0f, 1.0f }, SpreadCase { -100, 100, 0.0f, 1.0f, 1.0f, 0.0f },
+        SpreadCase { 50, 100, 1.125f, 0.375f, 0.375f, 1.125f })); // w = 1.5
+
+TEST(DelayVek, FxAmountZeroLeavesTheDrySignalAlone)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(90);
+    rig.set(D::SyncLeft, 18);
+    rig.set(D::SyncRight, 18);
+    rig.m.setFxAmount(0.0f);
+    Stereo in = silence(20000);
+    for (int i = 0; i < 20000; ++i) {
+        in.l[i] = std::sin(i * 0.01f);
+        in.r[i] = std::cos(i * 0.013f);
+    }
+    const Stereo out = rig.run(in);
+    EXPECT_EQ(out.l, in.l);
+    EXPECT_EQ(out.r, in.r);
+}
+
+TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.set(D::SyncLeft, 7); // 0.5 s
+    rig.set(D::SyncRight, 10); // 0.25 s
+    EXPECT_NEAR(rig.m.getFadeTime(), 0.75 * 2 + 0.1, 1e-4);
+    rig.set(D::Feedback, 99);
+    const double decay = -8.0 / std::log10(0.9901);
+    EXPECT_NEAR(decay, 1851.0, 1.0);
+    EXPECT_NEAR(rig.m.getFadeTime(), 0.75 * decay + 0.1, 0.01);
+
+    // A tempo change reaches the lengths and the fade time.
+    setBpm(60.0);
+    rig.m.notifyBPMChange();
+    EXPECT_EQ(rig.m.getLeftLength(), 44100);
+    EXPECT_NEAR(rig.m.getFadeTime(), 1.5 * decay + 0.1, 0.01);
+}
+
+TEST(DelayVek, RunsOnForItsFadeTimeAfterSwitchOff)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(0);
+    rig.set(D::SyncLeft, 16); // 1/32 = 0.0625 s
+    rig.set(D::SyncRight, 16);
+    const float fade = rig.m.getFadeTime(); // 2 x 0.0625 x 2 + 0.1 = 0.35 s
+    EXPECT_NEAR(fade, 0.35f, 1e-4);
+    const int runOnBlocks = static_cast<int>(std::ceil(static_cast<int>(fade * 44100.0f) / 64.0));
+    // On for one block with an impulse, then off: the echoes still come out.
+    const Stereo out = rig.run(impulse(64 * (runOnBlocks + 5), 1.0f, 0.0f), 64, [](int b) { return b == 0; });
+    const int L = rig.m.getLeftLength();
+    EXPECT_FLOAT_EQ(out.l[L + 1], 0.5f);
+    // The switch-off block and those while the counter stays positive.
+    int offBlocks = 0;
+    for (size_t b = 1; b < rig.rendered.size(); ++b)
+        offBlocks += rig.rendered[b] ? 1 : 0;
+    EXPECT_EQ(offBlocks, runOnBlocks);
+    EXPECT_TRUE(
+        std::all_of(rig.rendered.begin(), rig.rendered.begin() + runOnBlocks + 1, [](bool r) { return r; }));
+}
+
+TEST(DelayVek, TinyFeedbackIsFlushedToSilence)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(99);
+    rig.set(D::SyncLeft, 18);
+    rig.set(D::SyncRight, 18);
+    const Stereo out = rig.run(impulse(10000, 1e-30f, 1e-30f));
+    for (int i = 1; i < 10000; ++i) {
+        ASSERT_EQ(out.l[i], 0.0f) << i;
+        ASSERT_EQ(out.r[i], 0.0f) << i;
+    }
+}
+
+TEST(DelayVek, FullScaleFeedbackStaysFinite)
+{
+    TempoScope tempo(240.0);
+    Rig rig;
+    rig.hardLeftRight(99);
+    rig.set(D::SyncLeft, 18);
+    rig.set(D::SyncRight, 18);
+    Stereo in = silence(200000);
+    for (int i = 0; i < 200000; ++i)
+        in.l[i] = in.r[i] = (i / 50) % 2 ? 1.0f : -1.0f;
+    const Stereo out = rig.run(in);
+    for (int i = 0; i < 200000; ++i) {
+        ASSERT_TRUE(std::isfinite(out.l[i]) && std::fabs(out.l[i]) < 200.0f) << i;
+        ASSERT_TRUE(std::isfinite(out.r[i]) && std::fabs(out.r[i]) < 200.0f) << i;
+    }
+}
+
+TEST(DelayVek, LinesOnlyWhileActiveAboveTheLowestRate)
+{
+    Rig rig;
+    EXPECT_TRUE(rig.m.hasLines());
+    rig.m.setInactive();
+    EXPECT_FALSE(rig.m.hasLines());
+    EXPECT_FALSE(rig.m.getFlagReady());
+    EXPECT_EQ(rig.m.getFadeTime(), 0.0f);
+    // Rendering without lines writes nothing and does not crash.
+    rig.set(D::Wet, 100);
+    const Stereo in = impulse(256, 1.0f, 1.0f);
+    EXPECT_EQ(rig.run(in).l, in.l);
+
+    rig.m.setActive();
+    EXPECT_TRUE(rig.m.hasLines());
+    EXPECT_TRUE(rig.m.getFlagReady());
+
+    Rig low(8000.0f);
+    EXPECT_TRUE(low.m.hasLines()); // allocated on the rate change while active...
+    EXPECT_FALSE(low.m.getFlagReady()); // ...but not ready below 11,000 Hz
+    EXPECT_EQ(low.run(in).l, in.l);
+}
+
+TEST(DelayVekConcurrency, SwitchingOffWhileTheAudioThreadRenders)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(50);
+    rig.set(D::SyncLeft, 18);
+    rig.set(D::SyncRight, 18);
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        const Stereo in = impulse(64, 1.0f, 1.0f);
+        while (!stop.load())
+            rig.run(in);
+    });
+    for (int i = 0; i < 20; ++i) {
+        rig.m.setInactive();
+        rig.m.setActive();
+        rig.set(D::SyncLeft, 10 + i % 8);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(rig.m.hasLines());
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "../framework/FakePartHost.h"
+
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+// Two channels of samples.
+struct Stereo {
+    std::vector<float> l;
+    std::vector<float> r;
+};
+
+// A module bound to a fake plug-in object and two stereo buffers of one
+// sub-block each: the input and the output (the same one for a module that
+// works in place). run pushes a signal through in sub-blocks and collects
+// what the output buffer holds after each.
+template <class Module> struct ModuleRig {
+    Module m;
+    FakePartHost host;
+    ParaSet_c* table = nullptr;
+    InBuffer2_c in;
+    InBuffer2_c out;
+    bool inPlace;
+    std::vector<bool> rendered; // what render (bool, int) returned per sub-block
+
+    explicit ModuleRig(float rate, bool inPlace_ = false)
+        : inPlace(inPlace_)
+    {
+        initAudioCopyBuffers();
+        EXPECT_TRUE(in.create("in", MaxBlockSize, 2, NullBuffer, false, true));
+        EXPECT_TRUE(out.create("out", MaxBlockSize, 2, NullBuffer, false, true));
+        host.registerPart(&m);
+        m.setSynthPtr(&host);
+        m.getParaSetPtr(&table, 1);
+        m.create(&host, nullptr);
+        m.setSampleRate(rate);
+        m.setInBuf(&in);
+        m.setOutBufFixed(inPlace ? &in : &out, nullptr);
+    }
+
+    // The number as the parameter shows it, e.g. 0.5 for 50 % of a
+    // precision-2 column.
+    void set(int column, int raw) { m.setParaVal(0, column, raw); }
+
+    // Frames of input through the module in sub-blocks of n; `on` tells
+    // the switch per sub-block index.
+    Stereo run(const Stereo& input, int n = MaxBlockSize, std::function<bool(int)> on = nullptr)
+    {
+        Stereo got;
+        const int frames = static_cast<int>(input.l.size());
+        for (int at = 0, block = 0; at < frames; at += n, ++block) {
+            const int k = std::min(n, frames - at);
+            in.prepCycle(k);
+            if (!inPlace)
+                out.prepCycle(k);
+            float* l = nullptr;
+            float* r = nullptr;
+            EXPECT_TRUE(in.wantWriteStereo(&l, &r));
+            for (int i = 0; i < k; ++i) {
+                l[i] += input.l[at + i];
+                r[i] += input.r[at + i];
+            }
+            in.doneWriteStereo();
+            rendered.push_back(m.render(on ? on(block) : true, k));
+            InBuffer2_c& o = inPlace ? in : out;
+            if (o.getWriteState() == InBuffer2_c::NothingWritten) {
+                got.l.insert(got.l.end(), k, 0.0f);
+                got.r.insert(got.r.end(), k, 0.0f);
+                continue;
+            }
+            EXPECT_TRUE(o.wantReadStereo(&l, &r));
+            got.l.insert(got.l.end(), l, l + k);
+            got.r.insert(got.r.end(), r, r + k);
+        }
+        return got;
+    }
+};
+
+inline Stereo silence(int frames)
+{
+    return Stereo { std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f) };
+}
+
+inline Stereo impulse(int frames, float left, float right)
+{
+    Stereo s = silence(frames);
+    s.l[0] = left;
+    s.r[0] = right;
+    return s;
+}

@@ -1,0 +1,303 @@
+#include "FakeVUHost.h"
+
+#include "effect/VariatorInst.h"
+#include "framework/InBuffer2.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+// Counts its renders and start hooks; the fade time is set by the test.
+class CountingModule : public VariatorInst_c {
+public:
+    using VariatorInst_c::render;
+    void render(int n) override
+    {
+        ++renders;
+        framesRendered += n;
+    }
+    float getFadeTime() override { return fade; }
+    void startRender() override
+    {
+        VariatorInst_c::startRender();
+        ++starts;
+    }
+
+    float fade = 0.1f;
+    int renders = 0;
+    long long framesRendered = 0;
+    int starts = 0;
+};
+
+// Sub-blocks rendered after an on-to-off change until the module stops.
+int runOnBlocks(CountingModule& m, int n)
+{
+    EXPECT_TRUE(m.render(true, n));
+    const int before = m.renders;
+    int blocks = 0;
+    while (m.render(false, n)) {
+        ++blocks;
+        if (blocks > 1000000)
+            break;
+    }
+    EXPECT_EQ(m.renders - before, blocks);
+    return blocks;
+}
+
+struct RunOnCase {
+    float rate;
+    float fade;
+    int n;
+    int blocks;
+};
+
+class RunOn : public ::testing::TestWithParam<RunOnCase> { };
+
+TEST_P(RunOn, RendersUntilTheFadeTimeInFramesIsUsedUp)
+{
+    const RunOnCase c = GetParam();
+    CountingModule m;
+    m.setSampleRate(c.rate);
+    m.fade = c.fade;
+    EXPECT_EQ(runOnBlocks(m, c.n), c.blocks);
+    // Off with nothing left: no render, however often it is asked.
+    const int renders = m.renders;
+    EXPECT_FALSE(m.render(false, c.n));
+    EXPECT_EQ(m.renders, renders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RunOn,
+    ::testing::Values(RunOnCase { 44100.0f, 0.1f, 64, 69 }, // 4410 frames
+        RunOnCase { 48000.0f, 0.5f, 64, 375 }, // exactly 24000 frames
+        RunOnCase { 44100.0f, 0.1f, 7, 630 }, // 4410 / 7 exactly
+        RunOnCase { 44100.0f, 0.055f, 64, 38 })); // the splitter: 2425 frames
+
+TEST(VariatorBase, NoFadeTimeStopsAtOnce)
+{
+    // The counter is 0 after the reload: even the switch-off block is silent.
+    CountingModule m;
+    m.setSampleRate(44100.0f);
+    m.fade = 0.0f;
+    EXPECT_TRUE(m.render(true, 64));
+    EXPECT_FALSE(m.render(false, 64));
+}
+
+TEST(VariatorBase, StartHookOnlyAfterTheRunOnRanOut)
+{
+    CountingModule m;
+    m.setSampleRate(44100.0f);
+    m.render(true, 64);
+    EXPECT_EQ(m.starts, 1);
+    EXPECT_TRUE(m.isStarted());
+    m.render(true, 64);
+    EXPECT_EQ(m.starts, 1);
+
+    // Back on during the run-on: no start hook.
+    m.render(false, 64);
+    m.render(false, 64);
+    m.render(true, 64);
+    EXPECT_EQ(m.starts, 1);
+
+    // Back on after the run-on ran out: the hook runs.
+    while (m.render(false, 64)) { }
+    m.render(true, 64);
+    EXPECT_EQ(m.starts, 2);
+}
+
+TEST(VariatorBase, HugeFadeTimeKeepsRenderingInsteadOfWrapping)
+{
+    CountingModule m;
+    m.setSampleRate(44100.0f);
+    m.fade = 360000.0f * 2; // more frames than an int holds
+    m.render(true, 64);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(m.render(false, 64));
+    EXPECT_GT(m.getRunOn(), INT_MAX / 2);
+}
+
+TEST(VariatorBase, ProgramChangeReachesInitBuffer)
+{
+    struct Clearing : VariatorBase_c {
+        int clears = 0;
+        void initBuffer() override { ++clears; }
+    } m;
+    m.handlePrgChanged();
+    EXPECT_EQ(m.clears, 1);
+}
+
+TEST(VariatorBase, RenderIIAndBypassFollowTheInputsWriteState)
+{
+    initAudioCopyBuffers();
+    InBuffer2_c in;
+    InBuffer2_c out;
+    ASSERT_TRUE(in.create("in", MaxBlockSize, 2, NullBuffer, false, true));
+    ASSERT_TRUE(out.create("out", MaxBlockSize, 2, NullBuffer, false, true));
+    CountingModule m;
+    m.setSampleRate(44100.0f);
+    m.fade = 0.0f;
+    m.setInBuf(&in);
+    m.setOutBufFixed(&out, nullptr);
+
+    in.prepCycle(16);
+    out.prepCycle(16);
+    m.renderII(16);
+    EXPECT_EQ(m.renders, 0);
+    m.bypass(16);
+    EXPECT_EQ(out.getWriteState(), InBuffer2_c::NothingWritten);
+
+    float* l = nullptr;
+    float* r = nullptr;
+    ASSERT_TRUE(in.wantWriteStereo(&l, &r));
+    for (int i = 0; i < 16; ++i) {
+        l[i] = 0.25f;
+        r[i] = -0.5f;
+    }
+    in.doneWriteStereo();
+    m.renderII(16);
+    EXPECT_EQ(m.renders, 1);
+    m.bypass(16);
+    ASSERT_TRUE(out.wantReadStereo(&l, &r));
+    EXPECT_FLOAT_EQ(l[15], 0.25f);
+    EXPECT_FLOAT_EQ(r[15], -0.5f);
+}
+
+TEST(VariatorInst, ExternalModulationTakesOnlyValidSources)
+{
+    CountingModule m;
+    float a[10] = {};
+    float b[10] = {};
+    m.setExtModSampleAdr(4, a);
+    m.setExtModSampleAdr(-1, a);
+    m.setExtModSampleAdr(1, nullptr);
+    EXPECT_FALSE(m.hasExtMod());
+    EXPECT_EQ(m.getExtModCount(), 0);
+
+    m.setExtModSampleAdr(2, a);
+    m.setExtModSampleAdr(0, b);
+    EXPECT_TRUE(m.hasExtMod());
+    EXPECT_EQ(m.getExtModCount(), 3);
+    m.prepExtMod();
+    EXPECT_EQ(m.getExtModWork(0), b);
+    EXPECT_EQ(m.getExtModWork(1), nullptr);
+    EXPECT_EQ(m.getExtModWork(2), a);
+    EXPECT_EQ(m.getExtModPos(), 0);
+}
+
+TEST(VariatorInst, WritersPutDryPlusWet)
+{
+    CountingModule m;
+    float buf[2] = { 1.0f, 1.0f };
+    float* p = buf;
+    m.writeOutDW(p, 0.25f, 0.5f);
+    m.writeOutDWR(p, 0.25f, 0.5f);
+    EXPECT_FLOAT_EQ(buf[0], 1.75f);
+    EXPECT_FLOAT_EQ(buf[1], 0.75f);
+    EXPECT_EQ(p, buf + 2);
+}
+
+// ---- Meter driver ----
+
+struct MeterCase {
+    int steps;
+    float level;
+    double value;
+};
+
+class MeterSteps : public ::testing::TestWithParam<MeterCase> { };
+
+TEST_P(MeterSteps, QuantisesThePeak)
+{
+    const MeterCase c = GetParam();
+    FakeVUHost host;
+    VUDriver_c vu(&host, nullptr, 5, c.steps);
+    vu.updateVU(c.level, 64);
+    ASSERT_EQ(host.cmds.size(), 1u);
+    EXPECT_DOUBLE_EQ(host.cmds[0].valueAtSend, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MeterSteps,
+    ::testing::Values(MeterCase { 4, 1.0f, 1.0 }, MeterCase { 4, 3.0f, 1.0 }, MeterCase { 4, 0.71f, 0.75 },
+        MeterCase { 4, 0.70999f, 0.5 }, MeterCase { 4, 0.5f, 0.5 }, MeterCase { 4, 0.25f, 0.25 },
+        MeterCase { 4, 0.2499f, 0.0 }, MeterCase { 4, -1.0f, 0.0 }, MeterCase { 8, 0.015625f, 0.125 },
+        MeterCase { 8, 0.015f, 0.0 }, MeterCase { 12, 1.0f, 1.0 }, MeterCase { 12, 0.015625f, 5.0 / 12 },
+        MeterCase { 0, 0.5f, 0.0 }, MeterCase { 0, 1.0f, 1.0 })); // steps below 1 count as 1
+
+TEST(VUDriver, SendsCommand28WithTheValuesAddressEvery0_2s)
+{
+    FakeVUHost host(44100.0f);
+    int partTag = 0;
+    Part_c* part = reinterpret_cast<Part_c*>(&partTag);
+    VUDriver_c vu(&host, part, 5, 4);
+    vu.updateVU(0.0f, 64);
+    ASSERT_EQ(host.cmds.size(), 1u);
+    const FakeVUHost::Cmd c = host.cmds[0];
+    EXPECT_EQ(c.command, 28);
+    EXPECT_EQ(c.a, 0);
+    EXPECT_EQ(c.b, 5);
+    EXPECT_EQ(c.p, part);
+    EXPECT_EQ(c.mode, HD_RemoveEqual);
+    // The command carries the address, so the idle side reads the newest value.
+    EXPECT_EQ(c.q, vu.getMeterValueAdr());
+
+    // 8820 frames between sends: the next one after 138 sub-blocks of 64.
+    int blocks = 0;
+    while (host.cmds.size() == 1 && blocks < 1000) {
+        vu.idleVU(64);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 138);
+}
+
+TEST(VUDriver, HoldsThePeakThenDecaysPerSubBlock)
+{
+    FakeVUHost host(44100.0f);
+    VUDriver_c vu(&host, nullptr, 5, 4);
+    vu.updateVU(0.8f, 64);
+    EXPECT_EQ(host.cmds.back().valueAtSend, 0.75);
+    // Held for 8820 frames: 137 further sub-blocks keep it.
+    for (int i = 0; i < 137; ++i)
+        vu.idleVU(64);
+    EXPECT_FLOAT_EQ(vu.getPeak(), 0.8f);
+    vu.idleVU(64);
+    EXPECT_FLOAT_EQ(vu.getPeak(), 0.72f);
+    vu.idleVU(64);
+    EXPECT_FLOAT_EQ(vu.getPeak(), 0.648f);
+
+    // A lower level neither replaces the peak nor restarts the hold.
+    const size_t sent = host.cmds.size();
+    vu.updateVU(0.3f, 64);
+    EXPECT_NEAR(vu.getPeak(), 0.5832f, 1e-6);
+    EXPECT_EQ(host.cmds.size(), sent);
+
+    // A higher one is sent in the same sub-block and held again.
+    vu.updateVU(1.0f, 64);
+    ASSERT_EQ(host.cmds.size(), sent + 1);
+    EXPECT_EQ(host.cmds.back().valueAtSend, 1.0);
+    EXPECT_EQ(vu.getHoldCountdown(), 8820 - 64);
+}
+
+TEST(VUDriver, DecaysToExactSilenceAndCountdownsStayBounded)
+{
+    FakeVUHost host(44100.0f);
+    VUDriver_c vu(&host, nullptr, 5, 4);
+    vu.updateVU(1.0f, 64);
+    for (int i = 0; i < 2000000; ++i)
+        vu.idleVU(64);
+    EXPECT_EQ(vu.getPeak(), 0.0f);
+    EXPECT_EQ(vu.getMeterValue(), 0.0);
+    EXPECT_LE(vu.getHoldCountdown(), 0);
+    EXPECT_GT(vu.getHoldCountdown(), INT_MIN / 2);
+}
+
+TEST(VUDriver, WithoutPlugInDoesNothing)
+{
+    VUDriver_c vu(nullptr, nullptr, -3, 4);
+    vu.updateVU(1.0f, 64);
+    vu.idleVU(64);
+    EXPECT_EQ(vu.getPeak(), 0.0f);
+    EXPECT_EQ(vu.getParaIdx(), 0);
+}
+
+} // namespace
