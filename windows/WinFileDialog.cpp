@@ -21,7 +21,8 @@ constexpr int kNameUnits = MAX_PATH;
 constexpr size_t kMaxTypeTextBytes = 259;
 // Explorer style, the path must exist, no read-only box, and the
 // differing-extension flag.
-constexpr DWORD kFileDialogFlags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT;
+constexpr DWORD kFileDialogFlags
+    = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT;
 // File-system folders only, in the new dialog style.
 constexpr UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
 
@@ -129,7 +130,8 @@ Path_c FileDialog_c::run()
         if (save && name[0] != L'\0') {
             Qua::String_c chosen;
             chosen.setFromUTF16(name);
-            if (Disk_c::fileExists(Path_c(chosen)) == 1 && !OsLib_c::askUser(title, "Overwrite existing file ?"))
+            if (Disk_c::fileExists(Path_c(chosen)) == 1
+                && !OsLib_c::askUser(title, "Overwrite existing file ?"))
                 name[0] = L'\0';
         }
     } else if (mode == ChooseFolder) {

@@ -85,7 +85,8 @@ std::vector<WORD> buildTemplate()
     addText(words, L"Enter Value");
     words.push_back(8); // point size
     addText(words, L"MS Shell Dlg");
-    addItem(words, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 8, 72, 14, WinValueDialog::EditId, kEditAtom, L"");
+    addItem(
+        words, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 8, 72, 14, WinValueDialog::EditId, kEditAtom, L"");
     addItem(words, BS_DEFPUSHBUTTON | WS_TABSTOP, 85, 8, 32, 14, WinValueDialog::OkId, kButtonAtom, L"OK");
     return words;
 }
@@ -139,10 +140,11 @@ float WinValueDialog::query(float value, bool timeForm)
         // A dialog that cannot be made (-1, or 0 without a parent) leaves
         // sValue as it was.
         HMODULE module = nullptr; // this code's own file: the plug-in, not the host
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
             reinterpret_cast<LPCWSTR>(&queryValueDialogProc), &module);
-        DialogBoxIndirectParamW(module,
-            reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), nullptr, queryValueDialogProc, 0);
+        DialogBoxIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), nullptr,
+            queryValueDialogProc, 0);
     }
     const float result = sValue;
     sOpen.store(false, std::memory_order_release);

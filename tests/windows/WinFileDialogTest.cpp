@@ -1,10 +1,10 @@
 // The Windows file chooser, answered through its hooks in the place of the
 // system dialogs, on real folders of the prefix with non-ASCII names. The
 // settings store is the prefix's registry.
+#include "windows/WinFileDialog.h"
 #include "foundation/Disk.h"
 #include "foundation/FileDialog.h"
 #include "foundation/OsLib.h"
-#include "windows/WinFileDialog.h"
 #include "windows/WinMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,10 @@ std::string sQuestion; // the last message box, and its answer
 int sQuestionAnswer = IDNO;
 int sQuestions = 0;
 
-std::wstring copyText(const wchar_t* text) { return text != nullptr ? text : L""; }
+std::wstring copyText(const wchar_t* text)
+{
+    return text != nullptr ? text : L"";
+}
 
 bool answerFile(OPENFILENAMEW* record, bool save)
 {
@@ -153,8 +156,8 @@ protected:
         wchar_t temp[MAX_PATH];
         ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
         static int serial = 0;
-        root = utf8(temp) + "mirandel-W\xC3\xA4hler-\xE9\x9F\xB3-" + std::to_string(GetCurrentProcessId()) + "-"
-            + std::to_string(++serial);
+        root = utf8(temp) + "mirandel-W\xC3\xA4hler-\xE9\x9F\xB3-" + std::to_string(GetCurrentProcessId())
+            + "-" + std::to_string(++serial);
         ASSERT_TRUE(CreateDirectoryW(wide(root).c_str(), nullptr));
         previousFolder = Disk_c::getCurrentFolder();
         owner.library = Path_c(at("Lib\\Presets"));
@@ -180,7 +183,8 @@ protected:
     static void forgetKeys()
     {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quarvel", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quarvel", 0, KEY_ALL_ACCESS, &key)
+            == ERROR_SUCCESS) {
             for (const char* name : kKeys)
                 RegDeleteValueW(key, wide(name).c_str());
             RegCloseKey(key);

@@ -22,7 +22,8 @@ TEST_P(ValueText, IsShownAs)
 INSTANTIATE_TEST_SUITE_P(Table, ValueText,
     testing::Values(FormatCase { 0.5f, true, "24:00" }, FormatCase { -0.5f, true, "-24:00" },
         FormatCase { 0.0f, true, "0:00" }, FormatCase { (24.0f + 0.5f) / 48.0f, true, "24:50" },
-        FormatCase { (3.0f + 0.07f) / 48.0f, true, "3:07" }, FormatCase { -(1.0f + 0.25f) / 48.0f, true, "-1:25" },
+        FormatCase { (3.0f + 0.07f) / 48.0f, true, "3:07" },
+        FormatCase { -(1.0f + 0.25f) / 48.0f, true, "-1:25" },
         // Below one whole the sign would otherwise be lost.
         FormatCase { -0.48f / 48.0f, true, "-0:48" }, FormatCase { 0.48f / 48.0f, true, "0:48" },
         FormatCase { 0.25f, false, "0.2500" }, FormatCase { -1.0f, false, "-1.0000" },
@@ -52,10 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedText,
         ParseCase { "-24:50", true, -(24.0f + 0.5f) / 48.0f }, ParseCase { "-0:48", true, -0.48f / 48.0f },
         ParseCase { " -0:48", true, -0.48f / 48.0f }, ParseCase { "0:48", true, 0.48f / 48.0f },
         ParseCase { "abc", true, 0.0f }, ParseCase { "24", true, 0.0f }, ParseCase { "", true, 0.0f },
-        ParseCase { "1e-3", false, 0.001f }, ParseCase { "0.25", false, 0.25f }, ParseCase { "-7", false, -7.0f },
-        ParseCase { "abc", false, 0.0f }, ParseCase { "", false, 0.0f },
+        ParseCase { "1e-3", false, 0.001f }, ParseCase { "0.25", false, 0.25f },
+        ParseCase { "-7", false, -7.0f }, ParseCase { "abc", false, 0.0f }, ParseCase { "", false, 0.0f },
         // No value that is not finite reaches the parameter.
-        ParseCase { "1e39", false, 0.0f }, ParseCase { "nan", false, 0.0f }, ParseCase { "inf:0", true, 0.0f }));
+        ParseCase { "1e39", false, 0.0f }, ParseCase { "nan", false, 0.0f },
+        ParseCase { "inf:0", true, 0.0f }));
 
 TEST(TypedText, NullGivesZero)
 {
