@@ -41,8 +41,8 @@ bool readFloats(const char* path, Audio& audio)
     const sf_count_t read = sf_readf_float(file, audio.samples.data(), audio.info.frames);
     sf_close(file);
     if (read != audio.info.frames) {
-        std::fprintf(stderr, "export-check: %s: read %lld of %lld frames\n", path, static_cast<long long>(read),
-            static_cast<long long>(audio.info.frames));
+        std::fprintf(stderr, "export-check: %s: read %lld of %lld frames\n", path,
+            static_cast<long long>(read), static_cast<long long>(audio.info.frames));
         return false;
     }
     return true;
@@ -81,8 +81,8 @@ int main(int argc, char** argv)
             || take.info.frames != frames) {
             std::fprintf(stderr,
                 "export-check: %s: %d channels, %lld frames at %d Hz; the export has %lld frames at %d Hz\n",
-                argv[4 + c], take.info.channels, static_cast<long long>(take.info.frames), take.info.samplerate,
-                static_cast<long long>(frames), processed.info.samplerate);
+                argv[4 + c], take.info.channels, static_cast<long long>(take.info.frames),
+                take.info.samplerate, static_cast<long long>(frames), processed.info.samplerate);
             return 1;
         }
         sf_count_t sounding = 0;
@@ -92,7 +92,8 @@ int main(int argc, char** argv)
             peak = std::fmax(peak, std::fabs(v));
         }
         if (frames < take.info.samplerate || peak < 0.01f || sounding < frames * 9 / 10) {
-            std::fprintf(stderr, "export-check: %s carries no test signal (%lld frames, %lld non-zero, peak %g)\n",
+            std::fprintf(stderr,
+                "export-check: %s carries no test signal (%lld frames, %lld non-zero, peak %g)\n",
                 argv[4 + c], static_cast<long long>(frames), static_cast<long long>(sounding),
                 static_cast<double>(peak));
             return 1;
@@ -107,11 +108,13 @@ int main(int argc, char** argv)
             const float got = processed.samples[static_cast<size_t>(2 * n + c)];
             if (got != wanted) {
                 if (mismatches == 0) {
-                    std::fprintf(stderr, "export-check: first difference at frame %lld channel %d: %.9g, not %.9g\n",
+                    std::fprintf(stderr,
+                        "export-check: first difference at frame %lld channel %d: %.9g, not %.9g\n",
                         static_cast<long long>(n), c, static_cast<double>(got), static_cast<double>(wanted));
                 }
                 ++mismatches;
-                largest = std::fmax(largest, std::fabs(static_cast<double>(got) - static_cast<double>(wanted)));
+                largest
+                    = std::fmax(largest, std::fabs(static_cast<double>(got) - static_cast<double>(wanted)));
             }
         }
     }
