@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-ChunkWalkEnd_t walkChunkBlocks(const void* data, int size, const std::function<bool(const ChunkBlock_t&)>& visit)
+ChunkWalkEnd_t walkChunkBlocks(
+    const void* data, int size, const std::function<bool(const ChunkBlock_t&)>& visit)
 {
     if (data == nullptr || size < ParaSet_c::HeaderBytes)
         return ChunkWalkEnd_t::Done;

@@ -27,4 +27,5 @@ enum class ChunkWalkEnd_t {
 // handed to visit with its own bytes only; visit returns false to end the
 // walk after it. The walk advances by the block's size rounded up to whole
 // words, so it never loops and never reads past the data.
-ChunkWalkEnd_t walkChunkBlocks(const void* data, int size, const std::function<bool(const ChunkBlock_t&)>& visit);
+ChunkWalkEnd_t walkChunkBlocks(
+    const void* data, int size, const std::function<bool(const ChunkBlock_t&)>& visit);

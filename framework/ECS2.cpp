@@ -287,10 +287,15 @@ void ECS2_c::postprocessParaChange(int set, int parameter)
         return;
     clearPending.store(false);
     if (parameter == -1) {
-        // A module file, a paste or a reset: outside data, checked like the blob.
-        TableLock held(tableLock, true);
-        if (held.taken)
-            dropRefusedRecords();
+        // A module file, a paste or a reset: outside data, checked like the
+        // blob, and never a reason to start learning or act on a menu value.
+        {
+            TableLock held(tableLock, true);
+            if (held.taken)
+                dropRefusedRecords();
+        }
+        setGlobal(OnOff, 0);
+        setGlobal(Mode, ModeOff);
     } else if (parameter == OnOff) {
         if (paraSet->getParaOn(0, OnOff)) {
             recall();

@@ -53,8 +53,8 @@ void EPASTable_c::splitHostIndex(int h, int stride, int instruments, int* instru
         *local = h % stride;
 }
 
-bool EPASTable_c::resolve(int local, int callerInstrument, int instruments, Part_c** part, int* parameter,
-    int* instrument) const
+bool EPASTable_c::resolve(
+    int local, int callerInstrument, int instruments, Part_c** part, int* parameter, int* instrument) const
 {
     Part_c* p = nullptr;
     int para = -1;

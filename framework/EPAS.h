@@ -27,8 +27,8 @@ public:
     // Nothing for a null name. Otherwise stores every field: the name cut to
     // 32 characters, the code modulo 1000 (a code of 1000 or more is not
     // specific to an instrument).
-    void set(int index, const char* name, bool globalDisplay, int instrumentCode, int selectorGroup, Part_c* part,
-        int parameter, bool readOnly, int groupType, EPASReaction_t reaction);
+    void set(int index, const char* name, bool globalDisplay, int instrumentCode, int selectorGroup,
+        Part_c* part, int parameter, bool readOnly, int groupType, EPASReaction_t reaction);
 
     int index = 0;
     std::string name; // empty: no name
@@ -71,7 +71,8 @@ public:
     // An entry's part, parameter and instrument: null, -1, -1 for an unset
     // entry; code -1 becomes callerInstrument clamped into 0..instruments - 1.
     // True when it resolves to a part and a parameter.
-    bool resolve(int local, int callerInstrument, int instruments, Part_c** part, int* parameter, int* instrument) const;
+    bool resolve(int local, int callerInstrument, int instruments, Part_c** part, int* parameter,
+        int* instrument) const;
 
     // Links. storeInEPASAdd(a, b): b into a's first free slot; nothing when
     // a or b is out of range or a has no free slot.

@@ -57,7 +57,8 @@ bool FxpFile_c::ChunkIdValid(const char* idList, int32_t word)
                 return false;
         const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
         const uint32_t big = getBig(b);
-        const uint32_t little = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        const uint32_t little
+            = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
         if (w == big || w == little)
             return true;
         if (p[4] == 0)
@@ -99,7 +100,8 @@ bool FxpFile_c::writeFile(const Path_c& path, int32_t fxId, const char* name, co
     return whole && closed;
 }
 
-FxpFile_c::Result_t FxpFile_c::checkHeader(const uint8_t* header, int64_t available, const char* idList, int32_t* n)
+FxpFile_c::Result_t FxpFile_c::checkHeader(
+    const uint8_t* header, int64_t available, const char* idList, int32_t* n)
 {
     int32_t id;
     std::memcpy(&id, header + FxIdOffset, 4);
@@ -114,7 +116,8 @@ FxpFile_c::Result_t FxpFile_c::checkHeader(const uint8_t* header, int64_t availa
     return Ok;
 }
 
-FxpFile_c::Result_t FxpFile_c::parse(const uint8_t* data, size_t size, const char* idList, std::vector<uint8_t>* chunk)
+FxpFile_c::Result_t FxpFile_c::parse(
+    const uint8_t* data, size_t size, const char* idList, std::vector<uint8_t>* chunk)
 {
     if (data == nullptr || size < size_t(HeaderBytes))
         return ShortHeader;

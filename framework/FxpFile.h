@@ -4,8 +4,8 @@
 #include "foundation/String.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 // A program file ("*.fxp"): a 60-byte header of big-endian 32-bit words
@@ -49,7 +49,8 @@ public:
     static std::vector<uint8_t> build(int32_t fxId, const char* name, const void* chunk, int n);
     // Writes build's bytes to a new file; false when nothing or not all of
     // it was written.
-    static bool writeFile(const Tool::Disk::Path_c& path, int32_t fxId, const char* name, const void* chunk, int n);
+    static bool writeFile(
+        const Tool::Disk::Path_c& path, int32_t fxId, const char* name, const void* chunk, int n);
 
     // Checks a header against the bytes available after it (the file's real
     // length minus the header) and gives the chunk size.

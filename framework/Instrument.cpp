@@ -678,7 +678,8 @@ void Instrument_c::processMidi(const unsigned char* bytes, bool checkWanted)
         break;
     }
     case 0xB0: {
-        unsigned char masked[3] = { bytes[0], static_cast<unsigned char>(d1), static_cast<unsigned char>(d2) };
+        unsigned char masked[3]
+            = { bytes[0], static_cast<unsigned char>(d1), static_cast<unsigned char>(d2) };
         if (d1 == 0)
             break;
         if (d1 == 32) {

@@ -175,7 +175,10 @@ public:
     MidiCCValues_t* getMidiCCValues() { return &cc; }
     float getAlternate() const { return alternate; }
     int getEventCount() const { return eventCount.load(); }
-    const Event_t& getEvent(int i) const { return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)]; }
+    const Event_t& getEvent(int i) const
+    {
+        return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)];
+    }
     int getBlockPos() const { return blockPos; }
     double getSamplesPer16th() const { return samplesPer16th; }
     double getPosIn16th() const { return posIn16th; }
@@ -232,7 +235,16 @@ protected:
     float rawSourceB = 0.0f;
 
     // Smoothing: the pitch wheel first (it goes through setPitchWheel).
-    enum { SmoothPitch, SmoothMod, SmoothBreath, SmoothFoot, SmoothExpr, SmoothSrcA, SmoothSrcB, SmoothCount };
+    enum {
+        SmoothPitch,
+        SmoothMod,
+        SmoothBreath,
+        SmoothFoot,
+        SmoothExpr,
+        SmoothSrcA,
+        SmoothSrcB,
+        SmoothCount
+    };
     struct Smoothed_t {
         float* value;
         float* raw;

@@ -1,6 +1,5 @@
 #include "framework/ModuleManager.h"
 
-#include "foundation/FileDialog.h"
 #include "framework/FxpFile.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
@@ -24,8 +23,8 @@ int32_t* ModuleManager_c::processCopyBuffer(int which)
     return CopyBuffers[which == 0 ? 0 : 1];
 }
 
-ModuleManager_c::ModuleManager_c(ModuleHost_i* owner_, int32_t* work_, int workBytes_, int32_t* bufferA_,
-    int32_t* bufferB_)
+ModuleManager_c::ModuleManager_c(
+    ModuleHost_i* owner_, int32_t* work_, int workBytes_, int32_t* bufferA_, int32_t* bufferB_)
     : owner(owner_)
     , work(work_)
     , workBytes(workBytes_)
@@ -126,7 +125,8 @@ void ModuleManager_c::pasteFrom(Part_c* part, int ins, const int32_t* buffer)
         // The size word is the buffer's own: never read past the buffer.
         const int64_t size = chunkSizeOf(buffer);
         if (size > 0) {
-            set->setChunk(const_cast<int32_t*>(buffer), int(size < CopyBufferBytes ? size : CopyBufferBytes), ins);
+            set->setChunk(
+                const_cast<int32_t*>(buffer), int(size < CopyBufferBytes ? size : CopyBufferBytes), ins);
             owner->makeSure(ins);
         }
     }
@@ -147,19 +147,14 @@ Path_c ModuleManager_c::runFileDialog(ModuleHost_i* host, const char* kind, cons
 {
     if (host == nullptr || kind == nullptr)
         return Path_c();
-    const Qua::String_c title = Qua::String_c(load ? "Load " : "Save ") + kind + " Parameters";
-    const Qua::String_c type = Qua::String_c(kind) + " Parameters";
-    const Qua::String_c key = moduleKey(host->getProductText(), kind);
-    FileDialog_c chooser(host->getDialogOwner());
-    chooser.title = title.c_str();
-    chooser.typeText = type.c_str();
-    chooser.setExt(extensions != nullptr ? extensions : Extension);
-    chooser.mode = load ? FileDialog_c::OpenFile : FileDialog_c::SaveFile;
-    if (start != nullptr)
-        chooser.setPath(*start);
-    else
-        chooser.setRegKey(key.c_str());
-    return chooser.run();
+    ModuleChooser_t request;
+    request.title = Qua::String_c(load ? "Load " : "Save ") + kind + " Parameters";
+    request.typeText = Qua::String_c(kind) + " Parameters";
+    request.extensions = extensions != nullptr ? extensions : Extension;
+    request.key = moduleKey(host->getProductText(), kind);
+    request.load = load;
+    request.start = start;
+    return host->runModuleChooser(request);
 }
 
 bool ModuleManager_c::importModule(Part_c* part, const Path_c& path, int ins)
@@ -174,13 +169,15 @@ bool ModuleManager_c::importModule(Part_c* part, const Path_c& path, int ins)
         FILE* f = file.getFile();
         const int64_t length = FxpFile_c::fileLength(f);
         int32_t header[3] = {};
-        const bool haveHeader = length >= ParaSet_c::HeaderBytes && std::fread(header, 1, sizeof header, f) == sizeof header;
+        const bool haveHeader
+            = length >= ParaSet_c::HeaderBytes && std::fread(header, 1, sizeof header, f) == sizeof header;
         // The size word is checked against the file's real length before
         // anything is allocated for it.
         const int64_t size = haveHeader && header[0] == set->getChunkId() ? chunkSizeOf(header) : -1;
         if (size > 0 && size <= length) {
             chunk.resize(size_t(size));
-            if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(chunk.data(), 1, chunk.size(), f) != chunk.size())
+            if (std::fseek(f, 0, SEEK_SET) != 0
+                || std::fread(chunk.data(), 1, chunk.size(), f) != chunk.size())
                 chunk.clear();
         }
         file.close();

@@ -9,12 +9,23 @@
 class FileDialogOwner_i;
 class Part_c;
 
+// What the module chooser is to show.
+struct ModuleChooser_t {
+    Qua::String_c title; // "Load <kind> Parameters", "Save <kind> Parameters"
+    Qua::String_c typeText; // "<kind> Parameters"
+    Qua::String_c extensions; // "*.mod"
+    Qua::String_c key; // the remembered folder's settings key, when there is no start
+    bool load = true; // a file to open, else a file name to save under
+    const Tool::Disk::Path_c* start = nullptr; // opens there and remembers nothing
+};
+
 // What the module manager needs of the plug-in object.
 class ModuleHost_i {
 public:
     virtual ~ModuleHost_i() = default;
-    // The owner handed to the module chooser (library folder, window).
-    virtual FileDialogOwner_i* getDialogOwner() = 0;
+    // Shows the chooser (ModuleManager_c::showChooser with the object as the
+    // chooser's owner) and returns the choice, or the empty path.
+    virtual Tool::Disk::Path_c runModuleChooser(const ModuleChooser_t& request) = 0;
     // The product text ("mirandel"): the settings keys of module folders.
     virtual const char* getProductText() = 0;
     // Makes sure the settings key of kind's module folder holds a folder.
@@ -51,7 +62,8 @@ public:
     static constexpr const char* Extension = "*.mod";
 
     // The process's two copy buffers (0 and 1), 16384 bytes each, zero until
-    // the first copy; they outlive every plug-in object.
+    // the first copy; they outlive every plug-in object. The plug-in object
+    // hands these to its manager as buffers A and B.
     static int32_t* processCopyBuffer(int which);
 
     // work: the plug-in object's chunk buffer of workBytes bytes, in which a
@@ -66,8 +78,8 @@ public:
     // opens in, or null for the remembered one.
     void handlePartFileIO(Part_c* part, int ins, int mode, const char* kind, const Tool::Disk::Path_c* start);
 
-    // The module chooser; the empty path without owner or kind, or when the
-    // user cancels.
+    // The module chooser, run through the owner; the empty path without
+    // owner or kind, or when the user cancels.
     Tool::Disk::Path_c runFileDialog(ModuleHost_i* owner, const char* kind, const char* extensions, bool load,
         const Tool::Disk::Path_c* start);
     // Loads a module file into set ins of the part: false, with nothing
@@ -76,6 +88,9 @@ public:
     bool importModule(Part_c* part, const Tool::Disk::Path_c& path, int ins);
     // Writes size bytes to a new file; true when all were written.
     bool saveToDisk(const Tool::Disk::Path_c& path, const void* data, int size);
+
+    // Shows request with FileDialog_c for owner (user-interface thread only).
+    static Tool::Disk::Path_c showChooser(FileDialogOwner_i* owner, const ModuleChooser_t& request);
 
     // The settings key of kind's module folder: "<product>_MOD_<kind>".
     static Qua::String_c moduleKey(const char* product, const char* kind);

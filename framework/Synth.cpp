@@ -9,6 +9,7 @@
 #include "framework/PartGroup.h"
 #include "platform/vst2/VstText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -134,7 +135,8 @@ void Synth::open()
     }
     openingCounter = 1;
     initAudioCopyBuffers();
-    // Tables of an earlier open that failed half-way are not kept.
+    // What an earlier open that failed half-way left is not kept.
+    clearRegistry();
     freeOpenTables();
     // The host parameter table, every entry unset and every link slot free.
     if (numTableEntries > 0) {
@@ -198,18 +200,26 @@ void Synth::close()
     if (opened) {
         closeShutdown();
     }
+    // A product whose open failed after the timer started is not opened,
+    // and its object is deleted next: no idle call may reach it then.
+    idleTimer.stopTimer();
 }
 
 void Synth::closeShutdown()
 {
     idleTimer.stopTimer();
+    clearRegistry();
+    freeOpenTables();
+    opened = false;
+}
+
+void Synth::clearRegistry()
+{
     for (RegMod_t& r : regMod) {
         delete[] r.parts;
         r = RegMod_t();
     }
     regModCount = 0;
-    freeOpenTables();
-    opened = false;
 }
 
 void Synth::freeOpenTables()
@@ -346,6 +356,9 @@ void Synth::setSampleRate(float rate)
             return;
         }
     }
+    if (!std::isfinite(rate)) {
+        return;
+    }
     HostCall call(this);
     AudioEffectX::setSampleRate(rate);
     sRate = rate;
@@ -379,7 +392,7 @@ void Synth::setSampleRate(float rate)
 
 void Synth::setBlockSize(VstInt32 n)
 {
-    // The input copy buffers follow the block size with the buffers.
+    outputConfig.setInputCopySize(n);
     AudioEffectX::setBlockSize(n);
     maxHostBlockSize = n;
 }
@@ -474,7 +487,8 @@ void Synth::registerFirstModul(
     r.count = count;
     r.group = group;
     r.saveMode = saveMode;
-    r.paraSet = nullptr;
+    // A part bound before (the object was closed and opened again) keeps its table.
+    r.paraSet = part->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;
@@ -505,7 +519,7 @@ void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order,
     r.count = count;
     r.group = group;
     r.saveMode = SaveMode_Always;
-    r.paraSet = nullptr;
+    r.paraSet = first->getParaSet();
     int at = regModCount++;
     if (index != nullptr) {
         *index = at;

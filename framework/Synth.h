@@ -5,6 +5,7 @@
 #include "foundation/FileList.h"
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
+#include "framework/AudioBufferList.h"
 #include "framework/CacheReason.h"
 #include "framework/CmdBuffer.h"
 #include "framework/ECS2.h"
@@ -12,11 +13,14 @@
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
+#include "framework/ModuleRecords.h"
 #include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/NoteTableHost.h"
+#include "framework/OutputConfig.h"
 #include "framework/ParaType.h"
 #include "framework/PartHost.h"
+#include "framework/PatchBay.h"
 #include "framework/PolyNoteTable.h"
 #include "framework/RegMod.h"
 #include "framework/SynGlo.h"
@@ -57,7 +61,8 @@ class Synth : public AudioEffectX,
               public FileDialogOwner_i,
               public NoteTableHost_i,
               public LearnHost_i,
-              public InstrumentHost_i {
+              public InstrumentHost_i,
+              public ModuleRecords_i {
 public:
     static constexpr int RegModMax = 1024;
     static constexpr int MaxInstruments = 440;
@@ -217,10 +222,30 @@ public:
     const char* getProductName() const { return productName; }
     const char* getUniqueIds() const { return uniqueIds; }
 
-    // Audio buffers, routing and outputs: added with the buffers.
+    // ---- Audio buffers, routing and outputs (SynthBuffers.cpp) ----
     virtual void initAudioCopyBuffers();
     virtual void initOutputConfiguration(int stereoOuts, int monoOuts, int inputs);
+    // Asks the host which outputs are connected: user-interface side only
+    // (resume, idle). Blocks that find the outputs not validated ask for it
+    // through serviceOutputValidation.
     virtual void validateOutputs();
+    // Runs a validation that a block asked for; for the idle routine.
+    void serviceOutputValidation();
+    virtual void registerBuffer(int record, InBuffer2_c* buffer, bool alt, int part);
+    virtual void registerRoute(const char* name, int record, InBuffer2_c* first, InBuffer2_c* second,
+        Part_c* part, int param, int value);
+    virtual void clearOut(float** outputs, int frames);
+    virtual void makeOptOut(float** outputs);
+    virtual void prepareInput(float** inputs, int frames);
+    virtual void setInsOutIdx(int instrument);
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    // The product points its output buffer at the current output arrays.
+    virtual void updateOutBuf() { }
+    int getRecordPartCount(int record) override;
+    Part_c* getRecordPart(int record, int i) override;
+    AudioPatchBay_c* getPatchBay() { return &patchBay; }
+    AudioBufferList_c* getBufferList() { return &bufferList; }
+    OutputConfig_c* getOutputConfig() { return &outputConfig; }
 
     // ---- Audio block, command rings and idle ----
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
@@ -505,6 +530,7 @@ protected:
     static void idleProc(void* user);
     void bindTuningAndSettings();
     void freeOpenTables();
+    void clearRegistry();
 
     // Member objects, in construction order.
     // Compress_c compress: added with the chunks.
@@ -519,7 +545,7 @@ protected:
     PolyNoteTable_c polyNoteTable;
     // ModuleManager_c moduleManager: added with the program files.
     UndoHandler_c undoHandler { &undoApply, UndoSteps };
-    // AudioPatchBay_c patchBay: added with the buffers.
+    AudioPatchBay_c patchBay { 700, 700, this };
     FileDialog_c fileDialog;
     Timer_c idleTimer;
     Tool::Disk::Path_c plugInFolder;
@@ -585,6 +611,39 @@ protected:
     RegMod_t regMod[RegModMax];
     int regModCount = 0;
 
+    // Outputs, inputs and buffers: OutputConfig_c reaches the object and its
+    // host through outputHost.
+    class OutputHost : public OutputHost_i {
+    public:
+        explicit OutputHost(Synth* s)
+            : synth(s)
+        {
+        }
+        int getHost() override { return synth->getHost(); }
+        bool hasHostCallback() override { return synth->audioMaster != nullptr; }
+        void setNumOutputs(int n) override { synth->setNumOutputs(n); }
+        void setNumInputs(int n) override { synth->setNumInputs(n); }
+        bool isOutputConnected(int channel) override { return synth->isOutputConnected(channel); }
+        int getInstrumentCount() override { return synth->numIns; }
+        int getOutputSelection(int instrument) override;
+        void setOutputSelection(int instrument, int value) override;
+        void setInstrumentOutIdx(int instrument, int channel) override
+        {
+            synth->setOutIdx(instrument, channel);
+        }
+        // The whole-editor refresh comes with the editor's parameter access.
+        void updateEditor() override { }
+        void updateHostDisplay() override { synth->updateHostDisplay(); }
+        void updateOutBuf() override { synth->updateOutBuf(); }
+        void requestOutputValidation() override { }
+
+    private:
+        Synth* synth;
+    };
+    OutputHost outputHost { this };
+    OutputConfig_c outputConfig { &outputHost, productName };
+    AudioBufferList_c bufferList;
+
     // Open-time tables.
     PartGroup_c** insTab = nullptr;
     PartGroup_c** fxTab = nullptr;
@@ -606,4 +665,7 @@ protected:
     // Instrument and note rendering: the modulation value arrays, one value
     // per 8 frames of a sub-block.
     float modValues[ModSources][ModSteps] = {};
+
+    // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
+    // Buffered preset chunk: added with the program files.
 };

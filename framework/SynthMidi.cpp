@@ -36,8 +36,10 @@ VstInt32 Synth::processEvents(VstEvents* events)
     }
     inEventIntake.store(true);
     audioEntryCounter.fetch_add(1);
+    // The list is as long as numEvents says, past its declared two.
+    VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        VstEvent* e = events->events[i];
+        VstEvent* e = list[i];
         if (e != nullptr && e->type == kVstMidiType) {
             VstMidiEvent* m = reinterpret_cast<VstMidiEvent*>(e);
             rememberEvent(m->deltaFrames, reinterpret_cast<unsigned char*>(m->midiData));

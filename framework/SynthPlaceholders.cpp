@@ -6,25 +6,7 @@
 
 // ---- Audio buffers, routing and outputs ----
 
-void Synth::initAudioCopyBuffers() { }
-
-// Stereo pairs and mono outputs as the host's pins; the buffers themselves
-// come with the output configuration.
-void Synth::initOutputConfiguration(int stereoOuts, int monoOuts, int inputs)
-{
-    setNumInputs(inputs);
-    setNumOutputs(2 * stereoOuts + monoOuts);
-    outputConfigured = true;
-}
-
-void Synth::validateOutputs()
-{
-    outputsValidated.store(true);
-    checkSetFlagReady();
-}
-
-void Synth::setRoute(Part_c* /*part*/, int /*idx*/) { }
-
+// The instrument learns its output channel once instruments exist.
 void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
 
 // ---- Note table and MIDI intake ----

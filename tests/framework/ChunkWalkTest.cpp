@@ -1,8 +1,8 @@
 // The block walk of program memories and bank chunks, fed hostile chunks.
 // Every chunk sits in an exactly sized heap block and the reader touches
 // every byte it is handed, so a read past the chunk shows under AddressSanitizer.
-#include "framework/ChunkId.h"
 #include "framework/ChunkWalk.h"
+#include "framework/ChunkId.h"
 #include "framework/ParaSet.h"
 
 #include <climits>

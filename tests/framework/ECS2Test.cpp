@@ -534,6 +534,31 @@ TEST_F(Learn, LoadedModuleFileDropsBindingsNoControllerMayHave)
     EXPECT_TRUE(host.asked.empty()) << "a loaded menu value is never acted on";
 }
 
+// A paste reads a chunk straight into the set and reports a whole-set change.
+TEST_F(Learn, PastedTableNeverArmsLearning)
+{
+    std::vector<uint8_t> chunk;
+    {
+        FakeLearnHost other;
+        ECS2_c writer(&other, "mirandel");
+        ParaSet_c* s = nullptr;
+        writer.getParaSetPtr(&s);
+        writer.Cache2Para(0, binding(20, 51));
+        writer.Cache2Para(1, binding(21, 4));
+        s->setParaVal(0, ECS2_c::OnOff, 1);
+        s->setParaVal(0, ECS2_c::Mode, ECS2_c::ModeLearn);
+        chunk.resize(static_cast<size_t>(s->getChunkSize(0)));
+        ASSERT_GT(s->getChunk(reinterpret_cast<int*>(chunk.data()), static_cast<int>(chunk.size()), 0), 0);
+    }
+    ASSERT_GT(slot->setChunk(chunk.data(), static_cast<int>(chunk.size()), 0), 0);
+    ecs.postprocessParaChange(0, -1);
+    EXPECT_FALSE(ecs.isArmed());
+    EXPECT_FALSE(ecs.getParaOn(0, ECS2_c::OnOff));
+    EXPECT_EQ(ecs.getParaVal(0, ECS2_c::Mode), ECS2_c::ModeOff);
+    ASSERT_EQ(usedRecords(), 1);
+    EXPECT_EQ(field(0, ECS2_c::RecKey), 21);
+}
+
 TEST_F(Learn, WithoutOwnerNothingIsAskedOrStored)
 {
     ECS2_c lone(nullptr, "mirandel");

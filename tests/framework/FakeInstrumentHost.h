@@ -26,7 +26,10 @@ public:
         notes.push_back({ true, note.note, note.velocity, note.channel });
         return -1;
     }
-    void noteOff(int, NoteC_c note) override { notes.push_back({ false, note.note, note.velocity, note.channel }); }
+    void noteOff(int, NoteC_c note) override
+    {
+        notes.push_back({ false, note.note, note.velocity, note.channel });
+    }
     void DrumNoteOn(int, NoteC_c, NoteC_c) override { }
     void AllNotesOff(int) override { ++allNotesOff; }
     void hardNoteOff(int) override { ++hardNoteOffs; }
@@ -66,7 +69,10 @@ public:
     float** getInputReadPos(int channel) override { return channel == 0 ? &readPos : nullptr; }
     void incOffs(InBuffer2_c*, int) override { }
     void resetOffs(InBuffer2_c*) override { }
-    float* getModValues(int source) override { return source >= 0 && source < ModSources ? mod[source] : nullptr; }
+    float* getModValues(int source) override
+    {
+        return source >= 0 && source < ModSources ? mod[source] : nullptr;
+    }
     SynGloIns_c* getSynGloIns() override { return synGloIns; }
     SysGlo_c* getSysGlo() override { return nullptr; }
 

@@ -1,8 +1,8 @@
 // Program files: the byte layout written, what the reader accepts and
 // refuses (as a table of damaged files), and the file names that outside
 // text may give.
-#include "framework/ChunkId.h"
 #include "framework/FxpFile.h"
+#include "framework/ChunkId.h"
 #include "tests/framework/ScratchFolder.h"
 
 #include <climits>
@@ -39,10 +39,11 @@ TEST(FxpFile, WrittenLayoutIsTheHeaderAndTheChunk)
     const std::vector<uint8_t> chunk = chunkOf(37);
     const std::vector<uint8_t> file = FxpFile_c::build(OurId, "Warm Pad", chunk.data(), 37);
     ASSERT_EQ(file.size(), 60u + 37u);
-    const uint8_t expected[60] = { 'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0, 0, 0, 1, 'Q', 'm', 'V', '0', 0,
-        0, 0, 1, 0, 0, 0, 1, 'W', 'a', 'r', 'm', ' ', 'P', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 37 };
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 60), std::vector<uint8_t>(expected, expected + 60));
+    const uint8_t expected[60] = { 'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0, 0, 0, 1, 'Q', 'm',
+        'V', '0', 0, 0, 0, 1, 0, 0, 0, 1, 'W', 'a', 'r', 'm', ' ', 'P', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 37 };
+    EXPECT_EQ(
+        std::vector<uint8_t>(file.begin(), file.begin() + 60), std::vector<uint8_t>(expected, expected + 60));
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 60, file.end()), chunk);
 }
 
@@ -152,15 +153,18 @@ TEST(FxpFile, ShortAndMissingFilesAreRefused)
     const std::vector<uint8_t> whole = FxpFile_c::build(OurId, "x", chunkOf(8).data(), 8);
     for (size_t cut : { size_t(0), size_t(17), size_t(59) }) {
         const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
-        EXPECT_EQ(FxpFile_c::parse(bytes.data(), bytes.size(), IdList, nullptr), FxpFile_c::ShortHeader) << cut;
+        EXPECT_EQ(FxpFile_c::parse(bytes.data(), bytes.size(), IdList, nullptr), FxpFile_c::ShortHeader)
+            << cut;
     }
     ScratchFolder folder("mirandel-fxp-");
     ASSERT_TRUE(folder.ok());
-    EXPECT_EQ(FxpFile_c::readFile(folder.write("short.fxp", std::vector<uint8_t>(whole.begin(), whole.begin() + 59)),
-                  IdList, nullptr),
+    EXPECT_EQ(FxpFile_c::readFile(
+                  folder.write("short.fxp", std::vector<uint8_t>(whole.begin(), whole.begin() + 59)), IdList,
+                  nullptr),
         FxpFile_c::ShortHeader);
     EXPECT_EQ(FxpFile_c::readFile(folder.path("missing.fxp"), IdList, nullptr), FxpFile_c::NoFile);
-    EXPECT_EQ(FxpFile_c::readFile(Path_c(folder.dir.string()), IdList, nullptr), FxpFile_c::NoFile); // a folder
+    EXPECT_EQ(
+        FxpFile_c::readFile(Path_c(folder.dir.string()), IdList, nullptr), FxpFile_c::NoFile); // a folder
     EXPECT_EQ(FxpFile_c::readFile(Path_c(), IdList, nullptr), FxpFile_c::NoFile);
 }
 
@@ -203,7 +207,7 @@ TEST(FxpFile, OutsideNamesStayALeafInsideTheFolder)
     EXPECT_EQ(FxpFile_c::leafInFolder(Path_c(), "x.fxp"), Path_c());
 #ifdef _WIN32
     EXPECT_EQ(FxpFile_c::leafInFolder(folder, "..\\..\\x.fxp"), inside);
-    EXPECT_EQ(FxpFile_c::leafInFolder(folder, "C:x.fxp"), inside);
+    EXPECT_EQ(FxpFile_c::leafInFolder(folder, "C:x.fxp"), Path_c("/lib/Bank A/Cx.fxp")); // no drive, no colon
 #endif
 }
 

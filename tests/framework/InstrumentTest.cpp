@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Instrument, SubBlockCutting,
         CutCase { "DeltaZeroRunsFirst", 200, 11025.0, 0.0, { { 0, 1 } }, { 64, 64, 64, 8 }, { { 0, 1 } }, 0 },
         CutCase { "DeltaPastTheBlockRunsAtItsEnd", 200, 11025.0, 0.0, { { 500, 1 } }, { 64, 64, 64, 8 },
             { { 200, 1 } }, 0 },
-        CutCase { "NegativeDeltaRunsFirst", 200, 11025.0, 0.0, { { -5, 1 } }, { 64, 64, 64, 8 }, { { 0, 1 } }, 0 },
+        CutCase {
+            "NegativeDeltaRunsFirst", 200, 11025.0, 0.0, { { -5, 1 } }, { 64, 64, 64, 8 }, { { 0, 1 } }, 0 },
         CutCase { "SixteenthBoundaryCuts", 64, 100.5, 90.0, {}, { 11, 53 }, {}, 1 },
         CutCase { "SixteenthThenEvent", 64, 100.5, 90.0, { { 20, 1 } }, { 11, 9, 44 }, { { 20, 1 } }, 1 }),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
@@ -194,8 +195,8 @@ TEST_P(PitchBend, FourteenBitsMapOntoMinusOneToOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Instrument, PitchBend,
-    testing::Values(BendCase { 0x00, 0x40, 0.0f }, BendCase { 0x7F, 0x7F, 1.0f }, BendCase { 0x00, 0x00, -1.0f },
-        BendCase { 0x01, 0x40, 1.0f / 8191.0f },
+    testing::Values(BendCase { 0x00, 0x40, 0.0f }, BendCase { 0x7F, 0x7F, 1.0f },
+        BendCase { 0x00, 0x00, -1.0f }, BendCase { 0x01, 0x40, 1.0f / 8191.0f },
         // Data bytes with the top bit set count by their 7 bits.
         BendCase { 0xFF, 0xFF, 1.0f }, BendCase { 0x80, 0xC0, 0.0f }));
 
@@ -255,7 +256,8 @@ TEST_P(Rpn, DataEntrySetsTheBendRangeOnlyForACompletePitchBendNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Instrument, Rpn,
-    testing::Values(RpnCase { "MsbThenLsb", { { 0xB0, 101 }, { 0xB0, 100 }, { 0xB0, 6 } }, { 0, 0, 7 }, true },
+    testing::Values(
+        RpnCase { "MsbThenLsb", { { 0xB0, 101 }, { 0xB0, 100 }, { 0xB0, 6 } }, { 0, 0, 7 }, true },
         RpnCase { "LsbThenMsb", { { 0xB0, 100 }, { 0xB0, 101 }, { 0xB0, 6 } }, { 0, 0, 7 }, true },
         RpnCase { "CompleteSurvivesANote", { { 0xB0, 101 }, { 0xB0, 100 }, { 0x80, 60 }, { 0xB0, 6 } },
             { 0, 0, 0, 7 }, true },

@@ -2,9 +2,9 @@
 // one module's parameter set, in temporary folders, with a stand-in for the
 // plug-in object. The chooser is answered through the Mac OS X stand-in
 // where it runs.
+#include "framework/ModuleManager.h"
 #include "foundation/FileDialog.h"
 #include "foundation/OsLib.h"
-#include "framework/ModuleManager.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "tests/framework/FakePartHost.h"
@@ -16,8 +16,8 @@
 #endif
 
 #include <climits>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -71,7 +71,18 @@ public:
 
 class FakeModuleHost : public ModuleHost_i, public FileDialogOwner_i {
 public:
-    FileDialogOwner_i* getDialogOwner() override { return this; }
+    // The real chooser (answered through the stand-in) where it runs; else
+    // the prepared answer.
+    Path_c runModuleChooser(const ModuleChooser_t& request) override
+    {
+        requests.push_back(request);
+        starts.push_back(request.start != nullptr ? std::string(*request.start) : std::string("(none)"));
+#ifndef _WIN32
+        if (realChooser)
+            return ModuleManager_c::showChooser(this, request);
+#endif
+        return answer;
+    }
     Path_c getLibPath() override { return library; }
     const char* getProductText() override { return "mirandeltest"; }
     void checkRegForModPath(const char* kind) override { calls.push_back(std::string("checkReg ") + kind); }
@@ -86,6 +97,10 @@ public:
 
     Path_c library;
     std::vector<std::string> calls;
+    bool realChooser = false;
+    Path_c answer;
+    std::vector<ModuleChooser_t> requests;
+    std::vector<std::string> starts;
 };
 
 class Modules : public testing::Test {
@@ -127,7 +142,8 @@ TEST_F(Modules, SavedChunkLoadsBackIntoAnotherSet)
     EXPECT_TRUE(mm->importModule(&part, files.path("a.mod"), 0));
     EXPECT_EQ(part.getParaVal(0, 0), 777);
     EXPECT_FALSE(part.getParaOn(0, 1));
-    EXPECT_EQ(host.calls, (std::vector<std::string> { "midi 0 off", "hardNoteOff 0", "makeSure 0", "midi 0 on" }));
+    EXPECT_EQ(
+        host.calls, (std::vector<std::string> { "midi 0 off", "hardNoteOff 0", "makeSure 0", "midi 0 on" }));
     EXPECT_EQ(part.processed, (std::vector<std::pair<int, int>> { { 0, -1 } }));
 }
 
@@ -178,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleBadFiles,
     testing::Values(BadModule { "another module's chunk", Ecs, -1, 0 },
         BadModule { "shorter than its size word", 0, -1, 4 }, BadModule { "size 0", 0, 0, 0 },
         BadModule { "size below a header", 0, 11, 0 }, BadModule { "negative size", 0, -12, 0 },
-        BadModule { "size INT_MAX", 0, INT_MAX, 0 }, BadModule { "header cut", 0, -1, -8 }, BadModule { "one byte", 0, -1, -1 }));
+        BadModule { "size INT_MAX", 0, INT_MAX, 0 }, BadModule { "header cut", 0, -1, -8 },
+        BadModule { "one byte", 0, -1, -1 }));
 
 TEST_F(Modules, ImportRefusesWhatItCannotLoadInto)
 {
@@ -336,6 +353,37 @@ TEST(ModuleManagerNames, KeyAndDefaultFolder)
     EXPECT_EQ(ModuleManager_c::defaultModuleFolder(Path_c("/d"), "mirandel", ""), Path_c());
 }
 
+TEST_F(Modules, SaveAndLoadAskTheChooserForTheKindsFile)
+{
+    auto mm = manager(&host);
+    ModulePart part(Seq);
+    part.setParaVal(0, 0, 612);
+    host.answer = files.path("k.mod");
+    mm->handlePartFileIO(&part, 0, tpfioSave, "Arpeggiator", nullptr);
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests[0].title, "Save Arpeggiator Parameters");
+    EXPECT_EQ(host.requests[0].typeText, "Arpeggiator Parameters");
+    EXPECT_EQ(host.requests[0].extensions, "*.mod");
+    EXPECT_EQ(host.requests[0].key, "mirandeltest_MOD_Arpeggiator");
+    EXPECT_FALSE(host.requests[0].load);
+    EXPECT_EQ(host.starts[0], "(none)");
+    EXPECT_EQ(files.read("k.mod"), part.chunk(0));
+
+    const Path_c start(files.at("Start"));
+    part.setParaVal(1, 0, 1);
+    mm->handlePartFileIO(&part, 1, tpfioLoad, "Arpeggiator", &start);
+    ASSERT_EQ(host.requests.size(), 2u);
+    EXPECT_EQ(host.requests[1].title, "Load Arpeggiator Parameters");
+    EXPECT_TRUE(host.requests[1].load);
+    EXPECT_EQ(host.starts[1], std::string(start));
+    EXPECT_EQ(part.getParaVal(1, 0), 612);
+    EXPECT_EQ(host.calls.front(), "checkReg Arpeggiator"); // only for the save, which had no start
+
+    host.answer = Path_c(); // cancelled
+    mm->handlePartFileIO(&part, 1, tpfioSave, "Arpeggiator", nullptr);
+    EXPECT_EQ(files.read("k.mod"), part.chunk(0));
+}
+
 #ifndef _WIN32
 
 // Save and load through the chooser, answered as a user would.
@@ -344,6 +392,7 @@ protected:
     void SetUp() override
     {
         Modules::SetUp();
+        host.realChooser = true;
         previous = MacStandIn::setNavHook([this](const MacStandIn::NavChooser& shown) {
             last = shown;
             ++shownCount;

@@ -17,7 +17,8 @@ public:
     {
         std::random_device random;
         for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+            const auto candidate
+                = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
             std::error_code error;
             if (std::filesystem::create_directory(candidate, error))
                 dir = candidate;

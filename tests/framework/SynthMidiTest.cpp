@@ -1,11 +1,13 @@
 // MIDI intake of the plug-in object through the host's dispatcher, and its
 // note calls, with recording instruments and voices in its tables.
+// The plug-in object links only where the file chooser has a body: not yet
+// on Windows.
+#ifndef _WIN32
+
 #include "framework/NoteTableHost.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
-#ifndef _WIN32
 #include "tests/support/ScopedPreferences.h"
-#endif
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -105,11 +107,9 @@ public:
     }
     ~TestSynth() override
     {
-        for (int i = 0; i < Instruments; ++i)
-            insTab[i] = nullptr;
-        for (int i = 0; i < Voices; ++i)
-            voiceTab[i] = nullptr;
-        close();
+        // The idle timer calls into this object: it stops before any of the
+        // object goes. The tables go with it; the recorders are ours.
+        closeShutdown();
     }
     void initECS() override { }
     void processReplacing(float**, float**, VstInt32) override { }
@@ -160,9 +160,7 @@ protected:
         return e->dispatcher(e, effProcessEvents, 0, 0, &list, 0.0f);
     }
 
-#ifndef _WIN32
     ScopedPreferences prefs;
-#endif
     TestSynth synth;
 };
 
@@ -304,3 +302,5 @@ TEST_F(SynthMidi, DrumChokeFadesBeforeOrAfterTheNote)
 }
 
 } // namespace
+
+#endif

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "framework/PartGroup.h"
+#include "framework/Synth.h"
+
+#include <atomic>
+
+// A stereo effect on the framework's plug-in object: volume and balance as
+// host parameters and an audio path that passes the input through with
+// them. Its one instrument slot holds an empty part group, so the object
+// becomes ready as a product with its instruments does.
+//
+// vendorSpecific ('MiTp', query) answers the object's state to tests; see
+// the Query enum.
+class TestProduct : public Synth {
+public:
+    enum Parameter { kVolume, kBalance, kNumParams };
+    static constexpr VstInt32 kUniqueId = vstFourCC("MiTp");
+    enum Query : VstInt32 {
+        QueryLive = vstFourCC("Live"), // TestProduct objects alive in the process
+        QueryOpened = vstFourCC("Opnd"),
+        QueryReady = vstFourCC("Rdy?"),
+        QueryRateKnown = vstFourCC("Rat?"),
+        QueryRate = vstFourCC("Rate"), // the object's sample rate, rounded
+        QueryHost = vstFourCC("Host"),
+        QueryHostVersion = vstFourCC("HVer"),
+        QueryRegistry = vstFourCC("Regs"), // records in use
+        QueryResumes = vstFourCC("Rsms"), // resumes of the instrument slot
+        QueryHostCalls = vstFourCC("Call"), // host calls in progress
+        QueryOpeningCounter = vstFourCC("OCnt"),
+        QueryTimer = vstFourCC("Timr"), // the idle timer runs
+    };
+
+    explicit TestProduct(audioMasterCallback audioMaster);
+    ~TestProduct() override;
+
+    void open() override;
+    void closeShutdown() override;
+    void initECS() override { }
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
+    VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f) override;
+
+private:
+    // The instrument slot: counts its resumes.
+    class PassThrough : public PartGroup_c {
+    public:
+        void resume() override
+        {
+            ++resumes;
+            PartGroup_c::resume();
+        }
+        std::atomic<int> resumes { 0 };
+    };
+
+    PassThrough instrument;
+    std::atomic<float> values[kNumParams] = { 1.0f, 0.5f };
+};
