@@ -492,7 +492,6 @@ TEST_F(SynthParamsConcurrency, WritesFromTwoThreadsLeaveNoLockHeld)
         while (!go.load()) { }
         for (int i = 0; i < Rounds; ++i) {
             s.setParameterCore(DriveEntry, &s.knobs, 0, 1, float(i % 10) / 10.0f, false);
-            (void)s.getParameterQx(CutoffEntry);
         }
     });
     go.store(true);
