@@ -271,7 +271,8 @@ void Synth::stepParameterAutomated(int local, int steps)
     int parameter = -1;
     int instrument = -1;
     getPartParaIdx(local, &part, &parameter, &instrument);
-    const float step = part != nullptr && parameter != -1 ? part->getParaStepChangeFl(parameter, steps) : 0.0f;
+    const float step
+        = part != nullptr && parameter != -1 ? part->getParaStepChangeFl(parameter, steps) : 0.0f;
     setParameterAutomated(local, std::clamp(getParameterQx(local) + step, 0.0f, 1.0f));
 }
 
@@ -639,8 +640,8 @@ bool Synth::setGlobalDisplayTo(int display, int local)
 
 bool Synth::gloDispSingle(int display, int local)
 {
-    if (display < 0 || display >= globalDisplayCount || globalDisplays[display].mode != 0 || epasTab == nullptr
-        || epasTab->getCount() < 1)
+    if (display < 0 || display >= globalDisplayCount || globalDisplays[display].mode != 0
+        || epasTab == nullptr || epasTab->getCount() < 1)
         return false;
     char name[EPAS_c::MaxNameLength + 1] = {};
     getParameterName(local, name);

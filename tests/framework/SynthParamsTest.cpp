@@ -17,8 +17,8 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,21 +110,23 @@ public:
         t->getEntry(CutoffEntry)->set(CutoffEntry, "Cutoff", true, -1, 0, &knobs, 0, false, -1, nullptr);
         t->getEntry(DriveEntry)->set(DriveEntry, "Drive", false, -1, 0, &knobs, 1, false, -1, nullptr);
         t->getEntry(LongNameEntry)
-            ->set(LongNameEntry, "A name far longer than any host's buffer holds", false, -1, 0, &knobs, 2, false,
-                -1, nullptr);
+            ->set(LongNameEntry, "A name far longer than any host's buffer holds", false, -1, 0, &knobs, 2,
+                false, -1, nullptr);
         t->getEntry(HiddenEntry)->set(HiddenEntry, "", false, -1, 0, &knobs, 2, false, -1, nullptr);
         t->getEntry(ReadOnlyEntry)->set(ReadOnlyEntry, "Power", false, -1, 0, &knobs, 2, true, -1, nullptr);
-        t->getEntry(MuteEntry)
-            ->set(MuteEntry, "Mute", false, -1, 0, &synGloIns, SynGloIns_c::Mute, false, -1, nullptr);
-        t->getEntry(SoloEntry)
-            ->set(SoloEntry, "Solo", false, -1, 0, &synGloIns, SynGloIns_c::Solo, false, -1, nullptr);
+        t->getEntry(MuteEntry)->set(
+            MuteEntry, "Mute", false, -1, 0, &synGloIns, SynGloIns_c::Mute, false, -1, nullptr);
+        t->getEntry(SoloEntry)->set(
+            SoloEntry, "Solo", false, -1, 0, &synGloIns, SynGloIns_c::Solo, false, -1, nullptr);
         if (numIns > 1)
             t->getEntry(FixedEntry)->set(FixedEntry, "Cutoff 2", false, 1, 0, &knobs, 0, false, -1, nullptr);
         t->getEntry(LoadActivityEntry)
             ->set(LoadActivityEntry, "Load", false, -1, 0, &knobs, 1, false, -1, nullptr);
-        t->getEntry(InvisibleEntry)->set(InvisibleEntry, "Inner", false, -1, 0, &knobs, 1, false, -1, nullptr);
+        t->getEntry(InvisibleEntry)
+            ->set(InvisibleEntry, "Inner", false, -1, 0, &knobs, 1, false, -1, nullptr);
         t->getEntry(DisplayEntry)
-            ->set(DisplayEntry, "Display", false, 0, 0, &synGloIns, SynGloIns_c::GlobalDisplay, true, -1, nullptr);
+            ->set(DisplayEntry, "Display", false, 0, 0, &synGloIns, SynGloIns_c::GlobalDisplay, true, -1,
+                nullptr);
         t->getEntry(ReactionEntry)
             ->set(ReactionEntry, "Linked", false, -1, 0, &knobs, 0, false, -1,
                 static_cast<EPASReaction_t>(&ParamSynthT::followDrive));
@@ -460,9 +462,10 @@ bool lockIsFree(Lock_c& lock)
 }
 
 // Instruments take their output count.
-template <> ParamSynthT<Instrument_c>::ParamSynthT(int instruments)
-    : Synth(hostCallback, instruments, 0, 1, Entries, Visible, Stride, instruments, 0, 0, 1, 0, 2, "Test", "Tst0",
-        "1.0.0", true, false, false)
+template <>
+ParamSynthT<Instrument_c>::ParamSynthT(int instruments)
+    : Synth(hostCallback, instruments, 0, 1, Entries, Visible, Stride, instruments, 0, 0, 1, 0, 2, "Test",
+        "Tst0", "1.0.0", true, false, false)
 {
     for (int i = 0; i < instruments; ++i)
         slots.emplace_back(2, false);
