@@ -204,8 +204,9 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     setParameterCore(local, part, ins, parameter, v, true);
     if (recording)
         undoHandler.record(h, before, part->getPara01(ins, parameter));
-    if (entry->reaction != nullptr)
-        (this->*(entry->reaction))(local, part, parameter);
+    const EPASReaction_t reaction = entry->reaction;
+    if (reaction != nullptr)
+        (this->*reaction)(local, part, parameter);
     // The learned controllers of the parameter follow it out, once the audio
     // thread runs at all.
     if (audioBlockRan())
@@ -799,7 +800,8 @@ void Synth::runHostParaReaction(int index)
     if (!hasHostParaReaction(index))
         return;
     const EPAS_c* entry = epasTab->getEntry(index);
-    (this->*(entry->reaction))(index, entry->part, entry->parameter);
+    const EPASReaction_t reaction = entry->reaction;
+    (this->*reaction)(index, entry->part, entry->parameter);
 }
 
 bool Synth::getAssociatedPart(bool* first, int instrument, int entry, Part_c** out, int* record, int* next)
