@@ -61,7 +61,6 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , polyNoteTable(voices, voices == 1, this)
     // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
-    // undoHandler (this, 128): added with parameter access.
     // patchBay (700, 700, regMod): added with the buffers.
     , fileDialog(this)
     , idleTimer()
@@ -139,14 +138,11 @@ void Synth::open()
     // What an earlier open that failed half-way left is not kept.
     clearRegistry();
     freeOpenTables();
-    // The host parameter table comes with parameter access; its links are here.
+    // The host parameter table, every entry unset and every link slot free.
     if (numTableEntries > 0) {
-        linkTab = allocTable<int16_t>(numTableEntries * LinksPerEntry);
-        if (linkTab == nullptr) {
+        epasTab = new (std::nothrow) EPASTable_c(numTableEntries);
+        if (epasTab == nullptr) {
             return;
-        }
-        for (int i = 0; i < numTableEntries * LinksPerEntry; ++i) {
-            linkTab[i] = EmptyLink;
         }
     }
     prgMem = allocTable<MemC_c*>(numInsMem);
@@ -243,13 +239,13 @@ void Synth::freeOpenTables()
     delete[] voiceTab;
     delete[] insTab;
     delete[] fxTab;
-    delete[] linkTab;
+    delete epasTab;
     prgMem = nullptr;
     fxMem = nullptr;
     voiceTab = nullptr;
     insTab = nullptr;
     fxTab = nullptr;
-    linkTab = nullptr;
+    epasTab = nullptr;
 }
 
 bool Synth::getFlagInitialized()
@@ -257,7 +253,7 @@ bool Synth::getFlagInitialized()
     if (prgMem == nullptr || insTab == nullptr || !outputConfigured) {
         return false;
     }
-    if (numTableEntries > 0 && linkTab == nullptr) {
+    if (numTableEntries > 0 && epasTab == nullptr) {
         return false;
     }
     return numFxMem <= 0 || (fxMem != nullptr && (numFx <= 0 || fxTab != nullptr));
@@ -776,13 +772,6 @@ PartGroup_c* Synth::getVoice(int i) const
 PartGroup_c* Synth::getFx(int i) const
 {
     return fxTab != nullptr && i >= 0 && i < numFx ? fxTab[i] : nullptr;
-}
-
-void Synth::setEditIns(int instrument)
-{
-    if (instrument >= 0 && instrument < numIns) {
-        editIns = instrument;
-    }
 }
 
 void Synth::setReportedProgram(int program)

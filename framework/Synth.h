@@ -9,6 +9,7 @@
 #include "framework/CacheReason.h"
 #include "framework/CmdBuffer.h"
 #include "framework/ECS2.h"
+#include "framework/EPAS.h"
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
@@ -17,6 +18,7 @@
 #include "framework/NoteFreqTable.h"
 #include "framework/NoteTableHost.h"
 #include "framework/OutputConfig.h"
+#include "framework/ParaType.h"
 #include "framework/PartHost.h"
 #include "framework/PatchBay.h"
 #include "framework/PolyNoteTable.h"
@@ -27,6 +29,7 @@
 #include "framework/SynthReactions.h"
 #include "framework/SysGlo.h"
 #include "framework/Tempo.h"
+#include "framework/UndoHandler.h"
 #include "platform/vst2/AudioEffectX.h"
 
 #include <atomic>
@@ -35,6 +38,7 @@
 class Instrument_c;
 class MemC_c;
 class ParaSet_c;
+class Parameter_c;
 class Part_c;
 class PartGroup_c;
 class SynthEditor_c;
@@ -273,7 +277,140 @@ public:
     CmdBuffer_c* getGUICmdBuffer() { return &guiCmdBuffer; }
     uint32_t getFramesProcessed() const { return framesProcessed.load(); }
 
-    // Host and editor parameter access, undo: added with parameter access.
+    // ---- Host and editor parameter access, undo ----
+    // The host addresses entry `local` of instrument i as h = i x stride +
+    // local; the editor, MIDI learning and the product address entries by
+    // local index alone. Writes and reads are ignored (read 0) before open.
+    void setParameter(VstInt32 h, float v) override;
+    float getParameter(VstInt32 h) override;
+    // Texts for the host; never longer than the host's buffer holds.
+    void getParameterName(VstInt32 h, char* text) override;
+    void getParameterLabel(VstInt32 h, char* text) override;
+    void getParameterDisplay(VstInt32 h, char* text) override;
+    bool beginEdit(VstInt32 h) override;
+    bool endEdit(VstInt32 h) override;
+    // The editor's write of entry local (not a host index).
+    void setParameterAutomated(VstInt32 local, float v) override;
+    virtual void setParameterIntern(int h, float v, bool recordUndo);
+    // The write itself, under the instrument's parameter lock; see SynthParams.cpp.
+    virtual void setParameterCore(int local, Part_c* part, int instrument, int parameter, float v, bool now);
+    virtual void stepParameterAutomated(int local, int steps);
+    virtual float getParameterQx(int local) { return getParameterCore(local, false); }
+    virtual float getParameterCore(int h, bool hostView);
+    // The entry's part, parameter and instrument (code -1: the edit
+    // instrument); null, -1, -1 for an unset entry. Before open the outputs
+    // keep what they hold.
+    virtual void getPartParaIdx(int local, Part_c** part, int* parameter, int* instrument);
+    virtual void getECSPartParaIdx(int local, Part_c** part, int* parameter, int* instrument)
+    {
+        getPartParaIdx(local, part, parameter, instrument);
+    }
+    // Typed reads of an entry; 0 (null, 0.0) when it resolves to nothing.
+    Parameter_c* getParaPtr(int local);
+    int getParaVal(int local);
+    float getParaFl(int h);
+    ParaType_t getParaType(int local);
+    const char* getParaEnuValPtr(int local);
+    int getParaPrecision(int local);
+    float getParaDef(int local);
+    int getParaHighValue(int local);
+    int getParaLowValue(int local);
+    // Text parameters.
+    void getParaString(int local, Qua::String_c* out);
+    void getParaPath(int local, Tool::Disk::Path_c* out);
+    void setParaString(int local, const Qua::String_c& text);
+    void setParaPath(int local, const Tool::Disk::Path_c& path);
+    virtual void setStringParaPost(int local, Part_c* part, int parameter, int instrument);
+    void getParaDispStr(int h, Qua::String_c& text);
+    bool isParameterReadOnly(int local);
+    int getGroupType(int local);
+    // The editor's automation gestures.
+    virtual void touchedControl(int local, bool touched = true);
+    virtual void untouchedControl(int local);
+    // Links between entries whose controls refresh together.
+    void storeInEPASAdd(int a, int b);
+    void storeInEPASAdd(Part_c* part, int instrument, int parameter, int local);
+    void storeInEPASAddMut(int a, int b);
+    void storeInEPASAddMut3(int a, int b, int c);
+    void storeInEPASAddMutX(const int* list);
+    // Editor refreshes: one entry (and its links), every control, or a step
+    // sequencer's active-step entry.
+    virtual void updateEditor(int local, bool now, bool withLinks);
+    virtual void updateEditor();
+    virtual void updateActiveStep(int sequencer, int step);
+    // The editor's side of a refresh: its dirty list (local -1: every
+    // control), its edit instrument and its modulation display. They reach
+    // the editor once there is one.
+    virtual void editorSetDirty(int local, bool now);
+    virtual void editorSetEditIns(int instrument);
+    virtual void editorUpdateDepMod(int which);
+    PartGroup_c* getInstPtr(int instrument) const;
+    // The global value display.
+    void defineGlobalDisplay(int entry, int first, int end, int mode, int format);
+    virtual void setGlobalDisplayTo(int local);
+    virtual bool setGlobalDisplayTo(int display, int local);
+    virtual bool gloDispSingle(int display, int local);
+    virtual bool gloDispMulti(int display, int local);
+    // Idle: counts the display down and clears it at 0.
+    virtual void clearGlobalDisplay();
+    int getGlobalDisplayCountdown() const { return displayCountdown; }
+    int getLastTouched() const { return lastTouched; }
+    // Mute and solo of an instrument (group: of a group, which this
+    // framework does not have).
+    virtual void setItemMute(int item, bool group, int v);
+    virtual void setItemSolo(int item, bool group, int v);
+    virtual int getItemMute(int item, bool group);
+    virtual int getItemSolo(int item, bool group);
+    virtual void setGrpMute(int /*group*/, int /*v*/) { }
+    virtual void setGrpSolo(int /*group*/, int /*v*/) { }
+    virtual int getGrpMute(int /*group*/) { return 0; }
+    virtual int getGrpSolo(int /*group*/) { return 0; }
+    // For the effect-slot group (1) instead of postprocessParaChange; the
+    // product adds its reactions.
+    virtual void postprocessParaChangeFxs(int /*set*/, Part_c* /*part*/, int /*column*/) { }
+    EPASTable_c* getEPASTable() { return epasTab; }
+    UndoHandler_c* getUndoHandler() { return &undoHandler; }
+
+protected:
+    static constexpr int MaxGlobalDisplays = 2;
+    static constexpr int DisplayShown = 160; // idle calls
+    static constexpr int DisplayHeld = 9999; // while its control is held
+    static constexpr int UndoSteps = 128;
+    struct GlobalDisplay_t {
+        int entry = -1;
+        int first = 0;
+        int end = 0; // exclusive
+        int mode = 0; // 0: single, above 0: multi
+        int format = 2; // 2: value and unit, 3: name, value and unit
+    };
+    // Undone values are written back without being recorded again.
+    class UndoApply : public UndoTarget_i {
+    public:
+        explicit UndoApply(Synth* s)
+            : synth(s)
+        {
+        }
+        void applyUndoValue(int h, float v) override { synth->setParameterIntern(h, v, false); }
+
+    private:
+        Synth* synth;
+    };
+
+    // The host parameter table with its links: allocated by open, filled by
+    // the product while it opens, freed by closeShutdown.
+    EPASTable_c* epasTab = nullptr;
+    UndoApply undoApply { this };
+    int loadActivityEntry = -1;
+    int activeStepEntry[4] = { -1, -1, -1, -1 };
+    int activityLampEntry[2] = { -1, -1 };
+    int activityLampStride = 0;
+    GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
+    int globalDisplayCount = 0;
+    int displayCountdown = -1; // -1: idle
+    std::atomic<int> lastTouched { -1 };
+    int soloCount[2] = { 0, 0 }; // items, groups
+
+public:
     // Instrument and note rendering: the instrument reaches the plug-in
     // object through InstrumentHost_i. getSysGlo and getSynGloIns above
     // serve it as they stand.
@@ -407,7 +544,7 @@ protected:
     CmdBuffer_c guiCmdBuffer;
     PolyNoteTable_c polyNoteTable;
     // ModuleManager_c moduleManager: added with the program files.
-    // UndoHandler_c undoHandler: added with parameter access.
+    UndoHandler_c undoHandler { &undoApply, UndoSteps };
     AudioPatchBay_c patchBay { 700, 700, this };
     FileDialog_c fileDialog;
     Timer_c idleTimer;
@@ -513,8 +650,6 @@ protected:
     PartGroup_c** voiceTab = nullptr;
     MemC_c** prgMem = nullptr;
     MemC_c** fxMem = nullptr;
-    // EPAS_c host parameter table (one entry per table entry): added with parameter access.
-    int16_t* linkTab = nullptr;
     ParaSet_c* sysGloParaSet = nullptr;
     ParaSet_c* noteFreqParaSet = nullptr;
     ParaSet_c* ecs2ParaSet = nullptr;

@@ -290,7 +290,7 @@ void Synth::SynthIdle()
         // At 0 the editor takes the "GUI Resolution" setting (with the editor).
         resolutionCountdown.store(countdown - 1);
     }
-    // The global display is cleared here with parameter access.
+    clearGlobalDisplay();
 }
 
 void Synth::setResolutionCountdown(int ticks)

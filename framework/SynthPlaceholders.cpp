@@ -9,32 +9,6 @@
 // The instrument learns its output channel once instruments exist.
 void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
 
-// ---- Host and editor parameter access, undo ----
-
-void Synth::updateEditor(Part_c* /*part*/, int /*column*/, int /*set*/, bool /*now*/, bool /*withLinks*/) { }
-
-void Synth::consistentMuteSolo(int /*instrument*/, bool /*solo*/, int /*from*/, int /*to*/, bool /*quiet*/) {
-}
-
-// No entry of the host parameter table is set yet.
-bool Synth::getAssociatedPart(
-    bool* /*first*/, int /*instrument*/, int /*entry*/, Part_c** /*out*/, int* /*record*/, int* /*next*/)
-{
-    return false;
-}
-
-int Synth::getHostParaCount()
-{
-    return 0;
-}
-
-bool Synth::hasHostParaReaction(int /*index*/)
-{
-    return false;
-}
-
-void Synth::runHostParaReaction(int /*index*/) { }
-
 // ---- Note table and MIDI intake ----
 
 void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }

@@ -135,13 +135,13 @@ TEST_F(Product, ColdOpenBindsTheFrameworkAndCloseDeletesTheObject)
 
     call(e, effOpen);
     EXPECT_EQ(ask(e, "Opnd"), 1);
-    EXPECT_EQ(ask(e, "Regs"), 2); // the framework's global and per-instrument settings
+    EXPECT_EQ(ask(e, "Regs"), 3); // the framework's global and per-instrument settings, the levels
     EXPECT_EQ(ask(e, "Timr"), 1);
     EXPECT_EQ(ask(e, "OCnt"), 0);
     EXPECT_EQ(ask(e, "Call"), 0); // no host call is left counted
     // A second open changes nothing.
     call(e, effOpen);
-    EXPECT_EQ(ask(e, "Regs"), 2);
+    EXPECT_EQ(ask(e, "Regs"), 3);
 
     EXPECT_EQ(ask(e, "Live"), 1);
     AEffect* other = make();
@@ -351,13 +351,48 @@ TEST_F(Product, TwoObjectsKeepTheirOwnState)
     EXPECT_FLOAT_EQ(b->getParameter(b, 0), 1.0f);
     EXPECT_EQ(ask(a, "Rsms"), 1);
     EXPECT_EQ(ask(b, "Rsms"), 0);
-    EXPECT_EQ(ask(a, "Regs"), 2);
-    EXPECT_EQ(ask(b, "Regs"), 2);
+    EXPECT_EQ(ask(a, "Regs"), 3);
+    EXPECT_EQ(ask(b, "Regs"), 3);
     close(a);
     EXPECT_EQ(ask(b, "Opnd"), 1);
     EXPECT_EQ(ask(b, "Timr"), 1);
     std::vector<float> out = block(b, 4);
     EXPECT_FLOAT_EQ(out[3], 0.03f);
+}
+
+// The host's parameters go through the object's parameter table: a write
+// marks its control and the ones linked with it for the editor; indexes
+// past the visible ones reach nothing; every text fits the host's buffer.
+TEST_F(Product, ParametersGoThroughTheTable)
+{
+    AEffect* e = make();
+    resume(e);
+    ask(e, "Drty");
+    e->setParameter(e, 0, 0.25f);
+    EXPECT_EQ(ask(e, "Drty"), (1 << 0) | (1 << 2)); // the volume and its linked entry
+    EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.25f);
+    e->setParameter(e, 1, 0.75f);
+    EXPECT_EQ(ask(e, "Drty"), 1 << 1);
+    for (VstInt32 h : { 2, 48, 49, 128 + 3, -1 }) {
+        e->setParameter(e, h, 0.5f);
+        EXPECT_EQ(e->getParameter(e, h), 0.0f) << h;
+    }
+    EXPECT_EQ(ask(e, "Drty"), 0);
+    EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.25f);
+    for (VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay }) {
+        for (VstInt32 h = 0; h < e->numParams; ++h) {
+            char text[64];
+            std::memset(text, 0x7f, sizeof text);
+            call(e, opcode, h, 0, text);
+            EXPECT_NE(std::memchr(text, 0, kVstMaxParamStrWritten), nullptr) << opcode << " " << h;
+            for (size_t i = kVstMaxParamStrWritten; i < sizeof text; ++i) {
+                ASSERT_EQ(text[i], 0x7f) << opcode << " " << h;
+            }
+        }
+    }
+    char text[64] = {};
+    call(e, effGetParamName, 0, 0, text);
+    EXPECT_STREQ(text, "Volume");
 }
 
 } // namespace

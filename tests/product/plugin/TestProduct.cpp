@@ -1,5 +1,7 @@
 #include "tests/product/plugin/TestProduct.h"
 
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
 #include "platform/vst2/PluginEntry.h"
 #include "platform/vst2/VstText.h"
 
@@ -42,6 +44,8 @@ void TestProduct::open()
     }
     opened = getFlagInitialized();
     if (opened) {
+        registerFirstModul(nullptr, &levels, 1, 1, RMG_Instrument, SaveMode_Always);
+        fillTable();
         validateOutputs();
     }
     openingCounter = 0;
@@ -53,10 +57,45 @@ void TestProduct::closeShutdown()
     outputsValidated.store(false);
 }
 
+void TestProduct::Levels::getParaSetPtr(ParaSet_c** slot, int sets)
+{
+    createParaSet(slot, sets, kNumParams);
+    Parameter_c* row = rowToDefine();
+    if (row == nullptr) {
+        return;
+    }
+    row[kVolume].createNum("Volume", "", 0.0f, 0, 1000, 0, 1000, 0);
+    row[kBalance].createNum("Balance", "", 0.0f, 0, 1000, 0, 500, 0);
+    paraSet->spreadPara();
+}
+
+void TestProduct::fillTable()
+{
+    constexpr int InnerEntry = 2;
+    EPASTable_c* table = getEPASTable();
+    for (int i = 0; table != nullptr && i < table->getCount(); ++i) {
+        table->getEntry(i)->set(i, "-", false, -1, 0, nullptr, -1, false, -1, nullptr);
+    }
+    if (table == nullptr || table->getCount() <= InnerEntry) {
+        return;
+    }
+    table->getEntry(kVolume)->set(kVolume, "Volume", false, -1, 0, &levels, kVolume, false, -1, nullptr);
+    table->getEntry(kBalance)->set(kBalance, "Balance", false, -1, 0, &levels, kBalance, false, -1, nullptr);
+    table->getEntry(InnerEntry)->set(InnerEntry, "Inner", false, -1, 0, &levels, kVolume, false, -1, nullptr);
+    storeInEPASAddMut(kVolume, InnerEntry);
+}
+
+void TestProduct::editorSetDirty(int local, bool /*now*/)
+{
+    if (local >= 0 && local < 32) {
+        dirty.fetch_or(1u << local);
+    }
+}
+
 void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    const float volume = values[kVolume].load();
-    const float balance = values[kBalance].load();
+    const float volume = levels.getPara01(0, kVolume);
+    const float balance = levels.getPara01(0, kBalance);
     const float gain[2]
         = { volume * std::min(1.0f, 2.0f * (1.0f - balance)), volume * std::min(1.0f, 2.0f * balance) };
     for (int c = 0; c < 2; ++c) {
@@ -64,23 +103,6 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
             outputs[c][n] = gain[c] * inputs[c][n];
         }
     }
-}
-
-void TestProduct::setParameter(VstInt32 index, float value)
-{
-    if (index >= 0 && index < kNumParams) {
-        values[index].store(value);
-    }
-}
-
-float TestProduct::getParameter(VstInt32 index)
-{
-    return index >= 0 && index < kNumParams ? values[index].load() : 0.0f;
-}
-
-void TestProduct::getParameterName(VstInt32 index, char* text)
-{
-    copyVstText(text, index == kVolume ? "Volume" : "Balance", kTextScratchSize);
 }
 
 void TestProduct::getParameterDisplay(VstInt32 index, char* text)
@@ -146,6 +168,8 @@ VstIntPtr TestProduct::vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f)
         return getOpeningCounter();
     case QueryTimer:
         return isIdleTimerRunning();
+    case QueryDirty:
+        return dirty.exchange(0);
     default:
         return 0;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Part.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
 
@@ -29,6 +30,7 @@ public:
         QueryHostCalls = vstFourCC("Call"), // host calls in progress
         QueryOpeningCounter = vstFourCC("OCnt"),
         QueryTimer = vstFourCC("Timr"), // the idle timer runs
+        QueryDirty = vstFourCC("Drty"), // entries marked for the editor since the last query, one bit each
     };
 
     explicit TestProduct(audioMasterCallback audioMaster);
@@ -39,9 +41,6 @@ public:
     void initECS() override { }
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
 
-    void setParameter(VstInt32 index, float value) override;
-    float getParameter(VstInt32 index) override;
-    void getParameterName(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterLabel(VstInt32 index, char* text) override;
 
@@ -49,6 +48,7 @@ public:
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
     VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f) override;
+    void editorSetDirty(int local, bool now) override;
 
 private:
     // The instrument slot: counts its resumes.
@@ -62,6 +62,18 @@ private:
         std::atomic<int> resumes { 0 };
     };
 
+    // Volume and balance of the one instrument memory, as 0..1000.
+    class Levels : public Part_c {
+    public:
+        void getParaSetPtr(ParaSet_c** slot, int sets) override;
+        int getChunkId() override { return vstFourCC("Lvls"); }
+    };
+
+    // The table: volume and balance for the host; an inner entry linked
+    // with the volume.
+    void fillTable();
+
     PassThrough instrument;
-    std::atomic<float> values[kNumParams] = { 1.0f, 0.5f };
+    Levels levels;
+    std::atomic<unsigned> dirty { 0 };
 };
