@@ -50,7 +50,8 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     bool isSynthArg, bool startupProgramArg)
     : AudioEffectX(
         audioMaster, programs, hostParameterCount(exportParametersArg, instruments, strideArg, visibleParas))
-    // compress: added with the chunks.
+    , compress()
+    , chunkBuffer(new (std::nothrow) int32_t[ChunkBufferBytes / 4]())
     , sysGlo(product == nullptr ? "" : product, startupProgramArg)
     , synGlo(stereoOuts + monoOuts)
     , synGloIns(stereoOuts, monoOuts, programs)

@@ -57,15 +57,11 @@ void Synth::runHostParaReaction(int /*index*/) { }
 
 void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }
 
-// ---- Program memories and host chunks ----
-
-void Synth::setPrgFromPara(int /*memory*/) { }
-
-void Synth::setPrgFromParaFxs(int /*memory*/) { }
-
 // ---- Preset files, module files and program changes ----
 
 void Synth::loadStartupPatches() { }
+
+void Synth::refreshPrgListFromLoaded(int /*instrument*/) { }
 
 void Synth::setInsPrg(int /*instrument*/, int /*program*/) { }
 
