@@ -60,7 +60,9 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , polyNoteTable(voices, voices == 1, this)
-    // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
+    , moduleLink(this)
+    , moduleManager(&moduleLink, chunkBuffer.get(), chunkBuffer ? ChunkBufferBytes : 0,
+          ModuleManager_c::processCopyBuffer(0), ModuleManager_c::processCopyBuffer(1))
     // undoHandler (this, 128): added with parameter access.
     // patchBay (700, 700, regMod): added with the buffers.
     , fileDialog(this)

@@ -12,6 +12,7 @@
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
+#include "framework/ModuleManager.h"
 #include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/NoteTableHost.h"
@@ -397,12 +398,56 @@ public:
     // is shown to the user.
     bool checkBank(void* data, int size, int insOffset, int fxOffset, bool onlyFirst, bool tell);
 
-    // Preset files, module files and program changes: added with the program files.
+    // ---- Preset files, module files and program changes ----
+    // Host program i is preset file i of the edit instrument's bank folder.
+    static constexpr int FruityOpenHoldOff = 1500; // ms after opening
+    static constexpr int HostProgramNameBytes = 24; // what every host's name buffer holds
+    static bool ChunkIdValid(const char* idList, int32_t word);
+    void setProgram(VstInt32 program) override;
+    // The idle side's program change; held back for a while after a host chunk.
+    virtual void setProgramCore(int program);
+    void getProgramName(char* text) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    // Programs are named after their files: a rename from the host is not kept.
+    void setProgramName(char* text) override;
+    virtual void refreshPrgList(int instrument, const Tool::Disk::Path_c& presetPath);
+    virtual void setInsBnk(int instrument, int bank, bool load);
+    virtual void setInsPrg(int instrument, int program);
+    virtual void nextPatchFile(int instrument, bool forward);
     virtual void loadStartupPatches();
     // The preset lists of instrument rebuilt around its last loaded preset,
     // moved into this machine's library folder.
     virtual void refreshPrgListFromLoaded(int instrument);
-    virtual void setInsPrg(int instrument, int program);
+    // Valid until the next call.
+    virtual const Tool::Disk::Path_c& getLastLoadedPreset(int instrument);
+    virtual void ForceLibPath(Tool::Disk::Path_c& path);
+    virtual const Tool::Disk::Path_c& getMyPath();
+    virtual void checkRegForModPath(const char* kind);
+    virtual void checkRegDefPath(const char* key, const Tool::Disk::Path_c& defaultPath);
+    virtual void handlePartFileIO(Part_c* part, int instrument, int mode, const char* kind);
+    // The display name of entry index of the edit instrument's preset list
+    // ("unknown" past its end), cut to size - 1 bytes.
+    void presetDisplayName(int index, char* text, int size);
+    // The module manager's view of this object.
+    class ModuleLink : public ModuleHost_i {
+    public:
+        explicit ModuleLink(Synth* s)
+            : synth(s)
+        {
+        }
+        FileDialogOwner_i* getDialogOwner() override;
+        const char* getProductText() override;
+        void checkRegForModPath(const char* kind) override;
+        bool hasInstrument(int ins) override;
+        void setReceiveMIDI(int ins, bool on) override;
+        void hardNoteOff(int ins) override;
+        void makeSure(int ins) override;
+        void updateEditor() override;
+
+    private:
+        Synth* synth;
+    };
+    ModuleManager_c* getModuleManager() { return &moduleManager; }
 
 protected:
     // Counts a host entry for as long as it lives.
@@ -440,7 +485,8 @@ protected:
     CmdBuffer_c rtCmdBuffer;
     CmdBuffer_c guiCmdBuffer;
     PolyNoteTable_c polyNoteTable;
-    // ModuleManager_c moduleManager: added with the program files.
+    ModuleLink moduleLink;
+    ModuleManager_c moduleManager;
     // UndoHandler_c undoHandler: added with parameter access.
     // AudioPatchBay_c patchBay: added with the buffers.
     FileDialog_c fileDialog;

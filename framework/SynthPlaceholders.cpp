@@ -56,21 +56,3 @@ void Synth::runHostParaReaction(int /*index*/) { }
 // ---- Note table and MIDI intake ----
 
 void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }
-
-// ---- Preset files, module files and program changes ----
-
-void Synth::loadStartupPatches() { }
-
-void Synth::refreshPrgListFromLoaded(int /*instrument*/) { }
-
-void Synth::setInsPrg(int /*instrument*/, int /*program*/) { }
-
-bool Synth::exportPatch(int /*instrument*/, const Tool::Disk::Path_c& /*path*/)
-{
-    return false;
-}
-
-bool Synth::importPatch(int /*instrument*/, const Tool::Disk::Path_c& /*path*/)
-{
-    return false;
-}

@@ -69,6 +69,11 @@ public:
         : Synth(chunkSynthHost, 1, 1, Programs, 0, 0, 1, 1, 0, 1, 1, 0, 2, "mirandel", "QmV0", "1.0.0", false,
             false, startupProgram)
     {
+        // As the product does: at most 128 bank folders and 128 presets a bank.
+        if (bankList != nullptr && presetList != nullptr) {
+            bankList[0].create(Tool::Disk::Extension_c(), Programs);
+            presetList[0].create(Tool::Disk::Extension_c(Qua::String_c("FXP")), Programs);
+        }
     }
     ~ChunkSynth() override { idleTimer.stopTimer(); }
 
