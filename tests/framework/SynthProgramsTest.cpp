@@ -243,6 +243,31 @@ TEST_F(SynthPrograms, RestoredPresetPathsPointIntoThisLibrary)
     EXPECT_EQ(moved, library.path("Bank A/a.fxp"));
 }
 
+// The copy buffers belong to the process: a module copied in one plug-in
+// pastes into another.
+TEST_F(SynthPrograms, ModuleCopyPastesIntoAnotherInstanceAndResets)
+{
+    ChunkSynth other;
+    other.start();
+    ASSERT_TRUE(other.isOpened());
+    setAmount(515);
+    synth->plain.getParaSet()->setParaCharPtr(0, ChunkTestModule::Name, "copied");
+    synth->handlePartFileIO(&synth->plain, 0, tpfioCopyB, "Test");
+    other.handlePartFileIO(&other.plain, 0, tpfioPasteB, "Test");
+    EXPECT_EQ(other.plain.getParaSet()->getParaVal(0, ChunkTestModule::Amount), 515);
+    char name[16];
+    other.plain.getParaSet()->getParaCharPtr(0, ChunkTestModule::Name, name, sizeof(name));
+    EXPECT_STREQ(name, "copied");
+
+    // Another module's chunk is not pasted.
+    other.handlePartFileIO(&other.mixed, 0, tpfioPasteB, "Test");
+    EXPECT_EQ(other.mixed.getParaSet()->getParaVal(0, ChunkTestModule::Amount), 10);
+
+    other.handlePartFileIO(&other.plain, 0, tpfioReset, "Test");
+    EXPECT_EQ(other.plain.getParaSet()->getParaVal(0, ChunkTestModule::Amount), 10);
+    other.close();
+}
+
 } // namespace
 
 #endif
