@@ -8,9 +8,12 @@
 #include "tests/framework/ChunkSynth.h"
 #include "tests/support/ScopedPreferences.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -282,6 +285,37 @@ TEST(SynthChunksSize, BankThatWouldNotFitIsNotWritten)
     EXPECT_TRUE(synth.chunk(false).empty());
     // Without the global modules it fits.
     EXPECT_GT(synth.getBlockChunk(&data, 0, 0, 0, 0, true, false, true), 0);
+    synth.close();
+}
+
+// Bank loads while the audio thread keeps calling the block: the load waits
+// for a running block, no block runs into it, and blocks run again after it.
+TEST(SynthChunksConcurrency, BankLoadsAndAudioBlocksNeverOverlap)
+{
+    ScopedPreferences preferences;
+    ChunkSynth synth;
+    synth.start();
+    ASSERT_TRUE(synth.isOpened());
+    synth.plain.watch = &synth;
+    const std::vector<uint8_t> bank = synth.chunk(false);
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        float in[2][64] = {};
+        float out[2][64] = {};
+        float* inputs[2] = { in[0], in[1] };
+        float* outputs[2] = { out[0], out[1] };
+        while (!stop.load())
+            synth.processReplacing(inputs, outputs, 64);
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_GT(synth.load(bank, false), 0);
+    const uint32_t framesBefore = synth.getFramesProcessed();
+    for (int wait = 0; wait < 2000 && synth.getFramesProcessed() == framesBefore; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    audio.join();
+    EXPECT_NE(synth.getFramesProcessed(), framesBefore);
+    EXPECT_EQ(synth.plain.reactionsWhileRunning, 0);
     synth.close();
 }
 
