@@ -51,7 +51,8 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     bool isSynthArg, bool startupProgramArg)
     : AudioEffectX(
         audioMaster, programs, hostParameterCount(exportParametersArg, instruments, strideArg, visibleParas))
-    // compress: added with the chunks.
+    , compress()
+    , chunkBuffer(new (std::nothrow) int32_t[ChunkBufferBytes / 4]())
     , sysGlo(product == nullptr ? "" : product, startupProgramArg)
     , synGlo(stereoOuts + monoOuts)
     , synGloIns(stereoOuts, monoOuts, programs)
@@ -60,7 +61,9 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , polyNoteTable(voices, voices == 1, this)
-    // moduleManager (this, chunk buffer, CopyBuffer0, CopyBuffer1): added with the program files.
+    , moduleLink(this)
+    , moduleManager(&moduleLink, chunkBuffer.get(), chunkBuffer ? ChunkBufferBytes : 0,
+          ModuleManager_c::processCopyBuffer(0), ModuleManager_c::processCopyBuffer(1))
     // patchBay (700, 700, regMod): added with the buffers.
     , fileDialog(this)
     , idleTimer()

@@ -8,11 +8,13 @@
 #include "framework/AudioBufferList.h"
 #include "framework/CacheReason.h"
 #include "framework/CmdBuffer.h"
+#include "framework/Compress.h"
 #include "framework/ECS2.h"
 #include "framework/EPAS.h"
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
+#include "framework/ModuleManager.h"
 #include "framework/ModuleRecords.h"
 #include "framework/NRPN.h"
 #include "framework/NoteFreqTable.h"
@@ -34,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class Instrument_c;
 class MemC_c;
@@ -502,13 +505,111 @@ public:
     bool learnAskUser(const char* title, const char* question) override;
     void learnFileIO(Part_c* part, int instrument, int mode, const char* kind) override;
 
-    // Program memories and host chunks: added with the chunks.
+    // ---- Program memories and host chunks ----
+    static constexpr int ChunkBufferBytes = 4000000;
+    static constexpr int SetChunkHoldOff = 1000; // ms in which host program changes are held back
+    // The host's chunks: the preset chunk of the edit instrument, or the
+    // bank of every memory with the global, module and tuning blocks. The
+    // data stay valid until the next request.
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    // A bank is checked whole before anything of it is applied; a refused
+    // bank leaves the state as it was and gives 0.
+    VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
+    // Memory rebuilt from the parameters and handed out: its size, 0 when it
+    // does not exist, -1 for a memory beyond the table, -2 for null data.
+    virtual int getChunkPreset(int memory, void** data);
+    virtual int getChunkPresetFxs(int fx, void** data);
+    // size on success; -1 for no data, 0 for no such instrument (FX object)
+    // or a chunk refused whole.
+    virtual int setChunkPreset(int instrument, void* data, int size, const Tool::Disk::Path_c& path);
+    virtual int setChunkPresetFxs(int fx, void* data, int size);
+    virtual int setChunkPresetUni(
+        int memory, MemC_c** table, t_RMG group, void* data, int size, const Tool::Disk::Path_c& path);
+    // The bank writer: bytes in the chunk buffer, 0 when a set is missing or
+    // the bank would reach ChunkBufferBytes.
+    virtual int getBlockChunk(void** data, int insFrom, int insTo, int fxFrom, int fxTo, bool global,
+        bool globalModules, bool tuning);
+    // The bank reader: size, or 0 when the bank was refused (nothing applied).
+    virtual int setChunkBank(void* data, int size, int insOffset, int fxOffset, bool onlyFirst);
     virtual void setPrgFromPara(int memory);
     virtual void setPrgFromParaFxs(int memory);
+    virtual void setPrgFromParaUni(int memory, MemC_c** table, t_RMG group);
+    virtual void setParaFromPrg(int memory);
+    virtual void setParaFromPrgFxs(int fx);
+    virtual void setParaFromPrgUni(int memory, MemC_c** table, t_RMG group);
+    virtual void handlePrgChanged(int instrument);
+    virtual void handlePrgChangedFxs(int fx);
+    virtual void handlePrgChangedUni(int row, t_RMG group);
+    virtual void initPresetUni(int memory, MemC_c** table, t_RMG group);
+    // Product hooks for blocks of program memories.
+    virtual bool shouldWeIgnore(int /*id*/, int /*order*/) { return false; }
+    virtual int getCompatibleChunkId(int id) { return id; }
+    // 0 or more when the product read the block itself.
+    virtual int couldWeMap(int /*id*/, int /*order*/, void* /*data*/, int /*size*/, int /*memory*/) { return -1; }
+    virtual bool needToSave(int /*memory*/) { return true; }
+    MemC_c* getPrgMem(int memory) const;
+    MemC_c* getFxMem(int fx) const;
+    uint32_t getLastSetChunkTime() const { return lastSetChunkTime; }
+    bool getRefreshAfterLoad() const { return refreshAfterLoad; }
+    void setRefreshAfterLoad(bool on) { refreshAfterLoad = on; }
+    // Whether registry record belongs in the program memories of group.
+    bool isProgramRecord(int record, t_RMG group) const;
+    // The registry record that reads a bank's global or module block, or -1.
+    int bankRecordFor(int id, int order) const;
+    // Whether every block of a bank can be read; with tell, an unknown block
+    // is shown to the user.
+    bool checkBank(void* data, int size, int insOffset, int fxOffset, bool onlyFirst, bool tell);
 
-    // Preset files, module files and program changes: added with the program files.
-    virtual void loadStartupPatches();
+    // ---- Preset files, module files and program changes ----
+    // Host program i is preset file i of the edit instrument's bank folder.
+    static constexpr int FruityOpenHoldOff = 1500; // ms after opening
+    static constexpr int HostProgramNameBytes = 24; // what every host's name buffer holds
+    static bool ChunkIdValid(const char* idList, int32_t word);
+    void setProgram(VstInt32 program) override;
+    // The idle side's program change; held back for a while after a host chunk.
+    virtual void setProgramCore(int program);
+    void getProgramName(char* text) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    // Programs are named after their files: a rename from the host is not kept.
+    void setProgramName(char* text) override;
+    virtual void refreshPrgList(int instrument, const Tool::Disk::Path_c& presetPath);
+    virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrg(int instrument, int program);
+    virtual void nextPatchFile(int instrument, bool forward);
+    virtual void loadStartupPatches();
+    // The preset lists of instrument rebuilt around its last loaded preset,
+    // moved into this machine's library folder.
+    virtual void refreshPrgListFromLoaded(int instrument);
+    // Valid until the next call.
+    virtual const Tool::Disk::Path_c& getLastLoadedPreset(int instrument);
+    virtual void ForceLibPath(Tool::Disk::Path_c& path);
+    virtual const Tool::Disk::Path_c& getMyPath();
+    virtual void checkRegForModPath(const char* kind);
+    virtual void checkRegDefPath(const char* key, const Tool::Disk::Path_c& defaultPath);
+    virtual void handlePartFileIO(Part_c* part, int instrument, int mode, const char* kind);
+    // The display name of entry index of the edit instrument's preset list
+    // ("unknown" past its end), cut to size - 1 bytes.
+    void presetDisplayName(int index, char* text, int size);
+    // The module manager's view of this object.
+    class ModuleLink : public ModuleHost_i {
+    public:
+        explicit ModuleLink(Synth* s)
+            : synth(s)
+        {
+        }
+        Tool::Disk::Path_c runModuleChooser(const ModuleChooser_t& request) override;
+        const char* getProductText() override;
+        void checkRegForModPath(const char* kind) override;
+        bool hasInstrument(int ins) override;
+        void setReceiveMIDI(int ins, bool on) override;
+        void hardNoteOff(int ins) override;
+        void makeSure(int ins) override;
+        void updateEditor() override;
+
+    private:
+        Synth* synth;
+    };
+    ModuleManager_c* getModuleManager() { return &moduleManager; }
 
 protected:
     // Counts a host entry for as long as it lives.
@@ -533,7 +634,11 @@ protected:
     void clearRegistry();
 
     // Member objects, in construction order.
-    // Compress_c compress: added with the chunks.
+    Compress_c compress;
+    // The bank chunk is built here; the module manager builds module chunks in it too.
+    std::unique_ptr<int32_t[]> chunkBuffer;
+    bool refreshAfterLoad = true;
+    uint32_t lastSetChunkTime = 0;
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
     SynGloIns_c synGloIns;
@@ -543,7 +648,8 @@ protected:
     CmdBuffer_c rtCmdBuffer;
     CmdBuffer_c guiCmdBuffer;
     PolyNoteTable_c polyNoteTable;
-    // ModuleManager_c moduleManager: added with the program files.
+    ModuleLink moduleLink;
+    ModuleManager_c moduleManager;
     UndoHandler_c undoHandler { &undoApply, UndoSteps };
     AudioPatchBay_c patchBay { 700, 700, this };
     FileDialog_c fileDialog;

@@ -226,12 +226,15 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         tellUser(static_cast<const char*>(cmd.q), static_cast<const char*>(cmd.p));
         std::free(cmd.p);
         break;
-    // 26 and 27 (undo), 29 (a host parameter), 'I' (the host's program
-    // change), 'K' and 'N' (bank changes): with their owners.
+    case 'I':
+        // The host's program change.
+        setProgramCore(cmd.b);
+        break;
+    // 26 and 27 (undo), 29 (a host parameter), 'K' and 'N' (bank changes):
+    // with their owners.
     case 26:
     case 27:
     case 29:
-    case 'I':
     case 'K':
     case 'N':
         break;

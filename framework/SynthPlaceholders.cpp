@@ -12,25 +12,3 @@ void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
 // ---- Note table and MIDI intake ----
 
 void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }
-
-// ---- Program memories and host chunks ----
-
-void Synth::setPrgFromPara(int /*memory*/) { }
-
-void Synth::setPrgFromParaFxs(int /*memory*/) { }
-
-// ---- Preset files, module files and program changes ----
-
-void Synth::loadStartupPatches() { }
-
-void Synth::setInsPrg(int /*instrument*/, int /*program*/) { }
-
-bool Synth::exportPatch(int /*instrument*/, const Tool::Disk::Path_c& /*path*/)
-{
-    return false;
-}
-
-bool Synth::importPatch(int /*instrument*/, const Tool::Disk::Path_c& /*path*/)
-{
-    return false;
-}

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,32 @@ TEST(Vst2Host, ChunkFilesCarryTheStateToTheNextRun)
     HostRun wrong = runHost(plugin() + " --load-program " + bank);
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.output.find("refused the program chunk"), std::string::npos) << wrong.output;
+}
+
+TEST(Vst2Host, ProgramFilesCarryAProgramToTheNextRun)
+{
+    const std::string fxp = temp("program.fxp");
+    HostRun save = runHost(plugin() + " --program 1 --set 0=0.125 --save-fxp " + fxp);
+    ASSERT_EQ(save.status, 0) << save.output;
+    std::ifstream file(fxp, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 60u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "MiTg");
+    EXPECT_EQ(std::string(bytes.data() + 28), "Half");
+
+    HostRun load = runHost(plugin() + " --program 3 --load-fxp " + fxp + " --info");
+    ASSERT_EQ(load.status, 0) << load.output;
+    EXPECT_NE(load.output.find("current 3 \"Half\""), std::string::npos) << load.output;
+    EXPECT_NE(load.output.find("0.125000"), std::string::npos) << load.output;
+
+    // Another plug-in's program file is not handed over.
+    bytes[16] = 'X';
+    std::ofstream(temp("foreign.fxp"), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    HostRun foreign = runHost(plugin() + " --load-fxp " + temp("foreign.fxp"));
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.output.find("another plug-in"), std::string::npos) << foreign.output;
 }
 
 TEST(Vst2Host, InfoShowsIdentityParametersAndLatency)

@@ -2,6 +2,7 @@
 // the command line: identity, parameters, programs as chunks, and rendering a
 // WAV file through it.
 
+#include "framework/FxpFile.h"
 #include "tools/host/HostedPlugin.h"
 
 #include <sndfile.h>
@@ -32,6 +33,8 @@ Set-up:
   --load-bank FILE       give the plug-in the bank chunk in FILE
   --program N            select program N
   --load-program FILE    give the current program the program chunk in FILE
+  --load-fxp FILE        give the current program the chunk of the program
+                         file (.fxp) FILE; its fxID must be the plug-in's id
   --set INDEX=VALUE      set parameter INDEX to VALUE (0..1); may be repeated
 
 Showing:
@@ -54,6 +57,7 @@ Rendering:
 Saving (after rendering):
   --save-bank FILE       write the plug-in's bank chunk to FILE
   --save-program FILE    write the current program's chunk to FILE
+  --save-fxp FILE        write the current program as a program file (.fxp)
 
   -h, --help             this text
 
@@ -65,7 +69,7 @@ struct Options {
     std::string plugin;
     std::optional<double> rate;
     int block = 512;
-    std::string loadBank, loadProgram, saveBank, saveProgram;
+    std::string loadBank, loadProgram, saveBank, saveProgram, loadFxp, saveFxp;
     std::optional<int> program;
     std::vector<std::pair<std::string, std::string>> sets; // as given, checked once loaded
     bool info = false;
@@ -143,6 +147,7 @@ int parse(int argc, char** argv, Options& options)
                             || arg == "--program" || arg == "--load-program" || arg == "--set"
                             || arg == "--in" || arg == "--test-signal" || arg == "--out" || arg == "--tempo"
                             || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
+                            || arg == "--load-fxp" || arg == "--save-fxp"
                         ? arg + " needs a value"
                         : "unknown option " + arg);
             }
@@ -197,6 +202,10 @@ int parse(int argc, char** argv, Options& options)
                 options.saveBank = v;
             } else if (arg == "--save-program") {
                 options.saveProgram = v;
+            } else if (arg == "--load-fxp") {
+                options.loadFxp = v;
+            } else if (arg == "--save-fxp") {
+                options.saveFxp = v;
             } else {
                 return wrongUse("unknown option " + arg);
             }
@@ -310,6 +319,65 @@ bool saveChunk(HostedPlugin& host, const std::string& file, bool program, std::s
         return false;
     }
     std::printf("saved %s chunk, %ld bytes: %s\n", what, static_cast<long>(size), file.c_str());
+    return true;
+}
+
+// The plug-in's unique id as the id list of program files: its four
+// characters and a separator.
+std::string idListOf(const AEffect* e)
+{
+    std::string ids;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        ids += static_cast<char>((static_cast<uint32_t>(e->uniqueID) >> shift) & 0xFF);
+    }
+    return ids + " ";
+}
+
+bool loadFxp(HostedPlugin& host, const std::string& file, std::string& error)
+{
+    if ((host.effect()->flags & effFlagsProgramChunks) == 0) {
+        error = "the plug-in does not keep its programs as chunks, so it takes no program file";
+        return false;
+    }
+    std::vector<uint8_t> chunk;
+    switch (FxpFile_c::readFile(Tool::Disk::Path_c(file), idListOf(host.effect()).c_str(), &chunk)) {
+    case FxpFile_c::Ok:
+        break;
+    case FxpFile_c::NoFile:
+        error = "cannot read " + file;
+        return false;
+    case FxpFile_c::ForeignId:
+        error = file + " is a program file of another plug-in";
+        return false;
+    default:
+        error = file + " is not a whole program file";
+        return false;
+    }
+    if (host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
+        error = "the plug-in refused the program in " + file;
+        return false;
+    }
+    return true;
+}
+
+bool saveFxp(HostedPlugin& host, const std::string& file, std::string& error)
+{
+    void* data = nullptr;
+    const VstIntPtr size = host.dispatch(effGetChunk, 1, 0, &data);
+    if (data == nullptr || size <= 0 || size > 0x7fffffff) {
+        error = "the plug-in gave no program chunk";
+        return false;
+    }
+    // Hosts give at least this much for a program name.
+    char name[256] = {};
+    host.dispatch(effGetProgramName, 0, 0, name);
+    name[sizeof(name) - 1] = 0;
+    if (!FxpFile_c::writeFile(
+            Tool::Disk::Path_c(file), host.effect()->uniqueID, name, data, static_cast<int>(size))) {
+        error = "cannot write " + file;
+        return false;
+    }
+    std::printf("saved program file, %ld bytes of chunk: %s\n", static_cast<long>(size), file.c_str());
     return true;
 }
 
@@ -495,6 +563,9 @@ int run(const Options& options)
     if (!options.loadProgram.empty() && !loadChunk(host, options.loadProgram, true, error)) {
         return fail(error);
     }
+    if (!options.loadFxp.empty() && !loadFxp(host, options.loadFxp, error)) {
+        return fail(error);
+    }
     for (const auto& [indexText, valueText] : options.sets) {
         int index = 0;
         double value = 0.0;
@@ -509,7 +580,9 @@ int run(const Options& options)
         e->setParameter(e, index, static_cast<float>(value));
     }
     const bool rendering = !options.out.empty();
-    if (options.info || (!rendering && options.saveBank.empty() && options.saveProgram.empty())) {
+    if (options.info
+        || (!rendering && options.saveBank.empty() && options.saveProgram.empty()
+            && options.saveFxp.empty())) {
         printInfo(host, options.plugin);
     }
     if (rendering) {
@@ -522,6 +595,9 @@ int run(const Options& options)
         return fail(error);
     }
     if (!options.saveProgram.empty() && !saveChunk(host, options.saveProgram, true, error)) {
+        return fail(error);
+    }
+    if (!options.saveFxp.empty() && !saveFxp(host, options.saveFxp, error)) {
         return fail(error);
     }
     return 0;
