@@ -27,6 +27,7 @@
 #include "framework/SynthReactions.h"
 #include "framework/SysGlo.h"
 #include "framework/Tempo.h"
+#include "framework/ToneHost.h"
 #include "platform/vst2/AudioEffectX.h"
 
 #include <atomic>
@@ -58,6 +59,7 @@ class Synth : public AudioEffectX,
               public NoteTableHost_i,
               public LearnHost_i,
               public InstrumentHost_i,
+              public ToneHost_i,
               public ModuleRecords_i {
 public:
     static constexpr int RegModMax = 1024;
@@ -293,6 +295,14 @@ public:
     void incOffs(InBuffer2_c* buffer, int n) override;
     void resetOffs(InBuffer2_c* buffer) override;
     float* getModValues(int source) override;
+    // ToneHost_i: what the voices read.
+    ToneSource_i* getToneInstrument(int idx) override;
+    int getSysGloVal(int set, int column) override;
+    int getSynGloInsVal(int set, int column) override;
+    float getPitchBendFactor() override { return 1.0f; }
+    // The instrument in slot i as the renderer and the voices reach it;
+    // null when the slot is empty or holds another kind of part group.
+    Instrument_c* getInstrumentObject(int i) const;
 
     // ---- Note table and MIDI intake ----
     // The host's events for the coming block go to the instruments that
@@ -391,6 +401,9 @@ protected:
     };
 
     static void idleProc(void* user);
+    // A block or an event intake runs: events may arrive on another thread
+    // than the blocks, so the flag alone could be cleared under a block.
+    bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
@@ -530,6 +543,9 @@ protected:
     // Instrument and note rendering: the modulation value arrays, one value
     // per 8 frames of a sub-block.
     float modValues[ModSources][ModSteps] = {};
+    // The block's input read positions (left, right), moved along the block
+    // by the instruments; null while the object has no inputs.
+    float* inputReadPos[2] = {};
 
     // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
     // Buffered preset chunk: added with the program files.

@@ -1,5 +1,6 @@
 // The plug-in object's audio buffers, routes, outputs and inputs.
 #include "framework/InBuffer2.h"
+#include "framework/Instrument.h"
 #include "framework/Synth.h"
 
 void Synth::initAudioCopyBuffers()
@@ -54,11 +55,6 @@ void Synth::makeOptOut(float** outputs)
     outputConfig.makeOptOut(outputs);
 }
 
-void Synth::prepareInput(float** inputs, int frames)
-{
-    outputConfig.prepareInput(inputs, frames);
-}
-
 void Synth::setInsOutIdx(int instrument)
 {
     outputConfig.setInsOutIdx(instrument);
@@ -107,4 +103,10 @@ int Synth::OutputHost::getOutputSelection(int instrument)
 void Synth::OutputHost::setOutputSelection(int instrument, int value)
 {
     synth->synGloIns.setParaVal(instrument, SynGloIns_c::OutputSelection, value);
+}
+
+void Synth::setOutIdx(int instrument, int v)
+{
+    if (Instrument_c* ins = getInstrumentObject(instrument))
+        ins->setOutIdx(v);
 }

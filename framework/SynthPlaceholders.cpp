@@ -4,11 +4,6 @@
 // its own.
 #include "framework/Synth.h"
 
-// ---- Audio buffers, routing and outputs ----
-
-// The instrument learns its output channel once instruments exist.
-void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
-
 // ---- Host and editor parameter access, undo ----
 
 void Synth::updateEditor(Part_c* /*part*/, int /*column*/, int /*set*/, bool /*now*/, bool /*withLinks*/) { }
@@ -34,10 +29,6 @@ bool Synth::hasHostParaReaction(int /*index*/)
 }
 
 void Synth::runHostParaReaction(int /*index*/) { }
-
-// ---- Note table and MIDI intake ----
-
-void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }
 
 // ---- Program memories and host chunks ----
 
