@@ -227,7 +227,8 @@ public:
     // (resume, idle). Blocks that find the outputs not validated ask for it
     // through serviceOutputValidation.
     virtual void validateOutputs();
-    // Runs a validation that a block asked for; for the idle routine.
+    // Runs a validation that a block asked for (nothing when none did); for
+    // the idle routine.
     void serviceOutputValidation();
     virtual void registerBuffer(int record, InBuffer2_c* buffer, bool alt, int part);
     virtual void registerRoute(const char* name, int record, InBuffer2_c* first, InBuffer2_c* second,
@@ -445,6 +446,8 @@ protected:
     bool opened = false;
     bool sampleRateKnown = false;
     std::atomic<bool> outputsValidated { false };
+    // A block found the outputs not validated; the idle side validates.
+    std::atomic<bool> validationRequested { false };
     std::atomic<bool> inBlock { false };
     std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
@@ -511,7 +514,7 @@ protected:
         void updateEditor() override { }
         void updateHostDisplay() override { synth->updateHostDisplay(); }
         void updateOutBuf() override { synth->updateOutBuf(); }
-        void requestOutputValidation() override { }
+        void requestOutputValidation() override { synth->validationRequested.store(true); }
 
     private:
         Synth* synth;

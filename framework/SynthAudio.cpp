@@ -312,8 +312,7 @@ void Synth::SynthIdle()
     OutermostCall_c call(idleNesting);
     if (!call.isOutermost())
         return;
-    if (opened)
-        serviceOutputValidation();
+    serviceOutputValidation();
     HoldData_c cmd;
     while (guiCmdBuffer.unholdEvent(&cmd))
         processGuiHoldBufferCmd(cmd);

@@ -28,6 +28,10 @@ void Synth::validateOutputs()
 
 void Synth::serviceOutputValidation()
 {
+    // Only on request: the idle routine may run on a timer thread of its
+    // own, and a validation nobody asked for would run beside resume's.
+    if (!validationRequested.exchange(false))
+        return;
     if (!outputConfig.areOutputsValidated() || !outputsValidated.load())
         validateOutputs();
 }
