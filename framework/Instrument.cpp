@@ -269,12 +269,14 @@ void Instrument_c::rememberEvent(int delta, const unsigned char* bytes)
 void Instrument_c::ReceiveMIDI(bool on)
 {
     if (receiveMidi.load() && !on) {
+        // The notes end while the queue is held: the block, which takes the
+        // queue for its whole length, cannot render them half-ended.
         if (eventLock.getPermission()) {
             eventCount.store(0);
+            if (host != nullptr)
+                host->hardNoteOff(index);
             eventLock.releasePermission();
         }
-        if (host != nullptr)
-            host->hardNoteOff(index);
     }
     receiveMidi.store(on);
 }
