@@ -38,6 +38,7 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
     call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     call(e, effSetBlockSize, 0, 256);
     resume(e);
+    ASSERT_EQ(ask(e, "Rdy?"), 1);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -86,6 +87,7 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
     stop.store(true);
     audio.join();
     EXPECT_TRUE(finite.load());
+    EXPECT_GT(ask(e, "Blks"), 0); // the object rendered, not only the straight path
     close(e);
 }
 
