@@ -86,6 +86,23 @@ TEST_P(BlockSize, PassesTheInputThroughSampleExact)
     EXPECT_EQ(ask(e, "Blks"), 3); // rendered by the object, not passed straight
 }
 
+TEST_P(BlockSize, PassesTheInputThroughInPlace)
+{
+    // Hosts may hand the same arrays in and out.
+    const int frames = GetParam();
+    std::vector<float> io[2] = { std::vector<float>(frames), std::vector<float>(frames) };
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < frames; ++n)
+            io[c][n] = inputSample(c, n);
+    float* both[2] = { io[0].data(), io[1].data() };
+    e->setParameter(e, 0, 0.5f);
+    e->processReplacing(e, both, both, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < frames; ++n)
+            ASSERT_EQ(io[c][n], 0.5f * inputSample(c, n)) << "channel " << c << " frame " << n;
+    EXPECT_EQ(ask(e, "Blks"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, BlockSize, ::testing::Values(1, 63, 64, 65, 1024, 4096));
 
 TEST_F(Wired, GainsApplyPerChannelThroughTheInstrument)

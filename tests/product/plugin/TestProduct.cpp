@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -102,6 +103,15 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
     // The output buffer holds this block's arrays, whatever outputs the
     // host has connected.
     hostOut.setBufPtr(outputs);
+    // A block longer than the input copies that works in place cannot be
+    // copied first: it goes the straight way, which reads each sample
+    // before it writes it.
+    const bool inPlace = inputs[0] == outputs[0] || inputs[0] == outputs[1] || inputs[1] == outputs[0]
+        || inputs[1] == outputs[1];
+    if (inPlace && sampleFrames > outputConfig.getInputCopyFrames()) {
+        passStraight(inputs, outputs, sampleFrames);
+        return;
+    }
     // Only the audio thread adds to the frame count, so an unchanged count
     // tells that the object rendered nothing.
     const uint32_t before = getFramesProcessed();
@@ -116,7 +126,23 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
 void TestProduct::prepareInput(float** inputs, int frames)
 {
     Synth::prepareInput(inputs, frames);
-    float* read[2] = { *getInputReadPos(0), *getInputReadPos(1) };
+    // The input is copied before the outputs are cleared: a host may hand
+    // the same arrays in and out.
+    float* copy[2] = { outputConfig.getInputCopy(0), outputConfig.getInputCopy(1) };
+    float** read0 = getInputReadPos(0);
+    float** read1 = getInputReadPos(1);
+    if (copy[0] != nullptr && copy[1] != nullptr && *read0 != nullptr && *read1 != nullptr
+        && frames <= outputConfig.getInputCopyFrames()) {
+        if (*read0 != copy[0]) {
+            std::memcpy(copy[0], *read0, sizeof(float) * static_cast<size_t>(frames));
+        }
+        if (*read1 != copy[1]) {
+            std::memcpy(copy[1], *read1, sizeof(float) * static_cast<size_t>(frames));
+        }
+        *read0 = copy[0];
+        *read1 = copy[1];
+    }
+    float* read[2] = { *read0, *read1 };
     if (read[0] != nullptr && read[1] != nullptr) {
         hostIn.setBufPtr(read);
     }
