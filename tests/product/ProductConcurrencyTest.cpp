@@ -5,6 +5,7 @@
 #include "tests/product/ProductHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -58,6 +59,8 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
                     finite.store(false);
             }
             blocks.fetch_add(1);
+            // A host's period: gaps in which a resume finds no block running.
+            std::this_thread::yield();
         }
     });
 
@@ -67,9 +70,14 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
         case 0:
             suspend(e);
             break;
-        case 1:
+        case 1: {
+            // Resume, then let blocks render before the next suspend.
+            const VstIntPtr before = ask(e, "Blks");
             resume(e);
+            for (int k = 0; k < 500 && ask(e, "Blks") == before; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             break;
+        }
         case 2:
             e->setParameter(e, 0, 0.25f * static_cast<float>(i % 4));
             break;
