@@ -269,12 +269,14 @@ void Instrument_c::rememberEvent(int delta, const unsigned char* bytes)
 void Instrument_c::ReceiveMIDI(bool on)
 {
     if (receiveMidi.load() && !on) {
+        // The notes end while the queue is held: the block, which takes the
+        // queue for its whole length, cannot render them half-ended.
         if (eventLock.getPermission()) {
             eventCount.store(0);
+            if (host != nullptr)
+                host->hardNoteOff(index);
             eventLock.releasePermission();
         }
-        if (host != nullptr)
-            host->hardNoteOff(index);
     }
     receiveMidi.store(on);
 }
@@ -425,8 +427,8 @@ int Instrument_c::renderOne(int n, int voice, bool keep)
     tone->setKeep(keep);
     if (!tone->render(n))
         return -1;
-    if (keepLastVoice && soundingNotes < 2) {
-        if (state == InstrumentHost_i::NoteKept && soundingNotes >= 1) {
+    if (keepLastVoice && counts.sounding < 2) {
+        if (state == InstrumentHost_i::NoteKept && counts.sounding >= 1) {
             host->finishVoice(voice);
             return -1;
         }
@@ -440,7 +442,7 @@ int Instrument_c::renderOne(int n, int voice, bool keep)
 
 void Instrument_c::render(int /*n*/)
 {
-    renderingFlag.store(soundingNotes > 0);
+    renderingFlag.store(counts.sounding > 0);
 }
 
 // ---- controller smoothing ----
@@ -626,7 +628,7 @@ int Instrument_c::SyncModInt()
             phase0 += std::ceil(-phase0);
         phase0 = wrapAboveOne(phase0);
         double offset = sync[i].applied;
-        if (soundingNotes == 0) {
+        if (counts.sounding == 0) {
             offset = sync[i].relative ? sync[i].start + 1.0 - phase0 : sync[i].start;
             sync[i].applied = offset;
         }
@@ -1030,4 +1032,25 @@ void Instrument_c::MidiDataReset()
         noteRecord[i].init();
     }
     sustainCount = 0;
+}
+
+// ---- what a voice reads ----
+
+float* Instrument_c::getToneControllerPtr(ToneController_t c, bool minusOne)
+{
+    switch (c) {
+    case ToneController_t::ModWheel:
+        return minusOne ? &cc.modWheelM1 : &cc.modWheel;
+    case ToneController_t::Breath:
+        return minusOne ? &cc.breathM1 : &cc.breath;
+    case ToneController_t::Expression:
+        return minusOne ? &cc.expressionM1 : &cc.expression;
+    case ToneController_t::Foot:
+        return minusOne ? &cc.footM1 : &cc.foot;
+    case ToneController_t::SourceA:
+        return minusOne ? &cc.sourceAM1 : &cc.sourceA;
+    case ToneController_t::SourceB:
+        return minusOne ? &cc.sourceBM1 : &cc.sourceB;
+    }
+    return nullptr;
 }

@@ -3,7 +3,9 @@
 #include "foundation/Lock.h"
 #include "framework/InstrumentHost.h"
 #include "framework/Note.h"
+#include "framework/NoteTableHost.h"
 #include "framework/Part.h"
+#include "framework/ToneSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,7 +52,11 @@ struct MidiCCValues_t {
 // the program lock and parameter writes the parameter lock; the audio thread
 // only ever tries the three locks: a busy program lock skips the stretch, a
 // busy event-queue lock skips the whole block.
-class Instrument_c : public Part_c {
+//
+// The note table reaches it as a MidiInstrument_i (its counts, voice limit
+// and mono flags), the voices as a ToneSource_i (aftertouch, alternating
+// sign, smoothed controllers).
+class Instrument_c : public Part_c, public MidiInstrument_i, public ToneSource_i {
 public:
     static constexpr int MaxSubBlock = 64;
     static constexpr int EventSlots = 384; // keeps at most EventSlots - 1
@@ -92,22 +98,26 @@ public:
     virtual int SyncModInt();
     // Queues one event of the coming block (3 bytes); never waits.
     virtual void rememberEvent(int delta, const unsigned char* bytes);
+    void rememberEvent(int delta, unsigned char* bytes) override
+    {
+        rememberEvent(delta, static_cast<const unsigned char*>(bytes));
+    }
     // The instrument's own sound for n frames; the base only notes whether
     // any note still sounds.
     virtual void render(int n);
     virtual void processCore(int frames);
     virtual void processAll(int frames) { processCore(frames); }
     virtual void ReceiveMIDI(bool on);
-    virtual void MidiReset();
+    void MidiReset() override;
     virtual void processMidi(const unsigned char* bytes, bool checkWanted);
     virtual void handleSustainPedal(int channel, bool down);
     virtual void processMidiCC(int channel, int cc, int value);
-    virtual void clearOneMR(int note);
+    void clearOneMR(int note) override;
     virtual void quickFadeOutVoice(int voice);
     virtual void setMIDIGlobalAftertouch(float p);
     virtual void prepareMIDICCValues(int n);
     virtual void startMIDICCValues() { smoothNext = 0; }
-    virtual void updateMIDICCValues();
+    void updateMIDICCValues() override;
     virtual void syncMIDICCValues();
     virtual double getStepSeqSync(bool /*before*/, int /*x*/) { return 0.0; }
     // The values of source i as they were L steps ago, one per 8 frames, or
@@ -115,10 +125,10 @@ public:
     virtual float* getModSamplesDelayed(int source);
     virtual void setFlagReceiveMIDI(bool on) { receiveMidi.store(on); }
     virtual void setVoiceLimit(int n);
-    virtual int getVoiceLimit() { return voiceLimit; }
+    int getVoiceLimit() override { return voiceLimit; }
     virtual bool getFlagFirstNoteActive(int channel);
     virtual bool getLastTriggered(int channel, int* voice, Tone_c** tone);
-    virtual void setFlagFirstNoteActive(int channel, bool on);
+    void setFlagFirstNoteActive(int channel, bool on) override;
     virtual void setLastTriggered(int channel, Tone_c* tone);
     virtual void setOutIdx(int i);
     virtual void setResolution16th(double r);
@@ -126,10 +136,10 @@ public:
     virtual void noteOnCore(NoteC_c n, NoteC_c unfolded);
     virtual void noteOffCore(NoteC_c n);
     // The note table took the voice's note away, or it ended.
-    virtual void noteVanishes(int voice, int note);
+    void noteVanishes(int voice, int note) override;
     virtual void renderBSLC(int n);
-    virtual bool getFlagMonoLegato() { return legato; }
-    virtual bool getFlagMonoMode() { return voiceLimit == 1 && mono; }
+    bool getFlagMonoLegato() override { return legato; }
+    bool getFlagMonoMode() override { return voiceLimit == 1 && mono; }
     // L steps of 8 frames; 0 switches the delay off. Allocates: never on the
     // audio thread.
     virtual void defineModDelay(int steps);
@@ -166,6 +176,14 @@ public:
     static int foldNote(int note);
     static NoteC_c foldedNote(NoteC_c n);
 
+    // ---- NoteOwner_i: the counts the note table keeps ----
+    NoteCounts_c& getNoteCounts() override { return counts; }
+
+    // ---- ToneSource_i ----
+    float getToneAftertouch() override { return cc.pressure; }
+    float getToneAlternate() override { return alternate; }
+    float* getToneControllerPtr(ToneController_t c, bool minusOne) override;
+
     // ---- State for the plug-in object, the note table and the voices ----
     Lock_c& getProgramLock() { return programLock; }
     Lock_c& getParameterLock() { return parameterLock; }
@@ -189,6 +207,7 @@ public:
     void setSyncStart(int i, double start, bool relative);
     int getModDelay() const { return modDelay; }
     bool getFlagRendering() const { return renderingFlag.load(); }
+    void setFlagRendering(bool on) { renderingFlag.store(on); }
     void setFlagAlwaysRender(bool on) { alwaysRender = on; }
     void setFlagMono(bool on) { mono = on; }
     bool getFlagReceiveMIDI() const { return receiveMidi.load(); }
@@ -201,12 +220,12 @@ public:
     bool getFlagDrumMode() const { return drumMode; }
     bool getFlagAccChVol() const { return acceptChVol; }
     // Kept by the note table.
-    int getSoundingNotes() const { return soundingNotes; }
-    void setSoundingNotes(int n) { soundingNotes = n; }
-    int getHeldNotes() const { return heldNotes; }
-    void setHeldNotes(int n) { heldNotes = n; }
-    bool getFlagNoteStarted() const { return noteStarted; }
-    void setFlagNoteStarted(bool on) { noteStarted = on; }
+    int getSoundingNotes() const { return counts.sounding; }
+    void setSoundingNotes(int n) { counts.sounding = n; }
+    int getHeldNotes() const { return counts.held; }
+    void setHeldNotes(int n) { counts.held = n; }
+    bool getFlagNoteStarted() const { return counts.noteStarted; }
+    void setFlagNoteStarted(bool on) { counts.noteStarted = on; }
     int getNoteStamp(int note) const { return noteStamp[clampNote(note)]; }
     NoteC_c getNoteRecord(int note) const { return noteRecord[clampNote(note)]; }
     int getRpnNumber() const { return rpnNumber; }
@@ -256,9 +275,7 @@ protected:
     // Current values jump to their raw targets.
     void jumpToRaw();
 
-    int32_t soundingNotes = 0;
-    int32_t heldNotes = 0;
-    bool noteStarted = false;
+    NoteCounts_c counts;
     std::atomic<bool> renderingFlag { true };
     bool alwaysRender = false;
 

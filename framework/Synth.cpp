@@ -197,7 +197,7 @@ void Synth::close()
     // the shutdown or restarts the idle timer after it.
     loading.store(true);
     ready.store(false);
-    while (inBlock.load()) {
+    while (audioRunning()) {
         OsLib_c::xSleep(ResumePoll);
     }
     if (opened) {
@@ -296,7 +296,7 @@ void Synth::resume()
         initECS();
         loading.store(true);
         ready.store(false);
-        while (inBlock.load()) {
+        while (audioRunning()) {
             OsLib_c::xSleep(ResumePoll);
         }
         // Only now: the stored table replaces the records the audio thread reads.
@@ -317,6 +317,10 @@ void Synth::resume()
             if (fxTab[i] != nullptr) {
                 fxTab[i]->resume();
             }
+        }
+        // The host is asked here, before the first block, never from a block.
+        if (!outputsValidated.load()) {
+            validateOutputs();
         }
         loading.store(false);
         checkSetFlagReady();

@@ -31,6 +31,7 @@
 #include "framework/SynthReactions.h"
 #include "framework/SysGlo.h"
 #include "framework/Tempo.h"
+#include "framework/ToneHost.h"
 #include "framework/UndoHandler.h"
 #include "platform/vst2/AudioEffectX.h"
 
@@ -65,6 +66,7 @@ class Synth : public AudioEffectX,
               public NoteTableHost_i,
               public LearnHost_i,
               public InstrumentHost_i,
+              public ToneHost_i,
               public ModuleRecords_i {
 public:
     static constexpr int RegModMax = 1024;
@@ -232,7 +234,8 @@ public:
     // (resume, idle). Blocks that find the outputs not validated ask for it
     // through serviceOutputValidation.
     virtual void validateOutputs();
-    // Runs a validation that a block asked for; for the idle routine.
+    // Runs a validation that a block asked for (nothing when none did); for
+    // the idle routine.
     void serviceOutputValidation();
     virtual void registerBuffer(int record, InBuffer2_c* buffer, bool alt, int part);
     virtual void registerRoute(const char* name, int record, InBuffer2_c* first, InBuffer2_c* second,
@@ -433,6 +436,14 @@ public:
     void incOffs(InBuffer2_c* buffer, int n) override;
     void resetOffs(InBuffer2_c* buffer) override;
     float* getModValues(int source) override;
+    // ToneHost_i: what the voices read.
+    ToneSource_i* getToneInstrument(int idx) override;
+    int getSysGloVal(int set, int column) override;
+    int getSynGloInsVal(int set, int column) override;
+    float getPitchBendFactor() override { return 1.0f; }
+    // The instrument in slot i as the renderer and the voices reach it;
+    // null when the slot is empty or holds another kind of part group.
+    Instrument_c* getInstrumentObject(int i) const;
 
     // ---- Note table and MIDI intake ----
     // The host's events for the coming block go to the instruments that
@@ -629,6 +640,9 @@ protected:
     };
 
     static void idleProc(void* user);
+    // A block or an event intake runs: events may arrive on another thread
+    // than the blocks, so the flag alone could be cleared under a block.
+    bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
@@ -675,6 +689,8 @@ protected:
     bool opened = false;
     bool sampleRateKnown = false;
     std::atomic<bool> outputsValidated { false };
+    // A block found the outputs not validated; the idle side validates.
+    std::atomic<bool> validationRequested { false };
     std::atomic<bool> inBlock { false };
     std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
@@ -741,7 +757,7 @@ protected:
         void updateEditor() override { }
         void updateHostDisplay() override { synth->updateHostDisplay(); }
         void updateOutBuf() override { synth->updateOutBuf(); }
-        void requestOutputValidation() override { }
+        void requestOutputValidation() override { synth->validationRequested.store(true); }
 
     private:
         Synth* synth;
@@ -771,6 +787,9 @@ protected:
     // Instrument and note rendering: the modulation value arrays, one value
     // per 8 frames of a sub-block.
     float modValues[ModSources][ModSteps] = {};
+    // The block's input read positions (left, right), moved along the block
+    // by the instruments; null while the object has no inputs.
+    float* inputReadPos[2] = {};
 
     // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
     // Buffered preset chunk: added with the program files.

@@ -2,6 +2,7 @@
 // routine that drains the one for the idle side.
 #include "framework/AudioThreadMark.h"
 #include "framework/DenormalsOff.h"
+#include "framework/Instrument.h"
 #include "framework/OutermostCall.h"
 #include "framework/Part.h"
 #include "framework/Synth.h"
@@ -16,23 +17,32 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     if (frames < 1)
         return;
-    // The inputs are copied in here with the audio buffers.
-    (void)inputs;
-    const int count = getAeffect()->numOutputs;
-    for (int i = 0; outputs != nullptr && i < count; ++i) {
-        if (outputs[i] != nullptr)
-            std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(frames));
-    }
+    AudioThreadMark_c mark;
+    if (numInputs > 0)
+        prepareInput(inputs, frames);
+    clearOut(outputs, frames);
+    makeOptOut(outputs);
     processAll(frames);
 }
 
 // The host's outputs are added to, so they keep what they hold.
-void Synth::process(float** inputs, float** /*outputs*/, VstInt32 frames)
+void Synth::process(float** inputs, float** outputs, VstInt32 frames)
 {
     if (frames < 1)
         return;
-    (void)inputs;
+    AudioThreadMark_c mark;
+    if (numInputs > 0)
+        prepareInput(inputs, frames);
+    makeOptOut(outputs);
     processAll(frames);
+}
+
+void Synth::prepareInput(float** inputs, int frames)
+{
+    outputConfig.prepareInput(inputs, frames);
+    // The instruments read the block from here and move along it.
+    inputReadPos[0] = outputConfig.getInputLeft();
+    inputReadPos[1] = outputConfig.getInputRight();
 }
 
 void Synth::processAll(int frames)
@@ -47,8 +57,10 @@ void Synth::processAll(int frames)
     audioEntryCounter.fetch_add(1);
     if (loading.load() || !ready.load()) {
         if (!loading.load()) {
-            if (!outputsValidated.load())
-                validateOutputs();
+            // Never the host from here: hosts that take every output as
+            // connected validate at once, the others through the idle side.
+            if (!outputsValidated.load() && outputConfig.ensureValidated())
+                outputsValidated.store(true);
             checkSetFlagReady();
         }
         if (loading.load() || !ready.load()) {
@@ -63,7 +75,14 @@ void Synth::processAll(int frames)
         processRTCmd(cmd);
     {
         DenormalsOff_c denormalsOff;
-        // The instruments and FX objects render here (with the instrument).
+        for (int i = 0; i < numIns; ++i) {
+            if (Instrument_c* ins = getInstrumentObject(i))
+                ins->processAll(frames);
+        }
+        for (int i = 0; i < numFx; ++i) {
+            if (Instrument_c* fx = dynamic_cast<Instrument_c*>(getFx(i)))
+                fx->processAll(frames);
+        }
     }
     framesProcessed.fetch_add(static_cast<uint32_t>(frames));
     // Free-running: it wraps (without overflowing) after a day or so.
@@ -95,7 +114,11 @@ void Synth::getHostTempoInfo()
 
 void Synth::notifyBPMChange()
 {
-    // The instruments hear of it with the instrument.
+    // The instruments are registered parts or not: they always hear of it.
+    for (int i = 0; i < numIns; ++i) {
+        if (Instrument_c* ins = getInstrumentObject(i))
+            ins->notifyBPMChange();
+    }
     for (int i = 0; i < regModCount; ++i) {
         const RegMod_t& r = regMod[i];
         if (r.parts == nullptr || r.count < 1 || r.parts[0] == nullptr || !r.parts[0]->needsBPM())
@@ -179,14 +202,21 @@ void Synth::processRTCmd(HoldData_c cmd)
     case 0:
         break;
     case 'Q':
-    case 'X':
-        // A note for instrument a: played with the instrument.
+    case 'X': {
+        // A note for instrument a, packed as status | data1 << 8 | data2 << 16.
+        if (Instrument_c* ins = getInstrumentObject(cmd.a)) {
+            const unsigned char bytes[3] = { static_cast<unsigned char>(cmd.b & 0xFF),
+                static_cast<unsigned char>((cmd.b >> 8) & 0x7F), static_cast<unsigned char>((cmd.b >> 16) & 0x7F) };
+            if (bytes[0] >= 0x80)
+                ins->processMidi(bytes, cmd.command == 'Q');
+        }
         break;
+    }
     case 'R':
         MidiReset();
         break;
     case 'S':
-        // All notes of instrument a off: with the note table.
+        AllNotesOff(cmd.a);
         break;
     case 'Y':
         // The learned controllers sent out: with MIDI learn.
@@ -285,6 +315,7 @@ void Synth::SynthIdle()
     OutermostCall_c call(idleNesting);
     if (!call.isOutermost())
         return;
+    serviceOutputValidation();
     HoldData_c cmd;
     while (guiCmdBuffer.unholdEvent(&cmd))
         processGuiHoldBufferCmd(cmd);

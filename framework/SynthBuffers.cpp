@@ -1,5 +1,6 @@
 // The plug-in object's audio buffers, routes, outputs and inputs.
 #include "framework/InBuffer2.h"
+#include "framework/Instrument.h"
 #include "framework/Synth.h"
 
 void Synth::initAudioCopyBuffers()
@@ -27,6 +28,10 @@ void Synth::validateOutputs()
 
 void Synth::serviceOutputValidation()
 {
+    // Only on request: the idle routine may run on a timer thread of its
+    // own, and a validation nobody asked for would run beside resume's.
+    if (!validationRequested.exchange(false))
+        return;
     if (!outputConfig.areOutputsValidated() || !outputsValidated.load())
         validateOutputs();
 }
@@ -52,11 +57,6 @@ void Synth::makeOptOut(float** outputs)
 {
     followValidation(outputsValidated, outputConfig);
     outputConfig.makeOptOut(outputs);
-}
-
-void Synth::prepareInput(float** inputs, int frames)
-{
-    outputConfig.prepareInput(inputs, frames);
 }
 
 void Synth::setInsOutIdx(int instrument)
@@ -107,4 +107,10 @@ int Synth::OutputHost::getOutputSelection(int instrument)
 void Synth::OutputHost::setOutputSelection(int instrument, int value)
 {
     synth->synGloIns.setParaVal(instrument, SynGloIns_c::OutputSelection, value);
+}
+
+void Synth::setOutIdx(int instrument, int v)
+{
+    if (Instrument_c* ins = getInstrumentObject(instrument))
+        ins->setOutIdx(v);
 }

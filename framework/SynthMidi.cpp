@@ -1,9 +1,12 @@
 // The plug-in object's MIDI intake and note calls: host events into the
 // instruments, notes into the note table and its voices, the resets.
 #include "foundation/OsLib.h"
+#include "framework/AudioThreadMark.h"
+#include "framework/Instrument.h"
 #include "framework/MidiIntake.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
+#include "framework/Tone.h"
 
 namespace {
 
@@ -14,6 +17,8 @@ int clampInt(int v, int lo, int hi)
 
 } // namespace
 
+// A slot may hold any part group that takes MIDI (a product's own kind, a
+// test's recorder), not only an Instrument_c.
 MidiInstrument_i* Synth::getMidiInstrument(int instrument) const
 {
     return dynamic_cast<MidiInstrument_i*>(getInstrument(instrument));
@@ -31,11 +36,20 @@ int Synth::getMilliseconds()
 
 VstInt32 Synth::processEvents(VstEvents* events)
 {
-    if (events == nullptr || events->numEvents <= 0 || loading.load()) {
+    if (events == nullptr || events->numEvents <= 0) {
+        return 1;
+    }
+    AudioThreadMark_c mark;
+    // As a block does: announced before "loading" is looked at, so a resume
+    // or bank load either waits for the intake or the intake sees it.
+    inBlock.store(true);
+    audioEntryCounter.fetch_add(1);
+    if (loading.load()) {
+        audioEntryCounter.fetch_sub(1);
+        inBlock.store(false);
         return 1;
     }
     inEventIntake.store(true);
-    audioEntryCounter.fetch_add(1);
     // The list is as long as numEvents says, past its declared two.
     VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
@@ -46,6 +60,8 @@ VstInt32 Synth::processEvents(VstEvents* events)
         }
     }
     inEventIntake.store(false);
+    audioEntryCounter.fetch_sub(1);
+    inBlock.store(false);
     return 1;
 }
 
@@ -111,7 +127,11 @@ int Synth::noteOn(int instrument, NoteC_c note, NoteC_c unfolded)
         return -1;
     }
     synGloIns.setParaVal(instrument, SynGloIns_c::NotesOn, owner->getNoteCounts().sounding);
+    showActivity(instrument);
     prepProc(instrument, entry, reused, unfolded);
+    if (Instrument_c* ins = getInstrumentObject(instrument)) {
+        ins->setLastTriggered(note.channel, getTone(entry));
+    }
     return entry;
 }
 
@@ -139,6 +159,7 @@ void Synth::noteOff(int instrument, NoteC_c note)
         if (owner != nullptr) {
             synGloIns.setParaVal(instrument, SynGloIns_c::NotesOn, owner->getNoteCounts().sounding);
         }
+        showActivity(instrument);
         if (NoteVoice_i* v = getNoteVoice(entry)) {
             NoteC_c off = note;
             off.velocity = polyNoteTable.getEntry(entry).velocity;
@@ -191,6 +212,7 @@ void Synth::finishVoiceCore(int voice, bool keep)
     }
     if (e.instrument >= 0 && e.instrument < numIns) {
         synGloIns.setParaVal(e.instrument, SynGloIns_c::NotesOn, owner->getNoteCounts().sounding);
+        showActivity(e.instrument);
     }
 }
 
@@ -211,6 +233,7 @@ void Synth::quickFadeOutVoice(int voice)
     const PolyNote_c& e = polyNoteTable.getEntry(voice);
     if (e.owner != nullptr && e.instrument >= 0 && e.instrument < numIns) {
         synGloIns.setParaVal(e.instrument, SynGloIns_c::NotesOn, e.owner->getNoteCounts().sounding);
+        showActivity(e.instrument);
     }
     if (NoteVoice_i* v = getNoteVoice(voice)) {
         v->quickFadeOut();
@@ -268,6 +291,8 @@ void Synth::MidiReset()
     }
     AllNotesOff(16);
     polyNoteTable.reset(true);
+    // Notes queued from the editor would start again after the reset.
+    rtCmdBuffer.resetMIDI();
 }
 
 void Synth::processMidiFx(unsigned char* bytes)
@@ -295,6 +320,9 @@ void Synth::triggerNote(int /*instrument*/, Note_c note)
     }
     NoteC_c n(clampInt(note.note, 0, 127), clampInt(note.velocity, 0, 127), 0);
     holdProcNoteOn(0, &n, true);
+    if (Instrument_c* ins = getInstrumentObject(0)) {
+        ins->setFlagRendering(true);
+    }
 }
 
 namespace {
@@ -333,4 +361,11 @@ int Synth::getOverlapVeloLo(int instrument, int value)
 int Synth::getOverlapVeloHi(int instrument, int value)
 {
     return overlap(this, &synGloIns, numIns, instrument, value, false, true);
+}
+
+void Synth::setFlagAccChVol(int instrument, bool on)
+{
+    if (Instrument_c* ins = getInstrumentObject(instrument)) {
+        ins->setFlagAccChVol(on);
+    }
 }

@@ -4,11 +4,3 @@
 // its own.
 #include "framework/Synth.h"
 
-// ---- Audio buffers, routing and outputs ----
-
-// The instrument learns its output channel once instruments exist.
-void Synth::setOutIdx(int /*instrument*/, int /*v*/) { }
-
-// ---- Note table and MIDI intake ----
-
-void Synth::setFlagAccChVol(int /*instrument*/, bool /*on*/) { }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "framework/InstrumentHost.h"
 #include "framework/Note.h"
+#include "framework/NoteTableHost.h"
 #include "framework/PartGroup.h"
 
 #include <cstdint>
@@ -46,7 +48,10 @@ struct ToneModList_t {
 // The owner defines its sources and destinations after create. A
 // destination it does not define points at a sink of this voice that no
 // list ever writes, so a stored slot naming one stays silent.
-class Tone_c : public PartGroup_c {
+//
+// The instrument renders it as an InstrumentVoice_i; the plug-in object's
+// note calls start and end it as a NoteVoice_i.
+class Tone_c : public PartGroup_c, public InstrumentVoice_i, public NoteVoice_i {
 public:
     static constexpr int MaxSources = 48;
     static constexpr int MaxDests = 192;
@@ -59,6 +64,7 @@ public:
     explicit Tone_c(bool useScaled);
     ~Tone_c() override { }
 
+    using PartGroup_c::NoteOff;
     using PartGroup_c::prepProc;
 
     // Group's, then the aftertouch smoothing for the rate.
@@ -74,10 +80,17 @@ public:
     virtual void create(ToneHost_i* synth, Part_c* matrixPart, int index, float* saveBlock, float* liveBlock,
         int liveBytes, int amountBytes);
     // Note start: see Tone.cpp. Nothing without a plug-in object.
-    virtual void prepProc(int idx, NoteC_c n, bool first, bool second);
-    virtual void setAftertouch(float v) { atTarget = v; }
+    void prepProc(int idx, NoteC_c n, bool first, bool second) override;
+    // The group's note end and fade-out, for the note calls.
+    void NoteOff(int idx, NoteC_c n) override { PartGroup_c::NoteOff(idx, n); }
+    void quickFadeOut() override { PartGroup_c::quickFadeOut(); }
+    void setAftertouch(float v) override { atTarget = v; }
     // False while the voice still sounds; the base has nothing to sound.
-    virtual bool render(int /*n*/) { return true; }
+    bool render(int /*n*/) override { return true; }
+    // Whether the instrument keeps the voice reserved once it ends; set
+    // before every render.
+    void setKeep(bool on) override { keep = on; }
+    bool getKeep() const { return keep; }
     // Compiles the slots of part's set voiceIdx into the lists: slot i has
     // its source in column colSource + i and its destination in colDest + i
     // (negative = off); destinations destBase .. destBase + amountDests - 1
@@ -180,6 +193,7 @@ protected:
     int32_t amountBytes = 0;
     float atCoef = 0.0025f;
     ToneHost_i* host = nullptr;
+    bool keep = false;
     // The random generator's state, seeded apart for every voice.
     uint64_t rndState = 0;
 };

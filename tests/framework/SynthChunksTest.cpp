@@ -310,8 +310,12 @@ TEST(SynthChunksConcurrency, BankLoadsAndAudioBlocksNeverOverlap)
     for (int i = 0; i < 20; ++i)
         EXPECT_GT(synth.load(bank, false), 0);
     const uint32_t framesBefore = synth.getFramesProcessed();
-    for (int wait = 0; wait < 2000 && synth.getFramesProcessed() == framesBefore; ++wait)
+    // A bank load leaves the outputs to be validated again, which the idle
+    // side does once a block has asked for it.
+    for (int wait = 0; wait < 2000 && synth.getFramesProcessed() == framesBefore; ++wait) {
+        synth.SynthIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     stop.store(true);
     audio.join();
     EXPECT_NE(synth.getFramesProcessed(), framesBefore);

@@ -52,6 +52,9 @@ public:
             false)
     {
     }
+    // The idle timer's callback would reach the virtual operations while
+    // the derived object goes away.
+    ~LearnSynth() override { idleTimer.stopTimer(); }
     void initECS() override { }
     void processReplacing(float**, float**, VstInt32) override { }
     void markOpened() { opened = true; }

@@ -5,9 +5,13 @@
 #include "platform/vst2/PluginEntry.h"
 #include "platform/vst2/VstText.h"
 
+#include "foundation/BlockSize.h"
+#include "framework/PolyNoteTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -42,10 +46,29 @@ void TestProduct::open()
     if (insTab != nullptr) {
         insTab[0] = &instrument;
     }
+    if (voiceTab != nullptr) {
+        voiceTab[0] = &voice;
+    }
+    // Buffers, records and routes are made once; an object opened again
+    // after a close registers them again with the new registry.
+    if (!hostIn.isReady()) {
+        hostIn.create("Host In", MaxBlockSize, 2, NullBuffer);
+        hostOut.create("Host Out", MaxBlockSize, 2, NullBuffer);
+        voiceBus.create("Voices", MaxBlockSize, 2, NullBuffer, false, true);
+        matrix.route(0, 0, TestVoice::SrcVelocity, 25, TestVoice::DestLevel);
+    }
+    instrument.create(this, 0, 1, false);
+    instrument.bind(gains, &voiceBus);
+    voice.bind(this, &matrix, &voiceBus);
+    registerFirstModul(&instrumentRecord, &instrument, 0, 1, RMG_Global, SaveMode_Never);
+    registerBuffer(instrumentRecord, &hostIn, false, 0);
+    registerBuffer(-1, &voiceBus, false, -1);
+    registerRoute("Main", instrumentRecord, &hostOut, nullptr, nullptr, -1, -1);
     opened = getFlagInitialized();
     if (opened) {
         registerFirstModul(nullptr, &levels, 1, 1, RMG_Instrument, SaveMode_Always);
         fillTable();
+        gainsFromParameters();
         validateOutputs();
     }
     openingCounter = 0;
@@ -92,17 +115,93 @@ void TestProduct::editorSetDirty(int local, bool /*now*/)
     }
 }
 
-void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
+// The gains follow the parameter set; read once per block.
+void TestProduct::gainsFromParameters()
 {
     const float volume = levels.getPara01(0, kVolume);
     const float balance = levels.getPara01(0, kBalance);
-    const float gain[2]
-        = { volume * std::min(1.0f, 2.0f * (1.0f - balance)), volume * std::min(1.0f, 2.0f * balance) };
+    gains[0].store(volume * std::min(1.0f, 2.0f * (1.0f - balance)));
+    gains[1].store(volume * std::min(1.0f, 2.0f * balance));
+}
+
+void TestProduct::passStraight(float** inputs, float** outputs, VstInt32 frames)
+{
+    const float gain[2] = { gains[0].load(), gains[1].load() };
     for (int c = 0; c < 2; ++c) {
-        for (VstInt32 n = 0; n < sampleFrames; ++n) {
+        for (VstInt32 n = 0; n < frames; ++n) {
             outputs[c][n] = gain[c] * inputs[c][n];
         }
     }
+}
+
+void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    if (sampleFrames < 1 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr
+        || inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) {
+        return;
+    }
+    gainsFromParameters();
+    instrument.latchGains();
+    // The output buffer holds this block's arrays, whatever outputs the
+    // host has connected.
+    hostOut.setBufPtr(outputs);
+    // A block longer than the input copies that works in place cannot be
+    // copied first: it goes the straight way, which reads each sample
+    // before it writes it.
+    const bool inPlace = inputs[0] == outputs[0] || inputs[0] == outputs[1] || inputs[1] == outputs[0]
+        || inputs[1] == outputs[1];
+    if (inPlace && sampleFrames > outputConfig.getInputCopyFrames()) {
+        passStraight(inputs, outputs, sampleFrames);
+        return;
+    }
+    // Only the audio thread adds to the frame count, so an unchanged count
+    // tells that the object rendered nothing.
+    const uint32_t before = getFramesProcessed();
+    Synth::processReplacing(inputs, outputs, sampleFrames);
+    if (getFramesProcessed() == before) {
+        passStraight(inputs, outputs, sampleFrames);
+    } else {
+        blocks.fetch_add(1);
+    }
+}
+
+void TestProduct::prepareInput(float** inputs, int frames)
+{
+    Synth::prepareInput(inputs, frames);
+    // The input is copied before the outputs are cleared: a host may hand
+    // the same arrays in and out.
+    float* copy[2] = { outputConfig.getInputCopy(0), outputConfig.getInputCopy(1) };
+    float** read0 = getInputReadPos(0);
+    float** read1 = getInputReadPos(1);
+    if (copy[0] != nullptr && copy[1] != nullptr && *read0 != nullptr && *read1 != nullptr
+        && frames <= outputConfig.getInputCopyFrames()) {
+        if (*read0 != copy[0]) {
+            std::memcpy(copy[0], *read0, sizeof(float) * static_cast<size_t>(frames));
+        }
+        if (*read1 != copy[1]) {
+            std::memcpy(copy[1], *read1, sizeof(float) * static_cast<size_t>(frames));
+        }
+        *read0 = copy[0];
+        *read1 = copy[1];
+    }
+    float* read[2] = { *read0, *read1 };
+    if (read[0] != nullptr && read[1] != nullptr) {
+        hostIn.setBufPtr(read);
+    }
+}
+
+// The sound replaces what the outputs hold, as processReplacing's does.
+void TestProduct::process(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    processReplacing(inputs, outputs, sampleFrames);
+}
+
+void TestProduct::processGuiHoldBufferCmd(HoldData_c cmd)
+{
+    if (cmd.command == 'M' || cmd.command == 'N') {
+        lastGuiCmd.store(cmd.command << 16 | (cmd.a & 0xFF) << 8 | (cmd.b & 0xFF));
+    }
+    Synth::processGuiHoldBufferCmd(cmd);
 }
 
 void TestProduct::getParameterDisplay(VstInt32 index, char* text)
@@ -170,6 +269,18 @@ VstIntPtr TestProduct::vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f)
         return isIdleTimerRunning();
     case QueryDirty:
         return dirty.exchange(0);
+    case QuerySounding:
+        return getPolyNoteTable()->getSoundingCount();
+    case QueryHeld:
+        return getPolyNoteTable()->getHeldCount();
+    case QueryVoiceNote: {
+        NoteC_c note;
+        return getPolyNoteTable()->getNote(0, &note) ? note.note : -1;
+    }
+    case QueryLastGuiCmd:
+        return lastGuiCmd.load();
+    case QueryBlocks:
+        return blocks.load();
     default:
         return 0;
     }

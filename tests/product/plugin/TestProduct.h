@@ -1,15 +1,23 @@
 #pragma once
 
+#include "framework/InBuffer2.h"
 #include "framework/Part.h"
-#include "framework/PartGroup.h"
 #include "framework/Synth.h"
+#include "tests/product/plugin/TestInstrument.h"
+#include "tests/product/plugin/TestVoice.h"
 
 #include <atomic>
 
 // A stereo effect on the framework's plug-in object: volume and balance as
 // host parameters and an audio path that passes the input through with
-// them. Its one instrument slot holds an empty part group, so the object
-// becomes ready as a product with its instruments does.
+// them. The path runs as a product's does: the host's arrays go into
+// registered buffers, the instrument renders from its input buffer to the
+// output buffer a route gave it, and the MIDI notes it receives start its
+// voice, whose modulation matrix routes the note's velocity into a level
+// the voice adds to the sound (25 % of the velocity by default).
+//
+// A block that finds the object not ready (no usable sample rate yet)
+// still passes the input through, straight.
 //
 // vendorSpecific ('MiTp', query) answers the object's state to tests; see
 // the Query enum.
@@ -31,6 +39,13 @@ public:
         QueryOpeningCounter = vstFourCC("OCnt"),
         QueryTimer = vstFourCC("Timr"), // the idle timer runs
         QueryDirty = vstFourCC("Drty"), // entries marked for the editor since the last query, one bit each
+        QuerySounding = vstFourCC("Snd?"), // note-table entries that sound
+        QueryHeld = vstFourCC("Hld?"), // note-table entries whose key is down
+        QueryVoiceNote = vstFourCC("VNot"), // the note of entry 0, or -1
+        // The last program or bank command the idle side took from its
+        // ring: command << 16 | instrument << 8 | value; 0 for none.
+        QueryLastGuiCmd = vstFourCC("GuiC"),
+        QueryBlocks = vstFourCC("Blks"), // blocks the plug-in object rendered
     };
 
     explicit TestProduct(audioMasterCallback audioMaster);
@@ -40,6 +55,9 @@ public:
     void closeShutdown() override;
     void initECS() override { }
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void prepareInput(float** inputs, int frames) override;
+    void processGuiHoldBufferCmd(HoldData_c cmd) override;
 
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterLabel(VstInt32 index, char* text) override;
@@ -51,16 +69,10 @@ public:
     void editorSetDirty(int local, bool now) override;
 
 private:
-    // The instrument slot: counts its resumes.
-    class PassThrough : public PartGroup_c {
-    public:
-        void resume() override
-        {
-            ++resumes;
-            PartGroup_c::resume();
-        }
-        std::atomic<int> resumes { 0 };
-    };
+    // Left and right gains from volume and balance.
+    void gainsFromParameters();
+    // The host's arrays without the plug-in object: input times the gains.
+    void passStraight(float** inputs, float** outputs, VstInt32 frames);
 
     // Volume and balance of the one instrument memory, as 0..1000.
     class Levels : public Part_c {
@@ -73,7 +85,16 @@ private:
     // with the volume.
     void fillTable();
 
-    PassThrough instrument;
     Levels levels;
     std::atomic<unsigned> dirty { 0 };
+    std::atomic<float> gains[2] = { 1.0f, 1.0f };
+    InBuffer2_c hostIn;
+    InBuffer2_c hostOut;
+    InBuffer2_c voiceBus;
+    TestMatrix matrix { 1 };
+    TestInstrument instrument;
+    TestVoice voice;
+    int instrumentRecord = -1;
+    std::atomic<int32_t> lastGuiCmd { 0 };
+    std::atomic<int32_t> blocks { 0 };
 };

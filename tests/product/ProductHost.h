@@ -1,0 +1,122 @@
+#pragma once
+
+// The test product loaded from its shared library and driven only through
+// the AEffect record, with a host that answers its product and vendor texts.
+#include "platform/vst2/VstRecords.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace product_test {
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+constexpr VstInt32 kProduct = vstFourCC("MiTp");
+
+struct Host {
+    static inline std::string product;
+    static inline std::string vendor;
+    static inline VstIntPtr vendorVersion = 0;
+    static inline int wantMidi = 0;
+
+    static void reset()
+    {
+        product = "mirandel test host";
+        vendor = "mirandel";
+        vendorVersion = 0;
+        wantMidi = 0;
+    }
+
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+    {
+        switch (opcode) {
+        case audioMasterVersion:
+            return kVstVersion;
+        case audioMasterWantMidi:
+            ++wantMidi;
+            return 1;
+        case audioMasterGetProductString:
+            std::strcpy(static_cast<char*>(ptr), product.c_str());
+            return 1;
+        case audioMasterGetVendorString:
+            std::strcpy(static_cast<char*>(ptr), vendor.c_str());
+            return 1;
+        case audioMasterGetVendorVersion:
+            return vendorVersion;
+        default:
+            return 0;
+        }
+    }
+};
+
+struct Product : ::testing::Test {
+    // Kept mapped after dlclose: the Mac OS X stand-in keeps its interned
+    // constant strings for the life of the process, as the system does, and
+    // unmapping the plug-in would orphan them.
+    void* library = dlopen(MIRANDEL_TEST_PRODUCT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    Entry entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    std::vector<AEffect*> made;
+
+    void SetUp() override
+    {
+        ASSERT_NE(library, nullptr) << dlerror();
+        ASSERT_NE(entry, nullptr);
+        Host::reset();
+    }
+    ~Product() override
+    {
+        for (AEffect* e : made) {
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+        }
+        if (library != nullptr) {
+            dlclose(library);
+        }
+    }
+    // A new object, not opened.
+    AEffect* make()
+    {
+        AEffect* e = entry(Host::callback);
+        if (e != nullptr) {
+            made.push_back(e);
+        }
+        return e;
+    }
+    static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+        void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    static VstIntPtr ask(AEffect* e, const char (&query)[5])
+    {
+        return call(e, effVendorSpecific, kProduct, vstFourCC(query));
+    }
+    static void resume(AEffect* e) { call(e, effMainsChanged, 0, 1); }
+    static void suspend(AEffect* e) { call(e, effMainsChanged, 0, 0); }
+    void close(AEffect* e)
+    {
+        call(e, effClose);
+        std::erase(made, e);
+    }
+    // One block of distinct samples; the outputs it gave.
+    static std::vector<float> block(AEffect* e, int frames = 64)
+    {
+        std::vector<float> in[2] = { std::vector<float>(frames), std::vector<float>(frames) };
+        std::vector<float> out[2] = { std::vector<float>(frames, 9.0f), std::vector<float>(frames, 9.0f) };
+        for (int n = 0; n < frames; ++n) {
+            in[0][n] = 0.01f * static_cast<float>(n);
+            in[1][n] = -0.02f * static_cast<float>(n);
+        }
+        float* ins[2] = { in[0].data(), in[1].data() };
+        float* outs[2] = { out[0].data(), out[1].data() };
+        e->processReplacing(e, ins, outs, frames);
+        std::vector<float> both = out[0];
+        both.insert(both.end(), out[1].begin(), out[1].end());
+        return both;
+    }
+};
+
+} // namespace product_test
