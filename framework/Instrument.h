@@ -149,6 +149,8 @@ public:
     virtual void AllNotesOff(int channel);
     virtual void offerSync(int a, int b, int c);
     virtual void next16th() { }
+    using Part_c::getInBuf;
+    using Part_c::getOutBuf;
     virtual InBuffer2_c* getInBuf(int /*i*/) { return nullptr; }
     virtual InBuffer2_c* getOutBuf(int /*i*/) { return nullptr; }
     virtual void renderBSL(int n) { renderBSLC(n); }

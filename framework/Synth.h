@@ -220,9 +220,9 @@ public:
     PartGroup_c* getInstrument(int i) const;
     PartGroup_c* getVoice(int i) const;
     PartGroup_c* getFx(int i) const;
-    SysGlo_c* getSysGlo() { return &sysGlo; }
+    SysGlo_c* getSysGlo() override { return &sysGlo; }
     SynGlo_c* getSynGlo() { return &synGlo; }
-    SynGloIns_c* getSynGloIns() { return &synGloIns; }
+    SynGloIns_c* getSynGloIns() override { return &synGloIns; }
     NoteFreqTable_c* getNoteFreqTable() { return &noteFreqTable; }
     const char* getProductName() const { return productName; }
     const char* getUniqueIds() const { return uniqueIds; }
@@ -265,7 +265,7 @@ public:
     virtual void PlaybackStarted() { }
     virtual void PlaybackStopped() { }
     // The transport position in the bar (see Tempo.h); true while playing.
-    virtual bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar);
+    bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
     // Commands to the audio thread and to the idle side; false when dropped.
     // A dropped 'P' frees its text (p, from malloc), which the idle side
     // frees once shown.
@@ -455,23 +455,23 @@ public:
     virtual void rememberEvent(int delta, unsigned char* bytes);
     virtual bool InsOnCh(int channel, int instrument);
     // Channel, key range and velocity range of the instrument.
-    virtual bool InstrumentWants(int instrument, NoteC_c note);
+    bool InstrumentWants(int instrument, NoteC_c note) override;
     virtual int getKeyboardIdx(NoteC_c note) { return note.channel; }
     // The voice the note sounds on, or -1.
-    virtual int noteOn(int instrument, NoteC_c note, NoteC_c unfolded);
-    virtual void noteOff(int instrument, NoteC_c note);
-    virtual void DrumNoteOn(int instrument, NoteC_c note, NoteC_c unfolded);
+    int noteOn(int instrument, NoteC_c note, NoteC_c unfolded) override;
+    void noteOff(int instrument, NoteC_c note) override;
+    void DrumNoteOn(int instrument, NoteC_c note, NoteC_c unfolded) override;
     virtual void prepProc(int instrument, int voice, bool reused, NoteC_c unfolded);
     // 16: every instrument.
-    virtual void AllNotesOff(int instrument);
-    virtual void hardNoteOff(int instrument);
+    void AllNotesOff(int instrument) override;
+    void hardNoteOff(int instrument) override;
     void quickFadeOutVoice(int voice) override;
     virtual void quickFadeOutIns(int instrument);
-    virtual void finishVoice(int voice) { finishVoiceCore(voice, false); }
-    virtual void semifinishVoice(int voice);
+    void finishVoice(int voice) override { finishVoiceCore(voice, false); }
+    void semifinishVoice(int voice) override;
     virtual void finishVoiceCore(int voice, bool keep);
     virtual void MidiReset();
-    virtual void processMidiFx(unsigned char* bytes);
+    void processMidiFx(unsigned char* bytes) override;
     // A note the editor plays; the note is pulled into range and written back.
     virtual void holdProcNoteOn(int instrument, NoteC_c* note, bool viaQueue);
     virtual void triggerNote(int instrument, Note_c note);
@@ -492,7 +492,7 @@ public:
 
     // MIDI learn.
     // Every controller message of instrument 0 but 0, 32 and 123..127.
-    virtual void processMidiCC(unsigned char* bytes);
+    void processMidiCC(unsigned char* bytes) override;
     virtual void CCsetParameter(int channel, int cc, int value);
     // A learned write, on the audio thread: no 'Y', no host notification.
     virtual void CCsetParameterCore(int entry, Part_c* part, int instrument, int parameter, float v, bool negative);
