@@ -260,13 +260,18 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         // The host's program change.
         setProgramCore(cmd.b);
         break;
-    // 26 and 27 (undo), 29 (a host parameter), 'K' and 'N' (bank changes):
-    // with their owners.
+    case 'K':
+        // A bank change from the parameter side.
+        setInsBnk(cmd.a, cmd.b, false);
+        break;
+    case 'N':
+        // A bank change from MIDI.
+        setInsBnk(cmd.a, cmd.b, true);
+        break;
+    // 26 and 27 (undo), 29 (a host parameter): with their owners.
     case 26:
     case 27:
     case 29:
-    case 'K':
-    case 'N':
         break;
     default:
         processGUICmd(cmd.command, cmd.a, cmd.b, cmd.p);
