@@ -66,6 +66,7 @@ void TestProduct::open()
     registerRoute("Main", instrumentRecord, &hostOut, nullptr, nullptr, -1, -1);
     opened = getFlagInitialized();
     if (opened) {
+        levels.owner = this;
         registerFirstModul(nullptr, &levels, 1, 1, RMG_Instrument, SaveMode_Always);
         fillTable();
         gainsFromParameters();
@@ -92,6 +93,14 @@ void TestProduct::Levels::getParaSetPtr(ParaSet_c** slot, int sets)
     paraSet->spreadPara();
 }
 
+void TestProduct::Levels::postprocessParaChange(int set, int column)
+{
+    Part_c::postprocessParaChange(set, column);
+    if (owner != nullptr) {
+        owner->gainsFromParameters();
+    }
+}
+
 void TestProduct::fillTable()
 {
     constexpr int InnerEntry = 2;
@@ -115,7 +124,7 @@ void TestProduct::editorSetDirty(int local, bool /*now*/)
     }
 }
 
-// The gains follow the parameter set; read once per block.
+// The gains from the parameter set, for the audio thread.
 void TestProduct::gainsFromParameters()
 {
     const float volume = levels.getPara01(0, kVolume);
@@ -140,7 +149,6 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
         || inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) {
         return;
     }
-    gainsFromParameters();
     instrument.latchGains();
     // The output buffer holds this block's arrays, whatever outputs the
     // host has connected.

@@ -79,6 +79,10 @@ private:
     public:
         void getParaSetPtr(ParaSet_c** slot, int sets) override;
         int getChunkId() override { return vstFourCC("Lvls"); }
+        // The gains follow every write on the writing thread, so the
+        // audio thread only reads atomics.
+        void postprocessParaChange(int set, int column) override;
+        TestProduct* owner = nullptr;
     };
 
     // The table: volume and balance for the host; an inner entry linked
