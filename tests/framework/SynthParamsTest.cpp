@@ -82,6 +82,9 @@ public:
     {
     }
     ~ParamSynthT() override { idleTimer.stopTimer(); }
+    // The idle routine counts the global display down; a test that counts
+    // it itself stops the timer first.
+    void stopIdleTimer() { idleTimer.stopTimer(); }
 
     void initECS() override { }
 
@@ -387,6 +390,7 @@ TEST_F(SynthParams, EditorWriteShowsOnTheGlobalDisplay)
 {
     ParamSynth s(2);
     start(s);
+    s.stopIdleTimer();
     s.touchedControl(CutoffEntry);
     s.setParameterAutomated(CutoffEntry, 0.5f);
     EXPECT_EQ(s.globalText(0), "Cutoff 500 Hz");
