@@ -10,3 +10,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake")
 # the shared user data page at 0x7ffe0000, and every wine start dies with
 # "failed to map the shared user data". The variable means nothing elsewhere.
 set(MIRANDEL_EMULATOR_ENVIRONMENT "QEMU_RESERVED_VA=0x88000000")
+
+# SSE2 arithmetic as on x64: x87's wider intermediates round controller and
+# sample values differently from every other build, and the denormal guard
+# sets SSE's flush-to-zero, which x87 arithmetic ignores. Hosts may call with
+# the 4-byte stack alignment of the x86 Windows ABI, so functions realign it.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
