@@ -240,12 +240,6 @@ TEST(WaveROM3, AddHarmonicIgnoresWhatItCannotAdd)
 // the shared array stay consistent, and every table read is finite.
 TEST(WaveROM3Concurrency, InstancesComeAndGoOnManyThreads)
 {
-#if defined(_WIN32) && !defined(_WIN64)
-    // The x86 build runs under wine through qemu-user, whose emulation of
-    // many threads coming and going crashes the emulator itself; the sharing
-    // is checked natively under ThreadSanitizer.
-    GTEST_SKIP() << "many threads under qemu-user";
-#endif
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
