@@ -26,4 +26,5 @@ public:
     void* p = nullptr; // an object or a text, by command
     void* q = nullptr;
     unsigned char message[4] = { 0, 0, 0, 0 }; // a short MIDI message ('Q' and 'X')
+    float value = 0.0f; // a parameter value ('W')
 };
