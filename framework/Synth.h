@@ -503,7 +503,16 @@ public:
     virtual void sendParameterCC(int instrument, int entry);
     // One controller change to the host while it is sent at all.
     virtual void sendParameterCCCore(int channel, int controller, int value);
+    // True when a learned write of the parameter must wait for the idle side
+    // (command 'W'): its reactions ask the user, open files or write the
+    // settings store.
+    virtual bool learnedWriteNeedsIdleSide(Part_c* part, int parameter);
     ECS2_c* getECS2() { return &ecs2; }
+    // The program and bank steps of the learnable NRPNs.
+    static constexpr int NRPNPreviousProgram = 1024;
+    static constexpr int NRPNNextProgram = 1025;
+    static constexpr int NRPNPreviousBank = 1026;
+    static constexpr int NRPNNextBank = 1027;
     // LearnHost_i.
     int learnInstrumentCount() override { return numIns; }
     bool learnExcluded(int entry) override;
@@ -646,6 +655,8 @@ protected:
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
+    void stepByNRPN(int number, int value);
+    void learnedWriteOnIdleSide(const HoldData_c& write);
 
     // Member objects, in construction order.
     Compress_c compress;

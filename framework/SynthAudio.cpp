@@ -219,7 +219,10 @@ void Synth::processRTCmd(HoldData_c cmd)
         AllNotesOff(cmd.a);
         break;
     case 'Y':
-        // The learned controllers sent out: with MIDI learn.
+        if (cmd.b == -1)
+            sendParameterCC();
+        else
+            sendParameterCC(cmd.a, cmd.b);
         break;
     default:
         holdCmdtoGUI(cmd.command, cmd.a, cmd.b, cmd.p, nullptr, HD_Append);
@@ -251,6 +254,12 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         break;
     case 'O':
         setEditIns(cmd.a);
+        break;
+    case 'W':
+        learnedWriteOnIdleSide(cmd);
+        break;
+    case 'F':
+        handlePartFileIO(static_cast<Part_c*>(cmd.p), cmd.a, cmd.b, static_cast<const char*>(cmd.q));
         break;
     case 'P':
         tellUser(static_cast<const char*>(cmd.q), static_cast<const char*>(cmd.p));

@@ -4,7 +4,11 @@
 #include "framework/Synth.h"
 
 #include "foundation/OsLib.h"
+#include "framework/AudioThreadMark.h"
+#include "framework/EPAS.h"
+#include "framework/Parameter.h"
 #include "framework/Part.h"
+#include "framework/SynGloIns.h"
 #include "framework/SynGlo.h"
 #include "platform/vst2/VstRecords.h"
 
@@ -17,10 +21,41 @@ void Synth::processMidiCC(unsigned char* bytes)
     const int channel = bytes[0] & 0x0F;
     const int cc = bytes[1] & 0x7F;
     const int value = bytes[2] & 0x7F;
-    // Completed NRPNs (program and bank steps) come with the NRPN decoder.
+    int number = cc;
+    int data = value;
+    if (nrpn.decode(channel, &number, &data)) {
+        stepByNRPN(number, data);
+        return;
+    }
     if (ecs2.isArmed())
         ecs2.processCC(channel, cc, value);
     CCsetParameter(channel, cc, value);
+}
+
+// NRPNs 1024 to 1027 step the edit instrument's program and bank; the load
+// itself runs on the idle side.
+void Synth::stepByNRPN(int number, int value)
+{
+    if (value < 64)
+        return;
+    const int program = synGloIns.getParaVal(editIns, SynGloIns_c::Program);
+    const int bank = synGloIns.getParaVal(editIns, SynGloIns_c::Bank);
+    switch (number) {
+    case NRPNPreviousProgram:
+        queueCommand(CmdRing_t::Gui, 'M', editIns, program - 1, true);
+        break;
+    case NRPNNextProgram:
+        queueCommand(CmdRing_t::Gui, 'M', editIns, program + 1, true);
+        break;
+    case NRPNPreviousBank:
+        queueCommand(CmdRing_t::Gui, 'N', editIns, bank - 1, true);
+        break;
+    case NRPNNextBank:
+        queueCommand(CmdRing_t::Gui, 'N', editIns, bank + 1, true);
+        break;
+    default:
+        break;
+    }
 }
 
 void Synth::CCsetParameter(int channel, int cc, int value)
@@ -28,13 +63,40 @@ void Synth::CCsetParameter(int channel, int cc, int value)
     ecs2.CCsetParameter(channel, cc, value);
 }
 
-// The write path of host and editor parameter access (setParameterCore and
-// the entries' reactions, with what needs the user, files or the settings
-// store handed to the idle side) is not there yet: until it is, a learned
-// write changes nothing rather than run such a reaction on the audio thread.
 void Synth::CCsetParameterCore(
-    int /*entry*/, Part_c* /*part*/, int /*instrument*/, int /*parameter*/, float /*v*/, bool /*negative*/)
+    int entry, Part_c* part, int instrument, int parameter, float v, bool /*negative*/)
 {
+    if (part == nullptr || epasTab == nullptr || !epasTab->isSet(entry))
+        return;
+    if (AudioThreadMark_c::isCurrent() && learnedWriteNeedsIdleSide(part, parameter)) {
+        HoldData_c write('W', instrument, entry, part);
+        write.value = v;
+        guiCmdBuffer.holdEvent(&write, HD_Append);
+        return;
+    }
+    setParameterCore(entry, part, instrument, parameter, v, false);
+    runHostParaReaction(entry);
+}
+
+// The system settings go to the settings store on every change, the learn
+// table asks the user and opens files, and a text parameter is a path whose
+// reaction loads or saves a file: none of that may run on the audio thread.
+bool Synth::learnedWriteNeedsIdleSide(Part_c* part, int parameter)
+{
+    if (part == &sysGlo || part == &ecs2)
+        return true;
+    const Parameter_c* p = part->getParaPtr(0, parameter);
+    return p != nullptr && (p->getType() == ParaType_t::CharPtr || p->getType() == ParaType_t::String);
+}
+
+void Synth::learnedWriteOnIdleSide(const HoldData_c& write)
+{
+    // The table may have changed since: the entry must still name the part.
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int instrument = -1;
+    if (learnResolve(write.b, &part, &parameter, &instrument) && part == write.p)
+        CCsetParameterCore(write.b, part, write.a, parameter, write.value, false);
 }
 
 void Synth::sendParameterCC()
@@ -78,15 +140,26 @@ int Synth::learnMilliseconds()
     return OsLib_c::getMilliseconds();
 }
 
-// Resolved through the host parameter table once it exists.
-bool Synth::learnResolve(int /*entry*/, Part_c** /*part*/, int* /*parameter*/, int* /*instrument*/)
+bool Synth::learnResolve(int entry, Part_c** part, int* parameter, int* instrument)
 {
-    return false;
+    *part = nullptr;
+    *parameter = -1;
+    *instrument = -1;
+    if (epasTab == nullptr || entry < 0 || entry >= epasTab->getCount())
+        return false;
+    getECSPartParaIdx(entry, part, parameter, instrument);
+    return *part != nullptr && *parameter >= 0;
 }
 
-float Synth::learnValue(int /*entry*/)
+// getParameterQx without counting a host call: this runs on the audio thread.
+float Synth::learnValue(int entry)
 {
-    return 0.0f;
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int instrument = -1;
+    if (!learnResolve(entry, &part, &parameter, &instrument))
+        return 0.0f;
+    return part->getPara01(instrument, parameter);
 }
 
 void Synth::learnWrite(int entry, Part_c* part, int instrument, int parameter, float v, bool negative)
@@ -109,5 +182,7 @@ bool Synth::learnAskUser(const char* title, const char* question)
     return OsLib_c::askUser(title, question);
 }
 
-// Module files come with the program files (handlePartFileIO).
-void Synth::learnFileIO(Part_c* /*part*/, int /*instrument*/, int /*mode*/, const char* /*kind*/) { }
+void Synth::learnFileIO(Part_c* part, int instrument, int mode, const char* kind)
+{
+    handlePartFileIO(part, instrument, mode, kind);
+}

@@ -3,6 +3,7 @@
 #include "framework/Synth.h"
 
 #include "foundation/OsLib.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/FxpFile.h"
 #include "framework/Instrument.h"
 #include "framework/Part.h"
@@ -316,6 +317,13 @@ void Synth::checkRegDefPath(const char* key, const Path_c& defaultPath)
 
 void Synth::handlePartFileIO(Part_c* part, int instrument, int mode, const char* kind)
 {
+    // Choosers and files wait for the idle side (a learned controller on a
+    // module's file menu writes on the audio thread). The parts pass their
+    // kind as a literal, so the text outlives the command.
+    if (AudioThreadMark_c::isCurrent()) {
+        holdCmdtoGUI('F', instrument, mode, part, const_cast<char*>(kind), HD_Append);
+        return;
+    }
     moduleManager.handlePartFileIO(part, instrument, mode, kind, nullptr);
 }
 
