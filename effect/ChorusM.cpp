@@ -1,5 +1,6 @@
 #include "effect/ChorusM.h"
 
+#include "effect/FlushTiny.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -16,19 +17,6 @@ namespace {
 constexpr const char* SpeedItems
     = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16  5/16 7/16 "
       "9/16 5/8 ";
-
-// Below this a filter state or a line value is silence: no denormals.
-constexpr double Tiny = 1e-20;
-
-inline double flushTiny(double v)
-{
-    return std::fabs(v) < Tiny ? 0.0 : v;
-}
-
-inline float flushTiny(float v)
-{
-    return std::fabs(v) < static_cast<float>(Tiny) ? 0.0f : v;
-}
 
 // Feedback filter coefficient for a feedback amount: about 281 Hz up to
 // 0.8, rising to about 700 Hz at 0.99.
@@ -50,16 +38,6 @@ inline float tap(const float* line, int mask, double pos)
     const float f = static_cast<float>(pos - fl);
     return line[i] + (line[(i + 1) & mask] - line[i]) * f;
 }
-
-struct RenderingMark {
-    Part_c& part;
-    explicit RenderingMark(Part_c& p)
-        : part(p)
-    {
-        part.setRendering(true);
-    }
-    ~RenderingMark() { part.setRendering(false); }
-};
 
 } // namespace
 
@@ -203,7 +181,7 @@ void ChorusM_c::setWriteIndexForTest(int w)
 
 void ChorusM_c::render(int n)
 {
-    RenderingMark mark(*this);
+    PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
     takeTargets();

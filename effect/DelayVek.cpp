@@ -1,5 +1,6 @@
 #include "effect/DelayVek.h"
 
+#include "effect/FlushTiny.h"
 #include "effect/FractToQuarterMultiple.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ChunkId.h"
@@ -19,23 +20,6 @@ namespace {
 constexpr const char* SyncItems
     = " 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 "
       "5/16 7/16 9/16 5/8 ";
-
-// Feedback this small is silence: the loop never carries denormals.
-inline float flushTiny(float v)
-{
-    return std::fabs(v) < 1e-20f ? 0.0f : v;
-}
-
-// Clears the rendering flag on every way out of render.
-struct RenderingMark {
-    Part_c& part;
-    explicit RenderingMark(Part_c& p)
-        : part(p)
-    {
-        part.setRendering(true);
-    }
-    ~RenderingMark() { part.setRendering(false); }
-};
 
 } // namespace
 
@@ -199,7 +183,7 @@ float DelayVek_c::getFadeTime()
 
 void DelayVek_c::render(int n)
 {
-    RenderingMark mark(*this);
+    PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
     float* outL = nullptr;

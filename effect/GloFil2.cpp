@@ -2,6 +2,7 @@
 
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
+#include "effect/FlushTiny.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -12,25 +13,10 @@
 
 namespace {
 
-inline double flushTiny(double v)
-{
-    return std::fabs(v) < 1e-20 ? 0.0 : v;
-}
-
 inline void softClip(double& band)
 {
     band = band - 0.02 * band * band * band;
 }
-
-struct RenderingMark {
-    Part_c& part;
-    explicit RenderingMark(Part_c& p)
-        : part(p)
-    {
-        part.setRendering(true);
-    }
-    ~RenderingMark() { part.setRendering(false); }
-};
 
 } // namespace
 
@@ -133,7 +119,7 @@ void GloFil2_c::render(int n)
     const float* lr = plugin->getModSamplesDelayed(modIdx[3]);
     if (hc == nullptr || hr == nullptr || lc == nullptr || lr == nullptr)
         return;
-    RenderingMark mark(*this);
+    PartRendering_c mark(*this);
     if (!renderReady.load() || !isActive() || n > MaxBlockSize)
         return;
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;

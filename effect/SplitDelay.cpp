@@ -2,6 +2,7 @@
 
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
+#include "effect/FlushTiny.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -16,21 +17,6 @@
 namespace {
 
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
-
-inline double flushTiny(double v)
-{
-    return std::fabs(v) < 1e-20 ? 0.0 : v;
-}
-
-struct RenderingMark {
-    Part_c& part;
-    explicit RenderingMark(Part_c& p)
-        : part(p)
-    {
-        part.setRendering(true);
-    }
-    ~RenderingMark() { part.setRendering(false); }
-};
 
 } // namespace
 
@@ -162,7 +148,7 @@ void SplitDelay_c::checkSetFlagReady()
 void SplitDelay_c::render(int n)
 {
     blockPeak = 0.0f;
-    RenderingMark mark(*this);
+    PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive() || n > MaxBlockSize)
         return;
     const float* modC = plugin->getModValues(modBase);

@@ -227,3 +227,20 @@ protected:
     bool fractIsTime[FractRelations] = {};
     int32_t noteWork[NoteWorkWords] = {};
 };
+
+// Marks a part as rendering for as long as it lives, so that the flag is
+// cleared on every way out of a render.
+class PartRendering_c {
+public:
+    explicit PartRendering_c(Part_c& p)
+        : part(p)
+    {
+        part.setRendering(true);
+    }
+    ~PartRendering_c() { part.setRendering(false); }
+    PartRendering_c(const PartRendering_c&) = delete;
+    PartRendering_c& operator=(const PartRendering_c&) = delete;
+
+private:
+    Part_c& part;
+};
