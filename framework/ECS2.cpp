@@ -44,21 +44,6 @@ public:
     const bool taken;
 };
 
-// The declared size of a parameter chunk, or -1 when the block is not a
-// chunk of table id. A negative order word marks the scrambled header.
-int64_t declaredChunkSize(const void* data, int size, int id)
-{
-    if (data == nullptr || size < ParaSet_c::HeaderBytes)
-        return -1;
-    int32_t words[3];
-    std::memcpy(words, data, sizeof words);
-    if (words[0] != id)
-        return -1;
-    const int32_t declared = words[2] < 0 ? ParaSetMCFACT_c::decodeInt32(words[1]) : words[1];
-    if (declared < ParaSet_c::HeaderBytes || declared > size)
-        return -1;
-    return declared;
-}
 
 constexpr int NrpnLsb = 98;
 constexpr int NrpnMsb = 99;
@@ -243,7 +228,7 @@ bool ECS2_c::recall()
     void* data = nullptr;
     int size = 0;
     if (OsLib_c::recallChunk(storeKey.c_str(), &data, &size) && data != nullptr) {
-        const int64_t declared = declaredChunkSize(data, size, ChunkId);
+        const int64_t declared = ParaSet_c::declaredChunkSize(data, size, ChunkId);
         // Read aside first: what lands in the table is a whole, checked table.
         ParaSet_c read(ChunkId, 1, Columns);
         defineRow(read.getParaPtr(0));

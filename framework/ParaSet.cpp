@@ -568,3 +568,18 @@ int ParaSetMCFACT_c::getChunk(int* buf, int size, int set)
     writeWord(buf, 2, ~orderWord);
     return written;
 }
+
+int64_t ParaSet_c::declaredChunkSize(const void* data, int size, int id)
+{
+    if (data == nullptr || size < HeaderBytes)
+        return -1;
+    int32_t words[3];
+    std::memcpy(words, data, sizeof words);
+    if (words[0] != id)
+        return -1;
+    // A negative order word marks the scrambled header.
+    const int32_t declared = words[2] < 0 ? ParaSetMCFACT_c::decodeInt32(words[1]) : words[1];
+    if (declared < HeaderBytes || declared > size)
+        return -1;
+    return declared;
+}

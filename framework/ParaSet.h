@@ -25,6 +25,11 @@ public:
     static constexpr int StringMark = 1000000;
     static constexpr int HeaderBytes = 12;
 
+    // The size a stored chunk of table id declares for itself (the scrambled
+    // header understood), or -1 when the block of size bytes is not such a
+    // chunk or declares more than it holds.
+    static int64_t declaredChunkSize(const void* data, int size, int id);
+
     ParaSet_c(int chunkId, int sets, int params);
     ParaSet_c(const ParaSet_c&) = delete;
     ParaSet_c& operator=(const ParaSet_c&) = delete;
