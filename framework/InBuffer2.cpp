@@ -46,50 +46,28 @@ InBuffer2_c::~InBuffer2_c()
 
 bool InBuffer2_c::create(const char* text, int n, int ch, float* z, bool voice, bool pass)
 {
-    if (n < 1 || ch < 1 || ch > MaxChannels || z == nullptr)
-        return false;
-    freeBuffers();
-    std::fill(slots, slots + Slots, nullptr);
-    name = text != nullptr ? text : "unnamed";
-    frames = n;
-    channels = ch;
-    slotCount = slotsFor(ch);
-    hostFed = false;
-    zero = z;
-    allocateBuffers();
-    perVoice = voice;
-    perPass = pass;
-    writeState = NothingWritten;
-    isMono = isStereo = is51 = false;
-    monoScratchUsed = stereoScratchUsed = false;
-    passFrames = prevPassFrames = touchedFrames = offset = 0;
-    clearBufFull();
-    checkSetFlagReady();
-    return ready;
+    return setUp(text, n, ch, z, false, voice, pass);
 }
 
 bool InBuffer2_c::create(const char* text, int n, int ch, float* z)
+{
+    return setUp(text, n, ch, z, true, false, true);
+}
+
+bool InBuffer2_c::setUp(const char* text, int n, int ch, float* z, bool host, bool voice, bool pass)
 {
     if (n < 1 || ch < 1 || ch > MaxChannels || z == nullptr)
         return false;
     freeBuffers();
     std::fill(slots, slots + Slots, nullptr);
     name = text != nullptr ? text : "unnamed";
-    frames = n;
     channels = ch;
     slotCount = slotsFor(ch);
-    hostFed = true;
+    hostFed = host;
     zero = z;
-    allocateBuffers();
-    perVoice = false;
-    perPass = true;
-    writeState = NothingWritten;
-    isMono = isStereo = is51 = false;
-    monoScratchUsed = stereoScratchUsed = false;
-    passFrames = prevPassFrames = touchedFrames = offset = 0;
-    clearBufFull();
-    checkSetFlagReady();
-    return ready;
+    perVoice = voice;
+    perPass = pass;
+    return allocateFrames(n);
 }
 
 bool InBuffer2_c::resize(int n)
@@ -97,6 +75,12 @@ bool InBuffer2_c::resize(int n)
     if (!ready || n < 1)
         return false;
     freeBuffers();
+    return allocateFrames(n);
+}
+
+// Buffers of n frames, empty, with nothing written yet.
+bool InBuffer2_c::allocateFrames(int n)
+{
     frames = n;
     allocateBuffers();
     writeState = NothingWritten;

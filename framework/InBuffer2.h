@@ -104,6 +104,8 @@ public:
     int getWriteState() const { return writeState; }
 
 private:
+    bool setUp(const char* name, int frames, int channels, float* zero, bool hostFed, bool perVoice, bool perPass);
+    bool allocateFrames(int frames);
     // Slot s as handed out: its start plus the offset that applies to it.
     float* slot(int s) const;
     bool ownsSlot(int s) const;
