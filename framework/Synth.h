@@ -495,7 +495,8 @@ public:
     void processMidiCC(unsigned char* bytes) override;
     virtual void CCsetParameter(int channel, int cc, int value);
     // A learned write, on the audio thread: no 'Y', no host notification.
-    virtual void CCsetParameterCore(int entry, Part_c* part, int instrument, int parameter, float v, bool negative);
+    virtual void CCsetParameterCore(
+        int entry, Part_c* part, int instrument, int parameter, float v, bool negative);
     // From the 'Y' command on the audio thread: every learned controller, or
     // those of one entry.
     virtual void sendParameterCC();
@@ -565,7 +566,10 @@ public:
     virtual bool shouldWeIgnore(int /*id*/, int /*order*/) { return false; }
     virtual int getCompatibleChunkId(int id) { return id; }
     // 0 or more when the product read the block itself.
-    virtual int couldWeMap(int /*id*/, int /*order*/, void* /*data*/, int /*size*/, int /*memory*/) { return -1; }
+    virtual int couldWeMap(int /*id*/, int /*order*/, void* /*data*/, int /*size*/, int /*memory*/)
+    {
+        return -1;
+    }
     virtual bool needToSave(int /*memory*/) { return true; }
     MemC_c* getPrgMem(int memory) const;
     MemC_c* getFxMem(int fx) const;
@@ -656,6 +660,18 @@ protected:
     void freeOpenTables();
     void clearRegistry();
     void stepByNRPN(int number, int value);
+    // Hosts ask for texts before they open the object: it opens then. False,
+    // with the fallback text given back, when it cannot.
+    bool openForTexts(char* text, const char* fallback);
+    // What host index h addresses: its table entry, and the part, parameter
+    // and instrument row behind it (the edit instrument's unless hostView).
+    struct HostTarget_t {
+        int local = -1;
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int instrument = -1;
+    };
+    bool resolveHostIndex(int h, HostTarget_t* t, bool hostView);
     void learnedWriteOnIdleSide(const HoldData_c& write);
 
     // Member objects, in construction order.

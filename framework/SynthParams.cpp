@@ -96,14 +96,8 @@ float Synth::getParameter(VstInt32 h)
 
 void Synth::getParameterName(VstInt32 h, char* text)
 {
-    if (text == nullptr)
+    if (text == nullptr || !openForTexts(text, "uninitialized"))
         return;
-    if (!opened)
-        open();
-    if (!opened) {
-        EPASTable_c::copyText("uninitialized", text, kVstMaxParamStrWritten);
-        return;
-    }
     const int local = stride > 0 ? h % stride : -1;
     if (epasTab == nullptr) {
         EPASTable_c::copyText(EPASTable_c::HiddenName, text, kVstMaxParamStrWritten);
@@ -115,25 +109,14 @@ void Synth::getParameterName(VstInt32 h, char* text)
 
 void Synth::getParameterLabel(VstInt32 h, char* text)
 {
-    if (text == nullptr)
+    if (text == nullptr || !openForTexts(text, "---"))
         return;
-    if (!opened)
-        open();
-    if (!opened) {
-        EPASTable_c::copyText("---", text, kVstMaxParamStrWritten);
-        return;
-    }
-    int instrument = 0;
-    int local = -1;
-    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &local);
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int ins = -1;
-    if (epasTab == nullptr || !epasTab->resolve(local, instrument, numIns, &part, &parameter, &ins)) {
+    HostTarget_t t;
+    if (!resolveHostIndex(h, &t, true)) {
         EPASTable_c::copyText("-", text, kVstMaxParamStrWritten);
         return;
     }
-    epasTab->getLabel(local, ins, text, kVstMaxParamStrWritten);
+    epasTab->getLabel(t.local, t.instrument, text, kVstMaxParamStrWritten);
 }
 
 void Synth::getParameterDisplay(VstInt32 h, char* text)
@@ -148,21 +131,14 @@ void Synth::getParameterDisplay(VstInt32 h, char* text)
 void Synth::getParaDispStr(int h, Qua::String_c& text)
 {
     text.clear();
-    if (!opened)
-        open();
-    if (!opened)
+    if (!openForTexts(nullptr, nullptr))
         return;
-    int instrument = 0;
-    int local = -1;
-    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &local);
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int ins = -1;
-    if (epasTab == nullptr || !epasTab->resolve(local, instrument, numIns, &part, &parameter, &ins)) {
+    HostTarget_t t;
+    if (!resolveHostIndex(h, &t, true)) {
         text = "-";
         return;
     }
-    part->getDisplay(ins, parameter, text);
+    t.part->getDisplay(t.instrument, t.parameter, text);
 }
 
 bool Synth::beginEdit(VstInt32 h)
@@ -183,21 +159,18 @@ bool Synth::endEdit(VstInt32 h)
 
 void Synth::setParameterIntern(int h, float v, bool recordUndo)
 {
-    if (!opened || epasTab == nullptr || !std::isfinite(v))
+    if (!opened || !std::isfinite(v))
         return;
-    int instrument = 0;
-    int local = -1;
-    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &local);
-    if (local < 0 || local >= epasTab->getCount() || local == loadActivityEntry || !epasTab->isSet(local))
+    HostTarget_t t;
+    if (!resolveHostIndex(h, &t, true) || t.local == loadActivityEntry)
         return;
-    const EPAS_c* entry = epasTab->getEntry(local);
+    const EPAS_c* entry = epasTab->getEntry(t.local);
     if (entry->readOnly)
         return;
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int ins = -1;
-    if (!epasTab->resolve(local, instrument, numIns, &part, &parameter, &ins))
-        return;
+    const int local = t.local;
+    Part_c* part = t.part;
+    const int parameter = t.parameter;
+    const int ins = t.instrument;
     HostCall call(this);
     const bool recording = recordUndo && undoHandler.isOn();
     const float before = recording ? part->getPara01(ins, parameter) : 0.0f;
@@ -279,20 +252,31 @@ void Synth::stepParameterAutomated(int local, int steps)
 
 // ---- Reads ----
 
+bool Synth::openForTexts(char* text, const char* fallback)
+{
+    if (!opened)
+        open();
+    if (!opened && text != nullptr)
+        EPASTable_c::copyText(fallback, text, kVstMaxParamStrWritten);
+    return opened;
+}
+
+bool Synth::resolveHostIndex(int h, HostTarget_t* t, bool hostView)
+{
+    int instrument = 0;
+    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &t->local);
+    return epasTab != nullptr
+        && epasTab->resolve(
+            t->local, hostView ? instrument : editIns, numIns, &t->part, &t->parameter, &t->instrument);
+}
+
 float Synth::getParameterCore(int h, bool hostView)
 {
-    if (!opened || epasTab == nullptr)
+    if (!opened)
         return 0.0f;
     HostCall call(this);
-    int instrument = 0;
-    int local = -1;
-    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &local);
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int ins = -1;
-    if (!epasTab->resolve(local, hostView ? instrument : editIns, numIns, &part, &parameter, &ins))
-        return 0.0f;
-    return part->getPara01(ins, parameter);
+    HostTarget_t t;
+    return resolveHostIndex(h, &t, hostView) ? t.part->getPara01(t.instrument, t.parameter) : 0.0f;
 }
 
 void Synth::getPartParaIdx(int local, Part_c** part, int* parameter, int* instrument)
@@ -328,17 +312,10 @@ int Synth::getParaVal(int local)
 
 float Synth::getParaFl(int h)
 {
-    if (!opened || epasTab == nullptr)
+    if (!opened)
         return 0.0f;
-    int instrument = 0;
-    int local = -1;
-    EPASTable_c::splitHostIndex(h, stride, numIns, &instrument, &local);
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int ins = -1;
-    if (!epasTab->resolve(local, instrument, numIns, &part, &parameter, &ins))
-        return 0.0f;
-    return part->getParaFl(ins, parameter);
+    HostTarget_t t;
+    return resolveHostIndex(h, &t, true) ? t.part->getParaFl(t.instrument, t.parameter) : 0.0f;
 }
 
 ParaType_t Synth::getParaType(int local)
