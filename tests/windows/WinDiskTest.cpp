@@ -3,6 +3,8 @@
 #include "foundation/Disk.h"
 #include "foundation/FileList.h"
 
+#include "tests/windows/WinTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,55 +15,9 @@ using Tool::Disk::Path_c;
 
 namespace {
 
-std::wstring wide(const std::string& text)
-{
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), units);
-    out.resize(static_cast<size_t>(units) - 1);
-    return out;
-}
-
-std::string utf8(const std::wstring& text)
-{
-    Qua::String_c out;
-    out.setFromUTF16(text.c_str());
-    return out;
-}
-
-// Removes a folder and all below it.
-void removeTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring item = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(item);
-            else
-                DeleteFileW(item.c_str());
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 class WinFolder : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        static int serial = 0;
-        folder = utf8(temp) + "mirandel-Kl\xC3\xA4nge-\xE9\x9F\xB3-" + std::to_string(GetCurrentProcessId())
-            + "-" + std::to_string(++serial);
-        ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr));
-    }
-    void TearDown() override { removeTree(wide(folder)); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     std::string at(const std::string& name) const { return folder + "\\" + name; }
     void file(const std::string& name, const std::string& content = "x") const
@@ -87,7 +43,8 @@ protected:
         return names;
     }
 
-    std::string folder;
+    WinTempFolder temp { "Kl\xC3\xA4nge" };
+    const std::string folder = temp.get();
 };
 
 // Bytes above 0x7F sort before all ASCII; case is ignored. Files mode lists

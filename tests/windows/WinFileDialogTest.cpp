@@ -7,6 +7,8 @@
 #include "foundation/OsLib.h"
 #include "windows/WinMessageBox.h"
 
+#include "tests/windows/WinTempFolder.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -16,42 +18,6 @@ using Tool::Disk::Extension_c;
 using Tool::Disk::Path_c;
 
 namespace {
-
-std::wstring wide(const std::string& text)
-{
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), units);
-    out.resize(static_cast<size_t>(units) - 1);
-    return out;
-}
-
-std::string utf8(const std::wstring& text)
-{
-    Qua::String_c out;
-    out.setFromUTF16(text.c_str());
-    return out;
-}
-
-void removeTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring item = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                removeTree(item);
-            else
-                DeleteFileW(item.c_str());
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 class LibraryOwner : public FileDialogOwner_i {
 public:
@@ -153,12 +119,7 @@ class WinChooser : public testing::Test {
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        static int serial = 0;
-        root = utf8(temp) + "mirandel-W\xC3\xA4hler-\xE9\x9F\xB3-" + std::to_string(GetCurrentProcessId())
-            + "-" + std::to_string(++serial);
-        ASSERT_TRUE(CreateDirectoryW(wide(root).c_str(), nullptr));
+        ASSERT_FALSE(root.empty());
         previousFolder = Disk_c::getCurrentFolder();
         owner.library = Path_c(at("Lib\\Presets"));
         sShown = {};
@@ -178,7 +139,6 @@ protected:
         WinMessageBox::setHook(nullptr);
         Disk_c::setCurrentFolder(previousFolder);
         forgetKeys();
-        removeTree(wide(root));
     }
     static void forgetKeys()
     {
@@ -221,7 +181,8 @@ protected:
         CloseHandle(h);
     }
 
-    std::string root;
+    WinTempFolder temp { "W\xC3\xA4hler" };
+    const std::string root = temp.get();
     Path_c previousFolder;
     LibraryOwner owner;
 };
