@@ -63,6 +63,17 @@ template <class Module> void bind(Module& m, Host& host, ParaSet_c*& table)
     m.setSampleRate(44100.0f);
 }
 
+// One sub-block of fresh input per iteration.
+template <class Module> void run(benchmark::State& state, Buffers& b, Module& m)
+{
+    int block = 0;
+    for (auto _ : state) {
+        b.fill(block++);
+        m.render(MaxBlockSize);
+    }
+    state.SetItemsProcessed(state.iterations() * MaxBlockSize);
+}
+
 void BM_DelayVek(benchmark::State& state)
 {
     Host host;
@@ -75,12 +86,7 @@ void BM_DelayVek(benchmark::State& state)
     m.setParaVal(0, DelayVek_c::Feedback, 60);
     m.setInBuf(&b.in);
     m.setOutBufFixed(&b.in, nullptr);
-    int block = 0;
-    for (auto _ : state) {
-        b.fill(block++);
-        m.render(MaxBlockSize);
-    }
-    state.SetItemsProcessed(state.iterations() * MaxBlockSize);
+    run(state, b, m);
 }
 BENCHMARK(BM_DelayVek);
 
@@ -96,12 +102,7 @@ void BM_ChorusM(benchmark::State& state)
     m.setParaVal(0, ChorusM_c::FeedbackB, 500);
     m.setInBuf(&b.in);
     m.setOutBufFixed(&b.out, nullptr);
-    int block = 0;
-    for (auto _ : state) {
-        b.fill(block++);
-        m.render(MaxBlockSize);
-    }
-    state.SetItemsProcessed(state.iterations() * MaxBlockSize);
+    run(state, b, m);
 }
 BENCHMARK(BM_ChorusM);
 
@@ -116,12 +117,7 @@ void BM_SplitDelay(benchmark::State& state)
     m.setInBuf(&b.in);
     m.setOutBufFixed(&b.out, &b.out2);
     m.setOutBuf3(&b.out3);
-    int block = 0;
-    for (auto _ : state) {
-        b.fill(block++);
-        m.render(MaxBlockSize);
-    }
-    state.SetItemsProcessed(state.iterations() * MaxBlockSize);
+    run(state, b, m);
 }
 BENCHMARK(BM_SplitDelay);
 
@@ -135,12 +131,7 @@ void BM_GloFil2(benchmark::State& state)
     m.create(static_cast<EffectHost_i*>(&host), 3);
     m.setInBuf(&b.in);
     m.setOutBufFixed(&b.out, nullptr);
-    int block = 0;
-    for (auto _ : state) {
-        b.fill(block++);
-        m.render(MaxBlockSize);
-    }
-    state.SetItemsProcessed(state.iterations() * MaxBlockSize);
+    run(state, b, m);
 }
 BENCHMARK(BM_GloFil2);
 
