@@ -165,12 +165,15 @@ constexpr int DriveEntry = 7;
 
 class TableSynth : public LearnSynth {
 public:
+    ~TableSynth() override { idleTimer.stopTimer(); }
     void open() override
     {
         if (opened)
             return;
         ++openingCounter;
         Synth::open();
+        // The tests run the idle side themselves.
+        idleTimer.stopTimer();
         registerFirstModul(nullptr, &knobs, 1, 1, RMG_Global, SaveMode_Always);
         opened = getFlagInitialized();
         EPASTable_c* t = getEPASTable();
