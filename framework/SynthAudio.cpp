@@ -277,11 +277,27 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         // A bank change from MIDI.
         setInsBnk(cmd.a, cmd.b, true);
         break;
-    // 26 and 27 (undo), 29 (a host parameter): with their owners.
     case 26:
-    case 27:
-    case 29:
+        undoHandler.undo();
+        updateEditor();
         break;
+    case 27:
+        undoHandler.redo();
+        updateEditor();
+        break;
+    case 29: {
+        // Entry a set to the stored value b, without the host being told.
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int instrument = -1;
+        getPartParaIdx(cmd.a, &part, &parameter, &instrument);
+        if (part == nullptr || parameter < 0)
+            break;
+        part->setParaVal(instrument, parameter, cmd.b);
+        postprocessParaChange(instrument, part, parameter);
+        updateEditor(cmd.a, false, true);
+        break;
+    }
     default:
         processGUICmd(cmd.command, cmd.a, cmd.b, cmd.p);
         break;

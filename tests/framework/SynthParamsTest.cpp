@@ -300,6 +300,33 @@ TEST_F(SynthParams, WriteReachesPartsEditorLinksAndAudioThread)
     EXPECT_FLOAT_EQ(s.knob(0, 1), 0.75f);
 }
 
+// The idle side's undo and redo walk the host writes back and forth; its
+// entry command sets a stored value without the host being told.
+TEST_F(SynthParams, IdleCommandsUndoRedoAndSetAnEntry)
+{
+    ParamSynth s(1);
+    start(s);
+    AEffect* e = s.getAeffect();
+    s.getUndoHandler()->setOn(true);
+    e->setParameter(e, CutoffEntry, 0.4f);
+    e->setParameter(e, CutoffEntry, 0.5f);
+    s.processGuiHoldBufferCmd(HoldData_c(26, 0, 0));
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 0.4f);
+    s.processGuiHoldBufferCmd(HoldData_c(26, 0, 0));
+    s.processGuiHoldBufferCmd(HoldData_c(26, 0, 0));
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 0.25f) << "the default, from before the first write";
+    s.processGuiHoldBufferCmd(HoldData_c(27, 0, 0));
+    s.processGuiHoldBufferCmd(HoldData_c(27, 0, 0));
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 0.5f);
+
+    s.dirty.clear();
+    s.processGuiHoldBufferCmd(HoldData_c(29, CutoffEntry, 1000));
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 1.0f);
+    EXPECT_EQ(s.dirty, (std::vector<int> { CutoffEntry, DriveEntry }));
+    s.processGuiHoldBufferCmd(HoldData_c(29, InvisibleEntry + 40, 5)); // no part: nothing
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 1.0f);
+}
+
 // This host sends stored values before the first block: they are dropped.
 TEST_F(SynthParams, SamplitudeWritesWaitForTheFirstBlock)
 {
