@@ -660,6 +660,7 @@ protected:
     void freeOpenTables();
     void clearRegistry();
     void stepByNRPN(int number, int value);
+    void setLoadActivity(float v);
     // Hosts ask for texts before they open the object: it opens then. False,
     // with the fallback text given back, when it cannot.
     bool openForTexts(char* text, const char* fallback);

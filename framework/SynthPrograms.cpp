@@ -54,6 +54,8 @@ bool Synth::exportPatch(int instrument, const Path_c& path)
     }
     refreshPrgList(instrument, path);
     synGloIns.setParaPath(editIns, SynGloIns_c::PresetLoadPath, path);
+    setLoadActivity(1.0f);
+    setLoadActivity(0.0f);
     return true;
 }
 
@@ -63,17 +65,37 @@ bool Synth::importPatch(int instrument, const Path_c& path)
         return false;
     }
     instrument = clampIndex(instrument, numIns);
+    setLoadActivity(1.0f);
+    int result = 0;
     // Sizes are checked against the file's real length before anything is allocated.
     std::vector<uint8_t> chunk;
-    if (FxpFile_c::readFile(path, uniqueIds, &chunk) != FxpFile_c::Ok || chunk.empty()) {
-        return false;
+    if (FxpFile_c::readFile(path, uniqueIds, &chunk) == FxpFile_c::Ok && !chunk.empty()) {
+        result = setChunkPreset(instrument, chunk.data(), static_cast<int>(chunk.size()), path);
+        if (result > 0) {
+            synGloIns.setParaPath(instrument, SynGloIns_c::PresetLoadPath, path);
+            refreshPrgList(instrument, path);
+        }
     }
-    const int result = setChunkPreset(instrument, chunk.data(), static_cast<int>(chunk.size()), path);
-    if (result > 0) {
-        synGloIns.setParaPath(instrument, SynGloIns_c::PresetLoadPath, path);
-        refreshPrgList(instrument, path);
-    }
+    setLoadActivity(1.0f);
+    setLoadActivity(0.0f);
     return result > 0;
+}
+
+// A host that watches the parameters sees the state come or go: the entry
+// takes the value and the host is told, though host writes to it are ignored.
+void Synth::setLoadActivity(float v)
+{
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int instrument = -1;
+    if (loadActivityEntry < 0)
+        return;
+    getPartParaIdx(loadActivityEntry, &part, &parameter, &instrument);
+    if (part == nullptr || parameter < 0)
+        return;
+    part->setPara01(instrument, parameter, v);
+    if (exportParameters)
+        AudioEffectX::setParameterAutomated(loadActivityEntry, v);
 }
 
 // ---- Lists ----

@@ -21,16 +21,21 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::string hostProduct = "mirandel test host";
+// The host's automation calls: (index, value).
+std::vector<std::pair<int, float>> automated;
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
 {
     if (opcode == audioMasterVersion)
         return 2400;
+    if (opcode == audioMasterAutomate)
+        automated.emplace_back(index, opt);
     if (opcode == audioMasterGetProductString && ptr != nullptr) {
         std::strcpy(static_cast<char*>(ptr), hostProduct.c_str());
         return 1;
@@ -325,6 +330,23 @@ TEST_F(SynthParams, IdleCommandsUndoRedoAndSetAnEntry)
     EXPECT_EQ(s.dirty, (std::vector<int> { CutoffEntry, DriveEntry }));
     s.processGuiHoldBufferCmd(HoldData_c(29, InvisibleEntry + 40, 5)); // no part: nothing
     EXPECT_FLOAT_EQ(s.knob(0, 0), 1.0f);
+}
+
+// A preset load pulses the load-activity entry for the host, whether or not
+// the file could be read; the entry itself refuses the host's writes.
+TEST_F(SynthParams, PresetLoadPulsesTheLoadActivityEntry)
+{
+    ParamSynth s(1);
+    start(s);
+    automated.clear();
+    EXPECT_FALSE(s.importPatch(0, Tool::Disk::Path_c("/nonexistent/mirandel/none.fxp")));
+    EXPECT_EQ(automated,
+        (std::vector<std::pair<int, float>> {
+            { LoadActivityEntry, 1.0f }, { LoadActivityEntry, 1.0f }, { LoadActivityEntry, 0.0f } }));
+    EXPECT_EQ(s.knob(0, 1), 0.0f) << "the entry's parameter ends at 0";
+    automated.clear();
+    EXPECT_FALSE(s.importPatch(0, Tool::Disk::Path_c()));
+    EXPECT_TRUE(automated.empty()) << "an empty path is no load";
 }
 
 // This host sends stored values before the first block: they are dropped.
