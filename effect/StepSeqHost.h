@@ -22,6 +22,9 @@ public:
     virtual void handlePartFileIO(Part_c* part, int set, int mode, const char* kind) = 0;
     // Queues a command for the audio thread; false when the ring dropped it.
     virtual bool holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) = 0;
+    // The flags of the plug-in object's copy of the host's time information
+    // (kVstTempoValid, kVstPpqPosValid, ...); audio thread.
+    virtual int getTimeInfoFlags() = 0;
 };
 
 // What a step sequencer needs of the instrument it plays: the instrument's

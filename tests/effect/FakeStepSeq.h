@@ -43,8 +43,10 @@ public:
         cmds.push_back({ command, a, b });
         return true;
     }
+    int getTimeInfoFlags() override { return timeFlags; }
 
     float otherSync = 0.0f;
+    int timeFlags = 0;
     std::vector<std::pair<int, int>> steps;
     std::vector<std::pair<int, int>> syncAsks;
     std::vector<FileCall> fileCalls;
