@@ -52,10 +52,14 @@ void InstrumentWithSeq_c::suspend()
 
 void InstrumentWithSeq_c::ReceiveMIDI(bool on)
 {
-    if (!on)
+    // The block holds the event queue while it runs the sequencers: held
+    // here, they are reset between blocks.
+    if (!on && eventLock.getPermission()) {
         for (StepSeq_c* s : seqs)
             if (s != nullptr)
                 s->fullReset(true);
+        eventLock.releasePermission();
+    }
     Instrument_c::ReceiveMIDI(on);
 }
 

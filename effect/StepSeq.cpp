@@ -67,8 +67,10 @@ char loadChar(const char* text, int i)
 StepSeq_c::StepSeq_c(int stepMode)
 {
     const int mode = std::clamp(stepMode, 0, 254);
-    std::fill(std::begin(stepValues), std::end(stepValues), int8_t(60));
-    std::fill(std::begin(stepModes), std::end(stepModes), uint8_t(mode));
+    for (int i = 0; i < MaxSteps; ++i) {
+        stepValues[i].store(60);
+        stepModes[i].store(static_cast<uint8_t>(mode));
+    }
     std::fill(std::begin(playing), std::end(playing), -1);
     textBuffer[0] = 1;
     textBuffer[1] = 17;
@@ -194,8 +196,10 @@ void StepSeq_c::readSteps()
     if (text == nullptr)
         return; // a text of another length leaves the steps as they are
     for (int i = 0; i < MaxSteps; ++i) {
-        stepValues[i] = static_cast<int8_t>(static_cast<uint8_t>(loadChar(text, 2 + 2 * i)) - 1);
-        stepModes[i] = static_cast<uint8_t>(static_cast<uint8_t>(loadChar(text, 3 + 2 * i)) - 1);
+        stepValues[i].store(static_cast<int8_t>(static_cast<uint8_t>(loadChar(text, 2 + 2 * i)) - 1),
+            std::memory_order_relaxed);
+        stepModes[i].store(static_cast<uint8_t>(static_cast<uint8_t>(loadChar(text, 3 + 2 * i)) - 1),
+            std::memory_order_relaxed);
     }
 }
 
@@ -204,36 +208,57 @@ void StepSeq_c::cachePara(CacheReason_t reason, int /*set*/, int column)
     if (reason == CacheReason_t::Tempo || renderPara == nullptr || instrument == nullptr || seqHost == nullptr)
         return;
     const Parameter_c* p = renderPara;
-    const int oldMode = opMode;
-    const int oldPosition = position;
-    opMode = std::clamp(p[OpMode].getVal(), int(ModeOff), int(ModeAsPlayed));
-    length = std::clamp(p[Length].getVal(), 2, maxLength > 0 ? maxLength : MaxSteps);
-    writeTextChar(outIdx, 1, length + 1);
-    if (currentStep >= length)
-        currentStep = 0;
-    noteLength = std::clamp(p[NoteLength].getVal(), 0, 100) / 100.0f;
-    octaves = std::clamp(p[Octaves].getVal(), 1, 4);
-    swing = std::clamp(p[Swing].getVal(), 0, 100) / 100.0f;
-    restart = p[Restart].getSwOn();
-    if (currentOctave >= octaves)
-        currentOctave = 0;
-
+    const int len = std::clamp(p[Length].getVal(), 2, maxLength > 0 ? maxLength : MaxSteps);
+    pubMode.store(std::clamp(p[OpMode].getVal(), int(ModeOff), int(ModeAsPlayed)), std::memory_order_relaxed);
+    pubLength.store(len, std::memory_order_relaxed);
+    writeTextChar(outIdx, 1, len + 1);
+    pubNoteLength.store(std::clamp(p[NoteLength].getVal(), 0, 100) / 100.0f, std::memory_order_relaxed);
+    pubOctaves.store(std::clamp(p[Octaves].getVal(), 1, 4), std::memory_order_relaxed);
+    pubSwing.store(std::clamp(p[Swing].getVal(), 0, 100) / 100.0f, std::memory_order_relaxed);
+    pubRestart.store(p[Restart].getSwOn(), std::memory_order_relaxed);
+    pubResolution.store(p[Resolution].getVal(), std::memory_order_relaxed);
+    pubPlayedVeloc.store(std::clamp(p[PlayedVeloc].getVal(), 0, 100), std::memory_order_relaxed);
     if (column == -1 || column == StepData)
         readSteps();
-    if (column != -1 && column != OpMode)
+    if (column == -1 || column == OpMode)
+        modeSerial.fetch_add(1, std::memory_order_relaxed);
+    pubSerial.fetch_add(1, std::memory_order_release);
+}
+
+void StepSeq_c::takeParameters()
+{
+    const uint32_t serial = pubSerial.load(std::memory_order_acquire);
+    if (serial == seenSerial)
         return;
+    seenSerial = serial;
+    const int oldMode = opMode;
+    opMode = pubMode.load(std::memory_order_relaxed);
+    length = pubLength.load(std::memory_order_relaxed);
+    if (currentStep >= length)
+        currentStep = 0;
+    noteLength = pubNoteLength.load(std::memory_order_relaxed);
+    octaves = pubOctaves.load(std::memory_order_relaxed);
+    if (currentOctave >= octaves)
+        currentOctave = 0;
+    swing = pubSwing.load(std::memory_order_relaxed);
+    restart = pubRestart.load(std::memory_order_relaxed);
+
+    const uint32_t modes = modeSerial.load(std::memory_order_relaxed);
+    if (modes == seenModeSerial)
+        return;
+    seenModeSerial = modes;
     if (opMode == ModeModOnly) {
         std::fill(std::begin(keyUp), std::end(keyUp), false);
         std::fill(std::begin(voiceEnded), std::end(voiceEnded), false);
     }
-    const bool noteStep = stepModes[currentStep] != Rest;
-    const bool wasRunning = oldPosition >= 0;
-    const bool stop = ((opMode == ModeOff || opMode == ModeModOnly) && isPlayingMode(oldMode) && noteStep && wasRunning)
-        || (opMode == ModeChord && isPlayingMode(oldMode) && oldMode != ModeChord && wasRunning && noteStep)
+    const bool noteStep = stepMode(currentStep) != Rest;
+    const bool running = position >= 0;
+    const bool stop = ((opMode == ModeOff || opMode == ModeModOnly) && isPlayingMode(oldMode) && noteStep && running)
+        || (opMode == ModeChord && isPlayingMode(oldMode) && oldMode != ModeChord && running && noteStep)
         || (isPlayingMode(opMode) && !isPlayingMode(oldMode));
-    if (!stop)
+    if (!stop || instrument == nullptr)
         return;
-    if (slot == 0)
+    if (slot == 0 && seqHost != nullptr)
         seqHost->holdCmdtoRT('S', outIdx, 0, nullptr, nullptr, HD_Append);
     fullReset(true);
 }
@@ -274,7 +299,7 @@ void StepSeq_c::resetPara(int first, int end)
 
 float StepSeq_c::getBaseStepLength()
 {
-    const int r = renderPara != nullptr ? renderPara[Resolution].getVal() : DefaultResolution;
+    const int r = resolution();
     const float f = r >= FractLowest && r <= FractHighest ? FractToQuarterMultiple(r) : 1.0f;
     const float seconds = static_cast<float>(f * 60.0 * RecBpm.load(std::memory_order_relaxed));
     const float b = getSampleRate() * seconds;
@@ -287,7 +312,10 @@ float StepSeq_c::getBaseStepLength()
 
 void StepSeq_c::renderBSL(int n)
 {
-    if (instrument == nullptr || n < 1)
+    if (instrument == nullptr)
+        return;
+    takeParameters();
+    if (n < 1)
         return;
     previousPosition = position;
     if (opMode == ModeOff) {
@@ -339,7 +367,7 @@ void StepSeq_c::checkForStart()
         return;
     length = std::clamp(length, 2, MaxSteps);
     currentStep = std::clamp(currentStep, 0, length - 1);
-    const int s = stepModes[currentStep];
+    const int s = stepMode(currentStep);
     if (s != Tie) {
         if (s != Rest && opMode != ModeModOnly)
             ArpNoteOn();
@@ -350,8 +378,7 @@ void StepSeq_c::checkForStart()
     if (syncPending) {
         float o = syncOffset;
         if (std::fabs(o) < 0.001f) {
-            const int r = renderPara != nullptr ? renderPara[Resolution].getVal() : DefaultResolution;
-            o = seqHost->getOtherSeqSync(outIdx, r);
+            o = seqHost->getOtherSeqSync(outIdx, resolution());
             if (!std::isfinite(o))
                 o = 0.0f;
             syncOffset = o;
@@ -370,7 +397,7 @@ void StepSeq_c::checkForStart()
 void StepSeq_c::ArpStepOff()
 {
     const int next = (currentStep + 1) % length;
-    if (stepModes[next] == Tie || stepModes[currentStep] == Rest || opMode == ModeModOnly)
+    if (stepMode(next) == Tie || stepMode(currentStep) == Rest || opMode == ModeModOnly)
         return;
     stopPlaying();
 }
@@ -380,7 +407,7 @@ void StepSeq_c::ArpNextStep()
     currentStep = (currentStep + 1) % length;
     showStep();
     position = 0;
-    const int s = stepModes[currentStep];
+    const int s = stepMode(currentStep);
     if (s == Rest || s == Tie)
         return;
     if (opMode == ModeChord) {
@@ -417,10 +444,10 @@ void StepSeq_c::ArpNoteOnChord(int i)
 
 void StepSeq_c::playNote(const HeldNote_t& h)
 {
-    if (h.note < 0 || instrument == nullptr || renderPara == nullptr)
+    if (h.note < 0 || instrument == nullptr)
         return;
-    const float k = std::clamp(renderPara[PlayedVeloc].getVal(), 0, 100) / 100.0f;
-    const int s = stepModes[currentStep];
+    const float k = pubPlayedVeloc.load(std::memory_order_relaxed) / 100.0f;
+    const int s = stepMode(currentStep);
     const int velocity = std::clamp(static_cast<int>(h.velocity * k + (1.0f - k) * s), 1, 127);
     const int note = foldNote(h.note + 12 * currentOctave);
     if (playingCount >= MaxPlaying) {
@@ -449,6 +476,7 @@ void StepSeq_c::noteOn(NoteC_c n, NoteC_c incoming)
 {
     if (instrument == nullptr)
         return;
+    takeParameters();
     switch (opMode) {
     case ModeOff:
         if (slot == 0)
@@ -478,7 +506,7 @@ void StepSeq_c::handleNoteOn(NoteC_c n, NoteC_c incoming)
         h.arrival = arrivalCounter++;
         h.incoming = incoming;
         ++heldCount;
-        const int s = stepModes[std::clamp(currentStep, 0, MaxSteps - 1)];
+        const int s = stepMode(std::clamp(currentStep, 0, MaxSteps - 1));
         if (opMode == ModeChord && heldCount >= 2 && position > 0 && position < gateLength && s >= 1 && s <= 127)
             ArpNoteOnChord(heldCount - 1);
         // Insertion: equal notes keep their order.
@@ -504,6 +532,7 @@ void StepSeq_c::noteOff(NoteC_c n)
 {
     if (instrument == nullptr)
         return;
+    takeParameters();
     switch (opMode) {
     case ModeOff:
         if (slot == 0)
@@ -526,7 +555,10 @@ void StepSeq_c::noteOff(NoteC_c n)
 
 void StepSeq_c::noteVanishes(int note)
 {
-    if (instrument == nullptr || opMode != ModeModOnly)
+    if (instrument == nullptr)
+        return;
+    takeParameters();
+    if (opMode != ModeModOnly)
         return;
     const int k = clampNote(note);
     voiceEnded[k] = true;
@@ -561,6 +593,14 @@ void StepSeq_c::fullReset(bool resetStep)
         currentStep = 0;
     current.note = -1;
     position = -1;
+}
+
+void StepSeq_c::AllNotesOff()
+{
+    if (instrument == nullptr)
+        return;
+    takeParameters();
+    fullReset(restart);
 }
 
 void StepSeq_c::suspend()
@@ -728,16 +768,16 @@ void StepSeq_c::offerSync(int samplesPerBar, int position_, int bar)
 
 void StepSeq_c::fullSync(int samplesPerBar, int position_, int bar)
 {
+    takeParameters();
     offerSync(samplesPerBar, position_, bar);
     const float steps = so_fdiv(static_cast<float>(position_), getBaseStepLength()) + 0.25f;
     const int step = static_cast<int>(std::clamp(steps, -1e6f, 1e6f));
     currentStep = ((step % length) + length) % length;
 }
 
-float StepSeq_c::getSync(bool previous, int resolution)
+float StepSeq_c::getSync(bool previous, int otherResolution)
 {
-    const int r = renderPara != nullptr ? renderPara[Resolution].getVal() : DefaultResolution;
-    if (opMode == ModeOff || resolution < r)
+    if (opMode == ModeOff || otherResolution < resolution())
         return 0.0f;
     const int p = previous ? previousPosition : position;
     return p > 0 ? -std::fmod(static_cast<float>(p), getBaseStepLength()) : 0.0f;

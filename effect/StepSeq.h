@@ -3,6 +3,7 @@
 #include "effect/StepSeqHost.h"
 #include "framework/Part.h"
 
+#include <atomic>
 #include <cstdint>
 
 // A pattern of up to 128 steps in musical time. As an arpeggiator it keeps
@@ -18,11 +19,14 @@
 // or modulation value.
 //
 // Threads: notes, rendering and resets run on the audio thread, cachePara
-// and postprocessParaChange where parameters change. The step text keeps
-// its address once it has its full length: the sequencer writes its
-// characters in place (byte by byte, atomically), and a text of another
-// length written through the part is refused, so no thread ever frees a text
-// that another one writes.
+// and postprocessParaChange where parameters change. cachePara only
+// publishes the parameters (atomics and a serial number); the audio thread
+// takes them at its next call and there decides whether a mode change stops
+// the sequencer, so the note lists and the instrument's notes are only ever
+// touched on the audio thread. The step text keeps its address once it has
+// its full length: the sequencer writes its characters in place (byte by
+// byte, atomically), and a text of another length written through the part
+// is refused, so no thread ever frees a text that another one writes.
 class StepSeq_c : public Part_c {
 public:
     static constexpr int Columns = 14;
@@ -100,7 +104,7 @@ public:
     // The offset (frames, <= 0) back to the start of the running step, for a
     // sequencer of another instrument that starts; 0 while off or when its
     // resolution is finer than this one's.
-    virtual float getSync(bool previous, int resolution);
+    virtual float getSync(bool previous, int otherResolution);
 
     // ---- Audio thread ----
     void noteOn(NoteC_c n, NoteC_c incoming);
@@ -110,7 +114,8 @@ public:
     // n frames of the clock; in slot 0 the instrument renders in pieces that
     // end at every gate end and step end.
     void renderBSL(int n);
-    void AllNotesOff() { fullReset(restart); }
+    // fullReset, back to step 0 only with the restart flag.
+    void AllNotesOff();
     void fullReset(bool resetStep);
     // The song position: the coming step start moves to the nearest step
     // boundary (offerSync), and the current step follows the bar (fullSync).
@@ -135,8 +140,8 @@ public:
     const HeldNote_t& getHeld(int i) const { return held[i < 0 ? 0 : (i >= MaxHeld ? MaxHeld - 1 : i)]; }
     const HeldNote_t& getCurrentNote() const { return current; }
     int getPlayingCount() const { return playingCount; }
-    int getStepMode(int i) const { return stepModes[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)]; }
-    int getStepValue(int i) const { return stepValues[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)]; }
+    int getStepMode(int i) const { return stepModes[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)].load(); }
+    int getStepValue(int i) const { return stepValues[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)].load(); }
     float getSyncOffset() const { return syncOffset; }
     const char* getTextBuffer() const { return textBuffer; }
 
@@ -158,6 +163,11 @@ protected:
 private:
     StepSeqHost_i* plugin() const { return seqHost; }
     bool isPlayingMode(int mode) const { return mode >= ModeUp; }
+    int stepMode(int i) const { return stepModes[i].load(std::memory_order_relaxed); }
+    int resolution() const { return pubResolution.load(std::memory_order_relaxed); }
+    // Audio thread: the parameters cachePara published since the last call,
+    // with the stop a mode change calls for.
+    void takeParameters();
     void playNote(const HeldNote_t& h);
     void stopPlaying();
     void removeHeld(int note);
@@ -176,8 +186,8 @@ private:
     int32_t length = 16;
     float noteLength = 0.5f;
     float swing = 0.0f;
-    int8_t stepValues[MaxSteps];
-    uint8_t stepModes[MaxSteps];
+    std::atomic<int8_t> stepValues[MaxSteps];
+    std::atomic<uint8_t> stepModes[MaxSteps];
     int32_t slot = -1;
     int32_t octaves = 3;
     int32_t currentOctave = 0;
@@ -202,4 +212,18 @@ private:
 
     StepSeqHost_i* seqHost = nullptr;
     uint32_t randomState = 0x2545F491u;
+
+    // Published by cachePara, taken by the audio thread.
+    std::atomic<int32_t> pubMode { ModeOff };
+    std::atomic<int32_t> pubLength { 16 };
+    std::atomic<int32_t> pubOctaves { 1 };
+    std::atomic<float> pubNoteLength { 0.5f };
+    std::atomic<float> pubSwing { 0.0f };
+    std::atomic<bool> pubRestart { true };
+    std::atomic<int32_t> pubResolution { 13 };
+    std::atomic<int32_t> pubPlayedVeloc { 50 };
+    std::atomic<uint32_t> pubSerial { 0 };
+    std::atomic<uint32_t> modeSerial { 0 }; // the mode was (re)cached
+    uint32_t seenSerial = 0;
+    uint32_t seenModeSerial = 0;
 };

@@ -143,7 +143,12 @@ struct SeqRig {
         seq.cachePara(CacheReason_t::ParaChanged, 0, -1);
     }
 
-    void set(int column, int v) { seq.setParaVal(0, column, v); }
+    // A parameter write, taken by the clock as the next block would.
+    void set(int column, int v)
+    {
+        seq.setParaVal(0, column, v);
+        seq.renderBSL(0);
+    }
     std::string text()
     {
         char buf[400];

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -535,6 +537,47 @@ TEST(StepSeq, SuspendAndAllNotesOffReset)
     rig.seq.suspend();
     EXPECT_EQ(rig.seq.getCurrentStep(), 0);
     EXPECT_EQ(rig.seq.getPlayingCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The clock and the notes run on one thread while another writes the
+// parameters and the step text: the lists stay within their bounds and the
+// text keeps its length (the sanitizer builds watch the rest).
+TEST(StepSeqConcurrency, ParameterWritesDuringTheClock)
+{
+    SeqRig rig;
+    rig.set(S::OpMode, S::ModeUp);
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        for (int i = 0; !done.load() || i < 2000; ++i) {
+            if (i % 50 == 0)
+                rig.press(40 + i % 30);
+            if (i % 50 == 25)
+                rig.release(40 + (i - 25) % 30);
+            rig.seq.renderBSL(64);
+            if (i > 200000)
+                break;
+        }
+    });
+    std::string t = rig.text();
+    const int modes[] = { S::ModeUp, S::ModeChord, S::ModeOff, S::ModeModOnly, S::ModeRandom };
+    for (int i = 0; i < 400; ++i) {
+        rig.seq.setParaVal(0, S::OpMode, modes[i % 5]);
+        rig.seq.setParaVal(0, S::Length, 2 + i % 30);
+        rig.seq.setParaVal(0, S::Swing, i % 100);
+        for (int k = 0; k < S::MaxSteps; ++k)
+            t[3 + 2 * k] = static_cast<char>(1 + (i + k) % 130);
+        rig.seq.setParaCharPtr(0, S::StepData, t.c_str());
+    }
+    done.store(true);
+    audio.join();
+    rig.seq.fullReset(true);
+    EXPECT_EQ(rig.seq.getPlayingCount(), 0);
+    EXPECT_LE(rig.seq.getHeldCount(), S::MaxHeld);
+    EXPECT_EQ(rig.text().size(), 258u);
 }
 
 } // namespace
