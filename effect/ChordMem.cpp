@@ -153,7 +153,8 @@ bool ChordMem_c::getNextOnNote(bool* first, NoteC_c incoming, NoteC_c* out)
     while (note > 127)
         note -= 12;
     const int inVelocity = std::clamp(static_cast<int>(incoming.velocity), -1000, 1000);
-    const int velocity = std::clamp(inVelocity + p[veloColumn(i)].getVal() - p[veloColumn(0)].getVal(), 1, 127);
+    const int velocity
+        = std::clamp(inVelocity + p[veloColumn(i)].getVal() - p[veloColumn(0)].getVal(), 1, 127);
     *out = NoteC_c(note, velocity, incoming.channel);
     flags.set(clampNote(note));
     ++iterator;

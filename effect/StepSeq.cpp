@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* ModeItems = "Off     Mod-OnlyUp      Down    Up/Down Up/Down+Down/Up Down/Up+Random  Chord   AsPlayed";
+constexpr const char* ModeItems
+    = "Off     Mod-OnlyUp      Down    Up/Down Up/Down+Down/Up Down/Up+Random  Chord   AsPlayed";
 constexpr const char* ResolutionItems
     = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64";
 constexpr const char* FileItems = "Load Save Copy PasteInit ";
@@ -205,7 +206,8 @@ void StepSeq_c::readSteps()
 
 void StepSeq_c::cachePara(CacheReason_t reason, int /*set*/, int column)
 {
-    if (reason == CacheReason_t::Tempo || renderPara == nullptr || instrument == nullptr || seqHost == nullptr)
+    if (reason == CacheReason_t::Tempo || renderPara == nullptr || instrument == nullptr
+        || seqHost == nullptr)
         return;
     const Parameter_c* p = renderPara;
     const int len = std::clamp(p[Length].getVal(), 2, maxLength > 0 ? maxLength : MaxSteps);
@@ -253,7 +255,8 @@ void StepSeq_c::takeParameters()
     }
     const bool noteStep = stepMode(currentStep) != Rest;
     const bool running = position >= 0;
-    const bool stop = ((opMode == ModeOff || opMode == ModeModOnly) && isPlayingMode(oldMode) && noteStep && running)
+    const bool stop
+        = ((opMode == ModeOff || opMode == ModeModOnly) && isPlayingMode(oldMode) && noteStep && running)
         || (opMode == ModeChord && isPlayingMode(oldMode) && oldMode != ModeChord && running && noteStep)
         || (isPlayingMode(opMode) && !isPlayingMode(oldMode));
     if (!stop || instrument == nullptr)
@@ -507,7 +510,8 @@ void StepSeq_c::handleNoteOn(NoteC_c n, NoteC_c incoming)
         h.incoming = incoming;
         ++heldCount;
         const int s = stepMode(std::clamp(currentStep, 0, MaxSteps - 1));
-        if (opMode == ModeChord && heldCount >= 2 && position > 0 && position < gateLength && s >= 1 && s <= 127)
+        if (opMode == ModeChord && heldCount >= 2 && position > 0 && position < gateLength && s >= 1
+            && s <= 127)
             ArpNoteOnChord(heldCount - 1);
         // Insertion: equal notes keep their order.
         for (int i = heldCount - 1; i > 0 && held[i - 1].note > held[i].note; --i)
@@ -642,13 +646,27 @@ bool StepSeq_c::findNextNote()
     }
 }
 
+int StepSeq_c::lowestAbove() const
+{
+    for (int i = 0; i < heldCount; ++i)
+        if (held[i].note > current.note)
+            return i;
+    return -1;
+}
+
+int StepSeq_c::highestBelow() const
+{
+    for (int i = heldCount - 1; i >= 0; --i)
+        if (held[i].note < current.note)
+            return i;
+    return -1;
+}
+
 bool StepSeq_c::findNextNoteUp()
 {
-    for (int i = 0; i < heldCount; ++i) {
-        if (held[i].note > current.note) {
-            current = held[i];
-            return true;
-        }
+    if (const int i = lowestAbove(); i >= 0) {
+        current = held[i];
+        return true;
     }
     current = held[0];
     currentOctave = (currentOctave + 1) % octaves;
@@ -657,11 +675,9 @@ bool StepSeq_c::findNextNoteUp()
 
 bool StepSeq_c::findNextNoteDown()
 {
-    for (int i = heldCount - 1; i >= 0; --i) {
-        if (held[i].note < current.note) {
-            current = held[i];
-            return true;
-        }
+    if (const int i = highestBelow(); i >= 0) {
+        current = held[i];
+        return true;
     }
     current = held[heldCount - 1];
     currentOctave = (currentOctave + octaves - 1) % octaves;
@@ -696,11 +712,9 @@ bool StepSeq_c::findNextNoteUpDown(bool skip)
 
 bool StepSeq_c::findNextNoteUpDown_Up(bool skip)
 {
-    for (int i = 0; i < heldCount; ++i) {
-        if (held[i].note > current.note) {
-            current = held[i];
-            return true;
-        }
+    if (const int i = lowestAbove(); i >= 0) {
+        current = held[i];
+        return true;
     }
     if (currentOctave < octaves - 1) {
         current = held[0];
@@ -714,11 +728,9 @@ bool StepSeq_c::findNextNoteUpDown_Up(bool skip)
 
 bool StepSeq_c::findNextNoteUpDown_Down(bool skip)
 {
-    for (int i = heldCount - 1; i >= 0; --i) {
-        if (held[i].note < current.note) {
-            current = held[i];
-            return true;
-        }
+    if (const int i = highestBelow(); i >= 0) {
+        current = held[i];
+        return true;
     }
     if (currentOctave > 0) {
         current = held[heldCount - 1];

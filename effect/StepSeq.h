@@ -141,7 +141,10 @@ public:
     const HeldNote_t& getCurrentNote() const { return current; }
     int getPlayingCount() const { return playingCount; }
     int getStepMode(int i) const { return stepModes[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)].load(); }
-    int getStepValue(int i) const { return stepValues[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)].load(); }
+    int getStepValue(int i) const
+    {
+        return stepValues[i < 0 ? 0 : (i >= MaxSteps ? MaxSteps - 1 : i)].load();
+    }
     float getSyncOffset() const { return syncOffset; }
     const char* getTextBuffer() const { return textBuffer; }
 
@@ -168,6 +171,9 @@ private:
     // Audio thread: the parameters cachePara published since the last call,
     // with the stop a mode change calls for.
     void takeParameters();
+    // The held note nearest above (below) the current one, or -1.
+    int lowestAbove() const;
+    int highestBelow() const;
     void playNote(const HeldNote_t& h);
     void stopPlaying();
     void removeHeld(int note);

@@ -81,7 +81,10 @@ public:
         pieces.push_back(n);
         frames += n;
     }
-    void setArpModSource(int slot, float v, bool modOnly) override { mods.push_back({ frames, slot, v, modOnly }); }
+    void setArpModSource(int slot, float v, bool modOnly) override
+    {
+        mods.push_back({ frames, slot, v, modOnly });
+    }
     bool tryHoldStepText() override
     {
         ++holds;
@@ -163,7 +166,10 @@ struct SeqRig {
             t[3 + 2 * i] = static_cast<char>(modes[i] + 1);
         seq.setParaCharPtr(0, StepSeq_c::StepData, t.c_str());
     }
-    void press(int note, int velocity = 100) { seq.noteOn(NoteC_c(note, velocity, 0), NoteC_c(note, velocity, 0)); }
+    void press(int note, int velocity = 100)
+    {
+        seq.noteOn(NoteC_c(note, velocity, 0), NoteC_c(note, velocity, 0));
+    }
     void release(int note) { seq.noteOff(NoteC_c(note, 0, 0)); }
     // n frames through the clock in pieces of `block`.
     void run(int n, int block = 64)

@@ -20,8 +20,8 @@ TEST(StepSeq, ParameterTableAndStepText)
     SeqRig rig(100, 0, 32);
     Parameter_c* p = rig.seq.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[S::Columns] = { "Version", "On/Off", "Op.Mode", "Resolution", "Length", "Octaves", "Swing",
-        "Played Veloc", "FixNote", "FixVelo", "StepData", "Note Length", "File IO", "On/Off" };
+    const char* names[S::Columns] = { "Version", "On/Off", "Op.Mode", "Resolution", "Length", "Octaves",
+        "Swing", "Played Veloc", "FixNote", "FixVelo", "StepData", "Note Length", "File IO", "On/Off" };
     char name[64];
     for (int c = 0; c < S::Columns; ++c) {
         p[c].getName(name, sizeof name);
