@@ -22,8 +22,6 @@ public:
     ~InstrumentWithSeq_c() override;
 
     using Instrument_c::create;
-    using Instrument_c::getInBuf;
-    using Instrument_c::getOutBuf;
 
     void suspend() override;
     // Binds the sequencers (plug-in object, this instrument's set) and the
