@@ -40,19 +40,9 @@ int foldNote(int n)
     return n;
 }
 
-// A text of exactly the pattern's length, or null.
-char* patternText(Parameter_c* p)
-{
-    if (p == nullptr)
-        return nullptr;
-    // The text is the parameter's own heap copy: writing into it in place
-    // keeps its address for every reader.
-    char* text = const_cast<char*>(p->getCharPtrText());
-    if (text == nullptr || strnlen(text, StepSeq_c::TextLength + 1) != StepSeq_c::TextLength)
-        return nullptr;
-    return text;
-}
-
+// Every character of a step text that may be written in place is read and
+// written as an atomic byte: the clock, the parameter side and the editor
+// touch the same text.
 void storeChar(char* text, int i, char c)
 {
     std::atomic_ref<char>(text[i]).store(c, std::memory_order_relaxed);
@@ -61,6 +51,22 @@ void storeChar(char* text, int i, char c)
 char loadChar(const char* text, int i)
 {
     return std::atomic_ref<char>(const_cast<char&>(text[i])).load(std::memory_order_relaxed);
+}
+
+// A text of exactly the pattern's length, or null.
+char* patternText(Parameter_c* p)
+{
+    if (p == nullptr)
+        return nullptr;
+    // The text is the parameter's own heap copy: writing into it in place
+    // keeps its address for every reader.
+    char* text = const_cast<char*>(p->getCharPtrText());
+    if (text == nullptr)
+        return nullptr;
+    int n = 0;
+    while (n <= StepSeq_c::TextLength && loadChar(text, n) != 0)
+        ++n;
+    return n == StepSeq_c::TextLength ? text : nullptr;
 }
 
 } // namespace

@@ -550,6 +550,7 @@ TEST(StepSeqConcurrency, ParameterWritesDuringTheClock)
 {
     SeqRig rig;
     rig.set(S::OpMode, S::ModeUp);
+    std::string t = rig.text();
     std::atomic<bool> done { false };
     std::thread audio([&] {
         for (int i = 0; !done.load() || i < 2000; ++i) {
@@ -562,7 +563,6 @@ TEST(StepSeqConcurrency, ParameterWritesDuringTheClock)
                 break;
         }
     });
-    std::string t = rig.text();
     const int modes[] = { S::ModeUp, S::ModeChord, S::ModeOff, S::ModeModOnly, S::ModeRandom };
     for (int i = 0; i < 400; ++i) {
         rig.seq.setParaVal(0, S::OpMode, modes[i % 5]);
