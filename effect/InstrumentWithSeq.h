@@ -45,7 +45,10 @@ public:
     void noteOffCore(NoteC_c n) override { Instrument_c::noteOffCore(n); }
     void renderBSLC(int n) override { Instrument_c::renderBSLC(n); }
     void setArpModSource(int slot, float v, bool modOnly) override;
-    bool tryHoldStepText() override { return programLock.getPermissionNow(); }
+    bool holdStepText(bool wait) override
+    {
+        return wait ? programLock.getPermission() : programLock.getPermissionNow();
+    }
     void releaseStepText() override { programLock.releasePermission(); }
 
     // Binds every sequencer in a slot to its slot of this instrument.

@@ -164,8 +164,13 @@ void StepSeq_c::setParaCharPtr(int set, int column, const char* text)
         return;
     char* own = patternText(paraAt(set, StepData));
     if (own == nullptr) {
-        // No full text yet: nobody writes into it, it may be replaced.
+        // No full text yet (a stored text of another length): it is
+        // replaced while the clock cannot be looking at it.
+        if (instrument != nullptr && !instrument->holdStepText(true))
+            return;
         Part_c::setParaCharPtr(set, column, text);
+        if (instrument != nullptr)
+            instrument->releaseStepText();
         return;
     }
     for (int i = 0; i < TextLength; ++i)
@@ -189,7 +194,7 @@ void StepSeq_c::writeTextChar(int set, int i, int c)
 
 void StepSeq_c::showStep()
 {
-    if (instrument != nullptr && instrument->tryHoldStepText()) {
+    if (instrument != nullptr && instrument->holdStepText(false)) {
         writeTextChar(outIdx, 0, currentStep + 1);
         instrument->releaseStepText();
     }

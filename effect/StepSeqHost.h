@@ -30,7 +30,7 @@ public:
 // What a step sequencer needs of the instrument it plays: the instrument's
 // notes and rendering (used by the sequencer in slot 0 only) and its step
 // modulation sources (used by every slot). Every call comes from the audio
-// thread, except the step text hold, which the parameter side may take too.
+// thread, except the step text hold, which the parameter side takes too.
 class StepSeqInstrument_i {
 public:
     virtual ~StepSeqInstrument_i() = default;
@@ -40,9 +40,11 @@ public:
     virtual void renderBSLC(int n) = 0;
     // v is the step's mode / 127; the instrument maps it to the slot's source.
     virtual void setArpModSource(int slot, float v, bool modOnly) = 0;
-    // The step text may only be written in place while no program load can
-    // replace it: tries (never waits) to hold off program loads. Each true
-    // is followed by one release.
-    virtual bool tryHoldStepText() = 0;
+    // The step text may only be written in place while no program load
+    // replaces it, and only be replaced while no one writes into it: holds
+    // off program loads (and the other holders). The audio thread never
+    // waits (wait false); the parameter side may. Each true is followed by
+    // one release.
+    virtual bool holdStepText(bool wait) = 0;
     virtual void releaseStepText() = 0;
 };

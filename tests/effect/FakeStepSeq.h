@@ -85,9 +85,10 @@ public:
     {
         mods.push_back({ frames, slot, v, modOnly });
     }
-    bool tryHoldStepText() override
+    bool holdStepText(bool wait) override
     {
         ++holds;
+        waited += wait ? 1 : 0;
         return textFree;
     }
     void releaseStepText() override { --holds; }
@@ -111,7 +112,8 @@ public:
 
     int frames = 0;
     bool textFree = true;
-    int holds = 0;
+    int holds = 0; // holds taken or refused, less releases
+    int waited = 0;
     std::vector<int> pieces;
     std::vector<NoteEvent> notes;
     std::vector<ModEvent> mods;

@@ -493,8 +493,17 @@ TEST(StepSeq, HostileStepTextsAreRefused)
     EXPECT_EQ(rig.text().size(), 257u);
     EXPECT_EQ(rig.ins.ons()[0].velocity, (100 + 7) / 2);
 
-    // Cut short inside the text: the steps are those of one whole text.
+    // A whole text replaces the short one only under the hold.
+    rig.ins.textFree = false;
     rig.seq.setParaCharPtr(0, S::StepData, good.c_str());
+    EXPECT_EQ(rig.text().size(), 257u);
+    rig.ins.textFree = true;
+    rig.ins.waited = 0;
+    rig.seq.setParaCharPtr(0, S::StepData, good.c_str());
+    EXPECT_EQ(rig.ins.waited, 1);
+    EXPECT_EQ(rig.text().size(), 258u);
+
+    // Cut short inside the text: the steps are those of one whole text.
     table->setChunk(bytes.data(), static_cast<int>(textAt + 100), 0);
     rig.seq.postprocessParaChange(0, -1);
     const std::string now = rig.text();
