@@ -65,7 +65,8 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
     modBase = base;
     waves = w;
     host = h;
-    double longest = voices != nullptr ? voices[0].longestPass : 1.0;
+    // A rate set before create has fixed the delay already.
+    double longest = voices != nullptr ? voices[0].longestPass : delay - 2;
     delete[] voices;
     voices = new (std::nothrow) PlayInfo_c[Voices];
     for (int i = 0; voices != nullptr && i < Voices; ++i) {

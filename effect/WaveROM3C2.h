@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/CycleHost.h"
 #include "effect/WaveROM3.h"
 #include "framework/ChunkId.h"
 #include "framework/CodedEnuData.h"
@@ -12,7 +13,7 @@
 // ("Wave 1" and "Wave 2", each an octave "Range" apart, mixed by "Balance")
 // in band-limited zone tables, which the one-shot oscillators of the cycle
 // shaper play through getWaveform.
-class WaveROM3C2_c : public WaveROM3_c {
+class WaveROM3C2_c : public WaveROM3_c, public CycleWaves_i {
 public:
     static constexpr int ChunkId = chunkIdOf("TM03");
     static constexpr int WaveCount = 48;

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "effect/CycleShaperChannel.h"
+#include "effect/VariatorInst.h"
+
+#include <atomic>
+
+class CycleHost_i;
+class WaveROM3C2_c;
+
+// The chain's cycle shaper: two channels (left, right) cut their input into
+// single waveform cycles and replay them 0.05 s later, pitched, compressed,
+// repeated, replaced by a wavetable cycle, equalised and filtered by cycle
+// length. Seven settings are scaled by the effect's amount on every
+// sub-block, so that at amount 0 every cycle plays unchanged.
+//
+// Threads: cachePara and setFxAmount run where parameters change and
+// publish through atomics; render takes them at the start of each
+// sub-block and writes the channels' working values there. The rings are
+// replaced by a new sample rate only behind a closed render gate.
+class CycleShaper_c : public VariatorInst_c {
+public:
+    static constexpr int Columns = 20;
+    enum Column_t {
+        Version = 0,
+        Repeat = 1,
+        Compress = 2,
+        Pitch = 3,
+        WaveReplace = 4,
+        Fix = 5,
+        FixNote = 6,
+        Track = 7,
+        SpeedUp = 8,
+        EqLowFreq = 9,
+        EqLowGain = 10,
+        EqHighFreq = 11,
+        EqHighGain = 12,
+        Polyphony = 13,
+        PlayMode = 14,
+        DryWet = 15,
+        LowCut = 16,
+        HighCut = 17,
+        WetCtrl = 18,
+        SpeedDown = 19,
+    };
+    // Rates at or below this are ignored; rendering needs more than ReadyRate.
+    static constexpr float MinRate = 11000.0f;
+    static constexpr float ReadyRate = 22000.0f;
+    // The channels' modulation inputs start at this destination.
+    static constexpr int ModBase = 7;
+
+    CycleShaper_c() = default;
+    ~CycleShaper_c() override = default;
+
+    using VariatorInst_c::create;
+    using VariatorInst_c::getParaSetPtr;
+    using VariatorInst_c::prepProc;
+    using VariatorInst_c::render;
+
+    // Binds the effect object, the wave part of the replacement oscillators
+    // and the first modulation destination; nothing without an effect object.
+    void create(CycleHost_i* plugin, WaveROM3C2_c* waves, int32_t base);
+
+    int getChunkId() override;
+    void getParaSetPtr(ParaSet_c** slot, int sets) override;
+    void cachePara(CacheReason_t reason, int set, int column) override;
+    void setSampleRate(float rate) override;
+    void checkSetFlagReady() override;
+    void prepProc(int idx, Note_c n, bool first) override;
+    void resume() override;
+    void setInactive() override;
+    void render(int n) override;
+    float getFadeTime() override { return 1.0f; }
+
+    // Adds both channels' pitch-follow and volume-follow values of n frames.
+    void getModInfo(int32_t n, float pitch[], float volume[]);
+
+    // The effect's amount, 0..1, taken at the next sub-block.
+    void setFxAmount(float a);
+    float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
+
+    // Scales the cached settings by the amount into both channels.
+    void updateMorphState();
+
+    CycleShaperChannel_c& getChannel(int i) { return i == 0 ? left : right; }
+    WaveROM3C2_c* getWaves() const { return waves; }
+
+private:
+    // Writes the cached per-rate and per-setting values into a channel.
+    void takeCached(CycleShaperChannel_c& ch);
+
+    std::atomic<float> fxAmount { 0.0f };
+    // Cached by cachePara: the values the amount scales...
+    std::atomic<float> compress { 0.0f };
+    std::atomic<float> pitch { 0.0f };
+    std::atomic<float> repeat { 0.0f };
+    std::atomic<float> waveReplace { 0.0f };
+    std::atomic<float> eqLowGain { 0.0f };
+    std::atomic<float> eqHighGain { 0.0f };
+    std::atomic<float> fix { 0.0f };
+    std::atomic<float> lowCut { 0.0f };
+    std::atomic<float> highCut { 1.0f };
+    // ...and those the channels take as they are.
+    std::atomic<float> eqLowPeriod { 0.0f };
+    std::atomic<float> eqHighPeriod { 0.0f };
+    std::atomic<float> fixPeriod { 0.0f };
+    std::atomic<float> trackAmount { 0.0f };
+    std::atomic<float> speedUpFactor { 1.0f };
+    std::atomic<float> speedDownFactor { 1.0f };
+    std::atomic<int32_t> playMode { CycleShaperChannel_c::Blended };
+
+    CycleShaperChannel_c left;
+    CycleShaperChannel_c right;
+    WaveROM3C2_c* waves = nullptr;
+    // Render may use the rings: set and cleared with `ready`.
+    std::atomic<bool> renderReady { false };
+};
