@@ -2,128 +2,83 @@
 
 #include "framework/ParaSet.h"
 
+#include <iterator>
+
 namespace {
+
+// Row 0 is the "none" item (raw -1); row r is source r - 1.
+constexpr const char* SourceNames[] = {
+    "      - - -     ",
+    "Pitch-follow    ",
+    "Volume-follow   ",
+    "MIDI Note Number",
+    "Pitch Wheel     ",
+    "Modulation Wheel",
+    "BreathController",
+    "Foot Controller ",
+    "ExpressionContr ",
+    "LFO 1           ",
+    "LFO 2           ",
+    "Step Mod 1      ",
+    "Step Mod 2      ",
+    "Constant        ",
+};
+constexpr int SourceRows = static_cast<int>(std::size(SourceNames));
 
 // Older program files stored this text for every source.
 constexpr const char* NotYetUsed = "  NOT YET USED  ";
 
-// Row 0 is the "none" item (raw -1); row r is source r - 1.
-const char* const SourceRows[] = {
-    "      - - -     ",
-    NotYetUsed,
-    nullptr, //
-    "Pitch-follow    ",
-    NotYetUsed,
-    nullptr, //
-    "Volume-follow   ",
-    NotYetUsed,
-    nullptr, //
-    "MIDI Note Number",
-    NotYetUsed,
-    nullptr, //
-    "Pitch Wheel     ",
-    NotYetUsed,
-    nullptr, //
-    "Modulation Wheel",
-    NotYetUsed,
-    nullptr, //
-    "BreathController",
-    NotYetUsed,
-    nullptr, //
-    "Foot Controller ",
-    NotYetUsed,
-    nullptr, //
-    "ExpressionContr ",
-    NotYetUsed,
-    nullptr, //
-    "LFO 1           ",
-    NotYetUsed,
-    nullptr, //
-    "LFO 2           ",
-    NotYetUsed,
-    nullptr, //
-    "Step Mod 1      ",
-    NotYetUsed,
-    nullptr, //
-    "Step Mod 2      ",
-    NotYetUsed,
-    nullptr, //
-    "Constant        ",
-    NotYetUsed,
-    nullptr, //
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
 // Group and item joined by '$'; row 0 is "none" (raw -1).
-const char* const DestRows[] = {
+constexpr const char* DestNames[] = {
     "      - - -         ",
-    nullptr, //
     "Compress $Ratio     ",
-    nullptr, //
     "In Filter$Freq      ",
-    nullptr, //
     "In Filter$Leak      ",
-    nullptr, //
     "CutFilter$High Cut  ",
-    nullptr, //
     "CutFilter$Low Cut   ",
-    nullptr, //
     "Pitch    $Pitch     ",
-    nullptr, //
     "Pitch    $Fix       ",
-    nullptr, //
     "Pitch    $Note      ",
-    nullptr, //
     "Pitch    $Track     ",
-    nullptr, //
     "Pitch    $Speed Up  ",
-    nullptr, //
     "Pitch    $Speed Down",
-    nullptr, //
     "Wave     $Repeat    ",
-    nullptr, //
     "Wave     $Replace   ",
-    nullptr, //
     "EQ Low   $Frequency ",
-    nullptr, //
     "EQ Low   $Gain      ",
-    nullptr, //
     "EQ High  $Frequency ",
-    nullptr, //
     "EQ High  $Gain      ",
-    nullptr, //
     "HP Filter$Cutoff    ",
-    nullptr, //
     "HP Filter$Resonance ",
-    nullptr, //
     "LP Filter$Cutoff    ",
-    nullptr, //
     "LP Filter$Resonance ",
-    nullptr, //
     "Output   $Volume    ",
-    nullptr, //
     "Output   $Wet       ",
-    nullptr, //
     "ModMatrix$Depth 1   ",
-    nullptr, //
     "ModMatrix$Depth 2   ",
-    nullptr, //
     "ModMatrix$Depth 3   ",
-    nullptr, //
-    nullptr,
-    nullptr,
 };
+constexpr int DestRows = static_cast<int>(std::size(DestNames));
 
 } // namespace
 
 void VekGlo_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
-    if (sourceList.getValues() == nullptr)
-        sourceList.set(SourceRows);
-    if (destList.getValues() == nullptr)
-        destList.set(DestRows);
+    // Built once: the parameters keep pointing into the lists.
+    if (sourceList.getValues() == nullptr) {
+        const char* rows[3 * (SourceRows + 1)] = {};
+        for (int r = 0; r < SourceRows; ++r) {
+            rows[3 * r] = SourceNames[r];
+            rows[3 * r + 1] = NotYetUsed;
+        }
+        sourceList.set(rows);
+    }
+    if (destList.getValues() == nullptr) {
+        const char* rows[2 * (DestRows + 1)] = {};
+        for (int r = 0; r < DestRows; ++r)
+            rows[2 * r] = DestNames[r];
+        destList.set(rows);
+    }
     createParaSet(slot, sets < 1 ? 1 : sets, Columns);
     Parameter_c* p = rowToDefine();
     if (p == nullptr)
