@@ -1,0 +1,440 @@
+#include "../framework/FakeInstrumentHost.h"
+#include "CycleFixture.h"
+#include "FakeEffectHost.h"
+#include "FakeStepSeq.h"
+
+#include "effect/VekGlo.h"
+#include "effect/VekInst.h"
+#include "framework/InBuffer2.h"
+#include "framework/ParaSet.h"
+#include "framework/Parameter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using V = VekInst_c;
+constexpr int Block = 64;
+
+// Records, per sub-block, which of the five modules rendered, and refreshes
+// the controller values once per 64 frames as the modulation voice does.
+class ProbeInst : public VekInst_c {
+public:
+    using Ran = std::array<bool, Modules>;
+
+    void render(int n) override
+    {
+        updateMIDICCValues();
+        ccSeen.push_back(getMidiCCValues()->modWheel);
+        VariatorBase_c* m[Modules]
+            = { &getSplitter(), &getDelay(), &getCycleShaper(), &getChorus(), &getOutputFilter() };
+        int runOnBefore[Modules];
+        bool onBefore[Modules];
+        for (int i = 0; i < Modules; ++i) {
+            runOnBefore[i] = m[i]->getRunOn();
+            onBefore[i] = m[i]->hasRenderedLast();
+        }
+        VekInst_c::render(n);
+        Ran r;
+        for (int i = 0; i < Modules; ++i)
+            r[i] = m[i]->hasRenderedLast() || runOnBefore[i] > 0 || (onBefore[i] && m[i]->getRunOn() != 0);
+        ran.push_back(r);
+        sizes.push_back(n);
+    }
+
+    // The frames before sub-block b.
+    int frameAt(size_t b) const
+    {
+        int f = 0;
+        for (size_t i = 0; i < b && i < sizes.size(); ++i)
+            f += sizes[i];
+        return f;
+    }
+
+    std::vector<Ran> ran;
+    std::vector<int> sizes; // frames per sub-block: host blocks split at sixteenths
+    std::vector<float> ccSeen;
+};
+
+// The effect object as far as the instrument needs it: the instrument's,
+// the parts' and the sequencers' host, the modules' hosts, the five buffers
+// routed as the effect object routes them, host input and output arrays.
+class FakeVekPlugin : public FakeInstrumentHost, public FakeSeqHost, public VekHost_i {
+public:
+    FakeVekPlugin()
+    {
+        initAudioCopyBuffers();
+        EXPECT_TRUE(inBuf.create("InBuf", MaxBlockSize, 2, NullBuffer));
+        EXPECT_TRUE(outBuf.create("OutBuf", MaxBlockSize, 2, NullBuffer));
+        for (InBuffer2_c* b : { &eff1, &eff2, &eff3 })
+            EXPECT_TRUE(b->create("EffBuf", MaxBlockSize, 2, NullBuffer, false, true));
+        float* out[2] = { outL, outR };
+        outBuf.setBufPtr(out);
+        readPos[0] = inL;
+        readPos[1] = inR;
+    }
+
+    // The note table's count of held notes.
+    int noteOn(int i, NoteC_c note, NoteC_c unfolded) override
+    {
+        if (ins != nullptr)
+            ins->setHeldNotes(ins->getHeldNotes() + 1);
+        entryDuringNotes.push_back(entry);
+        return FakeInstrumentHost::noteOn(i, note, unfolded);
+    }
+    void noteOff(int i, NoteC_c note) override
+    {
+        if (ins != nullptr)
+            ins->setHeldNotes(ins->getHeldNotes() - 1);
+        entryDuringNotes.push_back(entry);
+        FakeInstrumentHost::noteOff(i, note);
+    }
+    bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override
+    {
+        return FakeInstrumentHost::getPosInBar(barFrames, posFrames, numerator, denominator, bar);
+    }
+    void prepCycleBuffers(int n, bool perVoice) override
+    {
+        if (!perVoice)
+            for (InBuffer2_c* b : { &inBuf, &eff1, &eff2, &eff3, &outBuf })
+                b->prepCycle(n);
+    }
+    float** getInputReadPos(int channel) override
+    {
+        return channel == 0 || channel == 1 ? &readPos[channel] : nullptr;
+    }
+    void incOffs(InBuffer2_c* b, int n) override { b->incOffs(n); }
+    void resetOffs(InBuffer2_c* b) override { b->resetOffs(); }
+
+    InstrumentHost_i* getInstrumentHost() override { return this; }
+    EffectHost_i* getEffectHost() override { return &fx; }
+    CycleHost_i* getCycleHost() override { return &cycle; }
+    WaveROM3C2_c* getWavePart() override { return nullptr; }
+    InBuffer2_c* getChainInBuf() override { return &inBuf; }
+    InBuffer2_c* getChainOutBuf() override { return &outBuf; }
+    void raiseAudioEntry() override { ++entry; }
+    void lowerAudioEntry() override { --entry; }
+
+    FakeEffectHost fx;
+    FakeCycleHost cycle;
+    InBuffer2_c inBuf, eff1, eff2, eff3, outBuf;
+    float inL[MaxBlockSize] = {}, inR[MaxBlockSize] = {};
+    float outL[MaxBlockSize] = {}, outR[MaxBlockSize] = {};
+    float* readPos[2] = {};
+    Instrument_c* ins = nullptr;
+    int entry = 0;
+    std::vector<int> entryDuringNotes;
+};
+
+// The instrument bound as the effect object binds it.
+struct VekRig {
+    SeqTempoScope tempo { 120.0 };
+    FakeVekPlugin host;
+    VekGlo_c glo;
+    ProbeInst ins;
+    ParaSet_c* gloTable = nullptr;
+    ParaSet_c* tables[V::Modules] = {};
+    ParaSet_c* seqTables[InstrumentWithSeq_c::Slots] = {};
+    ParaSet_c* chordTable = nullptr;
+    std::vector<float> outL, outR;
+
+    explicit VekRig(float rate = 44100.0f, bool open = true)
+    {
+        host.ins = &ins;
+        host.fx.rate = rate;
+        // Cutoff open, no leak, all through the chain.
+        host.fx.setMod(0, 1.0f);
+        bind(glo, &gloTable);
+        Part_c* modules[V::Modules] = { &ins.getSplitter(), &ins.getDelay(), &ins.getCycleShaper(),
+            &ins.getChorus(), &ins.getOutputFilter() };
+        for (int i = 0; i < V::Modules; ++i)
+            bind(*modules[i], &tables[i]);
+        bind(ins.getChordMem(), &chordTable);
+        for (int i = 0; i < InstrumentWithSeq_c::Slots; ++i)
+            if (StepSeq_c* s = ins.getSeq(i))
+                bind(*s, &seqTables[i]);
+        ins.setSampleRate(rate);
+        ins.getSplitter().setInBuf(&host.inBuf);
+        ins.getSplitter().setOutBufFixed(&host.eff1, &host.eff3);
+        ins.getSplitter().setOutBuf3(&host.outBuf);
+        ins.getDelay().setInBuf(&host.eff1);
+        ins.getDelay().setOutBufFixed(&host.eff1, nullptr);
+        ins.getCycleShaper().setInBuf(&host.eff1);
+        ins.getCycleShaper().setOutBufFixed(&host.eff2, nullptr);
+        ins.getChorus().setInBuf(&host.eff2);
+        ins.getChorus().setOutBufFixed(&host.eff3, nullptr);
+        ins.getOutputFilter().setInBuf(&host.eff3);
+        ins.getOutputFilter().setOutBufFixed(&host.outBuf, nullptr);
+        if (open)
+            ins.create(&host, 0, &glo);
+    }
+    void bind(Part_c& p, ParaSet_c** table)
+    {
+        host.registerPart(&p);
+        p.setSynthPtr(&host);
+        p.getParaSetPtr(table, 1);
+        p.create(&host, nullptr);
+    }
+    // Host blocks of one sub-block each, a constant on both channels.
+    void run(int blocks, float level)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            std::fill(host.inL, host.inL + Block, level);
+            std::fill(host.inR, host.inR + Block, level);
+            std::fill(host.outL, host.outL + Block, 0.0f);
+            std::fill(host.outR, host.outR + Block, 0.0f);
+            ins.processCore(Block);
+            outL.insert(outL.end(), host.outL, host.outL + Block);
+            outR.insert(outR.end(), host.outR, host.outR + Block);
+        }
+    }
+    // The last sub-block in which module i rendered, or -1.
+    int lastRan(int i) const
+    {
+        for (int b = static_cast<int>(ins.ran.size()) - 1; b >= 0; --b)
+            if (ins.ran[b][i])
+                return b;
+        return -1;
+    }
+    int firstRan(int i) const
+    {
+        for (size_t b = 0; b < ins.ran.size(); ++b)
+            if (ins.ran[b][i])
+                return static_cast<int>(b);
+        return -1;
+    }
+};
+
+TEST(VekInst, SilenceThresholdSwitchesTheChain)
+{
+    const struct {
+        float level;
+        bool on;
+    } cases[] = { { 0.001f, false }, { -0.001f, false }, { 0.0011f, true }, { -0.0011f, true } };
+    for (const auto& c : cases) {
+        VekRig rig;
+        rig.host.fx.setMod(2, 1.0f); // dry share 1: the input comes out one splitter line later
+        rig.run(200, c.level);
+        for (int i = 0; i < V::Modules; ++i)
+            EXPECT_EQ(rig.firstRan(i), c.on ? 0 : -1) << c.level << " module " << i;
+        const float last = rig.outL.back();
+        if (c.on) {
+            EXPECT_NEAR(last, c.level, 1e-7f) << c.level;
+            EXPECT_NEAR(rig.outR.back(), c.level, 1e-7f) << c.level;
+            EXPECT_EQ(rig.outL[2204], 0.0f); // before the splitter's line has passed
+        } else {
+            for (float x : rig.outL)
+                ASSERT_EQ(x, 0.0f) << c.level;
+        }
+    }
+}
+
+// Each module runs on for its own fade time after the one before it has
+// stopped, and sound switches all five on in the same sub-block.
+TEST(VekInst, RunOnCascadesDownTheChainAfterSilence)
+{
+    VekRig rig;
+    rig.run(10, 0.5f);
+    const size_t silentFrom = rig.ins.ran.size();
+    rig.run(3000, 0.0f);
+    const ProbeInst& ins = rig.ins;
+    VariatorBase_c* m[V::Modules] = { &rig.ins.getSplitter(), &rig.ins.getDelay(), &rig.ins.getCycleShaper(),
+        &rig.ins.getChorus(), &rig.ins.getOutputFilter() };
+    // Module i's run-on starts in the first sub-block after the one before
+    // it stopped and lasts until its fade time's frames have been rendered.
+    size_t offFrom = silentFrom;
+    int runOnFrames[V::Modules] = {};
+    for (int i = 0; i < V::Modules; ++i) {
+        const int fade = static_cast<int>(m[i]->getFadeTime() * 44100.0f);
+        runOnFrames[i] = fade;
+        size_t last = offFrom - 1;
+        for (int left = fade; left > 0; left -= ins.sizes[++last])
+            ASSERT_LT(last + 1, ins.sizes.size()) << "module " << i << " still running";
+        EXPECT_EQ(rig.firstRan(i), 0) << i;
+        EXPECT_EQ(rig.lastRan(i), static_cast<int>(last)) << i;
+        for (size_t b = 0; b <= last; ++b)
+            ASSERT_TRUE(ins.ran[b][i]) << i << " at " << b;
+        offFrom = last + 1;
+    }
+    EXPECT_EQ(runOnFrames[0], 2425); // 0.055 s
+    EXPECT_EQ(runOnFrames[2], 44100); // 1 s
+    EXPECT_EQ(runOnFrames[3], 22050); // 0.5 s
+    EXPECT_GT(runOnFrames[1], 0);
+    // Sound again: everything at once.
+    const size_t again = rig.ins.ran.size();
+    rig.run(1, 0.01f);
+    for (int i = 0; i < V::Modules; ++i)
+        EXPECT_TRUE(rig.ins.ran[again][i]) << i;
+    EXPECT_TRUE(rig.ins.getFlagRendering());
+}
+
+struct RateCase {
+    float rate;
+    int delay, length;
+};
+
+class VekInstRings : public testing::TestWithParam<RateCase> { };
+
+// A controller change reaches the modulation voice D steps of 8 frames
+// later, rounded up to the voice's 64-frame refresh, smoothed by half per step.
+TEST_P(VekInstRings, ControllerArrivesDelayedAndSmoothed)
+{
+    const RateCase c = GetParam();
+    VekRig rig(c.rate);
+    EXPECT_TRUE(rig.ins.getCCReady());
+    EXPECT_EQ(rig.ins.getCCDelay(), c.delay);
+    EXPECT_EQ(rig.ins.getCCRingLength(), c.length);
+    EXPECT_EQ(rig.ins.getModDelay(), static_cast<int>(c.rate * 0.05f * 0.125f));
+    rig.ins.processMidiCC(0, 1, 127); // modulation wheel fully up
+    rig.run(c.delay / 8 + 10, 0.0f);
+    const std::vector<float>& seen = rig.ins.ccSeen;
+    const size_t first
+        = std::find_if(seen.begin(), seen.end(), [](float v) { return v > 0.0f; }) - seen.begin();
+    ASSERT_LT(first, seen.size());
+    const int at = rig.ins.frameAt(first);
+    EXPECT_GE(at, c.delay * 8);
+    EXPECT_LT(at, c.delay * 8 + Block);
+    // The value read is the one written j + 1 steps into the change.
+    const int j = at / 8 - 1 - c.delay;
+    EXPECT_FLOAT_EQ(seen[first], 1.0f - std::ldexp(1.0f, -(j + 1)));
+    for (size_t b = first + 1; b < seen.size(); ++b)
+        EXPECT_GE(seen[b], seen[b - 1]);
+    EXPECT_NEAR(seen.back(), 1.0f, 1e-6f);
+    // Rates no host runs at leave the rings alone.
+    for (float bad : { 0.0f, -44100.0f, std::nanf(""), 1e30f }) {
+        rig.ins.setSampleRate(bad);
+        EXPECT_TRUE(rig.ins.getCCReady());
+        EXPECT_EQ(rig.ins.getCCDelay(), c.delay);
+        EXPECT_EQ(rig.ins.getCCRingLength(), c.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, VekInstRings,
+    testing::Values(
+        RateCase { 44100.0f, 138, 256 }, RateCase { 48000.0f, 150, 256 }, RateCase { 96000.0f, 300, 512 }));
+
+TEST(VekInst, ControllerReleaseDecaysWithoutDenormals)
+{
+    VekRig rig;
+    rig.ins.processMidiCC(0, 1, 127);
+    rig.run(40, 0.0f);
+    rig.ins.processMidiCC(0, 1, 0);
+    rig.run(200, 0.0f);
+    for (float v : rig.ins.ccSeen)
+        ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);
+    EXPECT_EQ(rig.ins.ccSeen.back(), 0.0f);
+}
+
+TEST(VekInst, RingsWaitForTheSampleRate)
+{
+    VekInst_c ins;
+    EXPECT_FALSE(ins.getCCReady());
+    ins.syncMIDICCValues();
+    ins.prepareMIDICCValues(64);
+    ins.updateMIDICCValues();
+    EXPECT_EQ(ins.getMidiCCValues()->modWheel, 0.0f);
+    EXPECT_EQ(ins.getOutBuf(0), nullptr);
+}
+
+TEST(VekInst, HostNotesChangeNothing)
+{
+    VekRig rig;
+    rig.ins.noteOn(NoteC_c(64, 100, 0));
+    rig.ins.noteOff(NoteC_c(64, 0, 0));
+    rig.ins.AllNotesOff(16);
+    const unsigned char on[3] = { 0x90, 62, 100 };
+    rig.ins.rememberEvent(10, on);
+    rig.run(2, 0.0f);
+    EXPECT_TRUE(rig.host.notes.empty());
+    EXPECT_EQ(rig.host.allNotesOff, 0);
+    EXPECT_EQ(rig.ins.getHeldNotes(), 0);
+}
+
+TEST(VekInst, InternalNoteStartsAndStopsOnce)
+{
+    VekRig rig;
+    rig.ins.stopArps(); // nothing held
+    EXPECT_TRUE(rig.host.notes.empty());
+    rig.ins.setFlagReceiveMIDI(false);
+    rig.ins.startArps();
+    rig.ins.startArps();
+    EXPECT_TRUE(rig.ins.getFlagReceiveMIDI());
+    ASSERT_EQ(rig.host.notes.size(), 1u);
+    EXPECT_TRUE(rig.host.notes[0].on);
+    EXPECT_EQ(rig.host.notes[0].note, 60);
+    EXPECT_EQ(rig.host.notes[0].velocity, 100);
+    EXPECT_EQ(rig.host.notes[0].channel, 0);
+    rig.ins.stopArps();
+    rig.ins.stopArps();
+    ASSERT_EQ(rig.host.notes.size(), 2u);
+    EXPECT_FALSE(rig.host.notes[1].on);
+    EXPECT_EQ(rig.host.notes[1].note, 60);
+    // Both under the raised audio entry counter, lowered again after.
+    EXPECT_EQ(rig.host.entryDuringNotes, std::vector<int>({ 1, 1 }));
+    EXPECT_EQ(rig.host.entry, 0);
+    // Resume starts it, suspend ends it.
+    rig.ins.resume();
+    rig.ins.resume();
+    rig.ins.suspend();
+    ASSERT_EQ(rig.host.notes.size(), 4u);
+    EXPECT_TRUE(rig.host.notes[2].on);
+    EXPECT_FALSE(rig.host.notes[3].on);
+}
+
+TEST(VekInst, WithoutPluginNothingStarts)
+{
+    VekRig rig(44100.0f, false);
+    rig.ins.startArps();
+    rig.ins.resume();
+    EXPECT_TRUE(rig.host.notes.empty());
+    EXPECT_EQ(rig.ins.getOutBuf(0), nullptr);
+    // Without a global part the instrument stays unbound too.
+    rig.ins.create(&rig.host, 0, nullptr);
+    EXPECT_EQ(rig.ins.getOutBuf(0), nullptr);
+    EXPECT_EQ(rig.ins.getGloParams(), nullptr);
+}
+
+TEST(VekInst, StepModulatorSources)
+{
+    VekRig rig;
+    const struct {
+        float v, expected;
+    } cases[] = { { 60.0f / 127.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, -1.0f }, { 72.0f / 127.0f, 0.25f },
+        { 36.0f / 127.0f, -0.5f } };
+    for (const auto& c : cases)
+        for (int slot : { 1, 2 }) {
+            rig.ins.setArpModSource(slot, c.v, slot == 2);
+            EXPECT_NEAR(rig.ins.getArpModSource(slot), c.expected, 1e-6f) << c.v;
+        }
+}
+
+TEST(VekInst, ArpNoteLengthFollowsTheModulationWheel)
+{
+    VekRig rig;
+    rig.glo.setParaVal(0, VekGlo_c::ArpNoteLength1, 1);
+    rig.glo.setParaVal(0, VekGlo_c::ArpNoteLength2, 99);
+    const struct {
+        float wheel, expected;
+    } cases[] = { { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.25f, 0.25f } };
+    for (const auto& c : cases) {
+        rig.ins.getMidiCCValues()->modWheel = c.wheel;
+        EXPECT_FLOAT_EQ(rig.ins.getArpNoteLength(), c.expected) << c.wheel;
+    }
+}
+
+TEST(VekInst, OutputBuffers)
+{
+    VekRig rig;
+    EXPECT_EQ(rig.ins.getOutBuf(0), &rig.host.outBuf);
+    EXPECT_EQ(rig.ins.getOutBuf(1), nullptr);
+    EXPECT_EQ(rig.ins.getOutBuf(-1), nullptr);
+    EXPECT_NE(rig.ins.getGloParams(), nullptr);
+    EXPECT_TRUE(rig.ins.getFlagMonoMode());
+}
+
+} // namespace
