@@ -1,4 +1,5 @@
 #include "../framework/FakeInstrumentHost.h"
+#include "AllocationCount.h"
 #include "CycleFixture.h"
 #include "FakeEffectHost.h"
 #include "FakeStepSeq.h"
@@ -29,6 +30,10 @@ public:
 
     void render(int n) override
     {
+        if (!probe) {
+            VekInst_c::render(n);
+            return;
+        }
         updateMIDICCValues();
         ccSeen.push_back(getMidiCCValues()->modWheel);
         VariatorBase_c* m[Modules]
@@ -56,6 +61,7 @@ public:
         return f;
     }
 
+    bool probe = true; // off: renders as the plain instrument, recording nothing
     std::vector<Ran> ran;
     std::vector<int> sizes; // frames per sub-block: host blocks split at sixteenths
     std::vector<float> ccSeen;
@@ -142,6 +148,7 @@ struct VekRig {
     ParaSet_c* seqTables[InstrumentWithSeq_c::Slots] = {};
     ParaSet_c* chordTable = nullptr;
     std::vector<float> outL, outR;
+    long allocations = 0; // inside the instrument's blocks
 
     explicit VekRig(float rate = 44100.0f, bool open = true)
     {
@@ -149,15 +156,15 @@ struct VekRig {
         host.fx.rate = rate;
         // Cutoff open, no leak, all through the chain.
         host.fx.setMod(0, 1.0f);
-        bind(glo, &gloTable);
+        bind(glo, &gloTable, rate);
         Part_c* modules[V::Modules] = { &ins.getSplitter(), &ins.getDelay(), &ins.getCycleShaper(),
             &ins.getChorus(), &ins.getOutputFilter() };
         for (int i = 0; i < V::Modules; ++i)
-            bind(*modules[i], &tables[i]);
-        bind(ins.getChordMem(), &chordTable);
+            bind(*modules[i], &tables[i], rate);
+        bind(ins.getChordMem(), &chordTable, rate);
         for (int i = 0; i < InstrumentWithSeq_c::Slots; ++i)
             if (StepSeq_c* s = ins.getSeq(i))
-                bind(*s, &seqTables[i]);
+                bind(*s, &seqTables[i], rate);
         ins.setSampleRate(rate);
         ins.getSplitter().setInBuf(&host.inBuf);
         ins.getSplitter().setOutBufFixed(&host.eff1, &host.eff3);
@@ -173,12 +180,13 @@ struct VekRig {
         if (open)
             ins.create(&host, 0, &glo);
     }
-    void bind(Part_c& p, ParaSet_c** table)
+    void bind(Part_c& p, ParaSet_c** table, float rate)
     {
         host.registerPart(&p);
         p.setSynthPtr(&host);
         p.getParaSetPtr(table, 1);
         p.create(&host, nullptr);
+        p.setSampleRate(rate);
     }
     // Host blocks of one sub-block each, a constant on both channels.
     void run(int blocks, float level)
@@ -188,7 +196,9 @@ struct VekRig {
             std::fill(host.inR, host.inR + Block, level);
             std::fill(host.outL, host.outL + Block, 0.0f);
             std::fill(host.outR, host.outR + Block, 0.0f);
+            const long before = allocationCount();
             ins.processCore(Block);
+            allocations += allocationCount() - before;
             outL.insert(outL.end(), host.outL, host.outL + Block);
             outR.insert(outR.end(), host.outR, host.outR + Block);
         }
@@ -425,6 +435,34 @@ TEST(VekInst, ArpNoteLengthFollowsTheModulationWheel)
         rig.ins.getMidiCCValues()->modWheel = c.wheel;
         EXPECT_FLOAT_EQ(rig.ins.getArpNoteLength(), c.expected) << c.wheel;
     }
+}
+
+TEST(VekInst, SyncPlacesOnlyTheStepModulators)
+{
+    VekRig rig;
+    rig.ins.syncArps(88200, 0, 0); // the sequencers take their settings
+    const float step = rig.ins.getSeq(1)->getBaseStepLength();
+    ASSERT_GT(step, 0.0f);
+    rig.ins.syncArps(88200, static_cast<int>(step * 3.0f) + 10, 2);
+    EXPECT_EQ(rig.ins.getSeq(0)->getCurrentStep(), 0);
+    EXPECT_EQ(rig.ins.getSeq(1)->getCurrentStep(), 3);
+    EXPECT_EQ(rig.ins.getSeq(2)->getCurrentStep(), 3);
+}
+
+TEST(VekInst, RenderingDoesNotAllocate)
+{
+    VekRig rig;
+    rig.ins.probe = false;
+    // What the fake records of the displays and meters is the host's affair.
+    rig.host.steps.reserve(100000);
+    rig.host.cmds.reserve(100000);
+    rig.host.commands.reserve(100000);
+    rig.host.fx.cmds.reserve(100000);
+    rig.ins.startArps();
+    rig.ins.processMidiCC(0, 1, 100);
+    for (int b = 0; b < 400; ++b)
+        rig.run(1, b % 100 < 50 ? 0.3f : 0.0f);
+    EXPECT_EQ(rig.allocations, 0);
 }
 
 TEST(VekInst, OutputBuffers)
