@@ -218,11 +218,7 @@ long CControlQx::getTag() const
 void CControlQx::setFont(CFontDesc* newFont)
 {
     setDirty();
-    if (newFont != nullptr)
-        newFont->remember();
-    if (font != nullptr)
-        font->forget();
-    font = newFont;
+    exchangeReference(font, newFont);
 }
 
 void CControlQx::setHoriAlign(CHoriTxtAlign align)

@@ -32,6 +32,16 @@ void AEffGUIEditor::idle()
         frame->doIdleStuff();
 }
 
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyDown(key) > 0;
+}
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyUp(key) > 0;
+}
+
 void AEffGUIEditor::beginEdit(long index)
 {
     if (auto* host = dynamic_cast<AudioEffectX*>(effect))

@@ -15,6 +15,9 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
+    // The toolkit's own key handling: the frame's focus view.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
 
     void beginEdit(long index) override;
     void endEdit(long index) override;

@@ -34,4 +34,15 @@ private:
     int references = 1;
 };
 
+// held := next, next gaining a reference and the old one giving one back
+// (in that order, so that exchanging an object for itself keeps it).
+template <typename T> void exchangeReference(T*& held, T* next)
+{
+    if (next != nullptr)
+        next->remember();
+    if (held != nullptr)
+        held->forget();
+    held = next;
+}
+
 } // namespace VSTGUI

@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace VSTGUI {
 
 namespace {
@@ -17,6 +21,10 @@ std::string& resourceFolder()
 CBitmap::CBitmap(const CResourceDescription& description)
     : resourceId(description.id)
 {
+#ifdef _WIN32
+    if (loadPngResource(description.id, image))
+        return;
+#endif
     if (description.id < 0 || resourceFolder().empty())
         return;
     std::string path = resourceFolder();

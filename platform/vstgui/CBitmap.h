@@ -24,7 +24,8 @@ struct CResourceDescription {
 class CBitmap : public CBaseObject {
 public:
     // Resource id n is the PNG file "bmp%05d.png" (bmp00001.png for 1) in
-    // the resource folder; negative ids name nothing.
+    // the resource folder; in the Windows builds first the "PNG" resource n
+    // of the plug-in file. Negative ids name nothing.
     explicit CBitmap(const CResourceDescription& description);
     // A transparent bitmap of the given size.
     CBitmap(int width, int height);

@@ -1,5 +1,8 @@
 #include "platform/vstgui/CDrawContext.h"
 
+#include "platform/vstgui/Glyphs.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace VSTGUI {
@@ -129,6 +132,63 @@ void CDrawContext::setFont(const CFontDesc* font, int size, int style)
     fontName = font->getName();
     fontSize = size > 0 ? size : font->getSize();
     fontStyle = style >= 0 ? style : font->getStyle();
+}
+
+namespace {
+// One character per UTF-8 sequence: ASCII as it is, anything else as a
+// stand-in that shows '?'.
+template <typename Each> void forEachCharacter(const char* text, Each each)
+{
+    for (const char* p = text; p != nullptr && *p != 0; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        each(byte < 0x80 ? char32_t(byte) : char32_t(0xFFFD));
+    }
+}
+} // namespace
+
+int CDrawContext::glyphScale() const
+{
+    return std::max(1, fontSize / Glyphs::CellHeight);
+}
+
+int CDrawContext::getStringWidth(const char* text) const
+{
+    int count = 0;
+    forEachCharacter(text, [&count](char32_t) { ++count; });
+    return count * Glyphs::CellWidth * glyphScale();
+}
+
+void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase, CHoriTxtAlign align)
+{
+    if (!noErase)
+        fillRect(rect);
+    const CRect savedClip = clipRect;
+    clipRect = clipRect.intersection(rect);
+    const int scale = glyphScale();
+    const int width = getStringWidth(text);
+    int x = rect.left;
+    if (align == kCenterText)
+        x += (rect.width() - width) / 2;
+    else if (align == kRightText)
+        x = rect.right - width;
+    const int y = rect.top + (rect.height() - Glyphs::Height * scale) / 2;
+    const int strokes = (fontStyle & kBoldFace) != 0 ? 2 : 1;
+    forEachCharacter(text, [&](char32_t c) {
+        const uint8_t* rows = Glyphs::rows(c);
+        for (int row = 0; row < Glyphs::Height; ++row)
+            for (int column = 0; column < Glyphs::Width; ++column) {
+                if ((rows[row] & (0x10 >> column)) == 0)
+                    continue;
+                for (int stroke = 0; stroke < strokes; ++stroke)
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx)
+                            blendPixel(x + column * scale + dx + stroke, y + row * scale + dy, fontColor);
+            }
+        x += Glyphs::CellWidth * scale;
+    });
+    clipRect = savedClip;
 }
 
 } // namespace VSTGUI

@@ -62,10 +62,22 @@ public:
     void setFontColor(const CColor& color) { fontColor = color; }
     const CColor& getFontColor() const { return fontColor; }
 
+    // One line of UTF-8 text in the font colour, centred vertically in the
+    // rectangle and placed by the alignment, clipped to the rectangle; unless
+    // noErase, the rectangle is first filled with the fill colour. The
+    // built-in face is drawn at a whole multiple of its 8-pixel cell height
+    // (font size / 8, at least 1); bold draws each glyph twice, one pixel
+    // apart. Characters beyond printable ASCII show as '?'.
+    void drawString(
+        const char* text, const CRect& rect, bool noErase = false, CHoriTxtAlign align = kCenterText);
+    // Width in pixels of the text in the current font.
+    int getStringWidth(const char* text) const;
+
     bool savePNG(const std::string& path) const { return PngCodec::encodeFile(path, image); }
 
 private:
     void stamp(int x, int y, const CColor& color);
+    int glyphScale() const;
 
     RgbaImage image;
     CRect clipRect;

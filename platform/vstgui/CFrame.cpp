@@ -97,6 +97,16 @@ bool CFrame::mouseWheel(CPoint where, float distance, long buttons)
     return view != nullptr && view->onWheel(where, distance, buttons);
 }
 
+int CFrame::onKeyDown(VstKeyCode& key)
+{
+    return focusView != nullptr ? focusView->onKeyDown(key) : -1;
+}
+
+int CFrame::onKeyUp(VstKeyCode& key)
+{
+    return focusView != nullptr ? focusView->onKeyUp(key) : -1;
+}
+
 void CFrame::invalidRect(const CRect& rect)
 {
     invalidArea = invalidArea.united(rect.intersection(size));

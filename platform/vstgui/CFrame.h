@@ -51,6 +51,10 @@ public:
     CMouseEventResult mouseUp(CPoint where, long buttons);
     bool mouseWheel(CPoint where, float distance, long buttons);
 
+    // To the focus view; -1 without one.
+    int onKeyDown(VstKeyCode& key) override;
+    int onKeyUp(VstKeyCode& key) override;
+
     // Part of the window to draw again at the next idle pass.
     void invalidRect(const CRect& rect);
     // The idle pass: due timers fire, then the frame is drawn again when a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vst2/VstRecords.h"
 #include "platform/vstgui/CBaseObject.h"
 #include "platform/vstgui/Geometry.h"
 
@@ -28,6 +29,17 @@ public:
     virtual CMouseEventResult onMouseExited(CPoint& where, const long& buttons);
     // distance > 0 is away from the user; true when the view used it.
     virtual bool onWheel(const CPoint& where, const float& distance, const long& buttons);
+    // Keys reach the frame's focus view: 1 when used, -1 when not.
+    virtual int onKeyDown(VstKeyCode& key)
+    {
+        (void)key;
+        return -1;
+    }
+    virtual int onKeyUp(VstKeyCode& key)
+    {
+        (void)key;
+        return -1;
+    }
 
     // Dirty views are drawn at the frame's next idle pass; invalid draws the
     // view again and takes the mark away.

@@ -100,11 +100,7 @@ CView* CViewContainer::getMouseViewAt(const CPoint& where) const
 
 void CViewContainer::setBackground(CBitmap* bitmap)
 {
-    if (bitmap != nullptr)
-        bitmap->remember();
-    if (background != nullptr)
-        background->forget();
-    background = bitmap;
+    exchangeReference(background, bitmap);
     setDirty();
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace VSTGUI;
 
@@ -143,6 +145,78 @@ TEST(DrawContext, FontSettingsFollowTheFontUnlessGiven)
     EXPECT_EQ(context.getFontSize(), 9);
     context.setFontColor(Green);
     EXPECT_EQ(context.getFontColor(), Green);
+}
+
+// The pixels of one colour, as rows of '#' and '.' over the whole frame.
+std::vector<std::string> picture(const CDrawContext& context, const CColor& ink)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < context.getHeight(); ++y) {
+        std::string row;
+        for (int x = 0; x < context.getWidth(); ++x)
+            row += context.getPixel(x, y) == ink ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    CHoriTxtAlign align;
+    std::vector<std::string> expected;
+};
+
+TEST(DrawContext, StringsArePlacedByAlignmentAndClippedToTheirRectangle)
+{
+    const std::vector<TextCase> cases = {
+        { "centred", "-", kCenterText,
+            { "..........", "..........", "..........", "..........", "..#####...", "..........",
+                "..........", "..........", ".........." } },
+        { "left", "-", kLeftText,
+            { "..........", "..........", "..........", "..........", "#####.....", "..........",
+                "..........", "..........", ".........." } },
+        { "right", "-", kRightText,
+            { "..........", "..........", "..........", "..........", "....#####.", "..........",
+                "..........", "..........", ".........." } },
+        { "clipped", "--", kLeftText,
+            { "..........", "..........", "..........", "..........", "#####.####", "..........",
+                "..........", "..........", ".........." } },
+        { "a character beyond ASCII is one '?'", "\xC3\xA9", kLeftText,
+            { "..........", ".###......", "#...#.....", "....#.....", "...#......", "..#.......",
+                "..........", "..#.......", ".........." } },
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrawContext context(10, 9);
+        CFontDesc font("Arial", 8);
+        context.setFont(&font);
+        context.setFontColor(Green);
+        context.drawString(c.text, CRect(0, 0, 10, 9), true, c.align);
+        EXPECT_EQ(picture(context, Green), c.expected);
+    }
+}
+
+TEST(DrawContext, StringsEraseScaleAndBold)
+{
+    CDrawContext context(20, 20);
+    CFontDesc font("Arial", 16, kBoldFace);
+    context.setFont(&font);
+    EXPECT_EQ(context.getStringWidth("ab"), 24);
+    context.setFillColor(kRedCColor);
+    context.setFontColor(Green);
+    context.drawString("|", CRect(2, 2, 18, 18), false, kLeftText);
+    EXPECT_EQ(context.getPixel(0, 0), kBlackCColor);
+    EXPECT_EQ(context.getPixel(2, 2), kRedCColor);
+    // The bar of '|' is column 2 of the glyph: at twice the size two pixels
+    // wide, one more for bold; 14 rows high, centred in the 16 of the
+    // rectangle.
+    for (int x = 6; x <= 8; ++x)
+        EXPECT_EQ(context.getPixel(x, 10), Green) << x;
+    EXPECT_EQ(context.getPixel(5, 10), kRedCColor);
+    EXPECT_EQ(context.getPixel(9, 10), kRedCColor);
+    EXPECT_EQ(context.getPixel(7, 3), Green);
+    EXPECT_EQ(context.getPixel(7, 17), kRedCColor);
 }
 
 } // namespace

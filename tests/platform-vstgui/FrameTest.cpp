@@ -282,6 +282,23 @@ TEST(GUIEditor, FrameEditsReachTheHostAndIdleDrawsTheFrame)
     editor.getFrame()->endEdit(3);
     EXPECT_EQ(effect.gestures, (Log { "begin 3", "end 3" }));
 
+    // Keys go to the focus view.
+    struct KeyView : CView {
+        using CView::CView;
+        int onKeyDown(VstKeyCode& key) override { return key.character == 'k' ? 1 : -1; }
+    };
+    auto* keys = new KeyView(CRect(0, 0, 5, 5));
+    editor.getFrame()->addView(keys);
+    VstKeyCode key { 'k', 0, 0 };
+    EXPECT_FALSE(editor.onKeyDown(key));
+    editor.getFrame()->setFocusView(keys);
+    EXPECT_TRUE(editor.onKeyDown(key));
+    EXPECT_FALSE(editor.onKeyUp(key));
+    key.character = 'x';
+    EXPECT_FALSE(editor.onKeyDown(key));
+    editor.getFrame()->removeView(keys);
+    EXPECT_EQ(editor.getFrame()->getFocusView(), nullptr);
+
     editor.getFrame()->setBackgroundColor(Blue);
     editor.getFrame()->setDirty();
     editor.idle();
