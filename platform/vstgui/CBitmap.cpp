@@ -16,6 +16,26 @@ std::string& resourceFolder()
     static std::string folder;
     return folder;
 }
+
+#ifdef _WIN32
+// A "PNG" resource of the module that holds this code: the plug-in's DLL,
+// or the program it is linked into.
+bool loadPngResource(int id, RgbaImage& out)
+{
+    static const int marker = 0;
+    HMODULE module = nullptr;
+    if (id <= 0 || id > 0xFFFF
+        || !GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&marker), &module))
+        return false;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    return data != nullptr && size > 0 && PngCodec::decode(data, size, out);
+}
+#endif
 } // namespace
 
 CBitmap::CBitmap(const CResourceDescription& description)
