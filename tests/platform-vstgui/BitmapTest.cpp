@@ -58,13 +58,9 @@ RgbaImage pattern(int width, int height)
     return image;
 }
 
+#if MIRANDEL_VSTGUI_PNG
 class PngFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!PngCodec::available())
-            GTEST_SKIP() << "this build reads no PNG";
-    }
     void TearDown() override { CBitmap::setResourceFolder(""); }
     Scratch scratch;
 };
@@ -156,6 +152,23 @@ TEST_F(PngFiles, BitmapsAreFoundByResourceId)
         EXPECT_EQ(missing.getWidth(), 0);
     }
 }
+
+#else
+// A build without a PNG library refuses every PNG and loads no bitmap.
+TEST(PngFiles, WithoutALibraryNothingIsReadOrWritten)
+{
+    EXPECT_FALSE(PngCodec::available());
+    const uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    RgbaImage out;
+    EXPECT_FALSE(PngCodec::decode(signature, sizeof signature, out));
+    RgbaImage image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = { 1, 2, 3, 4 };
+    EXPECT_FALSE(PngCodec::encodeFile("never.png", image));
+    EXPECT_FALSE(CBitmap(CResourceDescription(1)).isLoaded());
+}
+#endif
 
 TEST(Bitmap, DrawCopiesTheSourceAreaAtTheOffset)
 {
