@@ -1,0 +1,55 @@
+#include "platform/vstgui/AEffGUIEditor.h"
+
+#include "platform/vst2/AudioEffectX.h"
+
+AEffGUIEditor::AEffGUIEditor(AudioEffect* effect)
+    : AEffEditor(effect)
+{
+}
+
+bool AEffGUIEditor::getRect(ERect** out)
+{
+    if (out == nullptr)
+        return false;
+    *out = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* window)
+{
+    AEffEditor::open(window);
+    return true;
+}
+
+void AEffGUIEditor::close()
+{
+    AEffEditor::close();
+}
+
+void AEffGUIEditor::idle()
+{
+    if (frame != nullptr)
+        frame->doIdleStuff();
+}
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyDown(key) > 0;
+}
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyUp(key) > 0;
+}
+
+void AEffGUIEditor::beginEdit(long index)
+{
+    if (auto* host = dynamic_cast<AudioEffectX*>(effect))
+        host->beginEdit(VstInt32(index));
+}
+
+void AEffGUIEditor::endEdit(long index)
+{
+    if (auto* host = dynamic_cast<AudioEffectX*>(effect))
+        host->endEdit(VstInt32(index));
+}

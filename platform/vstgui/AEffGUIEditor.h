@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/vst2/AEffEditor.h"
+#include "platform/vstgui/CFrame.h"
+
+// The VST 2 editor drawn with the toolkit: it holds the frame that the
+// subclass creates in its open, passes the frame's idle pass on from the
+// host's idle calls, and forwards the begin and end of a user's edit to the
+// host as automation gestures. The subclass creates and forgets the frame.
+class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface {
+public:
+    explicit AEffGUIEditor(AudioEffect* effect);
+
+    bool getRect(ERect** rect) override;
+    bool open(void* window) override;
+    void close() override;
+    void idle() override;
+    // The toolkit's own key handling: the frame's focus view.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
+
+    void beginEdit(long index) override;
+    void endEdit(long index) override;
+
+    VSTGUI::CFrame* getFrame() const { return frame; }
+
+protected:
+    ERect rect {};
+    VSTGUI::CFrame* frame = nullptr;
+};

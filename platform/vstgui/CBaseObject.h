@@ -1,0 +1,48 @@
+#pragma once
+
+namespace VSTGUI {
+
+enum CMessageResult { kMessageUnknown = 0, kMessageNotified = 1 };
+
+// Every toolkit object is counted: it starts with one reference, remember
+// adds one, and the forget that gives back the last one deletes it.
+class CBaseObject {
+public:
+    CBaseObject() = default;
+    // A copy is a new object with its own single reference.
+    CBaseObject(const CBaseObject&) { }
+    CBaseObject& operator=(const CBaseObject&) = delete;
+    virtual ~CBaseObject() = default;
+
+    void remember() { ++references; }
+    void forget()
+    {
+        if (--references == 0)
+            delete this;
+    }
+    int getNbReference() const { return references; }
+
+    // Messages between objects; timers send CVSTGUITimer::kMsgTimer.
+    virtual CMessageResult notify(CBaseObject* sender, const char* message)
+    {
+        (void)sender;
+        (void)message;
+        return kMessageUnknown;
+    }
+
+private:
+    int references = 1;
+};
+
+// held := next, next gaining a reference and the old one giving one back
+// (in that order, so that exchanging an object for itself keeps it).
+template <typename T> void exchangeReference(T*& held, T* next)
+{
+    if (next != nullptr)
+        next->remember();
+    if (held != nullptr)
+        held->forget();
+    held = next;
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,130 @@
+#include "platform/vstgui/CBitmap.h"
+
+#include "platform/vstgui/CDrawContext.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace VSTGUI {
+
+namespace {
+std::string& resourceFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+#ifdef _WIN32
+// A "PNG" resource of the module that holds this code: the plug-in's DLL,
+// or the program it is linked into.
+bool loadPngResource(int id, RgbaImage& out)
+{
+    static const int marker = 0;
+    HMODULE module = nullptr;
+    if (id <= 0 || id > 0xFFFF
+        || !GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCSTR>(&marker), &module))
+        return false;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+    return data != nullptr && size > 0 && PngCodec::decode(data, size, out);
+}
+#endif
+} // namespace
+
+CBitmap::CBitmap(const CResourceDescription& description)
+    : resourceId(description.id)
+{
+#ifdef _WIN32
+    if (loadPngResource(description.id, image))
+        return;
+#endif
+    if (description.id < 0 || resourceFolder().empty())
+        return;
+    std::string path = resourceFolder();
+    if (path.back() != '/' && path.back() != '\\')
+        path += '/';
+    path += resourceFileName(description.id);
+    PngCodec::decodeFile(path, image);
+}
+
+CBitmap::CBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+}
+
+CBitmap::CBitmap(RgbaImage pixels)
+{
+    if (pixels.width > 0 && pixels.height > 0
+        && pixels.pixels.size() == size_t(pixels.width) * size_t(pixels.height) * 4)
+        image = std::move(pixels);
+}
+
+void CBitmap::setResourceFolder(const std::string& folder)
+{
+    resourceFolder() = folder;
+}
+
+const std::string& CBitmap::getResourceFolder()
+{
+    return resourceFolder();
+}
+
+std::string CBitmap::resourceFileName(int id)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "bmp%05d.png", id);
+    return name;
+}
+
+CColor CBitmap::getPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return kTransparentCColor;
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+    return { p[0], p[1], p[2], p[3] };
+}
+
+template <typename Put>
+void CBitmap::copyTo(CDrawContext* context, const CRect& rect, const CPoint& offset, Put put)
+{
+    if (context == nullptr || !isLoaded())
+        return;
+    for (int y = 0; y < rect.height(); ++y) {
+        const int sy = offset.y + y;
+        if (sy < 0 || sy >= image.height)
+            continue;
+        for (int x = 0; x < rect.width(); ++x) {
+            const int sx = offset.x + x;
+            if (sx < 0 || sx >= image.width)
+                continue;
+            put(rect.left + x, rect.top + y, getPixel(sx, sy));
+        }
+    }
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset)
+{
+    copyTo(context, rect, offset, [context](int x, int y, const CColor& c) { context->setPixel(x, y, c); });
+}
+
+void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset)
+{
+    const CColor key = transparentColor;
+    copyTo(context, rect, offset, [context, key](int x, int y, const CColor& c) {
+        if (CColor { c.red, c.green, c.blue, 255 } != key)
+            context->blendPixel(x, y, c);
+    });
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,194 @@
+#include "platform/vstgui/CDrawContext.h"
+
+#include "platform/vstgui/Glyphs.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace VSTGUI {
+
+CDrawContext::CDrawContext(int width, int height)
+{
+    image.width = width > 0 ? width : 0;
+    image.height = height > 0 ? height : 0;
+    image.pixels.assign(size_t(image.width) * size_t(image.height) * 4, 0);
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        image.pixels[i] = 255;
+    resetClipRect();
+}
+
+CColor CDrawContext::getPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return kTransparentCColor;
+    const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+    return { p[0], p[1], p[2], p[3] };
+}
+
+void CDrawContext::setPixel(int x, int y, const CColor& color)
+{
+    if (!clipRect.pointInside({ x, y }))
+        return;
+    uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+    p[0] = color.red;
+    p[1] = color.green;
+    p[2] = color.blue;
+    p[3] = color.alpha;
+}
+
+void CDrawContext::blendPixel(int x, int y, const CColor& color)
+{
+    if (color.alpha == 255) {
+        setPixel(x, y, color);
+        return;
+    }
+    if (color.alpha == 0 || !clipRect.pointInside({ x, y }))
+        return;
+    uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
+    const unsigned a = color.alpha;
+    auto mix = [a](unsigned src, unsigned dst) { return uint8_t((src * a + dst * (255 - a) + 127) / 255); };
+    p[0] = mix(color.red, p[0]);
+    p[1] = mix(color.green, p[1]);
+    p[2] = mix(color.blue, p[2]);
+    p[3] = uint8_t(a + (p[3] * (255 - a) + 127) / 255);
+}
+
+void CDrawContext::setClipRect(const CRect& clip)
+{
+    clipRect = clip.intersection({ 0, 0, image.width, image.height });
+}
+
+void CDrawContext::resetClipRect()
+{
+    clipRect = { 0, 0, image.width, image.height };
+}
+
+void CDrawContext::stamp(int x, int y, const CColor& color)
+{
+    // A square pen, centred on the point (one pixel more above and to the
+    // left for even widths).
+    const int from = -(lineWidth / 2);
+    for (int dy = from; dy < from + lineWidth; ++dy)
+        for (int dx = from; dx < from + lineWidth; ++dx)
+            blendPixel(x + dx, y + dy, color);
+}
+
+void CDrawContext::lineTo(const CPoint& point)
+{
+    // Bresenham, every pixel once, so a translucent line blends evenly
+    // where a one-pixel pen draws it.
+    int x = pen.x;
+    int y = pen.y;
+    const int dx = std::abs(point.x - x);
+    const int dy = -std::abs(point.y - y);
+    const int sx = x < point.x ? 1 : -1;
+    const int sy = y < point.y ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        stamp(x, y, frameColor);
+        if (x == point.x && y == point.y)
+            break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    pen = point;
+}
+
+void CDrawContext::fillRect(const CRect& rect)
+{
+    const CRect area = rect.intersection(clipRect);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            blendPixel(x, y, fillColor);
+}
+
+void CDrawContext::drawRect(const CRect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    for (int x = rect.left; x < rect.right; ++x) {
+        blendPixel(x, rect.top, frameColor);
+        if (rect.bottom - 1 > rect.top)
+            blendPixel(x, rect.bottom - 1, frameColor);
+    }
+    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+        blendPixel(rect.left, y, frameColor);
+        if (rect.right - 1 > rect.left)
+            blendPixel(rect.right - 1, y, frameColor);
+    }
+}
+
+void CDrawContext::setFont(const CFontDesc* font, int size, int style)
+{
+    if (font == nullptr)
+        return;
+    fontName = font->getName();
+    fontSize = size > 0 ? size : font->getSize();
+    fontStyle = style >= 0 ? style : font->getStyle();
+}
+
+namespace {
+// One character per UTF-8 sequence: ASCII as it is, anything else as a
+// stand-in that shows '?'.
+template <typename Each> void forEachCharacter(const char* text, Each each)
+{
+    for (const char* p = text; p != nullptr && *p != 0; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        each(byte < 0x80 ? char32_t(byte) : char32_t(0xFFFD));
+    }
+}
+} // namespace
+
+int CDrawContext::glyphScale() const
+{
+    return std::max(1, fontSize / Glyphs::CellHeight);
+}
+
+int CDrawContext::getStringWidth(const char* text) const
+{
+    int count = 0;
+    forEachCharacter(text, [&count](char32_t) { ++count; });
+    return count * Glyphs::CellWidth * glyphScale();
+}
+
+void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase, CHoriTxtAlign align)
+{
+    if (!noErase)
+        fillRect(rect);
+    const CRect savedClip = clipRect;
+    clipRect = clipRect.intersection(rect);
+    const int scale = glyphScale();
+    const int width = getStringWidth(text);
+    int x = rect.left;
+    if (align == kCenterText)
+        x += (rect.width() - width) / 2;
+    else if (align == kRightText)
+        x = rect.right - width;
+    const int y = rect.top + (rect.height() - Glyphs::Height * scale) / 2;
+    const int strokes = (fontStyle & kBoldFace) != 0 ? 2 : 1;
+    forEachCharacter(text, [&](char32_t c) {
+        const uint8_t* rows = Glyphs::rows(c);
+        for (int row = 0; row < Glyphs::Height; ++row)
+            for (int column = 0; column < Glyphs::Width; ++column) {
+                if ((rows[row] & (0x10 >> column)) == 0)
+                    continue;
+                for (int stroke = 0; stroke < strokes; ++stroke)
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx)
+                            blendPixel(x + column * scale + dx + stroke, y + row * scale + dy, fontColor);
+            }
+        x += Glyphs::CellWidth * scale;
+    });
+    clipRect = savedClip;
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/vstgui/CFontDesc.h"
+#include "platform/vstgui/Geometry.h"
+#include "platform/vstgui/PngCodec.h"
+
+#include <string>
+
+namespace VSTGUI {
+
+// A software drawing surface: an RGBA frame that views draw into and that
+// can be saved as a PNG. Every drawing operation is clipped to the clip
+// rectangle (the whole frame unless set) and blends its colour over what is
+// there by the colour's alpha.
+class CDrawContext {
+public:
+    // A frame of width x height opaque black pixels (sizes below 0 count as 0).
+    CDrawContext(int width, int height);
+    CDrawContext(const CDrawContext&) = delete;
+    CDrawContext& operator=(const CDrawContext&) = delete;
+
+    int getWidth() const { return image.width; }
+    int getHeight() const { return image.height; }
+    const RgbaImage& getImage() const { return image; }
+    // Transparent black outside the frame.
+    CColor getPixel(int x, int y) const;
+    // Overwrites one pixel (no blending); nothing outside the clip.
+    void setPixel(int x, int y, const CColor& color);
+    // Blends colour over one pixel; nothing outside the clip.
+    void blendPixel(int x, int y, const CColor& color);
+
+    void setClipRect(const CRect& clip);
+    void resetClipRect();
+    const CRect& getClipRect() const { return clipRect; }
+
+    void setFrameColor(const CColor& color) { frameColor = color; }
+    const CColor& getFrameColor() const { return frameColor; }
+    void setFillColor(const CColor& color) { fillColor = color; }
+    const CColor& getFillColor() const { return fillColor; }
+    // Pen width in pixels, at least 1.
+    void setLineWidth(int width) { lineWidth = width < 1 ? 1 : width; }
+    int getLineWidth() const { return lineWidth; }
+    void setLineStyle(CLineStyle style) { lineStyle = style; }
+    CLineStyle getLineStyle() const { return lineStyle; }
+
+    // Lines in the frame colour and line width, from the pen position to
+    // the point, both ends drawn; the point becomes the pen position.
+    void moveTo(const CPoint& point) { pen = point; }
+    void lineTo(const CPoint& point);
+    const CPoint& getPenPosition() const { return pen; }
+    void drawPoint(const CPoint& point, const CColor& color) { blendPixel(point.x, point.y, color); }
+    void fillRect(const CRect& rect);
+    // The outline just inside the rectangle, in the frame colour.
+    void drawRect(const CRect& rect);
+
+    // Text settings for the text drawing of the value displays: size 0
+    // keeps the font's size, style -1 the font's style.
+    void setFont(const CFontDesc* font, int size = 0, int style = -1);
+    const std::string& getFontName() const { return fontName; }
+    int getFontSize() const { return fontSize; }
+    int getFontStyle() const { return fontStyle; }
+    void setFontColor(const CColor& color) { fontColor = color; }
+    const CColor& getFontColor() const { return fontColor; }
+
+    // One line of UTF-8 text in the font colour, centred vertically in the
+    // rectangle and placed by the alignment, clipped to the rectangle; unless
+    // noErase, the rectangle is first filled with the fill colour. The
+    // built-in face is drawn at a whole multiple of its 8-pixel cell height
+    // (font size / 8, at least 1); bold draws each glyph twice, one pixel
+    // apart. Characters beyond printable ASCII show as '?'.
+    void drawString(
+        const char* text, const CRect& rect, bool noErase = false, CHoriTxtAlign align = kCenterText);
+    // Width in pixels of the text in the current font.
+    int getStringWidth(const char* text) const;
+
+    bool savePNG(const std::string& path) const { return PngCodec::encodeFile(path, image); }
+
+private:
+    void stamp(int x, int y, const CColor& color);
+    int glyphScale() const;
+
+    RgbaImage image;
+    CRect clipRect;
+    CColor frameColor = kBlackCColor;
+    CColor fillColor = kWhiteCColor;
+    CColor fontColor = kWhiteCColor;
+    int lineWidth = 1;
+    CLineStyle lineStyle = kLineSolid;
+    CPoint pen;
+    std::string fontName;
+    int fontSize = 12;
+    int fontStyle = 0;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/vstgui/CViewContainer.h"
+
+#include <memory>
+
+namespace VSTGUI {
+
+class CDrawContext;
+
+// What the frame tells the editor that owns it: the start and end of a
+// user's edit of a parameter, for the host's automation.
+class VSTGUIEditorInterface {
+public:
+    virtual ~VSTGUIEditorInterface() = default;
+    virtual void beginEdit(long index) { (void)index; }
+    virtual void endEdit(long index) { (void)index; }
+};
+
+// The top container, the size of the editor window. It routes the mouse to
+// its views, keeps the focus view, draws into its own RGBA frame, and runs
+// the timers and redraws in its idle pass.
+class CFrame : public CViewContainer {
+public:
+    CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
+    ~CFrame() override;
+
+    void* getSystemWindow() const { return systemWindow; }
+    VSTGUIEditorInterface* getEditor() const { return editor; }
+
+    void beginEdit(long index);
+    void endEdit(long index);
+
+    void setFocusView(CView* view) { focusView = view; }
+    CView* getFocusView() const { return focusView; }
+
+    // Window size: the frame's rectangle becomes (0, 0, width, height) and
+    // the drawing frame follows.
+    bool setSize(CCoord width, CCoord height);
+    void setViewSize(const CRect& rect) override;
+    // Mouse events outside this area go nowhere.
+    void setMouseableArea(const CRect& rect) { mouseableArea = rect; }
+    const CRect& getMouseableArea() const { return mouseableArea; }
+
+    // The mouse as the window reports it. A press goes to the view under
+    // the mouse; while that view answers handled, the moves and the release
+    // of that press go to it as well. Moves without a press go to the view
+    // under the mouse, with entered and exited as it changes.
+    CMouseEventResult mouseDown(CPoint where, long buttons);
+    CMouseEventResult mouseMoved(CPoint where, long buttons);
+    CMouseEventResult mouseUp(CPoint where, long buttons);
+    bool mouseWheel(CPoint where, float distance, long buttons);
+
+    // To the focus view; -1 without one.
+    int onKeyDown(VstKeyCode& key) override;
+    int onKeyUp(VstKeyCode& key) override;
+
+    // Part of the window to draw again at the next idle pass.
+    void invalidRect(const CRect& rect);
+    // The idle pass: due timers fire, then the frame is drawn again when a
+    // view asked for it or is dirty.
+    void doIdleStuff();
+    // Draws the whole frame now.
+    void redraw();
+    CDrawContext* getDrawContext() const { return context.get(); }
+
+    // Called by containers when a view leaves the tree, so that the frame
+    // forgets its pointers into it.
+    void viewRemoved(CView* view);
+
+    bool isTypeOf(const char* type) const override
+    {
+        return std::strcmp(type, "CFrame") == 0 || CViewContainer::isTypeOf(type);
+    }
+
+private:
+    void* systemWindow;
+    VSTGUIEditorInterface* editor;
+    std::unique_ptr<CDrawContext> context;
+    CRect mouseableArea;
+    CRect invalidArea;
+    CView* focusView = nullptr;
+    CView* mouseDownView = nullptr;
+    CView* mouseOverView = nullptr;
+};
+
+} // namespace VSTGUI
