@@ -197,8 +197,9 @@ void VekTone_c::premodulate()
     base[4] = resonance(filter.getHPResonance());
     base[5] = static_cast<float>(clamp01(filter.getLPCutoff()) * a + (1.0 - a));
     base[6] = resonance(filter.getLPResonance());
-    base[OutputVolumeArray]
-        = static_cast<float>(std::pow(VolumeStep, p[VekGlo_c::OutputVol].getVal() * a));
+    const Parameter_c& volume = p[VekGlo_c::OutputVol];
+    const int steps = std::clamp(volume.getVal(), volume.getLowValue(), volume.getHighValue());
+    base[OutputVolumeArray] = static_cast<float>(std::pow(VolumeStep, steps * a));
     base[12] = 1.0f; // the EQ gains are factors
     base[14] = 1.0f;
 

@@ -39,8 +39,8 @@ public:
     static constexpr int RefreshFrames = 4000;
     // Modulation value array of each destination of the list; the last
     // three are the amounts of slots 1 to 3.
-    static constexpr int DestArray[] = { 8, 0, 1, 16, 17, 9, 18, 19, 20, 21, 22, 10, 11, 13, 12, 15, 14, 3, 4,
-        5, 6, 7, 2 };
+    static constexpr int DestArray[]
+        = { 8, 0, 1, 16, 17, 9, 18, 19, 20, 21, 22, 10, 11, 13, 12, 15, 14, 3, 4, 5, 6, 7, 2 };
     static constexpr int OutputVolumeArray = 7;
     static constexpr int OutputVolumeDest = 21;
     static constexpr int AmountDests = 3;
