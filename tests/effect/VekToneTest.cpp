@@ -370,6 +370,40 @@ TEST(VekTone, FollowersAreComputedOnlyWhenASlotUsesThem)
     }
 }
 
+// Before the cycle shaper has seen a complete cycle each channel reports a
+// pitch of 0.25 and no volume: the follow sources carry their sum.
+TEST(VekTone, FollowSourcesCarryTheCycleShapersChannelSum)
+{
+    const struct {
+        int source;
+        float amount;
+        float want;
+    } cases[] = { { G::PitchFollow, 1.0f, 0.5f }, { G::PitchFollow, -0.5f, -0.25f },
+        { G::VolumeFollow, 1.0f, 0.0f } };
+    for (const auto& c : cases) {
+        ToneRig rig;
+        rig.ins.getCycleShaper().resume();
+        rig.route(1, c.source, c.amount, HPCut);
+        rig.start();
+        rig.render(64);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_NEAR(rig.dest(HPCut)[j], c.want, 1e-6f) << c.source << " " << c.amount << " step " << j;
+    }
+}
+
+// Matrix edits after the note start take effect in the sub-block whose
+// frames cross the next multiple of 4000.
+TEST(VekTone, MatrixEditsTakeEffectWithin4000Frames)
+{
+    ToneRig rig;
+    rig.start();
+    rig.route(1, G::Constant, 0.5f, HPCut);
+    for (int b = 0; b < 70; ++b) {
+        rig.render(64);
+        EXPECT_EQ(rig.dest(HPCut)[0], b < 62 ? 0.0f : 0.5f) << b; // 62 x 64 = 3968
+    }
+}
+
 // Without instrument 0 the voice renders nothing and leaves the arrays alone.
 TEST(VekTone, WithoutAnInstrumentNothingIsWritten)
 {
