@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -402,6 +404,31 @@ TEST(VekTone, MatrixEditsTakeEffectWithin4000Frames)
         rig.render(64);
         EXPECT_EQ(rig.dest(HPCut)[0], b < 62 ? 0.0f : 0.5f) << b; // 62 x 64 = 3968
     }
+}
+
+// A resynchronisation request puts that LFO, and only that one, back to the
+// instrument's sync phase at the next sub-block.
+TEST(VekTone, LfoSyncRequestRestartsOnlyThatLfo)
+{
+    ToneRig rig;
+    for (int i = 0; i < T::Lfos; ++i)
+        rig.set(rig.tone.getLfo(i), LFOSimp_c::Waveform, LFOSimp_c::Triangle);
+    rig.route(1, G::Lfo1, 1.0f, HPCut);
+    rig.route(2, G::Lfo2, 1.0f, 0);
+    rig.start();
+    rig.render(64);
+    const std::vector<float> first(rig.dest(HPCut), rig.dest(HPCut) + 8);
+    for (int b = 0; b < 100; ++b)
+        rig.render(64);
+    const float lfo2Before = rig.dest(0)[7];
+    rig.tone.requestLfoSync(0);
+    rig.render(64);
+    for (int j = 0; j < 8; ++j)
+        EXPECT_FLOAT_EQ(rig.dest(HPCut)[j], first[j]) << j;
+    EXPECT_GT(std::fabs(rig.dest(0)[0]), 0.05f); // LFO 2 went on
+    EXPECT_NEAR(rig.dest(0)[0], lfo2Before, 0.05f);
+    rig.render(64);
+    EXPECT_NE(rig.dest(HPCut)[0], first[0]); // the request was used up
 }
 
 // Without instrument 0 the voice renders nothing and leaves the arrays alone.
