@@ -1,0 +1,252 @@
+#include "effect/VekTone.h"
+
+#include "effect/FlushTiny.h"
+#include "effect/VekGlo.h"
+#include "effect/VekInst.h"
+#include "framework/Parameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The gain of one 0.2 dB step of "Output Vol.".
+constexpr double VolumeStep = 1.0233738422393799;
+
+float clamp01(double v)
+{
+    return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
+
+} // namespace
+
+VekTone_c::VekTone_c()
+    : Tone_c(true)
+    , pitchFollow(new float[MaxBlockSize]())
+    , volumeFollow(new float[MaxBlockSize]())
+{
+    for (int i = 0; i < Lfos; ++i) {
+        definePart(i, &lfo[i]);
+        lfo[i].setPtr(&lfoValue[i], &lfoIncrement[i], &lfoCounter[i]);
+    }
+}
+
+VekTone_c::~VekTone_c() = default;
+
+void VekTone_c::create(VekToneHost_i* plugin_, VekGlo_c* glo_, int index)
+{
+    if (plugin_ == nullptr)
+        return;
+    Tone_c::create(plugin_->getToneHost(), glo_, index, baseSave, base, static_cast<int>(sizeof(base)),
+        AmountDests * static_cast<int>(sizeof(float)));
+    plugin = plugin_;
+    glo = glo_;
+    createModMatrix();
+}
+
+void VekTone_c::createModMatrix()
+{
+    vekInst = plugin != nullptr ? plugin->getVekInstrument(0) : nullptr;
+    if (vekInst == nullptr)
+        return;
+    for (int d = 0; d < MaxAmounts; ++d)
+        defineModDest(d, &zero, false, false);
+    for (int d = 0; d < ModArrays; ++d)
+        defineModDest(d, &base[DestArray[d]], d != OutputVolumeDest, false);
+    for (int d = 0; d < AmountDests; ++d)
+        defineModDest(ModArrays + d, &modAmount[d], true, false);
+
+    // A stored source number the list does not name reads silence rather
+    // than the framework's constant.
+    for (int s = VekGlo_c::Sources; s < MaxSources; ++s)
+        defineModSource(s, &silent, true, false, false);
+    MidiCCValues_t* cc = vekInst->getMidiCCValues();
+    struct Source {
+        float* value;
+        bool pre;
+        bool uni;
+    };
+    const Source sources[VekGlo_c::Sources] = {
+        { &pitchFollowSource, false, false },
+        { &volumeFollowSource, false, true },
+        { &noteSource, true, false },
+        { &cc->pitchWheel, true, false },
+        { &cc->modWheel, true, true },
+        { &cc->breath, true, true },
+        { &cc->foot, true, true },
+        { &cc->expression, true, true },
+        { &lfoValue[0], false, false },
+        { &lfoValue[1], false, false },
+        { &stepMod[0], false, false },
+        { &stepMod[1], false, false },
+        { &one, true, true },
+    };
+    for (int s = 0; s < VekGlo_c::Sources; ++s)
+        defineModSource(s, sources[s].value, sources[s].pre, sources[s].uni, false);
+}
+
+void VekTone_c::setModArray(int a, float* values)
+{
+    if (a >= 0 && a < ModArrays)
+        modArray[a] = values;
+}
+
+void VekTone_c::recompile()
+{
+    precalcModulation(glo, VekGlo_c::ModSource, VekGlo_c::ModAmount, VekGlo_c::ModDest, ModArrays,
+        VekGlo_c::UsedSlots, AmountDests);
+}
+
+void VekTone_c::prepProc(int voice, NoteC_c n, bool first, bool second)
+{
+    if (plugin == nullptr || vekInst == nullptr || glo == nullptr)
+        return;
+    Tone_c::prepProc(voice, n, first, second);
+    if (matrixRow == nullptr)
+        return;
+    lfo[0].setSyncPhase(vekInst->getSyncPhase(0));
+    lfo[1].setSyncPhase(vekInst->getSyncPhase(1));
+    recompile();
+}
+
+bool VekTone_c::render(int n)
+{
+    if (vekInst == nullptr)
+        return false;
+    n = std::clamp(n, 0, MaxBlockSize);
+    // Matrix edits take effect within RefreshFrames.
+    if (tick / RefreshFrames != (tick + n) / RefreshFrames)
+        recompile();
+    for (int i = 0; i < Lfos; ++i) {
+        if (lfoSyncRequest[i]) {
+            lfo[i].setSyncPhase(vekInst->getSyncPhase(i));
+            lfoSyncRequest[i] = false;
+        }
+    }
+    renderMod(n);
+    return false;
+}
+
+void VekTone_c::renderMod(int n)
+{
+    premodulate();
+    stepIndex = 0;
+    int steps = (n + StepFrames - 1) / StepFrames;
+
+    // The steps render a few frames beyond n; once they add up to more than
+    // a step, every LFO segment is lengthened by one step (reaching the same
+    // end value), so the LFOs stay in time with the audio.
+    frameAccumulator += steps * StepFrames - n;
+    if (frameAccumulator > StepFrames) {
+        for (int i = 0; i < Lfos; ++i) {
+            if (lfoCounter[i] >= 1 && lfoCounter[i] < LFOSimp_c::MaxSteps) {
+                lfoIncrement[i] = lfoIncrement[i] * static_cast<float>(lfoCounter[i])
+                    / static_cast<float>(lfoCounter[i] + 1);
+                ++lfoCounter[i];
+            }
+        }
+        frameAccumulator -= StepFrames;
+    }
+
+    followPos = 0;
+    followFrames = n;
+    if (followNeeded) {
+        std::fill(pitchFollow.get(), pitchFollow.get() + n, 0.0f);
+        std::fill(volumeFollow.get(), volumeFollow.get() + n, 0.0f);
+        vekInst->getCycleShaper().getModInfo(n, pitchFollow.get(), volumeFollow.get());
+    }
+
+    while (steps > 0) {
+        const int k = std::clamp(std::min({ steps, lfoCounter[0], lfoCounter[1] }), 1, steps);
+        rampMod(k);
+        for (int i = 0; i < Lfos; ++i) {
+            lfoCounter[i] -= k;
+            if (lfoCounter[i] < 1)
+                lfo[i].goNextPhase();
+        }
+        steps -= k;
+    }
+}
+
+void VekTone_c::premodulate()
+{
+    if (matrixRow == nullptr || vekInst == nullptr || glo == nullptr)
+        return;
+    const Parameter_c* p = matrixRow;
+    const double a = clamp01(vekInst->getEffectAmount());
+    followNeeded = false;
+    for (int s = 0; s < VekGlo_c::UsedSlots; ++s) {
+        modAmount[s] = std::clamp(p[VekGlo_c::ModAmount + s].getFl(), -1.0f, 1.0f) * static_cast<float>(a);
+        const int src = p[VekGlo_c::ModSource + s].getVal();
+        followNeeded = followNeeded || src == VekGlo_c::PitchFollow || src == VekGlo_c::VolumeFollow;
+    }
+
+    const SplitDelay_c& split = vekInst->getSplitter();
+    const GloFil2_c& filter = vekInst->getOutputFilter();
+    const auto resonance = [a](double r) {
+        const double x = a * clamp01(r);
+        return static_cast<float>((2.0 - x) * x);
+    };
+    std::fill(std::begin(base), std::end(base), 0.0f);
+    base[0] = static_cast<float>((1.0 - a) + a * clamp01(split.getCutoff()));
+    base[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.getLeak())) * a);
+    base[2] = clamp01(split.getDryShare());
+    base[3] = static_cast<float>(clamp01(filter.getHPCutoff()) * a);
+    base[4] = resonance(filter.getHPResonance());
+    base[5] = static_cast<float>(clamp01(filter.getLPCutoff()) * a + (1.0 - a));
+    base[6] = resonance(filter.getLPResonance());
+    const Parameter_c& volume = p[VekGlo_c::OutputVol];
+    const int steps = std::clamp(volume.getVal(), volume.getLowValue(), volume.getHighValue());
+    base[OutputVolumeArray] = static_cast<float>(std::pow(VolumeStep, steps * a));
+    base[12] = 1.0f; // the EQ gains are factors
+    base[14] = 1.0f;
+
+    const float last = vekInst->getMidiCCValues()->lastNote;
+    noteSource = std::isnan(last) ? 0.0f : std::clamp(last * 2.6458333f - 1.25f, -1.0f, 1.0f);
+
+    Tone_c::premodulate();
+}
+
+float VekTone_c::followValue(const float* buffer) const
+{
+    const int from = std::min(followPos, followFrames);
+    const int to = std::min(followPos + StepFrames, followFrames);
+    if (to <= from)
+        return 0.0f;
+    float sum = 0.0f;
+    for (int i = from; i < to; ++i)
+        sum += buffer[i];
+    return flushTiny(sum / static_cast<float>(to - from));
+}
+
+void VekTone_c::rampMod(int steps)
+{
+    if (vekInst == nullptr)
+        return;
+    for (int step = 0; step < steps; ++step) {
+        for (int i = 0; i < Lfos; ++i)
+            lfoValue[i] += lfoIncrement[i];
+        if (followNeeded) {
+            pitchFollowSource = followValue(pitchFollow.get());
+            volumeFollowSource = followValue(volumeFollow.get());
+        }
+        followPos += StepFrames;
+        stepMod[0] = vekInst->getArpModSource(1);
+        stepMod[1] = vekInst->getArpModSource(2);
+
+        modulate();
+
+        for (int a = 0; a < ModArrays; ++a) {
+            float v = base[a];
+            if (a == OutputVolumeArray) {
+                smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * v);
+                v = smoothedVolume;
+            }
+            if (modArray[a] != nullptr)
+                modArray[a][stepIndex] = v;
+        }
+        stepIndex = std::min(stepIndex + 1, ModArrayEntries - 1);
+    }
+}

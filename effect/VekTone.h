@@ -1,0 +1,118 @@
+#pragma once
+
+#include "effect/LFOSimp.h"
+#include "foundation/BlockSize.h"
+#include "framework/Tone.h"
+
+#include <cstdint>
+#include <memory>
+
+class VekGlo_c;
+class VekInst_c;
+
+// What the modulation voice needs of the effect object: the plug-in side of
+// the framework voice and the effect's instrument.
+class VekToneHost_i {
+public:
+    virtual ~VekToneHost_i() = default;
+    virtual ToneHost_i* getToneHost() = 0;
+    virtual VekInst_c* getVekInstrument(int i) = 0;
+};
+
+// The effect's modulation voice, the voice of the effect instrument's
+// internal note. It owns the two LFOs, offers 13 sources and 26
+// destinations to the framework matrix, starts every sub-block from base
+// values taken from the module parameters and the effect amount, and then,
+// once per 8-frame step, evaluates the matrix and writes each destination's
+// value into its modulation value array, where the modules read it.
+//
+// Threads: create and createModMatrix run on the host thread while the
+// effect opens; everything else on the audio thread, allocation-free.
+class VekTone_c : public Tone_c {
+public:
+    static constexpr int ModArrays = 23;
+    // Entries per array: one per step of a sub-block.
+    static constexpr int ModArrayEntries = 10;
+    static constexpr int StepFrames = 8;
+    static constexpr int Lfos = 2;
+    // Frames between two recompilations of the matrix.
+    static constexpr int RefreshFrames = 4000;
+    // Modulation value array of each destination of the list; the last
+    // three are the amounts of slots 1 to 3.
+    static constexpr int DestArray[]
+        = { 8, 0, 1, 16, 17, 9, 18, 19, 20, 21, 22, 10, 11, 13, 12, 15, 14, 3, 4, 5, 6, 7, 2 };
+    static constexpr int OutputVolumeArray = 7;
+    static constexpr int OutputVolumeDest = 21;
+    static constexpr int AmountDests = 3;
+
+    VekTone_c();
+    ~VekTone_c() override;
+
+    using Tone_c::create;
+    using Tone_c::prepProc;
+
+    // Binds the voice to the effect object and the global part holding the
+    // matrix; nothing without a plug-in object.
+    void create(VekToneHost_i* plugin, VekGlo_c* glo, int index);
+    // Defines the sources and destinations once instrument 0 exists.
+    void createModMatrix();
+    // Array a (0..22) of the effect object's modulation values, at least
+    // ModArrayEntries long; null leaves the array unwritten.
+    void setModArray(int a, float* values);
+
+    void prepProc(int voice, NoteC_c n, bool first, bool second) override;
+    // One sub-block of n frames; the voice never ends.
+    bool render(int n) override;
+    void premodulate() override;
+    void renderMod(int n);
+    void rampMod(int steps);
+
+    // Raised by the parameter reactions: the LFO takes the instrument's sync
+    // phase at the next sub-block.
+    void requestLfoSync(int i)
+    {
+        if (i >= 0 && i < Lfos)
+            lfoSyncRequest[i] = true;
+    }
+
+    LFOSimp_c& getLfo(int i) { return lfo[i == 0 ? 0 : 1]; }
+    VekInst_c* getVekInstrument() const { return vekInst; }
+    float getBase(int a) const { return a >= 0 && a < ModArrays ? base[a] : 0.0f; }
+    float getNoteSource() const { return noteSource; }
+    int getFrameAccumulator() const { return frameAccumulator; }
+    int getLfoCounter(int i) const { return lfoCounter[i == 0 ? 0 : 1]; }
+    float getLfoIncrement(int i) const { return lfoIncrement[i == 0 ? 0 : 1]; }
+    bool getFollowNeeded() const { return followNeeded; }
+
+private:
+    void recompile();
+    // The mean of a follow buffer over the frames of the current step.
+    float followValue(const float* buffer) const;
+
+    LFOSimp_c lfo[Lfos];
+    VekInst_c* vekInst = nullptr;
+    float noteSource = 0.0f;
+    int32_t lfoCounter[Lfos] = {};
+    float lfoIncrement[Lfos] = {};
+    float lfoValue[Lfos] = {};
+    int32_t followPos = 0;
+    int32_t followFrames = 0;
+    std::unique_ptr<float[]> pitchFollow;
+    std::unique_ptr<float[]> volumeFollow;
+    float pitchFollowSource = 0.0f;
+    float volumeFollowSource = 0.0f;
+    // The step modulators' values, read at every step.
+    float stepMod[2] = {};
+    // Sources the list does not name read this.
+    float silent = 0.0f;
+    float baseSave[ModArrays] = {};
+    float base[ModArrays] = {};
+    float* modArray[ModArrays] = {};
+    bool lfoSyncRequest[Lfos] = {};
+    int32_t stepIndex = 0;
+    int32_t frameAccumulator = 0;
+    float smoothedVolume = 1.0f;
+    bool followNeeded = false;
+    VekToneHost_i* plugin = nullptr;
+    VekGlo_c* glo = nullptr;
+};
