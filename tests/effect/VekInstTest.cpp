@@ -1,8 +1,5 @@
-#include "../framework/FakeInstrumentHost.h"
 #include "AllocationCount.h"
-#include "CycleFixture.h"
-#include "FakeEffectHost.h"
-#include "FakeStepSeq.h"
+#include "FakeVekPlugin.h"
 
 #include "effect/VekGlo.h"
 #include "effect/VekInst.h"
@@ -67,86 +64,13 @@ public:
     std::vector<float> ccSeen;
 };
 
-// The effect object as far as the instrument needs it: the instrument's,
-// the parts' and the sequencers' host, the modules' hosts, the five buffers
-// routed as the effect object routes them, host input and output arrays.
-class FakeVekPlugin : public FakeInstrumentHost, public FakeSeqHost, public VekHost_i {
-public:
-    FakeVekPlugin()
-    {
-        initAudioCopyBuffers();
-        EXPECT_TRUE(inBuf.create("InBuf", MaxBlockSize, 2, NullBuffer));
-        EXPECT_TRUE(outBuf.create("OutBuf", MaxBlockSize, 2, NullBuffer));
-        for (InBuffer2_c* b : { &eff1, &eff2, &eff3 })
-            EXPECT_TRUE(b->create("EffBuf", MaxBlockSize, 2, NullBuffer, false, true));
-        float* out[2] = { outL, outR };
-        outBuf.setBufPtr(out);
-        readPos[0] = inL;
-        readPos[1] = inR;
-    }
-
-    // The note table's count of held notes.
-    int noteOn(int i, NoteC_c note, NoteC_c unfolded) override
-    {
-        if (ins != nullptr)
-            ins->setHeldNotes(ins->getHeldNotes() + 1);
-        entryDuringNotes.push_back(entry);
-        return FakeInstrumentHost::noteOn(i, note, unfolded);
-    }
-    void noteOff(int i, NoteC_c note) override
-    {
-        if (ins != nullptr)
-            ins->setHeldNotes(ins->getHeldNotes() - 1);
-        entryDuringNotes.push_back(entry);
-        FakeInstrumentHost::noteOff(i, note);
-    }
-    bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override
-    {
-        return FakeInstrumentHost::getPosInBar(barFrames, posFrames, numerator, denominator, bar);
-    }
-    void prepCycleBuffers(int n, bool perVoice) override
-    {
-        if (!perVoice)
-            for (InBuffer2_c* b : { &inBuf, &eff1, &eff2, &eff3, &outBuf })
-                b->prepCycle(n);
-    }
-    float** getInputReadPos(int channel) override
-    {
-        return channel == 0 || channel == 1 ? &readPos[channel] : nullptr;
-    }
-    void incOffs(InBuffer2_c* b, int n) override { b->incOffs(n); }
-    void resetOffs(InBuffer2_c* b) override { b->resetOffs(); }
-
-    InstrumentHost_i* getInstrumentHost() override { return this; }
-    EffectHost_i* getEffectHost() override { return &fx; }
-    CycleHost_i* getCycleHost() override { return &cycle; }
-    WaveROM3C2_c* getWavePart() override { return nullptr; }
-    InBuffer2_c* getChainInBuf() override { return &inBuf; }
-    InBuffer2_c* getChainOutBuf() override { return &outBuf; }
-    void raiseAudioEntry() override { ++entry; }
-    void lowerAudioEntry() override { --entry; }
-
-    FakeEffectHost fx;
-    FakeCycleHost cycle;
-    InBuffer2_c inBuf, eff1, eff2, eff3, outBuf;
-    float inL[MaxBlockSize] = {}, inR[MaxBlockSize] = {};
-    float outL[MaxBlockSize] = {}, outR[MaxBlockSize] = {};
-    float* readPos[2] = {};
-    Instrument_c* ins = nullptr;
-    int entry = 0;
-    std::vector<int> entryDuringNotes;
-};
-
 // The instrument bound as the effect object binds it.
 struct VekRig {
     SeqTempoScope tempo { 120.0 };
     FakeVekPlugin host;
     VekGlo_c glo;
     ProbeInst ins;
-    ParaSet_c* gloTable = nullptr;
-    ParaSet_c* tables[V::Modules] = {};
-    ParaSet_c* seqTables[InstrumentWithSeq_c::Slots] = {};
-    ParaSet_c* chordTable = nullptr;
+    VekTables tables;
     std::vector<float> outL, outR;
     long allocations = 0; // inside the instrument's blocks
 
@@ -156,15 +80,7 @@ struct VekRig {
         host.fx.rate = rate;
         // Cutoff open, no leak, all through the chain.
         host.fx.setMod(0, 1.0f);
-        bind(glo, &gloTable, rate);
-        Part_c* modules[V::Modules] = { &ins.getSplitter(), &ins.getDelay(), &ins.getCycleShaper(),
-            &ins.getChorus(), &ins.getOutputFilter() };
-        for (int i = 0; i < V::Modules; ++i)
-            bind(*modules[i], &tables[i], rate);
-        bind(ins.getChordMem(), &chordTable, rate);
-        for (int i = 0; i < InstrumentWithSeq_c::Slots; ++i)
-            if (StepSeq_c* s = ins.getSeq(i))
-                bind(*s, &seqTables[i], rate);
+        tables.bind(host, glo, ins, rate);
         ins.setSampleRate(rate);
         ins.getSplitter().setInBuf(&host.inBuf);
         ins.getSplitter().setOutBufFixed(&host.eff1, &host.eff3);
@@ -179,14 +95,6 @@ struct VekRig {
         ins.getOutputFilter().setOutBufFixed(&host.outBuf, nullptr);
         if (open)
             ins.create(&host, 0, &glo);
-    }
-    void bind(Part_c& p, ParaSet_c** table, float rate)
-    {
-        host.registerPart(&p);
-        p.setSynthPtr(&host);
-        p.getParaSetPtr(table, 1);
-        p.create(&host, nullptr);
-        p.setSampleRate(rate);
     }
     // Host blocks of one sub-block each, a constant on both channels.
     void run(int blocks, float level)

@@ -1,9 +1,5 @@
-#include "../framework/FakeInstrumentHost.h"
-#include "../framework/FakeToneHost.h"
 #include "AllocationCount.h"
-#include "CycleFixture.h"
-#include "FakeEffectHost.h"
-#include "FakeStepSeq.h"
+#include "FakeVekPlugin.h"
 
 #include "effect/VekGlo.h"
 #include "effect/VekInst.h"
@@ -26,41 +22,6 @@ using T = VekTone_c;
 using G = VekGlo_c;
 constexpr float Sentinel = -777.0f;
 
-// The effect object as far as the instrument and the voice need it.
-class FakeVekPlugin : public FakeInstrumentHost, public FakeSeqHost, public VekHost_i, public VekToneHost_i {
-public:
-    FakeVekPlugin()
-    {
-        initAudioCopyBuffers();
-        EXPECT_TRUE(inBuf.create("InBuf", MaxBlockSize, 2, NullBuffer));
-        EXPECT_TRUE(outBuf.create("OutBuf", MaxBlockSize, 2, NullBuffer));
-        for (InBuffer2_c* b : { &eff1, &eff2, &eff3 })
-            EXPECT_TRUE(b->create("EffBuf", MaxBlockSize, 2, NullBuffer, false, true));
-    }
-    bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override
-    {
-        return FakeInstrumentHost::getPosInBar(barFrames, posFrames, numerator, denominator, bar);
-    }
-
-    InstrumentHost_i* getInstrumentHost() override { return this; }
-    EffectHost_i* getEffectHost() override { return &fx; }
-    CycleHost_i* getCycleHost() override { return &cycle; }
-    WaveROM3C2_c* getWavePart() override { return nullptr; }
-    InBuffer2_c* getChainInBuf() override { return &inBuf; }
-    InBuffer2_c* getChainOutBuf() override { return &outBuf; }
-    void raiseAudioEntry() override { }
-    void lowerAudioEntry() override { }
-
-    ToneHost_i* getToneHost() override { return &tone; }
-    VekInst_c* getVekInstrument(int i) override { return i == 0 ? ins : nullptr; }
-
-    FakeEffectHost fx;
-    FakeCycleHost cycle;
-    FakeToneHost tone;
-    InBuffer2_c inBuf, eff1, eff2, eff3, outBuf;
-    VekInst_c* ins = nullptr;
-};
-
 // The voice bound as the effect object binds it, its arrays filled with a
 // sentinel before every sub-block.
 struct ToneRig {
@@ -69,28 +30,17 @@ struct ToneRig {
     VekGlo_c glo;
     VekInst_c ins;
     VekTone_c tone;
-    ParaSet_c* gloTable = nullptr;
-    ParaSet_c* tables[VekInst_c::Modules] = {};
+    VekTables tables;
     ParaSet_c* lfoTables[T::Lfos] = {};
-    ParaSet_c* seqTables[InstrumentWithSeq_c::Slots] = {};
-    ParaSet_c* chordTable = nullptr;
     float arrays[T::ModArrays][T::ModArrayEntries] = {};
 
     explicit ToneRig(bool withInstrument = true)
     {
         const float rate = 44100.0f;
         host.ins = withInstrument ? &ins : nullptr;
-        bind(glo, &gloTable, rate);
-        Part_c* modules[VekInst_c::Modules] = { &ins.getSplitter(), &ins.getDelay(), &ins.getCycleShaper(),
-            &ins.getChorus(), &ins.getOutputFilter() };
-        for (int i = 0; i < VekInst_c::Modules; ++i)
-            bind(*modules[i], &tables[i], rate);
-        bind(ins.getChordMem(), &chordTable, rate);
-        for (int i = 0; i < InstrumentWithSeq_c::Slots; ++i)
-            if (StepSeq_c* s = ins.getSeq(i))
-                bind(*s, &seqTables[i], rate);
+        tables.bind(host, glo, ins, rate);
         for (int i = 0; i < T::Lfos; ++i)
-            bind(tone.getLfo(i), &lfoTables[i], rate);
+            bindVekPart(host, tone.getLfo(i), &lfoTables[i], rate);
         ins.setSampleRate(rate);
         ins.create(&host, 0, &glo);
         ins.setEffectAmount(1.0f);
@@ -98,14 +48,6 @@ struct ToneRig {
         tone.create(&host, &glo, 0);
         for (int a = 0; a < T::ModArrays; ++a)
             tone.setModArray(a, arrays[a]);
-    }
-    void bind(Part_c& p, ParaSet_c** table, float rate)
-    {
-        host.registerPart(&p);
-        p.setSynthPtr(&host);
-        p.getParaSetPtr(table, 1);
-        p.create(&host, nullptr);
-        p.setSampleRate(rate);
     }
     void set(Part_c& p, int column, int v) { p.getParaPtr(0, column)->setValue(v); }
     // Slot s (1..24) of the matrix; amount in -1..1.
