@@ -355,6 +355,8 @@ public:
     void defineGlobalDisplay(int entry, int first, int end, int mode, int format);
     virtual void setGlobalDisplayTo(int local);
     virtual bool setGlobalDisplayTo(int display, int local);
+    // setGlobalDisplayTo under the display lock.
+    void showOnGlobalDisplay(int local);
     virtual bool gloDispSingle(int display, int local);
     virtual bool gloDispMulti(int display, int local);
     // Idle: counts the display down and clears it at 0.
@@ -412,7 +414,9 @@ protected:
     int activityLampStride = 0;
     GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
     int globalDisplayCount = 0;
-    int displayCountdown = -1; // -1: idle
+    bool learnSendsPending = false; // audio thread only
+    std::atomic<int> displayCountdown { -1 }; // -1: idle
+    Lock_c displayLock;
     std::atomic<int> lastTouched { -1 };
     int soloCount[2] = { 0, 0 }; // items, groups
 
@@ -674,6 +678,10 @@ protected:
     };
     bool resolveHostIndex(int h, HostTarget_t* t, bool hostView);
     void learnedWriteOnIdleSide(const HoldData_c& write);
+    // Every instrument's parameter lock, only tried; false (none held) when
+    // one is busy.
+    bool tryParameterLocks();
+    void releaseParameterLocks(int count);
 
     // Member objects, in construction order.
     Compress_c compress;

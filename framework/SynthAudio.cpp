@@ -73,6 +73,8 @@ void Synth::processAll(int frames)
     HoldData_c cmd;
     while (rtCmdBuffer.unholdEvent(&cmd))
         processRTCmd(cmd);
+    if (learnSendsPending)
+        sendParameterCC();
     {
         DenormalsOff_c denormalsOff;
         for (int i = 0; i < numIns; ++i) {
@@ -205,8 +207,9 @@ void Synth::processRTCmd(HoldData_c cmd)
     case 'X': {
         // A note for instrument a, packed as status | data1 << 8 | data2 << 16.
         if (Instrument_c* ins = getInstrumentObject(cmd.a)) {
-            const unsigned char bytes[3] = { static_cast<unsigned char>(cmd.b & 0xFF),
-                static_cast<unsigned char>((cmd.b >> 8) & 0x7F), static_cast<unsigned char>((cmd.b >> 16) & 0x7F) };
+            const unsigned char bytes[3]
+                = { static_cast<unsigned char>(cmd.b & 0xFF), static_cast<unsigned char>((cmd.b >> 8) & 0x7F),
+                      static_cast<unsigned char>((cmd.b >> 16) & 0x7F) };
             if (bytes[0] >= 0x80)
                 ins->processMidi(bytes, cmd.command == 'Q');
         }

@@ -6,10 +6,11 @@
 #include "foundation/OsLib.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/EPAS.h"
+#include "framework/Instrument.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
-#include "framework/SynGloIns.h"
 #include "framework/SynGlo.h"
+#include "framework/SynGloIns.h"
 #include "platform/vst2/VstRecords.h"
 
 #include <cstring>
@@ -58,9 +59,34 @@ void Synth::stepByNRPN(int number, int value)
     }
 }
 
+// Learned values are read and written under the parameter locks their other
+// writers take. The audio thread only tries them: a controller that finds
+// one busy is dropped, as a learned write always is then.
 void Synth::CCsetParameter(int channel, int cc, int value)
 {
+    if (!tryParameterLocks())
+        return;
     ecs2.CCsetParameter(channel, cc, value);
+    releaseParameterLocks(numIns);
+}
+
+bool Synth::tryParameterLocks()
+{
+    for (int i = 0; i < numIns; ++i) {
+        Instrument_c* ins = getInstrumentObject(i);
+        if (ins != nullptr && !ins->getParameterLock().getPermissionNow()) {
+            releaseParameterLocks(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Synth::releaseParameterLocks(int count)
+{
+    for (int i = 0; i < count && i < numIns; ++i)
+        if (Instrument_c* ins = getInstrumentObject(i))
+            ins->getParameterLock().releasePermission();
 }
 
 void Synth::CCsetParameterCore(
@@ -99,14 +125,27 @@ void Synth::learnedWriteOnIdleSide(const HoldData_c& write)
         CCsetParameterCore(write.b, part, write.a, parameter, write.value, false);
 }
 
+// With a parameter lock busy, every learned controller goes out at the next
+// block instead.
 void Synth::sendParameterCC()
 {
+    if (!tryParameterLocks()) {
+        learnSendsPending = true;
+        return;
+    }
+    learnSendsPending = false;
     ecs2.sendParameterCC();
+    releaseParameterLocks(numIns);
 }
 
 void Synth::sendParameterCC(int instrument, int entry)
 {
+    if (!tryParameterLocks()) {
+        learnSendsPending = true;
+        return;
+    }
     ecs2.sendParameterCC(instrument, entry);
+    releaseParameterLocks(numIns);
 }
 
 void Synth::sendParameterCCCore(int channel, int controller, int value)

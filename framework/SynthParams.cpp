@@ -455,7 +455,10 @@ void Synth::touchedControl(int local, bool /*touched*/)
 
 void Synth::untouchedControl(int /*local*/)
 {
-    displayCountdown = std::min(displayCountdown, DisplayShown);
+    if (displayLock.getPermission()) {
+        displayCountdown = std::min(displayCountdown.load(), DisplayShown);
+        displayLock.releasePermission();
+    }
     lastTouched.store(-1);
 }
 
@@ -580,7 +583,17 @@ void Synth::defineGlobalDisplay(int entry, int first, int end, int mode, int for
     d.format = format;
 }
 
+// Host and editor writes show themselves on the display while the idle
+// timer counts it down on its own thread: one at a time.
 void Synth::setGlobalDisplayTo(int local)
+{
+    if (!displayLock.getPermission())
+        return;
+    showOnGlobalDisplay(local);
+    displayLock.releasePermission();
+}
+
+void Synth::showOnGlobalDisplay(int local)
 {
     if (stride < 1 || local < 0 || globalDisplayCount < 1)
         return;
@@ -607,7 +620,7 @@ bool Synth::setGlobalDisplayTo(int display, int local)
     if (display < 0 || display >= globalDisplayCount)
         return false;
     if (local == globalDisplays[display].entry) {
-        displayCountdown = std::min(displayCountdown, 3);
+        displayCountdown = std::min(displayCountdown.load(), 3);
         return false;
     }
     if (globalDisplays[display].mode == 0)
@@ -677,15 +690,16 @@ bool Synth::gloDispMulti(int display, int local)
 
 void Synth::clearGlobalDisplay()
 {
+    if (!displayLock.getPermission())
+        return;
     if (displayCountdown > 0) {
         --displayCountdown;
-        return;
-    }
-    if (displayCountdown == 0) {
+    } else if (displayCountdown == 0) {
         synGloIns.setParaOn(0, GloDisplayActive, false);
         editorUpdateDepMod(-1);
         displayCountdown = -1;
     }
+    displayLock.releasePermission();
 }
 
 // ---- Mute and solo ----
