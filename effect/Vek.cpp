@@ -221,3 +221,40 @@ void Vek_c::syncMod()
     for (int i = 0; i < VekTone_c::Lfos; ++i)
         tone[0].getLfo(i).setSyncPhase(in.getSyncPhase(i));
 }
+
+bool Vek_c::processGUICmd(int command, int a, int b, void* p)
+{
+    HostCall call(this);
+    switch (command) {
+    case 2:
+        switchWaveform(a, b, 1);
+        return true;
+    case 3:
+        switchWaveform(a, b, -1);
+        return true;
+    default:
+        return Synth::processGUICmd(command, a, b, p);
+    }
+}
+
+void Vek_c::switchWaveform(int instrument, int control, int direction)
+{
+    constexpr int WaveEntry = 20; // "Wave Waveform"; the second wave's two further
+    const int which = control >= 4 ? 1 : 0;
+    const int wave = which == 1 ? WaveROM3C2_c::Wave2 : WaveROM3C2_c::Wave1;
+    const int set = instrument < 0 ? getEditIns() : instrument;
+    if (wavePart != nullptr)
+        wavePart->setParaVal(set, wave, wavePart->getParaVal(set, wave) + direction);
+    updateEditor(WaveEntry + 2 * which, false, true);
+    postprocessWaveDisplay(set, wavePart, wave);
+}
+
+void Vek_c::postprocessWaveDisplay(int instrument, Part_c* part, int param)
+{
+    constexpr int WaveDisplayEntry = 55;
+    const bool shown = (param == WaveROM3C2_c::Wave1 && part != nullptr && part == wavePart) || param == -1;
+    if (!shown || wavePart == nullptr)
+        return;
+    waveDisplay = wavePart->getDisplayTable(instrument);
+    updateEditor(WaveDisplayEntry, false, true);
+}

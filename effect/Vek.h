@@ -39,6 +39,8 @@ public:
     int setChunkPreset(int instrument, void* data, int size, const Tool::Disk::Path_c& path) override;
     void handlePrgChanged(int instrument) override;
     void setSyncStepUp() override;
+    // Next (2) and previous (3) wave of a wave control; the rest as Synth.
+    bool processGUICmd(int command, int a, int b, void* p) override;
     void AllNotesOff(int /*instrument*/) override { }
     void initECS() override { }
     void hardNoteOff(int /*instrument*/) override { }
@@ -51,6 +53,13 @@ public:
     virtual float getFadeTime();
 
     void syncMod();
+    // Steps "Wave 1" (control below 4) or "Wave 2" of the instrument (-1:
+    // the edit instrument) by direction, within the wave range.
+    void switchWaveform(int instrument, int control, int direction);
+    // The wave display follows "Wave 1" of the wavetable part (param 1), or
+    // any part on request (param -1).
+    virtual void postprocessWaveDisplay(int instrument, Part_c* part, int param);
+    const float* getWaveDisplay() const { return waveDisplay; }
 
     // VekHost_i
     InstrumentHost_i* getInstrumentHost() override { return this; }

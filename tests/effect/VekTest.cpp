@@ -2,6 +2,7 @@
 // opening, the reported latency against the measured one, the dry path,
 // silence, odd block sizes and sample rates, closing and opening again.
 #include "effect/Vek.h"
+#include "effect/WaveROM3C2.h"
 
 #include "platform/vst2/VstRecords.h"
 
@@ -275,4 +276,47 @@ TEST(Vek, AnswersAsAnEffect)
     EXPECT_EQ(ins.getHeldNotes(), 0);
     call(v.e, effMainsChanged, 0, 1);
     EXPECT_EQ(ins.getHeldNotes(), 1);
+}
+
+// The editor's wave buttons step the wave of their control, within the
+// range, and the wave display follows the first wave.
+TEST(VekGui, WaveButtonsStepTheirWave)
+{
+    VekRun v(44100.0f);
+    Vek_c& vek = *v.vek;
+    WaveROM3C2_c& waves = *vek.getWaveROM();
+    const int wave1 = waves.getParaVal(0, WaveROM3C2_c::Wave1);
+    const int wave2 = waves.getParaVal(0, WaveROM3C2_c::Wave2);
+    ASSERT_LT(wave2, 47);
+    EXPECT_TRUE(vek.processGUICmd(2, -1, 5, nullptr));
+    EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave2), wave2 + 1);
+    EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave1), wave1);
+    EXPECT_EQ(vek.getWaveDisplay(), nullptr); // the second wave is not drawn
+
+    const struct {
+        int start, command, expected;
+    } steps[] = { { 10, 2, 11 }, { 10, 3, 9 }, { 0, 3, 0 }, { 47, 2, 47 } };
+    for (const auto& s : steps) {
+        waves.setParaVal(0, WaveROM3C2_c::Wave1, s.start);
+        EXPECT_TRUE(vek.processGUICmd(s.command, 0, 3, nullptr));
+        EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave1), s.expected) << s.start << " " << s.command;
+        EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
+    }
+    EXPECT_EQ(vek.getHostCallCounter(), 0);
+}
+
+// A preset load leaves the resynchronisation to the audio thread, once
+// however many loads came before the ring was drained.
+TEST(VekGui, PresetLoadsQueueOneResync)
+{
+    VekRun v(44100.0f);
+    Vek_c& vek = *v.vek;
+    char junk[16] = "not a program";
+    vek.setChunkPreset(0, junk, sizeof(junk), Tool::Disk::Path_c());
+    vek.setChunkPreset(0, junk, sizeof(junk), Tool::Disk::Path_c());
+    int resyncs = 0;
+    HoldData_c cmd;
+    while (vek.getRTCmdBuffer()->unholdEvent(&cmd))
+        resyncs += cmd.command == Vek_c::SyncCommand ? 1 : 0;
+    EXPECT_EQ(resyncs, 1);
 }
