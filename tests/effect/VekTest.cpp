@@ -320,3 +320,24 @@ TEST(VekGui, PresetLoadsQueueOneResync)
         resyncs += cmd.command == Vek_c::SyncCommand ? 1 : 0;
     EXPECT_EQ(resyncs, 1);
 }
+
+// Blocks longer than the host announced are read from the host's arrays,
+// not from past the end of the object's own input copies.
+TEST(Vek, BlocksLongerThanAnnouncedReadTheHostArrays)
+{
+    const int frames = 8000;
+    const std::vector<float> left = sine(frames, 0.02f, 0.5f);
+    const std::vector<float> right = sine(frames, 0.05f, 0.3f);
+    std::vector<float> reference;
+    {
+        VekRun v(44100.0f, 64);
+        reference = v.run(left, right, 64);
+    }
+    VekRun v(44100.0f, 64);
+    const std::vector<float> out = v.run(left, right, 700);
+    double err = 0.0;
+    for (size_t n = 0; n < out.size(); ++n)
+        if (static_cast<int>(n % frames) >= 6000)
+            err = std::max(err, std::fabs(static_cast<double>(out[n] - reference[n])));
+    EXPECT_LT(err, 1e-3);
+}
