@@ -212,9 +212,14 @@ void Vek_c::syncMod()
     int numerator = 0;
     int denominator = 0;
     int bar = 0;
-    if (!getPosInBar(&barFrames, &position, &numerator, &denominator, &bar))
-        return;
     VekInst_c& in = ins[0];
+    if (!getPosInBar(&barFrames, &position, &numerator, &denominator, &bar)) {
+        // No song to follow; but a preset load stopped the internal note,
+        // and without it the sequencers and the modulation voice stand
+        // still until the next resume.
+        in.startArps();
+        return;
+    }
     in.stopArps();
     in.syncArps(barFrames, position, bar);
     in.startArps();

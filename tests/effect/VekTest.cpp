@@ -14,9 +14,14 @@
 
 namespace {
 
+// The host's transport, for the blocks that ask.
+VstTimeInfo hostTime {};
+
 VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
     switch (opcode) {
+    case audioMasterGetTime:
+        return hostTime.flags != 0 ? reinterpret_cast<VstIntPtr>(&hostTime) : 0;
     case audioMasterVersion:
         return kVstVersion;
     case audioMasterGetProductString:
@@ -340,4 +345,32 @@ TEST(Vek, BlocksLongerThanAnnouncedReadTheHostArrays)
         if (static_cast<int>(n % frames) >= 6000)
             err = std::max(err, std::fabs(static_cast<double>(out[n] - reference[n])));
     EXPECT_LT(err, 1e-3);
+}
+
+// A preset load stops the internal note that keeps the sequencers and the
+// modulation voice going; the audio thread starts it again in time with
+// the song.
+TEST(VekGui, PresetLoadsRestartTheSequencersWithTheSong)
+{
+    for (bool playing : { true, false }) {
+        hostTime = {};
+        hostTime.sampleRate = 44100.0;
+        hostTime.tempo = 120.0;
+        hostTime.ppqPos = 6.5;
+        hostTime.timeSigNumerator = 4;
+        hostTime.timeSigDenominator = 4;
+        hostTime.flags
+            = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | (playing ? kVstTransportPlaying : 0);
+        VekRun v(44100.0f);
+        VekInst_c& ins = *v.vek->getVekInstrument(0);
+        const std::vector<float> in(256, 0.0f);
+        v.run(in, in, 64);
+        EXPECT_EQ(ins.getHeldNotes(), 1);
+        char junk[16] = "not a program";
+        v.vek->setChunkPreset(0, junk, sizeof(junk), Tool::Disk::Path_c());
+        EXPECT_EQ(ins.getHeldNotes(), 0);
+        v.run(in, in, 64);
+        EXPECT_EQ(ins.getHeldNotes(), 1) << (playing ? "playing" : "stopped");
+    }
+    hostTime = {};
 }
