@@ -123,7 +123,10 @@ void Vek_c::initProcess()
 void Vek_c::resume()
 {
     Synth::resume();
-    // The chain delays the sound by 50 ms.
+    // The chain delays the sound by 50 ms; an object that could not open
+    // has no rate to say it in.
+    if (getSynthSampleRate() <= 0.0f)
+        return;
     setInitialDelay(static_cast<VstInt32>(getSynthSampleRate() * Latency));
     ioChanged();
 }
