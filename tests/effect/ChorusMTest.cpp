@@ -39,14 +39,6 @@ Stereo sine(int frames, double freq, float amp, float rate = 44100.0f)
     return s;
 }
 
-float peak(const std::vector<float>& s, size_t from)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < s.size(); ++i)
-        p = std::max(p, std::fabs(s[i]));
-    return p;
-}
-
 TEST(ChorusM, ParameterTable)
 {
     Rig rig;
@@ -81,7 +73,7 @@ TEST(ChorusM, LineLengthIsAPowerOfTwoAbove21ms)
     EXPECT_EQ(low.m.getLineLength(), 0);
     EXPECT_FALSE(low.m.getFlagReady());
     const Stereo out = low.run(impulse(128, 1.0f, 1.0f));
-    EXPECT_EQ(peak(out.l, 0), 0.0f);
+    EXPECT_EQ(peakFrom(out.l, 0), 0.0f);
 }
 
 TEST(ChorusM, SoftSaturationOfTheDryPath)
@@ -101,8 +93,8 @@ TEST(ChorusM, DryPathIsDcFreeWithGain099WhenDry)
     for (int i = 0; i < 88200; ++i)
         in.l[i] += 0.005f;
     const Stereo out = rig.run(in);
-    EXPECT_NEAR(peak(out.l, 66150), 0.0099f, 0.00002f);
-    EXPECT_NEAR(peak(out.r, 66150), 0.0099f, 0.00002f);
+    EXPECT_NEAR(peakFrom(out.l, 66150), 0.0099f, 0.00002f);
+    EXPECT_NEAR(peakFrom(out.r, 66150), 0.0099f, 0.00002f);
     double mean = 0.0;
     for (size_t i = 66150; i < out.l.size(); ++i)
         mean += out.l[i];
@@ -171,8 +163,8 @@ TEST(ChorusM, LoudInputWithFullFeedbackStaysFiniteAndBounded)
     }
     // Silence afterwards dies away to exact zeros: no denormals left behind.
     const Stereo tail = rig.run(silence(44100 * 20));
-    EXPECT_EQ(peak(tail.l, tail.l.size() - 4410), 0.0f);
-    EXPECT_EQ(peak(tail.r, tail.r.size() - 4410), 0.0f);
+    EXPECT_EQ(peakFrom(tail.l, tail.l.size() - 4410), 0.0f);
+    EXPECT_EQ(peakFrom(tail.r, tail.r.size() - 4410), 0.0f);
 }
 
 TEST(ChorusM, WriteIndexFoldShowsNoDiscontinuity)
@@ -214,8 +206,8 @@ TEST(ChorusM, RunsOnHalfASecondAfterSwitchOff)
         offBlocks += rig.rendered[b] ? 1 : 0;
     EXPECT_EQ(offBlocks, 345); // 22050 frames
     // While running on it still writes; after that the output stays empty.
-    EXPECT_GT(peak(std::vector<float>(out.l.begin() + 64 * 300, out.l.begin() + 64 * 346), 0), 0.0f);
-    EXPECT_EQ(peak(std::vector<float>(out.l.begin() + 64 * 348, out.l.end()), 0), 0.0f);
+    EXPECT_GT(peakFrom(std::vector<float>(out.l.begin() + 64 * 300, out.l.begin() + 64 * 346), 0), 0.0f);
+    EXPECT_EQ(peakFrom(std::vector<float>(out.l.begin() + 64 * 348, out.l.end()), 0), 0.0f);
 }
 
 TEST(ChorusM, ProgramChangeClearsTheLines)
@@ -229,8 +221,8 @@ TEST(ChorusM, ProgramChangeClearsTheLines)
         r->run(sine(4096, 200.0, 0.9f));
     }
     cleared.m.handlePrgChanged();
-    EXPECT_GT(peak(kept.run(silence(2048)).l, 0), 0.1f);
-    EXPECT_LT(peak(cleared.run(silence(2048)).l, 0), 0.02f);
+    EXPECT_GT(peakFrom(kept.run(silence(2048)).l, 0), 0.1f);
+    EXPECT_LT(peakFrom(cleared.run(silence(2048)).l, 0), 0.02f);
 }
 
 } // namespace

@@ -36,14 +36,6 @@ Stereo tone(int frames, double freq, float amp)
     return s;
 }
 
-float peakFrom(const std::vector<float>& s, size_t from)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < s.size(); ++i)
-        p = std::max(p, std::fabs(s[i]));
-    return p;
-}
-
 TEST(GloFil2, ParameterTable)
 {
     Rig rig;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -85,6 +87,15 @@ template <class Module> struct ModuleRig {
 inline Stereo silence(int frames)
 {
     return Stereo { std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f) };
+}
+
+// The largest magnitude from sample `from` on.
+inline float peakFrom(const std::vector<float>& s, size_t from)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < s.size(); ++i)
+        p = std::max(p, std::fabs(s[i]));
+    return p;
 }
 
 inline Stereo impulse(int frames, float left, float right)
