@@ -3,8 +3,10 @@
 // host that answers its product and vendor texts.
 #include "tests/product/ProductHost.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,7 +33,14 @@ TEST_F(Product, ColdOpenBindsTheFrameworkAndCloseDeletesTheObject)
     EXPECT_EQ(ask(e, "Regs"), 4); // the framework's global and per-instrument settings, the instrument, the levels
     EXPECT_EQ(ask(e, "Timr"), 1);
     EXPECT_EQ(ask(e, "OCnt"), 0);
-    EXPECT_EQ(ask(e, "Call"), 0); // no host call is left counted
+    // No host call is left counted; the idle timer, running on its own
+    // thread from now on, counts itself for the moment of each tick.
+    VstIntPtr calls = ask(e, "Call");
+    for (int i = 0; i < 200 && calls != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        calls = ask(e, "Call");
+    }
+    EXPECT_EQ(calls, 0);
     // A second open changes nothing.
     call(e, effOpen);
     EXPECT_EQ(ask(e, "Regs"), 4);
