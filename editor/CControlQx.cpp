@@ -309,6 +309,25 @@ void CControlQx::handleCtrlClick(const long& buttons, float value)
     tellValueChanged();
 }
 
+void CControlQx::setOldUserValue(int index, float value)
+{
+    if (EditSlot* s = slot(index))
+        s->oldUserValue = value;
+}
+
+void CControlQx::newUserVal01(int index, float value)
+{
+    if (EditSlot* s = slot(index))
+        s->userValue = value;
+    tellValueChanged();
+}
+
+float CControlQx::shownUserValue()
+{
+    const float value = getUserValue(0);
+    return inverted ? 1.0f - value : value;
+}
+
 void CControlQx::invalidIfDirty()
 {
     if (isDirty())

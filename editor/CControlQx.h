@@ -165,6 +165,26 @@ public:
 protected:
     CControlQx(const CControlQx& other);
 
+    // For subclasses that handle a press themselves.
+    void tellValueChanged();
+    void invalidIfDirty();
+    static void dropTimer(VSTGUI::CVSTGUITimer*& timer);
+    void clearStepRequests()
+    {
+        stepUp = false;
+        stepDown = false;
+    }
+    void setRightButton(bool state) { rightButton = state; }
+    void setCtrlClick(bool state) { ctrlClick = state; }
+    // A value that the listener's next poll hands out as a change.
+    void setOldUserValue(int slot, float value);
+    // User value of the slot := value, and the listener hears of it.
+    void newUserVal01(int slot, float value);
+    // Where a relative drag starts from: the user value of slot 0 as shown
+    // (1 - value on an inverted control), so that the base's inversion of
+    // the dragged value gives the parameter back.
+    float shownUserValue();
+
     // The text a command control hands to the listener.
     Qua::String_c text;
 
@@ -183,10 +203,7 @@ private:
     const EditSlot* slot(int index) const;
     EditSlot* firstSlotOf(int editIdx);
     void showValue(EditSlot& target, float value);
-    void dropTimer(VSTGUI::CVSTGUITimer*& timer);
     VSTGUI::CMouseEventResult finishPress();
-    void tellValueChanged();
-    void invalidIfDirty();
 
     bool stepDown = false;
     bool stepUp = false;

@@ -1,56 +1,13 @@
 // The simple binding of one control and one display to one parameter,
 // against a fake parameter access: values travel both ways.
 #include "ControlRig.h"
+#include "FakeParameters.h"
 
 #include "editor/Edit.h"
-#include "editor/GroupDeltaValue.h"
-#include "editor/ParameterAccess.h"
-
-#include <cstdio>
-#include <map>
 
 using namespace rig;
 
 namespace {
-
-class FakeParameters : public ParameterAccess_i {
-public:
-    std::map<int, float> values;
-    Log calls;
-    // Each step moves a parameter by a quarter.
-    static constexpr float Step = 0.25f;
-
-    float getParameterQx(int local) override { return values[local]; }
-    void setParameterAutomated(int local, float value) override
-    {
-        values[local] = value;
-        calls.push_back("set " + std::to_string(local) + "=" + text(value));
-    }
-    void stepParameterAutomated(int local, int steps) override
-    {
-        values[local] = std::clamp(values[local] + float(steps) * Step, 0.0f, 1.0f);
-        calls.push_back("step " + std::to_string(local) + " " + std::to_string(steps));
-    }
-    void getParaDispStr(int local, Qua::String_c& out) override { out = text(values[local]) + " dB"; }
-    void touchedControl(int local, bool rightButton) override
-    {
-        calls.push_back(std::string(rightButton ? "touched right " : "touched ") + std::to_string(local));
-    }
-    void untouchedControl(int local) override { calls.push_back("untouched " + std::to_string(local)); }
-    void productSpecificUpdate(int local, PSUData_i* data) override
-    {
-        auto* delta = dynamic_cast<GroupDeltaValue_c*>(data);
-        calls.push_back(
-            "group " + std::to_string(local) + (delta != nullptr ? " " + text(delta->getDelta()) : ""));
-    }
-
-    static std::string text(float value)
-    {
-        char out[32];
-        std::snprintf(out, sizeof out, "%.2f", double(value));
-        return out;
-    }
-};
 
 class EditBinding : public ControlFixture {
 protected:

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/vstgui/CBitmap.h"
+
+// Drawing one frame of a bitmap that holds several frames side by side or
+// stacked. A frame that would reach outside the picture, a frame count that
+// does not divide the picture, or a missing picture draws nothing: a
+// mismatched picture must not show parts of two frames.
+namespace BitmapFrames {
+
+// The picture splits into frameCount equal frames along its height
+// (stacked) or its width (side by side).
+bool divides(const VSTGUI::CBitmap* bitmap, int frameCount, bool sideBySide = false);
+
+// The part of the bitmap from offset on, as large as rect, onto rect, when
+// it lies wholly inside the picture; false (nothing drawn) otherwise.
+bool draw(VSTGUI::CBitmap* bitmap, VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect,
+    const VSTGUI::CPoint& offset, bool transparent);
+
+} // namespace BitmapFrames
