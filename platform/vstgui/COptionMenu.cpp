@@ -1,0 +1,175 @@
+#include "platform/vstgui/COptionMenu.h"
+
+#include "platform/vstgui/CBitmap.h"
+#include "platform/vstgui/CDrawContext.h"
+
+namespace VSTGUI {
+
+namespace {
+COptionMenu::PopupHook& popupHook()
+{
+    static COptionMenu::PopupHook hook;
+    return hook;
+}
+} // namespace
+
+COptionMenu::COptionMenu(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
+    CBitmap* whenClicked, long style)
+    : CControl(size, listener, tag, background)
+    , style(style)
+{
+    exchangeReference(font, kNormalFont);
+    exchangeReference(backgroundWhenClicked, whenClicked);
+    value = -1.0f;
+}
+
+COptionMenu::~COptionMenu()
+{
+    removeAllEntry();
+    if (font != nullptr)
+        font->forget();
+    if (backgroundWhenClicked != nullptr)
+        backgroundWhenClicked->forget();
+}
+
+bool COptionMenu::addEntry(const char* text, int index)
+{
+    if (text == nullptr)
+        return false;
+    Entry entry { text, nullptr, false };
+    if (index >= 0 && index <= getNbEntries())
+        entries.insert(entries.begin() + index, std::move(entry));
+    else
+        entries.push_back(std::move(entry));
+    return true;
+}
+
+bool COptionMenu::addEntry(COptionMenu* subMenu, const char* title)
+{
+    if (subMenu == nullptr || subMenu == this || title == nullptr)
+        return false;
+    subMenu->remember();
+    entries.push_back(Entry { title, subMenu, false });
+    return true;
+}
+
+void COptionMenu::removeAllEntry()
+{
+    std::vector<Entry> gone;
+    gone.swap(entries);
+    for (Entry& entry : gone)
+        if (entry.subMenu != nullptr)
+            entry.subMenu->forget();
+}
+
+const char* COptionMenu::getEntry(int index) const
+{
+    return index >= 0 && index < getNbEntries() ? entries[size_t(index)].text.c_str() : nullptr;
+}
+
+COptionMenu* COptionMenu::getSubMenu(int index) const
+{
+    return index >= 0 && index < getNbEntries() ? entries[size_t(index)].subMenu : nullptr;
+}
+
+bool COptionMenu::checkEntry(int index, bool state)
+{
+    if (index < 0 || index >= getNbEntries())
+        return false;
+    entries[size_t(index)].checked = state;
+    return true;
+}
+
+bool COptionMenu::checkEntryAlone(int index)
+{
+    if (index < 0 || index >= getNbEntries())
+        return false;
+    for (int i = 0; i < getNbEntries(); ++i)
+        entries[size_t(i)].checked = i == index;
+    return true;
+}
+
+bool COptionMenu::isCheckEntry(int index) const
+{
+    return index >= 0 && index < getNbEntries() && entries[size_t(index)].checked;
+}
+
+int COptionMenu::getCurrentIndex() const
+{
+    // Compared as a float first: a huge value must not overflow the cast.
+    if (!(value >= 0.0f) || value >= float(getNbEntries()))
+        return -1;
+    return int(value);
+}
+
+void COptionMenu::setFont(CFontDesc* newFont)
+{
+    exchangeReference(font, newFont);
+    setDirty();
+}
+
+void COptionMenu::setFontColor(CColor color)
+{
+    fontColor = color;
+    setDirty();
+}
+
+void COptionMenu::draw(CDrawContext* context)
+{
+    if (CBitmap* background = getBackground())
+        background->draw(context, size);
+    if (const char* text = getEntry(getCurrentIndex())) {
+        context->setFont(font);
+        context->setFontColor(fontColor);
+        context->drawString(text, size, true, horiAlign);
+    }
+    setDirty(false);
+}
+
+CMouseEventResult COptionMenu::onMouseDown(CPoint&, const long& buttons)
+{
+    if ((buttons & (kLButton | kRButton)) == 0)
+        return kMouseEventNotHandled;
+    popup();
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+bool COptionMenu::holds(const COptionMenu* menu) const
+{
+    if (menu == this)
+        return true;
+    for (const Entry& entry : entries)
+        if (entry.subMenu != nullptr && entry.subMenu->holds(menu))
+            return true;
+    return false;
+}
+
+bool COptionMenu::popup()
+{
+    if (entries.empty() || !popupHook())
+        return false;
+    COptionMenu* chosen = nullptr;
+    int index = -1;
+    if (!popupHook()(this, chosen, index))
+        return false;
+    // Only an entry that a user could have picked counts: one of this menu
+    // tree that opens no sub-menu.
+    if (chosen == nullptr || !holds(chosen) || chosen->getEntry(index) == nullptr
+        || chosen->getSubMenu(index) != nullptr)
+        return false;
+    chosen->setValue(float(index));
+    if ((chosen->style & kCheckStyle) != 0)
+        chosen->checkEntryAlone(index);
+    chosen->setDirty();
+    setDirty();
+    if (listener != nullptr)
+        listener->valueChanged(chosen);
+    return true;
+}
+
+void COptionMenu::setPopupHook(PopupHook hook)
+{
+    popupHook() = std::move(hook);
+}
+
+} // namespace VSTGUI

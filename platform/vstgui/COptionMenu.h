@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/vstgui/CControl.h"
+#include "platform/vstgui/CFontDesc.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace VSTGUI {
+
+// A pop-up menu: a list of entries, some of which open sub-menus. The
+// control shows its current entry; a press opens the pop-up, and the choice
+// becomes the current entry of the menu that holds it. Then the listener of
+// the menu that was opened hears valueChanged with that menu (the opened one
+// or one of its sub-menus).
+//
+// The toolkit value is the index of the current entry (a fraction is cut);
+// a value outside the entries selects none.
+//
+// The pop-up itself is asked through the pop-up hook; without a hook (no
+// windowing system behind the toolkit) a press chooses nothing.
+//
+// User-interface thread only.
+class COptionMenu : public CControl {
+public:
+    // Entries are checked by the user's choice when this style bit is set.
+    static constexpr long kCheckStyle = 1024;
+
+    COptionMenu(const CRect& size, CControlListener* listener, long tag, CBitmap* background = nullptr,
+        CBitmap* backgroundWhenClicked = nullptr, long style = 0);
+    ~COptionMenu() override;
+
+    // index within 0..count inserts there; any other index appends. A null
+    // text adds nothing.
+    virtual bool addEntry(const char* text, int index = -1);
+    // An entry titled title that opens the sub-menu (the menu remembers it).
+    virtual bool addEntry(COptionMenu* subMenu, const char* title);
+    virtual void removeAllEntry();
+    int getNbEntries() const { return int(entries.size()); }
+    // Null outside the entries.
+    const char* getEntry(int index) const;
+    COptionMenu* getSubMenu(int index) const;
+    bool checkEntry(int index, bool state);
+    // Checks the entry and unchecks all others; false outside the entries.
+    bool checkEntryAlone(int index);
+    bool isCheckEntry(int index) const;
+    // -1 when the value names no entry.
+    int getCurrentIndex() const;
+
+    long getStyle() const { return style; }
+    void setStyle(long newStyle) { style = newStyle; }
+    void setNbItemsPerColumn(int count) { itemsPerColumn = count; }
+    int getNbItemsPerColumn() const { return itemsPerColumn; }
+
+    virtual void setFont(CFontDesc* newFont);
+    CFontDesc* getFont() const { return font; }
+    virtual void setFontColor(CColor color);
+    const CColor& getFontColor() const { return fontColor; }
+    virtual void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; }
+    CHoriTxtAlign getHoriAlign() const { return horiAlign; }
+    CBitmap* getBackgroundWhenClicked() const { return backgroundWhenClicked; }
+
+    // The background (when set), then the current entry's text.
+    void draw(CDrawContext* context) override;
+    // Opens the pop-up.
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+
+    // Shows the pop-up of this menu; true when the user chose an entry.
+    bool popup();
+
+    // The answer of a pop-up: the menu holding the chosen entry (this menu
+    // or one of its sub-menus, at any depth) and the entry's index; false
+    // when the user chose nothing.
+    using PopupHook = std::function<bool(COptionMenu* opened, COptionMenu*& chosenMenu, int& chosenIndex)>;
+    static void setPopupHook(PopupHook hook);
+
+    bool isTypeOf(const char* type) const override
+    {
+        return std::strcmp(type, "COptionMenu") == 0 || CControl::isTypeOf(type);
+    }
+
+private:
+    struct Entry {
+        std::string text;
+        COptionMenu* subMenu = nullptr;
+        bool checked = false;
+    };
+
+    bool holds(const COptionMenu* menu) const;
+
+    std::vector<Entry> entries;
+    long style;
+    int itemsPerColumn = -1;
+    CFontDesc* font = nullptr;
+    CColor fontColor = kWhiteCColor;
+    CHoriTxtAlign horiAlign = kCenterText;
+    CBitmap* backgroundWhenClicked = nullptr;
+};
+
+} // namespace VSTGUI
