@@ -8,6 +8,21 @@
 // mismatched picture must not show parts of two frames.
 namespace BitmapFrames {
 
+// A control's own reference to a picture of the shared store, so that the
+// picture lives as long as the control that draws it.
+inline VSTGUI::CBitmap* hold(VSTGUI::CBitmap* bitmap)
+{
+    if (bitmap != nullptr)
+        bitmap->remember();
+    return bitmap;
+}
+inline void release(VSTGUI::CBitmap*& bitmap)
+{
+    if (bitmap != nullptr)
+        bitmap->forget();
+    bitmap = nullptr;
+}
+
 // The picture splits into frameCount equal frames along its height
 // (stacked) or its width (side by side).
 bool divides(const VSTGUI::CBitmap* bitmap, int frameCount, bool sideBySide = false);

@@ -25,20 +25,6 @@ bool anyButton(long buttons)
     return has(buttons, kLButton) || has(buttons, kRButton);
 }
 
-CBitmap* held(CBitmap* bitmap)
-{
-    if (bitmap != nullptr)
-        bitmap->remember();
-    return bitmap;
-}
-
-void release(CBitmap*& bitmap)
-{
-    if (bitmap != nullptr)
-        bitmap->forget();
-    bitmap = nullptr;
-}
-
 } // namespace
 
 // ---- CStepSeqQx ----
@@ -60,7 +46,7 @@ CStepSeqQx::CStepSeqQx(const CRect& size, CControlListenerQx* listener, int tag,
     setCommandControl(true);
     setDrawEnabled(grid != nullptr);
     if (BitmapFrames::divides(markerBitmap, markerFrames)) {
-        marker = held(markerBitmap);
+        marker = BitmapFrames::hold(markerBitmap);
         hasMarker = true;
         markerWidth = marker->getWidth();
         markerHeight = marker->getHeight() / markerFrames;
@@ -74,7 +60,7 @@ CStepSeqQx::CStepSeqQx(const CRect& size, CControlListenerQx* listener, int tag,
 CStepSeqQx::~CStepSeqQx()
 {
     dropTimer(stepTimer);
-    release(marker);
+    BitmapFrames::release(marker);
 }
 
 void CStepSeqQx::setDrawColor(CColor color)
@@ -264,7 +250,7 @@ CFileDialog4Qx::CFileDialog4Qx(
     : CControlQx(size, listener, tag)
     , dialog(std::make_unique<FileDialog_c>(host != nullptr ? host->getFileDialogOwner() : nullptr))
     , host(host)
-    , bitmap(held(bitmap))
+    , bitmap(BitmapFrames::hold(bitmap))
     , resetTimer(new CVSTGUITimer(this, ResetMilliseconds))
 {
     setCommandControl(true);
@@ -274,7 +260,7 @@ CFileDialog4Qx::CFileDialog4Qx(
 CFileDialog4Qx::~CFileDialog4Qx()
 {
     dropTimer(resetTimer);
-    release(bitmap);
+    BitmapFrames::release(bitmap);
 }
 
 void CFileDialog4Qx::setFileDialog(std::unique_ptr<FileDialog_c> chooser)
@@ -334,7 +320,7 @@ CWaveDisplay_c::CWaveDisplay_c(const CRect& size, CControlListenerQx* listener, 
     , colour(colour)
     , table(table)
     , length(std::max(length, 0))
-    , background(held(backgroundBitmap))
+    , background(BitmapFrames::hold(backgroundBitmap))
     , maxima(size_t(this->length) + 6)
     , minima(size_t(this->length) + 6)
 {
@@ -342,7 +328,7 @@ CWaveDisplay_c::CWaveDisplay_c(const CRect& size, CControlListenerQx* listener, 
 
 CWaveDisplay_c::~CWaveDisplay_c()
 {
-    release(background);
+    BitmapFrames::release(background);
 }
 
 void CWaveDisplay_c::setValue(float value)
@@ -441,7 +427,7 @@ CTouchAreaQx::CTouchAreaQx(const CRect& size, CControlListenerQx* listener, int 
     int command, int a, int b, bool repeat, CBitmap* bitmap, int frameCount)
     : CControlQx(size, listener, tag)
     , host(host)
-    , bitmap(held(bitmap))
+    , bitmap(BitmapFrames::hold(bitmap))
     , command(command)
     , argA(a)
     , argB(b)
@@ -455,7 +441,7 @@ CTouchAreaQx::~CTouchAreaQx()
 {
     dropTimer(resetTimer);
     dropTimer(repeatTimer);
-    release(bitmap);
+    BitmapFrames::release(bitmap);
 }
 
 void CTouchAreaQx::send()

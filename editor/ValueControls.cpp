@@ -31,20 +31,6 @@ int frameOf(float value, int frameCount)
     return int(float(frameCount - 1) * value + 0.001f);
 }
 
-CBitmap* held(CBitmap* bitmap)
-{
-    if (bitmap != nullptr)
-        bitmap->remember();
-    return bitmap;
-}
-
-void release(CBitmap*& bitmap)
-{
-    if (bitmap != nullptr)
-        bitmap->forget();
-    bitmap = nullptr;
-}
-
 // Leading and trailing blanks away.
 std::string trimmed(const std::string& text)
 {
@@ -118,7 +104,7 @@ CMIKnob::CMIKnob(const CRect& size, CControlListenerQx* listener, int tag, CBitm
     bool wrap, tCMIKBitmapType bitmapType)
     : CControlQx(size, listener, tag)
     , bitmapType(bitmapType)
-    , bitmap(held(bitmap))
+    , bitmap(BitmapFrames::hold(bitmap))
     , wrap(wrap)
     , frameCount(frameCount)
 {
@@ -127,7 +113,7 @@ CMIKnob::CMIKnob(const CRect& size, CControlListenerQx* listener, int tag, CBitm
 
 CMIKnob::~CMIKnob()
 {
-    release(bitmap);
+    BitmapFrames::release(bitmap);
 }
 
 float CMIKnob::valueFromPoint(CPoint& where, bool fine)
@@ -251,7 +237,7 @@ void CModDepthDisp::draw(CDrawContext* context)
 
 COnLightQx::COnLightQx(const CRect& size, CControlListenerQx* listener, int tag, CBitmap* bitmap, int mode)
     : CControlQx(size, listener, tag)
-    , bitmap(held(bitmap))
+    , bitmap(BitmapFrames::hold(bitmap))
     , mode(mode)
 {
     if (mode >= 4)
@@ -261,7 +247,7 @@ COnLightQx::COnLightQx(const CRect& size, CControlListenerQx* listener, int tag,
 COnLightQx::~COnLightQx()
 {
     dropTimer(resetTimer);
-    release(bitmap);
+    BitmapFrames::release(bitmap);
 }
 
 bool COnLightQx::isLit()
@@ -341,7 +327,7 @@ CMessageResult COnLightQx::notify(CBaseObject* sender, const char* message)
 COnOffButtonQx::COnOffButtonQx(
     const CRect& size, CControlListenerQx* listener, int tag, CBitmap* bitmap, int stateCount)
     : CControlQx(size, listener, tag)
-    , bitmap(held(bitmap))
+    , bitmap(BitmapFrames::hold(bitmap))
     , stateCount(stateCount)
 {
     setType(kOnOffType);
@@ -349,7 +335,7 @@ COnOffButtonQx::COnOffButtonQx(
 
 COnOffButtonQx::~COnOffButtonQx()
 {
-    release(bitmap);
+    BitmapFrames::release(bitmap);
 }
 
 CMouseEventResult COnOffButtonQx::onMouseDown(CPoint&, const long& buttons)
@@ -402,7 +388,7 @@ void COnOffButtonQx::draw(CDrawContext* context)
 
 CSliderQx::CSliderQx(const CRect& size, CControlListenerQx* listener, int tag, CBitmap* handleBitmap)
     : CControlQx(size, listener, tag)
-    , handle(held(handleBitmap))
+    , handle(BitmapFrames::hold(handleBitmap))
     , horizontal(size.width() > size.height())
 {
     if (handle != nullptr && handle->isLoaded()) {
@@ -414,7 +400,7 @@ CSliderQx::CSliderQx(const CRect& size, CControlListenerQx* listener, int tag, C
 
 CSliderQx::~CSliderQx()
 {
-    release(handle);
+    BitmapFrames::release(handle);
 }
 
 float CSliderQx::valueFromPoint(CPoint& where, bool fine)
