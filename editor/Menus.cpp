@@ -104,7 +104,8 @@ void CMenuSimple::setQxValue(float value)
 
 float CMenuSimple::getValue()
 {
-    return highValue > lowValue ? float(getCurrentIndex()) / float(highValue - lowValue) : 0.0f;
+    const int current = getCurrentIndex();
+    return highValue > lowValue && current >= 0 ? float(current) / float(highValue - lowValue) : 0.0f;
 }
 
 void CMenuSimple::draw(CDrawContext* context)
@@ -311,9 +312,10 @@ CSubMenuQx::CSubMenuQx(const CRect& size, CControlListenerQx* listener, int tag,
 
 float CSubMenuQx::getValue()
 {
-    if (valueCount < 1)
+    const int current = getCurrentIndex();
+    if (valueCount < 1 || current < 0)
         return 0.0f;
-    return float(getCurrentIndex() + firstValueIndex) / float(valueCount);
+    return float(current + firstValueIndex) / float(valueCount);
 }
 
 // ---- CMenuECS ----

@@ -62,7 +62,7 @@ public:
     }
     virtual void fill();
 
-    // Current entry / (high - low).
+    // Current entry / (high - low); 0 without a current entry.
     float getValue() override;
     void draw(VSTGUI::CDrawContext* context) override;
 
@@ -151,7 +151,8 @@ public:
         VSTGUI::CBitmap* backgroundWhenClicked, VSTGUI::CColor colour, long style, int firstValueIndex,
         int valueCount, VSTGUI::CHoriTxtAlign align);
 
-    // (current entry + first value index) / value count.
+    // (current entry + first value index) / value count; 0 without a
+    // current entry.
     float getValue() override;
 
     void setName(const std::string& text) { name = text.substr(0, MaxName); }

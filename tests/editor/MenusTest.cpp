@@ -198,6 +198,10 @@ TEST_F(Menus, FillSelectsTheParametersValue)
 TEST_F(Menus, SimpleMenuListsEveryEntryWithoutTrailingBlanks)
 {
     enumerated({ "Sine", "Tri$angle", "Square" }, 10, 1);
+    auto* unfilled = placed(new CMenuSimple(CRect(10, 40, 110, 60), &menuEditor, Param, &host, kWhiteCColor,
+        true, nullptr, nullptr, 0, false, kLeftText));
+    EXPECT_EQ(unfilled->getNbEntries(), 0);
+    EXPECT_FLOAT_EQ(unfilled->getValue(), 0.0f); // no entry, no value below the range
     auto* menu = placed(new CMenuSimple(CRect(10, 10, 110, 30), &menuEditor, Param, &host, kWhiteCColor, true,
         nullptr, nullptr, COptionMenu::kCheckStyle, true, kLeftText));
     EXPECT_EQ(listing(*menu), "Sine|Tri angle|Square");
