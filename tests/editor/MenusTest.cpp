@@ -182,6 +182,11 @@ TEST_F(Menus, RefreshSelectsTheValueInItsSubMenuAndDrawsIt)
     EXPECT_FLOAT_EQ(menu->getGroupMenu(0)->getValue(), 2.0f / 3.0f);
     render();
     EXPECT_TRUE(showsText(menu->getViewSize(), "Osc Noise", kWhiteCColor, kLeftText));
+    // Looks set on the menu reach its sub-menus.
+    menu->setFontColor(Colours[3]);
+    menu->setHoriAlign(kRightText);
+    render();
+    EXPECT_TRUE(showsText(menu->getViewSize(), "Osc Noise", Colours[3], kRightText));
 }
 
 TEST_F(Menus, FillSelectsTheParametersValue)
