@@ -282,7 +282,20 @@ void ParaSet_c::getParaName(int set, int column, char* dst)
 
 // ---- chunks ----
 
-int64_t ParaSet_c::entryBytes(Parameter_c& para) const
+void ParaSet_c::markRunTime(int column)
+{
+    if (paraValid && column >= 0 && column < paraCount)
+        specs[column].flags.set(ParaSpec_c::RunTime);
+}
+
+const char* ParaSet_c::storedText(int column, Parameter_c& para) const
+{
+    const ParaSpec_c& spec = specs[column];
+    const char* text = spec.flags.isSet(ParaSpec_c::RunTime) ? spec.enuValues : para.getCharPtrText();
+    return text != nullptr ? text : "";
+}
+
+int64_t ParaSet_c::entryBytes(int column, Parameter_c& para) const
 {
     switch (para.getType()) {
     case ParaType_t::Enu: {
@@ -290,10 +303,8 @@ int64_t ParaSet_c::entryBytes(Parameter_c& para) const
         para.getEnuVal(item, sizeof item);
         return 4 + textBodyBytes(std::strlen(item));
     }
-    case ParaType_t::CharPtr: {
-        const char* text = para.getCharPtrText();
-        return 4 + textBodyBytes(text != nullptr ? std::strlen(text) : 0);
-    }
+    case ParaType_t::CharPtr:
+        return 4 + textBodyBytes(std::strlen(storedText(column, para)));
     case ParaType_t::String: {
         const Qua::String_c* text = para.getStringPtr();
         return 4 + 4 * static_cast<int64_t>(text != nullptr ? text->size() : 0);
@@ -314,7 +325,7 @@ int ParaSet_c::getChunkSizeSE(int set, int from, int to, int step)
     Parameter_c* row = setList[clampSet(set)];
     int64_t bytes = HeaderBytes;
     for (int64_t c = from; c <= to; c += step)
-        bytes += entryBytes(row[c]);
+        bytes += entryBytes(static_cast<int>(c), row[c]);
     return bytes > INT32_MAX ? 0 : static_cast<int>(bytes);
 }
 
@@ -346,8 +357,8 @@ int ParaSet_c::getChunkSE(int* buf, int size, int set, int from, int to, int ste
             if (para.getType() == ParaType_t::Enu) {
                 para.getEnuVal(item, sizeof item);
                 text = item;
-            } else if (para.getCharPtrText() != nullptr) {
-                text = para.getCharPtrText();
+            } else {
+                text = storedText(static_cast<int>(c), para);
             }
             const size_t length = std::strlen(text);
             const int64_t body = textBodyBytes(length);
@@ -385,7 +396,7 @@ int ParaSet_c::getChunkSE(int* buf, int size, int set, int from, int to, int ste
         default:
             if (p + 1 > capacity)
                 return 0;
-            writeWord(buf, p, para.getVal());
+            writeWord(buf, p, specs[c].flags.isSet(ParaSpec_c::RunTime) ? specs[c].defValue : para.getVal());
             p += 1;
             break;
         }

@@ -84,6 +84,9 @@ public:
     virtual int setChunkSE(void* buf, int size, int set, int from, int to, int step);
     virtual int setChunk(void* buf, int size, int set);
     virtual void lockPara(bool lock) { paraLocked = lock; }
+    // Column keeps run-time values only: chunks carry its default (see
+    // ParaSpec_c::RunTime). Call after the column is defined.
+    void markRunTime(int column);
     virtual void setParaSetList();
     // A String entry into at most `words` words: the words written, 0 when it does not fit.
     virtual int copyFromString(int* dst, int words, Parameter_c& para);
@@ -102,7 +105,9 @@ protected:
     int clampColumn(int column) const;
     Parameter_c* at(int set, int column);
     bool isValidRange(int from, int to, int step) const;
-    int64_t entryBytes(Parameter_c& para) const;
+    int64_t entryBytes(int column, Parameter_c& para) const;
+    // The text a CharPtr entry of column is stored with.
+    const char* storedText(int column, Parameter_c& para) const;
 
     Parameter_c* paras = nullptr;
     bool paraValid = false;

@@ -17,6 +17,10 @@ public:
     static constexpr int NoteName = 4;      // Note: show the note's name
     static constexpr int LeafOnly = 8;      // CharPtr, String: show the last path element
     static constexpr int StripExtension = 16; // CharPtr, String: show the text without extension
+    // A run-time value (a counter, a lamp, a display text): the chunk writer
+    // stores the column's default, so that the same state always gives the
+    // same chunk. Numbers and CharPtr texts only.
+    static constexpr int RunTime = 32;
 
     ParaSpec_c() = default;
     ParaSpec_c(const ParaSpec_c&) = default;

@@ -103,5 +103,9 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** slot, int sets)
     p[36].createOnOff("Usage AT/Pressure", 0);
     p[37].createOnOff("Indicator Any-MIDI-Received", 0);
     p[38].createOnOff("Glo Display Active", 0);
+    // What the notes, the MIDI lamp and the global display leave here is
+    // no state of the instrument: a bank stores their defaults.
+    for (int column : { NotesOn, GlobalDisplay, AnyMidiReceived, GloDisplayActive })
+        paraSet->markRunTime(column);
     paraSet->spreadPara();
 }

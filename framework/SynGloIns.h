@@ -27,6 +27,7 @@ public:
     static constexpr int MasterVol = 30;
     static constexpr int OutputSelection = 31;
     static constexpr int AnyMidiReceived = 37;
+    static constexpr int GloDisplayActive = 38;
 
     SynGloIns_c(int stereoOuts, int monoOuts, int programCount);
     ~SynGloIns_c() override;

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int EditedColumn = 10; // instrument settings' "Edited"
-constexpr int GloDisplayActive = 38; // instrument settings' "Glo Display Active"
 constexpr int DisplayTextMax = kVstMaxParamStrWritten - 1; // the host's display buffer
 constexpr int UnitTextSize = 64; // a part's unit fills at most 24 bytes
 
@@ -611,7 +610,7 @@ void Synth::showOnGlobalDisplay(int local)
     if (!shown)
         return;
     displayCountdown = local == lastTouched.load() ? DisplayHeld : DisplayShown;
-    synGloIns.setParaOn(0, GloDisplayActive, true);
+    synGloIns.setParaOn(0, SynGloIns_c::GloDisplayActive, true);
     editorUpdateDepMod(-1);
 }
 
@@ -695,7 +694,7 @@ void Synth::clearGlobalDisplay()
     if (displayCountdown > 0) {
         --displayCountdown;
     } else if (displayCountdown == 0) {
-        synGloIns.setParaOn(0, GloDisplayActive, false);
+        synGloIns.setParaOn(0, SynGloIns_c::GloDisplayActive, false);
         editorUpdateDepMod(-1);
         displayCountdown = -1;
     }

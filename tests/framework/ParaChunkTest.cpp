@@ -45,6 +45,35 @@ TEST(ParaChunk, LayoutOfNumberEnumerationAndSwitch)
     EXPECT_EQ(chunkOf(table, 0)[2], 7);
 }
 
+// A run-time column (a counter, a lamp, a display text) is stored with
+// its default, number or text, whatever the set holds; the set keeps its
+// value, and the other columns are stored as they are.
+TEST(ParaChunk, RunTimeColumnsAreStoredWithTheirDefault)
+{
+    ParaSet_c table(0x53594731, 2, 4);
+    Parameter_c* row = table.getParaPtr(0);
+    row[0].createNum("Count", "", 0.0f, 0, 8, 0, 0, 0);
+    row[1].createCharPtr("Shown", false, false, "idle");
+    row[2].createNum("Kept", "", 0.0f, 0, 1000, 0, 5, 0);
+    row[3].createCharPtr("Name", false, false, nullptr);
+    table.markRunTime(0);
+    table.markRunTime(1);
+    table.markRunTime(99); // no such column: nothing
+    table.spreadPara();
+    const Words clean = chunkOf(table, 1);
+
+    table.setParaVal(1, 0, 7);
+    table.setParaCharPtr(1, 1, "Volume -6.02 dB and a longer text");
+    EXPECT_EQ(chunkOf(table, 1), clean);
+    EXPECT_EQ(table.getParaVal(1, 0), 7);
+
+    table.setParaVal(1, 2, 6);
+    table.setParaCharPtr(1, 3, "kept");
+    const Words stored = chunkOf(table, 1);
+    const Words expected = { 0x53594731, 44, 0, 0, 8, textWord("idle"), 0, 6, 8, textWord("kept"), 0 };
+    EXPECT_EQ(stored, expected);
+}
+
 TEST(ParaChunk, TextEntriesAreRoundedToWords)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,40 @@ TEST(SettingsTables, PackedItemsShowAsListed)
     t.ins.setParaVal(1, SynGloIns_c::Choke, 12);
     EXPECT_EQ(display(t.ins, 1, SynGloIns_c::Choke), " 9 ");
     EXPECT_EQ(display(t.ins, 1, SynGloIns_c::PitchBendDown), "link");
+}
+
+// What the notes, the MIDI lamp and the global display leave in the
+// instrument settings is not stored: the chunk of a set holding them equals
+// the chunk of a fresh one. The columns that are state are stored.
+TEST(SettingsTables, RunTimeColumnsStayOutOfTheChunk)
+{
+    auto chunkOf = [](Tables& t, int set) {
+        std::vector<int32_t> words(static_cast<size_t>(t.insSlot->getChunkSize(set)) / 4);
+        t.insSlot->getChunk(words.data(), static_cast<int>(words.size() * 4), set);
+        return words;
+    };
+    Tables fresh;
+    const std::vector<int32_t> clean = chunkOf(fresh, 1);
+    ASSERT_FALSE(clean.empty());
+
+    Tables t;
+    t.ins.setParaVal(1, SynGloIns_c::NotesOn, 3);
+    t.ins.setParaOn(1, SynGloIns_c::AnyMidiReceived, true);
+    t.ins.setParaOn(1, SynGloIns_c::GloDisplayActive, true);
+    t.insSlot->setParaCharPtr(1, SynGloIns_c::GlobalDisplay, "Volume -6.02 dB");
+    EXPECT_EQ(chunkOf(t, 1), clean);
+    EXPECT_EQ(t.ins.getParaVal(1, SynGloIns_c::NotesOn), 3); // the value itself stays
+
+    const struct {
+        int column;
+        int value;
+    } state[] = { { SynGloIns_c::Program, 5 }, { SynGloIns_c::Mute, 1 }, { SynGloIns_c::Solo, 1 },
+        { 10, 1 } /* Edited */, { SynGloIns_c::NoteHi, 100 } };
+    for (const auto& c : state) {
+        Tables u;
+        u.ins.setParaVal(1, c.column, c.value);
+        EXPECT_NE(chunkOf(u, 1), clean) << c.column;
+    }
 }
 
 // Items stored by older versions are still understood when read back.
