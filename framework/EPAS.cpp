@@ -120,14 +120,16 @@ void EPASTable_c::storeInEPASAddMutX(const int* list)
                 storeInEPASAdd(*a, *b);
 }
 
-std::vector<int> EPASTable_c::getLinks(int local) const
+EPASTable_c::Links_c EPASTable_c::getLinks(int local) const
 {
-    std::vector<int> out;
+    Links_c out;
     if (local < 0 || local >= getCount())
         return out;
     const int16_t* slots = &links[size_t(local) * LinkSlots];
-    for (int i = 0; i < LinkSlots && slots[i] != FreeLink; ++i)
-        out.push_back(slots[i]);
+    while (out.count < LinkSlots && slots[out.count] != FreeLink) {
+        out.slots[out.count] = slots[out.count];
+        ++out.count;
+    }
     return out;
 }
 

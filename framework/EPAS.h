@@ -83,8 +83,22 @@ public:
     void storeInEPASAddMut3(int a, int b, int c);
     // list ends with its first negative number.
     void storeInEPASAddMutX(const int* list);
-    // The used link slots of local, in order (those before the first free).
-    std::vector<int> getLinks(int local) const;
+    // The used link slots of an entry, in order (those before the first
+    // free one), held by value: walking them allocates nothing, so a write
+    // from the audio thread can follow them.
+    class Links_c {
+    public:
+        const int16_t* begin() const { return slots; }
+        const int16_t* end() const { return slots + count; }
+        int size() const { return count; }
+        bool empty() const { return count == 0; }
+
+    private:
+        friend class EPASTable_c;
+        int16_t slots[LinkSlots] = {};
+        int count = 0;
+    };
+    Links_c getLinks(int local) const;
 
     // Host texts into text of size bytes (nothing for a null text or a size
     // below 1). The name: "hidden/reserved" for an entry out of range, unset,

@@ -106,6 +106,12 @@ TEST(EPAS, ResolveGivesTheEntryOrNothing)
     EXPECT_EQ(table.getEntry(-1), nullptr);
 }
 
+std::vector<int> links(const EPASTable_c& table, int local)
+{
+    const EPASTable_c::Links_c l = table.getLinks(local);
+    return std::vector<int>(l.begin(), l.end());
+}
+
 TEST(EPAS, LinksFillSixteenSlotsAndDropTheRest)
 {
     EPASTable_c table(40);
@@ -114,7 +120,7 @@ TEST(EPAS, LinksFillSixteenSlotsAndDropTheRest)
     std::vector<int> first16;
     for (int b = 1; b <= 16; ++b)
         first16.push_back(b);
-    EXPECT_EQ(table.getLinks(0), first16);
+    EXPECT_EQ(links(table, 0), first16);
 
     table.storeInEPASAdd(1, 40); // out of range either way
     table.storeInEPASAdd(-1, 2);
@@ -124,16 +130,16 @@ TEST(EPAS, LinksFillSixteenSlotsAndDropTheRest)
     EXPECT_TRUE(table.getLinks(-3).empty());
 
     table.storeInEPASAddMut(20, 21);
-    EXPECT_EQ(table.getLinks(20), std::vector<int>({ 21 }));
-    EXPECT_EQ(table.getLinks(21), std::vector<int>({ 20 }));
+    EXPECT_EQ(links(table, 20), std::vector<int>({ 21 }));
+    EXPECT_EQ(links(table, 21), std::vector<int>({ 20 }));
     table.storeInEPASAddMut3(22, 23, 24);
-    EXPECT_EQ(table.getLinks(22), std::vector<int>({ 23, 24 }));
-    EXPECT_EQ(table.getLinks(23), std::vector<int>({ 22, 24 }));
-    EXPECT_EQ(table.getLinks(24), std::vector<int>({ 22, 23 }));
+    EXPECT_EQ(links(table, 22), std::vector<int>({ 23, 24 }));
+    EXPECT_EQ(links(table, 23), std::vector<int>({ 22, 24 }));
+    EXPECT_EQ(links(table, 24), std::vector<int>({ 22, 23 }));
     const int list[] = { 30, 31, 32, -1, 33 };
     table.storeInEPASAddMutX(list);
-    EXPECT_EQ(table.getLinks(30), std::vector<int>({ 31, 32 }));
-    EXPECT_EQ(table.getLinks(32), std::vector<int>({ 30, 31 }));
+    EXPECT_EQ(links(table, 30), std::vector<int>({ 31, 32 }));
+    EXPECT_EQ(links(table, 32), std::vector<int>({ 30, 31 }));
     EXPECT_TRUE(table.getLinks(33).empty());
 }
 
@@ -145,8 +151,8 @@ TEST(EPAS, EntriesOfTheSameValueLinkToANewOne)
         table.getEntry(i)->set(i, "Same", false, 1, 0, &part, 1, false, -1, nullptr);
     table.getEntry(4)->set(4, "OtherIns", false, 0, 0, &part, 1, false, -1, nullptr);
     table.storeInEPASAdd(&part, 1, 1, 3);
-    EXPECT_EQ(table.getLinks(0), std::vector<int>({ 3 }));
-    EXPECT_EQ(table.getLinks(2), std::vector<int>({ 3 }));
+    EXPECT_EQ(links(table, 0), std::vector<int>({ 3 }));
+    EXPECT_EQ(links(table, 2), std::vector<int>({ 3 }));
     EXPECT_TRUE(table.getLinks(3).empty());
     EXPECT_TRUE(table.getLinks(4).empty());
 }
