@@ -741,13 +741,18 @@ bool Synth::getProductString(char* text)
     if (text == nullptr) {
         return false;
     }
-    copyText(text, productName, kTextScratchSize);
+    copyText(text, productName, kVstMaxProductStrLen);
     return true;
 }
 
+// The product name again, in the host's shorter buffer.
 bool Synth::getEffectName(char* text)
 {
-    return getProductString(text);
+    if (text == nullptr) {
+        return false;
+    }
+    copyText(text, productName, kVstMaxEffectNameLen);
+    return true;
 }
 
 bool Synth::getVendorString(char* text)
@@ -755,7 +760,7 @@ bool Synth::getVendorString(char* text)
     if (text == nullptr) {
         return false;
     }
-    copyText(text, "Quarvel", kTextScratchSize);
+    copyText(text, "Quarvel", kVstMaxVendorStrLen);
     return true;
 }
 

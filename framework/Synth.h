@@ -668,6 +668,9 @@ protected:
     // Hosts ask for texts before they open the object: it opens then. False,
     // with the fallback text given back, when it cannot.
     bool openForTexts(char* text, const char* fallback);
+    // The name of host index h into size bytes: whole (up to 32 characters)
+    // for the object's own displays; the host's entry cuts it to its buffer.
+    void parameterName(int h, char* text, int size);
     // What host index h addresses: its table entry, and the part, parameter
     // and instrument row behind it (the edit instrument's unless hostView).
     struct HostTarget_t {

@@ -95,15 +95,19 @@ float Synth::getParameter(VstInt32 h)
 
 void Synth::getParameterName(VstInt32 h, char* text)
 {
+    parameterName(h, text, kVstMaxParamStrWritten);
+}
+
+void Synth::parameterName(int h, char* text, int size)
+{
     if (text == nullptr || !openForTexts(text, "uninitialized"))
         return;
     const int local = stride > 0 ? h % stride : -1;
     if (epasTab == nullptr) {
-        EPASTable_c::copyText(EPASTable_c::HiddenName, text, kVstMaxParamStrWritten);
+        EPASTable_c::copyText(EPASTable_c::HiddenName, text, size);
         return;
     }
-    // Names are whole (up to 32 characters); the host's entry cuts them to its buffer.
-    epasTab->getName(local, text, EPAS_c::MaxNameLength + 1);
+    epasTab->getName(local, text, size);
 }
 
 void Synth::getParameterLabel(VstInt32 h, char* text)
@@ -634,7 +638,7 @@ bool Synth::gloDispSingle(int display, int local)
         || epasTab == nullptr || epasTab->getCount() < 1)
         return false;
     char name[EPAS_c::MaxNameLength + 1] = {};
-    getParameterName(local, name);
+    parameterName(local, name, sizeof name);
     const int at = std::clamp(local, 0, epasTab->getCount() - 1);
     Part_c* part = nullptr;
     int parameter = -1;
@@ -669,7 +673,7 @@ bool Synth::gloDispMulti(int display, int local)
         return true;
     const GlobalDisplay_t& d = globalDisplays[display];
     char name[EPAS_c::MaxNameLength + 1] = {};
-    getParameterName(local, name);
+    parameterName(local, name, sizeof name);
     for (int i = std::max(d.first, 0); i < std::min(d.end, numIns); ++i) {
         Qua::String_c value;
         part->getDisplay(i, parameter, value);

@@ -15,8 +15,10 @@
 #include "tests/support/ScopedPreferences.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -402,6 +404,55 @@ TEST_F(SynthParams, HostTextsFitTheHostsBuffer)
     e->setParameter(e, Stride + CutoffEntry, 1.0f);
     EXPECT_EQ(text(effGetParamDisplay, Stride + CutoffEntry), "1000");
     EXPECT_NE(text(effGetParamDisplay, CutoffEntry), "1000");
+}
+
+// The object's own text entries, as the dispatcher, a bridge or a product
+// calls them with a buffer of the host's size: none writes past that size,
+// each terminates, and a name too long for it is cut to what fits.
+TEST_F(SynthParams, TextEntriesKeepToTheHostsBufferSizes)
+{
+    class LongNames : public ParamSynth {
+    public:
+        LongNames()
+            : ParamSynth(1)
+        {
+            std::snprintf(productName, sizeof productName, "%s", "A product name longer than an effect name");
+        }
+    } s;
+    start(s);
+    struct Case {
+        const char* what;
+        std::function<void(char*)> call;
+        size_t limit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "name", [&](char* t) { s.getParameterName(LongNameEntry, t); }, kVstMaxParamStrWritten,
+            "A name far longer than " },
+        { "hidden name", [&](char* t) { s.getParameterName(HiddenEntry, t); }, kVstMaxParamStrWritten,
+            "hidden/reserved" },
+        { "label", [&](char* t) { s.getParameterLabel(CutoffEntry, t); }, kVstMaxParamStrWritten, "Hz" },
+        { "display", [&](char* t) { s.getParameterDisplay(CutoffEntry, t); }, kVstMaxParamStrWritten, nullptr },
+        { "program", [&](char* t) { s.getProgramName(t); }, kVstMaxProgNameLen, nullptr },
+        { "program 0", [&](char* t) { s.getProgramNameIndexed(0, 0, t); }, kVstMaxProgNameLen, nullptr },
+        { "effect", [&](char* t) { s.getEffectName(t); }, kVstMaxEffectNameLen,
+            "A product name longer than an e" },
+        { "product", [&](char* t) { s.getProductString(t); }, kVstMaxProductStrLen,
+            "A product name longer than an effect name" },
+        { "vendor", [&](char* t) { s.getVendorString(t); }, kVstMaxVendorStrLen, nullptr },
+    };
+    for (const Case& c : cases) {
+        char text[256];
+        std::memset(text, 0x7f, sizeof text);
+        c.call(text);
+        EXPECT_NE(std::memchr(text, 0, c.limit), nullptr) << c.what;
+        for (size_t i = c.limit; i < sizeof text; ++i) {
+            ASSERT_EQ(text[i], 0x7f) << c.what << " wrote byte " << i;
+        }
+        if (c.expected != nullptr) {
+            EXPECT_STREQ(text, c.expected) << c.what;
+        }
+    }
 }
 
 TEST_F(SynthParams, TextsBeforeOpenAndOfAnObjectThatCannotOpen)

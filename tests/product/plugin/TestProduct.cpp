@@ -216,17 +216,17 @@ void TestProduct::getParameterDisplay(VstInt32 index, char* text)
 {
     const float v = getParameter(index);
     if (index == kBalance) {
-        std::snprintf(text, kTextScratchSize, "%d", static_cast<int>(std::lround(200.0f * v - 100.0f)));
+        std::snprintf(text, kVstMaxParamStrWritten, "%d", static_cast<int>(std::lround(200.0f * v - 100.0f)));
     } else if (v <= 0.0f) {
-        copyVstText(text, "-inf", kTextScratchSize);
+        copyVstText(text, "-inf", kVstMaxParamStrWritten);
     } else {
-        std::snprintf(text, kTextScratchSize, "%.2f", 20.0 * std::log10(v));
+        std::snprintf(text, kVstMaxParamStrWritten, "%.2f", 20.0 * std::log10(v));
     }
 }
 
 void TestProduct::getParameterLabel(VstInt32 index, char* text)
 {
-    copyVstText(text, index == kVolume ? "dB" : "%", kTextScratchSize);
+    copyVstText(text, index == kVolume ? "dB" : "%", kVstMaxParamStrWritten);
 }
 
 bool TestProduct::getInputProperties(VstInt32 index, VstPinProperties* properties)
