@@ -293,14 +293,24 @@ void Instrument_c::processCore(int frames)
     if (!eventLock.getPermissionNow())
         return;
     const int count = eventCount.load();
+    const bool continues = host != nullptr && host->hostBlockContinues();
+    int kept = 0;
     for (int i = 0; i < count; ++i) {
+        if (continues && events[i].delta >= frames) {
+            // A later slice of the host's block: the events are in delta
+            // order, so the kept ones stay in order at the front.
+            events[kept] = events[i];
+            events[kept].delta -= frames;
+            ++kept;
+            continue;
+        }
         // An event past the block runs at its end; nothing renders past it.
         renderUpTo(std::min(events[i].delta, frames));
         processMidi(events[i].bytes, true);
     }
     renderUpTo(frames);
     resetBuf(frames);
-    eventCount.store(0);
+    eventCount.store(kept);
     eventLock.releasePermission();
 }
 

@@ -97,6 +97,10 @@ public:
     // The ModSteps values of modulation source i of this sub-block, or null.
     virtual float* getModValues(int source) = 0;
 
+    // True while the host's block goes on past the slice being rendered (a
+    // block longer than the host announced is rendered in slices): events
+    // past the slice wait for the slice they fall in.
+    virtual bool hostBlockContinues() { return false; }
     // ---- Settings (null when there are none) ----
     virtual SynGloIns_c* getSynGloIns() = 0;
     virtual SysGlo_c* getSysGlo() = 0;

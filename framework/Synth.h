@@ -254,9 +254,16 @@ public:
     OutputConfig_c* getOutputConfig() { return &outputConfig; }
 
     // ---- Audio block, command rings and idle ----
+    // A block longer than the host announced (setBlockSize) is worked
+    // through in slices of the announced size, each a block of its own with
+    // the host's arrays moved along: the input copies hold every slice.
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
     // As processReplacing, but adds to what the outputs hold.
     void process(float** inputs, float** outputs, VstInt32 frames) override;
+    // The longest slice of a host block: the announced block size, at most
+    // what the input copies hold.
+    int getSliceFrames();
+    bool hostBlockContinues() override { return sliceContinues; }
     // The block's work; the audio thread only.
     virtual void processAll(int frames);
     virtual void getHostTempoInfo();
@@ -826,6 +833,17 @@ protected:
     // Instrument and note rendering: the modulation value arrays, one value
     // per 8 frames of a sub-block.
     float modValues[ModSources][ModSteps] = {};
+    // The host's channel arrays moved along a block that is rendered in
+    // slices, sized with the output configuration (never on the audio
+    // thread); sliceContinues is true while a later slice follows.
+    std::unique_ptr<float*[]> sliceInputs;
+    std::unique_ptr<float*[]> sliceOutputs;
+    int sliceInputCount = 0;
+    int sliceOutputCount = 0;
+    bool sliceContinues = false;
+    // Renders frames of the host's block in slices; block(in, out, n) runs
+    // each slice.
+    template <typename Block> void inSlices(float** inputs, float** outputs, int frames, Block block);
     // The block's input read positions (left, right), moved along the block
     // by the instruments; null while the object has no inputs.
     float* inputReadPos[2] = {};

@@ -1,5 +1,6 @@
 // The plug-in object's audio block, its two command rings and the idle
 // routine that drains the one for the idle side.
+#include "foundation/BlockSize.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/DenormalsOff.h"
 #include "framework/Instrument.h"
@@ -7,22 +8,58 @@
 #include "framework/Part.h"
 #include "framework/Synth.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 // ---- Host entries ----
 
+int Synth::getSliceFrames()
+{
+    int n = getMaxHostBlockSize();
+    if (n < 1)
+        n = MaxBlockSize;
+    const int copies = outputConfig.getInputCopyFrames();
+    if (numInputs > 0 && copies > 0)
+        n = std::min(n, copies);
+    return n;
+}
+
+template <typename Block> void Synth::inSlices(float** inputs, float** outputs, int frames, Block block)
+{
+    const int slice = getSliceFrames();
+    if (frames <= slice || (inputs == nullptr && outputs == nullptr)) {
+        block(inputs, outputs, frames);
+        return;
+    }
+    const int ins = inputs != nullptr ? std::min(cEffect.numInputs, sliceInputCount) : 0;
+    const int outs = outputs != nullptr ? std::min(cEffect.numOutputs, sliceOutputCount) : 0;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(slice, frames - done);
+        for (int c = 0; c < ins; ++c)
+            sliceInputs[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+        for (int c = 0; c < outs; ++c)
+            sliceOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
+        sliceContinues = done + n < frames;
+        block(inputs != nullptr ? sliceInputs.get() : nullptr, outputs != nullptr ? sliceOutputs.get() : nullptr, n);
+        done += n;
+    }
+    sliceContinues = false;
+}
+
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
     if (frames < 1)
         return;
     AudioThreadMark_c mark;
-    if (numInputs > 0)
-        prepareInput(inputs, frames);
-    clearOut(outputs, frames);
-    makeOptOut(outputs);
-    processAll(frames);
+    inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
+        if (numInputs > 0)
+            prepareInput(in, n);
+        clearOut(out, n);
+        makeOptOut(out);
+        processAll(n);
+    });
 }
 
 // The host's outputs are added to, so they keep what they hold.
@@ -31,10 +68,12 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames)
     if (frames < 1)
         return;
     AudioThreadMark_c mark;
-    if (numInputs > 0)
-        prepareInput(inputs, frames);
-    makeOptOut(outputs);
-    processAll(frames);
+    inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
+        if (numInputs > 0)
+            prepareInput(in, n);
+        makeOptOut(out);
+        processAll(n);
+    });
 }
 
 void Synth::prepareInput(float** inputs, int frames)

@@ -3,6 +3,9 @@
 #include "framework/Instrument.h"
 #include "framework/Synth.h"
 
+#include <algorithm>
+#include <memory>
+
 void Synth::initAudioCopyBuffers()
 {
     OutputConfig_c::initAudioCopyBuffers();
@@ -15,6 +18,18 @@ void Synth::initOutputConfiguration(int stereoOuts, int monoOuts, int inputs)
     numMonoOuts = outputConfig.getMonoCount();
     numInputs = outputConfig.getInputs();
     outputConfigured = true;
+    // The host's channel counts only shrink from here (a validation), so
+    // the slices' arrays are never reallocated while blocks run.
+    const int outs = std::max(cEffect.numOutputs, 2 * numStereoOuts + numMonoOuts);
+    const int ins = std::max(cEffect.numInputs, numInputs);
+    if (outs > sliceOutputCount) {
+        sliceOutputs = std::make_unique<float*[]>(static_cast<size_t>(outs));
+        sliceOutputCount = outs;
+    }
+    if (ins > sliceInputCount) {
+        sliceInputs = std::make_unique<float*[]>(static_cast<size_t>(ins));
+        sliceInputCount = ins;
+    }
 }
 
 void Synth::validateOutputs()

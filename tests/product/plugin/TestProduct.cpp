@@ -150,18 +150,6 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
         return;
     }
     instrument.latchGains();
-    // The output buffer holds this block's arrays, whatever outputs the
-    // host has connected.
-    hostOut.setBufPtr(outputs);
-    // A block longer than the input copies that works in place cannot be
-    // copied first: it goes the straight way, which reads each sample
-    // before it writes it.
-    const bool inPlace = inputs[0] == outputs[0] || inputs[0] == outputs[1] || inputs[1] == outputs[0]
-        || inputs[1] == outputs[1];
-    if (inPlace && sampleFrames > outputConfig.getInputCopyFrames()) {
-        passStraight(inputs, outputs, sampleFrames);
-        return;
-    }
     // Only the audio thread adds to the frame count, so an unchanged count
     // tells that the object rendered nothing.
     const uint32_t before = getFramesProcessed();
@@ -170,6 +158,16 @@ void TestProduct::processReplacing(float** inputs, float** outputs, VstInt32 sam
         passStraight(inputs, outputs, sampleFrames);
     } else {
         blocks.fetch_add(1);
+    }
+}
+
+// The output buffer holds the arrays of the block (or of the slice of a
+// longer block) being rendered, whatever outputs the host has connected.
+void TestProduct::updateOutBuf()
+{
+    float* out[2] = { outputConfig.getOutput(0), outputConfig.getOutput(1) };
+    if (out[0] != nullptr && out[1] != nullptr) {
+        hostOut.setBufPtr(out);
     }
 }
 

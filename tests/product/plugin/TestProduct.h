@@ -57,6 +57,7 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void prepareInput(float** inputs, int frames) override;
+    void updateOutBuf() override;
     void processGuiHoldBufferCmd(HoldData_c cmd) override;
 
     void getParameterDisplay(VstInt32 index, char* text) override;
