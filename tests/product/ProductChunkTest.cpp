@@ -52,11 +52,8 @@ void noteOn(AEffect* e, int note)
 // back in gives the same bytes again.
 TEST_F(Product, ChunksDoNotDependOnWhetherAudioRan)
 {
-    AEffect* e = make();
-    call(e, effOpen);
-    call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    call(e, effSetBlockSize, 0, 256);
-    resume(e);
+    AEffect* e = started(48000.0f, 256);
+    ASSERT_NE(e, nullptr);
     e->setParameter(e, 0, 0.5f);
     const std::vector<uint8_t> bank = chunkOf(e, false);
     const std::vector<uint8_t> preset = chunkOf(e, true);

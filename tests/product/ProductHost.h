@@ -85,6 +85,18 @@ struct Product : ::testing::Test {
         }
         return e;
     }
+    // A new object opened, told its rate and block size, and resumed.
+    AEffect* started(float rate, int blockSize)
+    {
+        AEffect* e = make();
+        if (e != nullptr) {
+            call(e, effOpen);
+            call(e, effSetSampleRate, 0, 0, nullptr, rate);
+            call(e, effSetBlockSize, 0, blockSize);
+            resume(e);
+        }
+        return e;
+    }
     static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
         void* ptr = nullptr, float opt = 0.0f)
     {

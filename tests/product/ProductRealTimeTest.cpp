@@ -14,11 +14,8 @@ using namespace product_test;
 // refreshes that entry's control; the balance has no link.
 TEST_F(Product, HostAutomationOnTheAudioThreadAllocatesNothing)
 {
-    AEffect* e = make();
-    call(e, effOpen);
-    call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    call(e, effSetBlockSize, 0, 128);
-    resume(e);
+    AEffect* e = started(48000.0f, 128);
+    ASSERT_NE(e, nullptr);
     std::vector<float> in(128, 0.25f);
     std::vector<float> out[2] = { std::vector<float>(128), std::vector<float>(128) };
     float* ins[2] = { in.data(), in.data() };

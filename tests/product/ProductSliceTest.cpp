@@ -4,6 +4,7 @@
 // in blocks of the announced size, notes in the long block included.
 #include "tests/product/ProductHost.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,13 +23,19 @@ float inputSample(int channel, int n)
 struct Slices : Product {
     AEffect* started()
     {
-        AEffect* e = make();
-        call(e, effOpen);
-        call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        call(e, effSetBlockSize, 0, Announced);
-        resume(e);
-        e->setParameter(e, 0, 0.5f);
+        AEffect* e = Product::started(48000.0f, Announced);
+        if (e != nullptr)
+            e->setParameter(e, 0, 0.5f);
         return e;
+    }
+    // Both channels of a long block, left then right, as the reference has them.
+    static void expectSame(std::vector<float> (&out)[2], const std::vector<float>& expected)
+    {
+        std::vector<float> both = out[0];
+        both.insert(both.end(), out[1].begin(), out[1].end());
+        ASSERT_EQ(both.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(both[i], expected[i]) << "channel " << i / Long << " frame " << i % Long;
     }
     static void note(AEffect* e, int delta)
     {
@@ -80,9 +87,7 @@ TEST_F(Slices, LongBlockSoundsAsTheAnnouncedBlocksDo)
     float* ins[2] = { in[0].data(), in[1].data() };
     float* outs[2] = { out[0].data(), out[1].data() };
     e->processReplacing(e, ins, outs, Long);
-    out[0].insert(out[0].end(), out[1].begin(), out[1].end());
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(out[0][i], expected[i]) << "channel " << i / Long << " frame " << i % Long;
+    expectSame(out, expected);
     EXPECT_EQ(ask(e, "Blks"), 1);
 }
 
@@ -99,9 +104,7 @@ TEST_F(Slices, LongBlockInPlaceSoundsAsTheAnnouncedBlocksDo)
     note(e, NoteAt);
     float* both[2] = { io[0].data(), io[1].data() };
     e->processReplacing(e, both, both, Long);
-    io[0].insert(io[0].end(), io[1].begin(), io[1].end());
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(io[0][i], expected[i]) << "channel " << i / Long << " frame " << i % Long;
+    expectSame(io, expected);
     EXPECT_EQ(ask(e, "Blks"), 1);
 }
 
