@@ -42,7 +42,8 @@ template <typename Block> void Synth::inSlices(float** inputs, float** outputs, 
         for (int c = 0; c < outs; ++c)
             sliceOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
         sliceContinues = done + n < frames;
-        block(inputs != nullptr ? sliceInputs.get() : nullptr, outputs != nullptr ? sliceOutputs.get() : nullptr, n);
+        block(inputs != nullptr ? sliceInputs.get() : nullptr,
+            outputs != nullptr ? sliceOutputs.get() : nullptr, n);
         done += n;
     }
     sliceContinues = false;
