@@ -46,6 +46,8 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
         p[LPCutoff].createNum("LPCutoff", "%", 0.0f, 0, 1000, 3, 1000, 0);
         p[LPResonance].createNum("LPResonance", "%", 0.0f, 0, 1000, 3, 0, 0);
         p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
+        // What the last blocks measured: chunks store the default.
+        paraSet->markRunTime(VUMeter);
         paraSet->spreadPara();
     }
 }

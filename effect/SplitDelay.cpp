@@ -52,6 +52,8 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
         p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
         p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
         p[StereoWidth].createNum("Stereo Width", "%", 0.0f, 0, 100, 2, 100, 0);
+        // What the last blocks measured: chunks store the default.
+        paraSet->markRunTime(VUMeter);
         paraSet->spreadPara();
     }
 }
