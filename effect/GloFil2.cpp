@@ -13,9 +13,37 @@
 
 namespace {
 
+// The soft clip b - 0.02 b^3 rises only up to |b| = sqrt(1 / 0.06) and turns
+// back beyond it, towards a runaway of alternating sign. Band states are
+// held inside that range wherever they are written, so a hot input
+// saturates the filter instead of blowing it up. A NaN passes the hold and
+// is caught once per sample.
+constexpr double BandHold = 4.0824829046386302;
+
+inline double hold(double band)
+{
+    return std::clamp(band, -BandHold, BandHold);
+}
+
 inline void softClip(double& band)
 {
+    band = hold(band);
     band = band - 0.02 * band * band * band;
+}
+
+// A stage coefficient from a modulated cutoff. The curve reaches well
+// beyond what low rates can carry; past a quarter turn the sine would fold
+// the open filter back towards closed.
+inline float stageCoefficient(double freqScale, float v)
+{
+    constexpr double QuarterTurn = 1.5707963267948966;
+    return static_cast<float>(
+        std::sin(std::min(freqScale * pow4(cutoffCurve(v)), QuarterTurn)) * 1.414213562373095);
+}
+
+inline float finiteOr0(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 } // namespace
@@ -54,8 +82,15 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void GloFil2_c::setSampleRate(float rate)
 {
+    // Written before the part's rate lets render in.
+    freqScale.store(static_cast<double>(1.0f / rate) * 1082.2786691616836, std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
-    freqScale = static_cast<double>(1.0f / rate) * 1082.2786691616836;
+}
+
+void GloFil2_c::resume()
+{
+    VariatorInst_c::resume();
+    clearRequested.store(true);
 }
 
 void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
@@ -104,11 +139,25 @@ double GloFil2_c::halfStep(Channel_t& ch, double u)
 {
     ch.high1 = u - ch.low1 - qH * ch.band1;
     ch.high2 = ch.high1 - ch.low2 - qL * ch.band2;
-    ch.band1 += gH * ch.high1;
+    ch.band1 = hold(ch.band1 + gH * ch.high1);
     ch.low1 += gH * ch.band1;
-    ch.band2 += gL * ch.high2;
+    ch.band2 = hold(ch.band2 + gL * ch.high2);
     ch.low2 += gL * ch.band2;
     return ch.low2;
+}
+
+void GloFil2_c::clearChannel(Channel_t& ch, float& prev)
+{
+    ch = Channel_t {};
+    prev = 0.0f;
+}
+
+float GloFil2_c::settle(Channel_t& ch, float& prev, float y)
+{
+    if (std::isfinite(y) && std::isfinite(ch.low1 + ch.band1 + ch.low2 + ch.band2))
+        return y;
+    clearChannel(ch, prev);
+    return 0.0f;
 }
 
 void GloFil2_c::render(int n)
@@ -129,22 +178,21 @@ void GloFil2_c::render(int n)
         return;
     if (!outBuf->wantWriteStereo(&outL, &outR))
         return;
+    if (clearRequested.exchange(false)) {
+        clearChannel(left, prevL);
+        clearChannel(right, prevR);
+    }
+    const double k = freqScale.load(std::memory_order_relaxed);
     float blockPeak = 0.0f;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
             const int j = i / 8;
-            gH = std::clamp(
-                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(hc[j]))) * 1.414213562373095)
-                    + 0.75f * gH,
-                0.00001f, 1.0f);
+            gH = std::clamp(0.25f * stageCoefficient(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
             const float gH2 = gH * gH;
             inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
-            qH = std::clamp(0.85f * qH + 0.15f * (1.0f - hr[j]), 0.0001f, 1.0f);
-            gL = std::clamp(
-                0.25f * static_cast<float>(std::sin(freqScale * pow4(cutoffCurve(lc[j]))) * 1.414213562373095)
-                    + 0.75f * gL,
-                0.00001f, 1.0f);
-            qL = std::clamp(0.85f * qL + 0.15f * (1.0f - lr[j]), 0.0001f, 1.0f);
+            qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
+            gL = std::clamp(0.25f * stageCoefficient(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
+            qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
         }
         const float xl = inL[i];
         const float xr = inR[i];
@@ -162,8 +210,10 @@ void GloFil2_c::render(int n)
         prevR = xr;
         const float bL = static_cast<float>(halfStep(left, xl * inScale));
         const float bR = static_cast<float>(halfStep(right, xr * inScale));
-        const float yl = outL[0] + 0.6666f * (aL + bL);
-        const float yr = outR[0] + 0.6666f * (aR + bR);
+        // A non-finite sample would stay in the states for good: the
+        // channel starts again from silence instead.
+        const float yl = outL[0] + settle(left, prevL, 0.6666f * (aL + bL));
+        const float yr = outR[0] + settle(right, prevR, 0.6666f * (aR + bR));
         writeOutR(outL, yl);
         writeOutR(outR, yr);
         blockPeak = std::max({ blockPeak, std::fabs(yl), std::fabs(yr) });

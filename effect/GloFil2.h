@@ -11,6 +11,10 @@ class EffectHost_i;
 // soft-clipped band states, added to what the splitter's dry path put into
 // the host output. Its four modulated values come through the instrument's
 // modulation delay, so they line up with the latency of the audio.
+//
+// Threads: render runs on the audio thread and alone touches the filter
+// states and coefficients; cachePara, setSampleRate and resume publish
+// through atomics what render takes at its next sub-block.
 class GloFil2_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
@@ -30,6 +34,9 @@ public:
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
     void setSampleRate(float rate) override;
+    // The filter starts again from silence at its next sub-block; safe from
+    // any thread.
+    void resume() override;
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
     void render(int n) override;
@@ -50,6 +57,10 @@ private:
     };
     // One half-step of both stages on one channel; returns the low-pass.
     double halfStep(Channel_t& ch, double u);
+    static void clearChannel(Channel_t& ch, float& prev);
+    // y when it and the channel's states are finite; else the channel is
+    // cleared and 0 returned.
+    static float settle(Channel_t& ch, float& prev, float y);
 
     std::atomic<double> hpCutoff { 0.0 };
     std::atomic<double> lpCutoff { 0.0 };
@@ -62,11 +73,13 @@ private:
     float qL = 0.0f;
     float gH = 0.0f;
     float qH = 0.0f;
-    double freqScale = 0.0;
+    std::atomic<double> freqScale { 0.0 };
     Channel_t left;
     Channel_t right;
     float prevL = 0.0f;
     float prevR = 0.0f;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
+    // Taken by render at the start of its next sub-block.
+    std::atomic<bool> clearRequested { false };
 };

@@ -16,9 +16,10 @@ using G = GloFil2_c;
 
 struct Rig : ModuleRig<GloFil2_c> {
     FakeEffectHost fx;
-    Rig()
-        : ModuleRig(44100.0f, false)
+    explicit Rig(float rate = 44100.0f)
+        : ModuleRig(rate, false)
     {
+        fx.rate = rate;
         m.create(&fx, 3);
         // High-pass open at the bottom, low-pass open at the top, no resonance.
         fx.setMod(3, 0.0f);
@@ -28,12 +29,31 @@ struct Rig : ModuleRig<GloFil2_c> {
     }
 };
 
-Stereo tone(int frames, double freq, float amp)
+Stereo tone(int frames, double freq, float amp, double rate = 44100.0)
 {
     Stereo s = silence(frames);
     for (int i = 0; i < frames; ++i)
-        s.l[i] = s.r[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / 44100.0));
+        s.l[i] = s.r[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / rate));
     return s;
+}
+
+// The filter's gain in dB for a steady tone: the tone's amplitude in the
+// output's last second against that of the input, by correlation over
+// whole periods.
+double gainDb(Rig& rig, double freq, float amp = 0.01f)
+{
+    const double rate = rig.m.getSampleRate();
+    const int frames = static_cast<int>(rate * 2.0);
+    const Stereo out = rig.run(tone(frames, freq, amp, rate));
+    const int span = static_cast<int>(std::floor(freq) * rate / freq + 0.5);
+    double c = 0.0, s = 0.0;
+    for (int i = frames - span; i < frames; ++i) {
+        const double ph = 2 * Pi * freq * i / rate;
+        c += out.l[i] * std::cos(ph);
+        s += out.l[i] * std::sin(ph);
+    }
+    const double a = 2.0 * std::hypot(c, s) / span;
+    return 20.0 * std::log10(a / amp);
 }
 
 TEST(GloFil2, ParameterTable)
@@ -135,6 +155,108 @@ TEST(GloFil2, MeterCountsTheOutputAfterTheAddition)
     ASSERT_FALSE(rig.fx.cmds.empty());
     EXPECT_EQ(rig.fx.cmds.back().b, G::VUMeter);
     EXPECT_EQ(rig.fx.cmds.back().value, 0.75);
+}
+
+// Full-scale noise after the input gain at its top (peaks of 16), and half
+// of that with both resonances up: the band states saturate instead of
+// turning back, and the filter rings down to silence once the input stops.
+TEST(GloFil2, HotInputStaysFiniteAndFallsBackToSilence)
+{
+    const struct {
+        float peak;
+        float resonance;
+    } cases[] = { { 16.0f, 0.0f }, { 8.0f, 1.0f }, { 16.0f, 1.0f } };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.fx.setMod(4, c.resonance);
+        rig.fx.setMod(6, c.resonance);
+        const Stereo out = rig.run(noise(44100, c.peak));
+        EXPECT_EQ(firstNonFinite(out), -1) << c.peak << " " << c.resonance;
+        rig.fx.setMod(4, 0.0f);
+        rig.fx.setMod(6, 0.0f);
+        const Stereo tail = rig.run(silence(44100 * 10));
+        EXPECT_EQ(firstNonFinite(tail), -1) << c.peak << " " << c.resonance;
+        EXPECT_EQ(peakFrom(tail.l, tail.l.size() - 64), 0.0f) << c.peak << " " << c.resonance;
+        EXPECT_EQ(peakFrom(tail.r, tail.r.size() - 64), 0.0f) << c.peak << " " << c.resonance;
+    }
+}
+
+// One hostile sample early in a tone: the block that carries it stays
+// finite, the tone carries on once the thump of a huge one has died away,
+// and silence follows the input.
+TEST(GloFil2, HostileSampleIsForgottenWithinItsBlock)
+{
+    const float hostile[] = { std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f };
+    for (const float h : hostile) {
+        Rig rig;
+        Stereo in = tone(44100, 1000.0, 0.5f);
+        in.l[64 * 20 + 17] = h;
+        in.r[64 * 20 + 40] = h;
+        const Stereo out = rig.run(in);
+        EXPECT_EQ(firstNonFinite(out), -1) << h;
+        EXPECT_NEAR(peakFrom(out.l, 22050), 0.5f, 0.05f) << h;
+        EXPECT_NEAR(peakFrom(out.r, 22050), 0.5f, 0.05f) << h;
+        const Stereo tail = rig.run(silence(44100 * 10));
+        EXPECT_EQ(firstNonFinite(tail), -1) << h;
+        EXPECT_EQ(peakFrom(tail.l, tail.l.size() - 64), 0.0f) << h;
+        EXPECT_EQ(peakFrom(tail.r, tail.r.size() - 64), 0.0f) << h;
+    }
+}
+
+TEST(GloFil2, ResumeStartsFromSilence)
+{
+    Rig rig;
+    rig.fx.setMod(5, 0.5f);
+    rig.fx.setMod(6, 0.9f);
+    rig.run(tone(4410, 487.0, 0.5f));
+    EXPECT_GT(peakFrom(rig.run(silence(64)).l, 0), 0.01f); // still ringing
+    rig.m.resume();
+    const Stereo out = rig.run(silence(64));
+    EXPECT_EQ(peakFrom(out.l, 0), 0.0f);
+    EXPECT_EQ(peakFrom(out.r, 0), 0.0f);
+}
+
+// The fully open low-pass is open at every rate, however far the cutoff
+// curve reaches beyond what the rate can carry.
+TEST(GloFil2, FullyOpenLowPassPassesMidTonesAtEveryRate)
+{
+    for (const float rate : { 8000.0f, 11025.0f, 22050.0f, 44100.0f, 96000.0f }) {
+        Rig rig(rate);
+        EXPECT_NEAR(gainDb(rig, 500.0), 0.0, 0.3) << rate;
+    }
+}
+
+// Measured responses at 44.1 kHz for a modulated cutoff of 0.5: the
+// coefficient 0.0347 puts the natural frequency of both stages at 487 Hz.
+// Without resonance (damping 1) the gain there is 0 dB and 3 dB down at
+// 1.272 times it (low-pass) or over it (high-pass); a resonance of 0.9
+// (damping 0.1) raises the natural frequency by 20 dB; well outside the
+// band each stage falls by 12 dB per octave.
+TEST(GloFil2, MeasuredCornersAndResonancePeaks)
+{
+    const struct {
+        bool lowPass;
+        float resonance;
+        double freq;
+        double db;
+        double tolerance;
+    } cases[] = {
+        { true, 0.0f, 487.0, 0.0, 0.3 },
+        { true, 0.0f, 487.0 * 1.272, -3.0, 0.3 },
+        { true, 0.0f, 487.0 * 16.0, -48.2, 1.5 },
+        { true, 0.9f, 487.0, 20.0, 0.5 },
+        { false, 0.0f, 487.0, 0.0, 0.3 },
+        { false, 0.0f, 487.0 / 1.272, -3.0, 0.3 },
+        { false, 0.0f, 487.0 / 16.0, -48.2, 1.5 },
+        { false, 0.9f, 487.0, 20.0, 0.5 },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.fx.setMod(c.lowPass ? 5 : 3, 0.5f);
+        rig.fx.setMod(c.lowPass ? 6 : 4, c.resonance);
+        EXPECT_NEAR(gainDb(rig, c.freq), c.db, c.tolerance)
+            << (c.lowPass ? "low-pass " : "high-pass ") << c.resonance << " at " << c.freq << " Hz";
+    }
 }
 
 } // namespace

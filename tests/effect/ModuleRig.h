@@ -98,6 +98,32 @@ inline float peakFrom(const std::vector<float>& s, size_t from)
     return p;
 }
 
+// Uniform noise of the given peak on both channels (the right one its own),
+// the same for the same seed.
+inline Stereo noise(int frames, float peak, unsigned seed = 1)
+{
+    Stereo s = silence(frames);
+    unsigned x = seed;
+    const auto next = [&] {
+        x = x * 1664525u + 1013904223u;
+        return peak * (static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
+    };
+    for (int i = 0; i < frames; ++i) {
+        s.l[i] = next();
+        s.r[i] = next();
+    }
+    return s;
+}
+
+// The first frame holding a sample that is not a finite number, or -1.
+inline long firstNonFinite(const Stereo& s)
+{
+    for (size_t i = 0; i < s.l.size(); ++i)
+        if (!std::isfinite(s.l[i]) || !std::isfinite(s.r[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
 inline Stereo impulse(int frames, float left, float right)
 {
     Stereo s = silence(frames);

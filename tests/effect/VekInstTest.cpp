@@ -1,5 +1,6 @@
 #include "AllocationCount.h"
 #include "FakeVekPlugin.h"
+#include "ModuleRig.h"
 
 #include "effect/VekGlo.h"
 #include "effect/VekInst.h"
@@ -107,6 +108,19 @@ struct VekRig {
             const long before = allocationCount();
             ins.processCore(Block);
             allocations += allocationCount() - before;
+            outL.insert(outL.end(), host.outL, host.outL + Block);
+            outR.insert(outR.end(), host.outR, host.outR + Block);
+        }
+    }
+    // A signal in host blocks of one sub-block each.
+    void play(const Stereo& in)
+    {
+        for (size_t at = 0; at + Block <= in.l.size(); at += Block) {
+            std::copy_n(in.l.begin() + static_cast<long>(at), Block, host.inL);
+            std::copy_n(in.r.begin() + static_cast<long>(at), Block, host.inR);
+            std::fill(host.outL, host.outL + Block, 0.0f);
+            std::fill(host.outR, host.outR + Block, 0.0f);
+            ins.processCore(Block);
             outL.insert(outL.end(), host.outL, host.outL + Block);
             outR.insert(outR.end(), host.outR, host.outR + Block);
         }
@@ -257,6 +271,29 @@ TEST(VekInst, RingsWaitForTheSampleRate)
     ins.updateMIDICCValues();
     EXPECT_EQ(ins.getMidiCCValues()->modWheel, 0.0f);
     EXPECT_EQ(ins.getOutBuf(0), nullptr);
+}
+
+// Full-scale noise at the top input gain, with the input filter at 0.3 and
+// full leak, reaches the output filter at both resonances' top through the
+// leak path, one splitter line late.
+TEST(VekInst, HotInputThroughSplitterAndOutputFilterStaysFinite)
+{
+    VekRig rig;
+    rig.ins.probe = false;
+    rig.ins.getSplitter().setParaVal(0, SplitDelay_c::InputVol, 120); // +24 dB
+    rig.host.fx.setMod(0, 0.3f);
+    rig.host.fx.setMod(1, 1.0f);
+    rig.host.fx.setMod(5, 1.0f); // low-pass open
+    rig.host.fx.setMod(4, 1.0f);
+    rig.host.fx.setMod(6, 1.0f);
+    rig.play(noise(44100, 1.0f));
+    rig.host.fx.setMod(4, 0.0f);
+    rig.host.fx.setMod(6, 0.0f);
+    rig.play(silence(44100 * 5));
+    const Stereo out { rig.outL, rig.outR };
+    EXPECT_EQ(firstNonFinite(out), -1);
+    EXPECT_GT(peakFrom(out.l, 2205), 0.1f);
+    EXPECT_EQ(peakFrom(out.l, out.l.size() - Block), 0.0f);
 }
 
 TEST(VekInst, HostNotesChangeNothing)
