@@ -179,8 +179,10 @@ void SplitDelay_c::render(int n)
     const float w = width.load(std::memory_order_relaxed);
     float k = 0.0f;
     for (int i = 0; i < n; ++i) {
-        const float l = inL[i];
-        const float r = inR[i];
+        // The chain's entrance: a sample that is not a number would stay in
+        // the low-pass and the lines, so it counts as silence.
+        const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
+        const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
         if ((i & 7) == 0) {
             const int j = i / 8;
             c = std::clamp(static_cast<float>(0.75f * c + ks * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);

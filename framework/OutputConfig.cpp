@@ -4,9 +4,28 @@
 #include "platform/vst2/VstRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+bool allFinite(const float* s, int n)
+{
+    bool all = true;
+    for (int i = 0; i < n; ++i)
+        all = all && std::isfinite(s[i]);
+    return all;
+}
+
+void copyFinite(float* dst, const float* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::isfinite(src[i]) ? src[i] : 0.0f;
+}
+
+} // namespace
 
 OutputConfig_c::OutputConfig_c(OutputHost_i* h, const char* name)
     : host(h)
@@ -164,14 +183,17 @@ void OutputConfig_c::prepareInput(float** ins, int frames)
         return;
     inLeft = ins[0];
     inRight = ins[1];
-    if (host == nullptr || host->getHost() != HostReadsInputCopies)
-        return;
     // The copies hold this block's input only when it fits them; otherwise
     // the host's arrays are read.
     if (copyLeft == nullptr || copyRight == nullptr || frames < 0 || frames > copyFrames)
         return;
-    std::memcpy(copyLeft, ins[0], sizeof(float) * static_cast<size_t>(frames));
-    std::memcpy(copyRight, ins[1], sizeof(float) * static_cast<size_t>(frames));
+    // A sample that is not a number would stay in every recursive path it
+    // reaches: such a block is read from the copies, with those samples at 0.
+    const bool copies = host != nullptr && host->getHost() == HostReadsInputCopies;
+    if (!copies && allFinite(ins[0], frames) && allFinite(ins[1], frames))
+        return;
+    copyFinite(copyLeft, ins[0], frames);
+    copyFinite(copyRight, ins[1], frames);
     inLeft = copyLeft;
     inRight = copyRight;
 }

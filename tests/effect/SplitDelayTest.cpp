@@ -194,6 +194,31 @@ TEST(SplitDelay, MeterShowsTheWidenedInputAfterTheLatency)
     EXPECT_EQ(rig.fx.cmds.back().value, 0.75); // 0.8 arrived 2205 frames later
 }
 
+// The splitter is where the input enters the chain: a sample that is not a
+// number counts as silence there, so no path carries it and none keeps it.
+TEST(SplitDelay, NonFiniteInputCountsAsSilence)
+{
+    for (const float h : { std::nanf(""), INFINITY, -INFINITY }) {
+        Rig rig;
+        rig.fx.setMod(0, 0.3f);
+        rig.fx.setMod(1, 1.0f);
+        rig.fx.setMod(2, 0.5f);
+        Stereo in = silence(4410);
+        for (int i = 0; i < 4410; ++i)
+            in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(2 * Pi * 1000.0 * i / 44100.0));
+        in.l[100] = h;
+        in.r[1000] = h;
+        rig.run(in);
+        rig.run(silence(44100));
+        for (const Stereo* s : { &rig.outChain, &rig.outLeak, &rig.outDry }) {
+            EXPECT_EQ(firstNonFinite(*s), -1) << h;
+            EXPECT_EQ(peakFrom(s->l, s->l.size() - 64), 0.0f) << h;
+            EXPECT_EQ(peakFrom(s->r, s->r.size() - 64), 0.0f) << h;
+        }
+        EXPECT_GT(peakFrom(rig.outDry.l, 2205), 0.2f) << h;
+    }
+}
+
 TEST(SplitDelay, WithoutLinesNothingIsWritten)
 {
     Rig rig;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -244,6 +245,36 @@ TEST(OutputConfig, PrepareInputReadsTheCopiesOnlyForHost18)
         EXPECT_FALSE(out.setInputCopySize(0));
         EXPECT_EQ(out.getInputCopyFrames(), 16);
     }
+}
+
+// A block with samples that are not numbers reaches the rendering with
+// those samples at 0, for every host; the host's arrays stay as they were.
+TEST(OutputConfig, PrepareInputReplacesNonFiniteSamplesByZero)
+{
+    const float hostile[] = { std::nanf(""), INFINITY, -INFINITY };
+    for (int id : { 18, 3 })
+        for (const float h : hostile) {
+            float l[16], r[16];
+            for (int i = 0; i < 16; ++i) {
+                l[i] = 0.25f;
+                r[i] = -0.25f;
+            }
+            l[3] = h;
+            r[15] = h;
+            l[7] = 1e30f; // finite: passes
+            float* ins[2] = { l, r };
+            FakeOutputHost host;
+            host.hostId = id;
+            OutputConfig_c out(&host, "mirandel");
+            out.initOutputConfiguration(1, 0, 2);
+            ASSERT_TRUE(out.setInputCopySize(16));
+            out.prepareInput(ins, 16);
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(out.getInputLeft()[i], i == 3 ? 0.0f : i == 7 ? 1e30f : 0.25f) << id << " " << h;
+                EXPECT_EQ(out.getInputRight()[i], i == 15 ? 0.0f : -0.25f) << id << " " << h;
+            }
+            EXPECT_TRUE(std::isnan(l[3]) || std::isinf(l[3]));
+        }
 }
 
 TEST(OutputConfig, WithoutAHostCallbackTheBaseIsNotTold)
