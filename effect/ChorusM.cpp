@@ -98,9 +98,10 @@ void ChorusM_c::setSampleRate(float rate)
     rightLine = allocSampleMem(lineLength);
     if (leftLine == nullptr || rightLine == nullptr)
         return;
-    initBuffer();
-    VariatorInst_c::setSampleRate(rate);
+    clearLines();
+    // Everything render reads is in place before the part's rate lets it in.
     setCoefficients(rate);
+    VariatorInst_c::setSampleRate(rate);
 }
 
 void ChorusM_c::setCoefficients(float rate)
@@ -111,6 +112,11 @@ void ChorusM_c::setCoefficients(float rate)
 }
 
 void ChorusM_c::initBuffer()
+{
+    request(ClearLines);
+}
+
+void ChorusM_c::clearLines()
 {
     writeIndex = lineLength;
     readBase = writeIndex - halfTime;
@@ -184,6 +190,8 @@ void ChorusM_c::render(int n)
     PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
+    if (takeRequests() & ClearLines)
+        clearLines();
     takeTargets();
     if (resync) {
         readBase = writeIndex - halfTime;

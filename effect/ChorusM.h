@@ -13,7 +13,8 @@
 // them at the start of each sub-block, moving the read base and the sweeps
 // with a changed delay so the taps do not jump. The lines live from the
 // first sample rate above 1000 Hz to the destructor; a new rate replaces
-// them behind a closed render gate.
+// them behind a closed render gate. initBuffer, safe from any thread,
+// leaves the clearing to render's next sub-block.
 class ChorusM_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 11;
@@ -44,6 +45,7 @@ public:
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
     void setSampleRate(float rate) override;
+    // The lines and the taps start again at render's next sub-block.
     void initBuffer() override;
     void checkSetFlagReady() override;
     float getFadeTime() override { return 0.5f; }
@@ -73,6 +75,8 @@ public:
     void setWriteIndexForTest(int w);
 
 private:
+    enum Request_t : unsigned { ClearLines = 1 };
+    void clearLines();
     // Takes what cachePara published.
     void takeTargets();
     void setCoefficients(float rate);

@@ -89,11 +89,11 @@ void DelayVek_c::allocateLines(float rate)
     freeLines();
     const double frames = static_cast<double>(rate) * LineSeconds;
     lineSize = frames > 0.0 && frames < 1e8 ? static_cast<int>(frames) : 0;
+    // The lines come zero-filled.
     if (lineSize > 0) {
         leftLine = allocSampleMem(lineSize);
         rightLine = allocSampleMem(lineSize);
     }
-    initBuffer();
     leftPos = rightPos = 0;
     leftLength.store(0);
     rightLength.store(0);
@@ -102,12 +102,13 @@ void DelayVek_c::allocateLines(float rate)
 
 void DelayVek_c::initBuffer()
 {
-    if (lineSize <= 0)
-        return;
-    if (leftLine != nullptr)
-        std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
-    if (rightLine != nullptr)
-        std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
+    request(ClearLines);
+}
+
+void DelayVek_c::clearLines()
+{
+    std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
+    std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
 }
 
 void DelayVek_c::checkSetFlagReady()
@@ -186,6 +187,8 @@ void DelayVek_c::render(int n)
     PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
+    if (takeRequests() & ClearLines)
+        clearLines();
     float* outL = nullptr;
     float* outR = nullptr;
     float* inL = nullptr;

@@ -13,7 +13,8 @@
 // lengths, weights and feedback through atomics that render reads once per
 // sub-block. The lines exist only while the part is active above 11,000 Hz;
 // whoever frees or replaces them first closes the render gate and waits
-// until render has left.
+// until render has left. initBuffer, safe from any thread, leaves the
+// clearing to render's next sub-block.
 class DelayVek_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
@@ -33,6 +34,7 @@ public:
     void setSampleRate(float rate) override;
     void setActive() override;
     void setInactive() override;
+    // The lines start again from silence at render's next sub-block.
     void initBuffer() override;
     void checkSetFlagReady() override;
     void resume() override;
@@ -55,6 +57,8 @@ public:
     static double syncTime(int v, int lineFrames, float rate);
 
 private:
+    enum Request_t : unsigned { ClearLines = 1 };
+    void clearLines();
     void allocateLines(float rate);
     void freeLines();
 

@@ -60,6 +60,7 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void SplitDelay_c::setSampleRate(float rate)
 {
+    ks.store(static_cast<float>((1.0f / rate) * 5.38325f * 2.0f * 32.0f), std::memory_order_relaxed);
     if (isActive()) {
         const float kept = sampleRate;
         sampleRate = rate;
@@ -67,7 +68,6 @@ void SplitDelay_c::setSampleRate(float rate)
         sampleRate = kept;
     }
     VariatorInst_c::setSampleRate(rate);
-    ks = static_cast<float>((1.0f / rate) * 5.38325f * 2.0f * 32.0f);
 }
 
 void SplitDelay_c::freeBuffer()
@@ -105,18 +105,24 @@ void SplitDelay_c::allocateBuffer()
 
 void SplitDelay_c::initBuffer()
 {
-    if (!ready || lines[LeakL] == nullptr || lines[LeakR] == nullptr || lines[DryL] == nullptr
-        || lines[DryR] == nullptr)
-        return;
+    request(ClearLines);
+}
+
+void SplitDelay_c::clearLines()
+{
     linePos = 0;
     for (float* line : lines)
-        if (line != nullptr)
-            std::memset(line, 0, sizeof(float) * static_cast<size_t>(lineLength));
+        std::memset(line, 0, sizeof(float) * static_cast<size_t>(lineLength));
 }
 
 void SplitDelay_c::resume()
 {
     VariatorInst_c::resume();
+    request(ClearFilter);
+}
+
+void SplitDelay_c::clearFilter()
+{
     c = 1.0f;
     s1L = dL = s2L = 0.0;
     s1R = dR = s2R = 0.0;
@@ -153,6 +159,11 @@ void SplitDelay_c::render(int n)
     PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive() || n > MaxBlockSize)
         return;
+    const unsigned asked = takeRequests();
+    if (asked & ClearLines)
+        clearLines();
+    if (asked & ClearFilter)
+        clearFilter();
     const float* modC = plugin->getModValues(modBase);
     const float* modL = plugin->getModValues(modBase + 1);
     const float* modB = plugin->getModValues(modBase + 2);
@@ -177,6 +188,7 @@ void SplitDelay_c::render(int n)
     }
     const float g = gain.load(std::memory_order_relaxed);
     const float w = width.load(std::memory_order_relaxed);
+    const float kc = ks.load(std::memory_order_relaxed);
     float k = 0.0f;
     for (int i = 0; i < n; ++i) {
         // The chain's entrance: a sample that is not a number would stay in
@@ -185,7 +197,7 @@ void SplitDelay_c::render(int n)
         const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
         if ((i & 7) == 0) {
             const int j = i / 8;
-            c = std::clamp(static_cast<float>(0.75f * c + ks * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
+            c = std::clamp(static_cast<float>(0.75f * c + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
             smoothLeak = std::clamp(0.75f * smoothLeak + 0.25f * modL[j], 0.0f, 1.0f);
             smoothDry = std::clamp(0.75f * smoothDry + 0.25f * modB[j], 0.0f, 1.0f);
             k = smoothLeak * smoothLeak * (1.0f - smoothDry);

@@ -12,8 +12,11 @@ class EffectHost_i;
 // removed) and the dry path (the raw input scaled by the dry share) go
 // through lines of the latency to the second output and to the host output.
 //
-// Threads: cachePara publishes gain and width through atomics; the lines
-// are replaced only behind a closed render gate once render has left.
+// Threads: cachePara and setSampleRate publish gain, width and the cutoff
+// scale through atomics; the lines are replaced only behind a closed render
+// gate once render has left. initBuffer and resume, safe from any thread,
+// leave the clearing of the lines and of the filter to render's next
+// sub-block.
 class SplitDelay_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
@@ -45,6 +48,7 @@ public:
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
     void setSampleRate(float rate) override;
     void resume() override;
+    // The lines start again from silence at render's next sub-block.
     void initBuffer() override;
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
@@ -61,6 +65,10 @@ public:
     int getLineLength() const { return lineLength; }
 
 private:
+    enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2 };
+    void clearLines();
+    void clearFilter();
+
     InBuffer2_c* outBuf3 = nullptr;
     EffectHost_i* plugin = nullptr;
     std::atomic<double> cutoff { 0.0 };
@@ -74,7 +82,7 @@ private:
     float c = 1.0f;
     float smoothLeak = 0.0f;
     float smoothDry = 0.0f;
-    float ks = 0.0f;
+    std::atomic<float> ks { 0.0f };
     std::atomic<float> gain { 1.0f };
     std::atomic<float> width { 1.0f };
     float blockPeak = 0.0f;

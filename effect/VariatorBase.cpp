@@ -17,6 +17,12 @@ void VariatorBase_c::bypass(int n)
         outBuf->add(inBuf, n, false, nullptr);
 }
 
+void VariatorBase_c::setSampleRate(float rate)
+{
+    runOnRate.store(rate, std::memory_order_relaxed);
+    Part_c::setSampleRate(rate);
+}
+
 bool VariatorBase_c::render(bool on, int n)
 {
     if (on) {
@@ -27,7 +33,7 @@ bool VariatorBase_c::render(bool on, int n)
         return true;
     }
     if (renderedLast) {
-        const float frames = getFadeTime() * getSampleRate();
+        const float frames = getFadeTime() * runOnRate.load(std::memory_order_relaxed);
         // A resonance near 1 asks for hundreds of hours: the run-on stops
         // at what the counter holds instead of wrapping around.
         if (frames >= static_cast<float>(INT_MAX))

@@ -2,6 +2,7 @@
 
 #include "framework/Part.h"
 
+#include <atomic>
 #include <cstdint>
 
 // How a module takes a cross-modulation input. No module of this effect
@@ -15,9 +16,14 @@ enum XModMode_t : int32_t {
 // that its delay line or filter tail dies away before it goes quiet. The
 // chain passes whether one module rendered as the next module's switch.
 //
-// Audio thread only, apart from construction.
+// Threads: the switching runs on the audio thread. What a module clears on
+// behalf of another thread (its lines after a program change, its filter
+// state on resume) it asks for with request; render takes the requests at
+// the start of its next sub-block, so the clearing never meets a render.
 class VariatorBase_c : public Part_c {
 public:
+    // Every module's run-on follows the rate it was last given.
+    void setSampleRate(float rate) override;
     // The module's own rendering of n frames.
     virtual void render(int /*n*/) { }
     // Switched rendering, on when something was written into the input
@@ -44,6 +50,11 @@ public:
     XModMode_t getXModModeIn() const { return xModMode; }
 
 protected:
+    // Work a module leaves to render: bits of the module's own choosing.
+    void request(unsigned what) { requests.fetch_or(what); }
+    // The requests made since the last call, now cleared.
+    unsigned takeRequests() { return requests.exchange(0u); }
+
     // Waits, polling every 5 ms, until no render call is in progress.
     // Modules that free or replace what render reads call it after closing
     // their gate, and never on the audio thread.
@@ -53,4 +64,8 @@ protected:
     bool renderedLast = false;
     int runOn = 0;
     XModMode_t xModMode = XModNone;
+
+private:
+    std::atomic<float> runOnRate { 0.0f };
+    std::atomic<unsigned> requests { 0u };
 };

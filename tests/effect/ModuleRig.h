@@ -30,6 +30,7 @@ template <class Module> struct ModuleRig {
     InBuffer2_c out;
     bool inPlace;
     std::vector<bool> rendered; // what render (bool, int) returned per sub-block
+    std::vector<InBuffer2_c*> extra; // further outputs, started with each sub-block
 
     explicit ModuleRig(float rate, bool inPlace_ = false)
         : inPlace(inPlace_)
@@ -61,6 +62,8 @@ template <class Module> struct ModuleRig {
             in.prepCycle(k);
             if (!inPlace)
                 out.prepCycle(k);
+            for (InBuffer2_c* b : extra)
+                b->prepCycle(k);
             float* l = nullptr;
             float* r = nullptr;
             EXPECT_TRUE(in.wantWriteStereo(&l, &r));
