@@ -84,15 +84,21 @@ void VekInst_c::allocRings(float rate)
 
 void VekInst_c::setSampleRate(float rate)
 {
+    // The audio thread renders only under the program lock and skips its
+    // sub-blocks while another thread holds it: the modules, the rings and
+    // the modulation delay change while no render is under way.
+    if (!getProgramLock().getPermission())
+        return;
     Instrument_c::setSampleRate(rate);
     // A rate no host runs at would size the rings from nonsense: the
     // running ones stay.
-    if (!(rate >= 1.0f && rate <= 1.0e6f))
-        return;
-    freeRings();
-    allocRings(rate);
-    // The modules' latency of 50 ms, in 8-frame steps.
-    defineModDelay(static_cast<int>(rate * 0.05f * 0.125f));
+    if (rate >= 1.0f && rate <= 1.0e6f) {
+        freeRings();
+        allocRings(rate);
+        // The modules' latency of 50 ms, in 8-frame steps.
+        defineModDelay(static_cast<int>(rate * 0.05f * 0.125f));
+    }
+    getProgramLock().releasePermission();
 }
 
 void VekInst_c::prepareMIDICCValues(int n)

@@ -111,7 +111,7 @@ void Instrument_c::computeSamplesPer16th()
     const double s = double(sampleRate) * 15.0 * recBpm * resolution16th;
     // A stretch is at least a frame long, so a sixteenth is too.
     if (std::isfinite(s))
-        samplesPer16th = std::max(s, 1.0);
+        samplesPer16th.store(std::max(s, 1.0), std::memory_order_relaxed);
 }
 
 void Instrument_c::setSampleRate(float sr)
@@ -221,10 +221,11 @@ void Instrument_c::setSyncStart(int i, double start, bool relative)
 
 void Instrument_c::offerSync(int a, int b, int c)
 {
-    if (samplesPer16th <= 0.0)
+    const double s = samplesPer16th.load(std::memory_order_relaxed);
+    if (s <= 0.0)
         return;
     // In double: the product of a bar count and a length overflows int.
-    posIn16th = std::fmod(double(c) * double(a) + double(b), samplesPer16th) + 2.0;
+    posIn16th = std::fmod(double(c) * double(a) + double(b), s) + 2.0;
 }
 
 void Instrument_c::quickFadeOutVoice(int voice)
@@ -326,7 +327,7 @@ void Instrument_c::renderUpTo(int target)
 
 int Instrument_c::checkFor16th(int n)
 {
-    const double s = samplesPer16th;
+    const double s = samplesPer16th.load(std::memory_order_relaxed);
     if (posIn16th >= s) {
         next16th();
         posIn16th -= s;

@@ -200,7 +200,7 @@ public:
         return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)];
     }
     int getBlockPos() const { return blockPos; }
-    double getSamplesPer16th() const { return samplesPer16th; }
+    double getSamplesPer16th() const { return samplesPer16th.load(std::memory_order_relaxed); }
     double getPosIn16th() const { return posIn16th; }
     void setPosIn16th(double p) { posIn16th = p; }
     double getResolution16th() const { return resolution16th; }
@@ -312,7 +312,8 @@ protected:
 
     int32_t blockPos = 0;
 
-    double samplesPer16th = 11025.0;
+    // Set where the rate or the tempo changes, read by the audio thread.
+    std::atomic<double> samplesPer16th { 11025.0 };
     double posIn16th = 2.0;
     double resolution16th = 1.0;
 
