@@ -1,6 +1,7 @@
 #include "effect/WaveROM3C2.h"
 
 #include "foundation/SafeDivision.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 
@@ -213,8 +214,10 @@ WaveROM3C2_c::WaveROM3C2_c(int instruments)
     names.set(rows);
 
     octave.reset(new std::atomic<int>[static_cast<size_t>(instrumentCount)]);
+    blendPending.reset(new std::atomic<bool>[static_cast<size_t>(instrumentCount)]);
     for (int i = 0; i < instrumentCount; ++i) {
         octave[static_cast<size_t>(i)].store(0x7FFF, std::memory_order_relaxed);
+        blendPending[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
         currentTables[static_cast<size_t>(i)]
             = static_cast<float*>(std::calloc(TableSize + 1, sizeof(float)));
     }
@@ -252,6 +255,18 @@ void WaveROM3C2_c::getParaSetPtr(ParaSet_c** slot, int sets)
 void WaveROM3C2_c::postprocessParaChange(int set, int column)
 {
     WaveROM3_c::postprocessParaChange(set, column);
+    blendFromParameters(set);
+}
+
+void WaveROM3C2_c::finishBlends()
+{
+    for (int i = 0; i < instrumentCount; ++i)
+        if (blendPending[static_cast<size_t>(i)].load())
+            blendFromParameters(i);
+}
+
+void WaveROM3C2_c::blendFromParameters(int set)
+{
     if (set < 0 || set >= instrumentCount || paraSet == nullptr)
         return;
     Parameter_c* row = paraSet->getParaPtr(set);
@@ -388,9 +403,17 @@ void WaveROM3C2_c::calcCurrentWaveform(
     const int shift = clampInt(12LL * octaves, 0, 48);
 
     // The shared tables are read whole, so that a rebuild for another rate
-    // by another instance cannot hand this one half-built zones.
-    if (!sSharedLock.getPermission())
+    // by another instance cannot hand this one half-built zones. That
+    // rebuild takes tens of milliseconds: the audio thread (a learned
+    // controller, host automation) only tries the lock, and while it is
+    // busy the previous blend keeps playing until a later try succeeds.
+    const bool audio = AudioThreadMark_c::isCurrent();
+    if (!(audio ? sSharedLock.getPermissionNow() : sSharedLock.getPermission())) {
+        if (audio)
+            blendPending[static_cast<size_t>(instrument)].store(true);
         return;
+    }
+    blendPending[static_cast<size_t>(instrument)].store(false);
     for (int j = 0; j < zoneCount; ++j) {
         const int z = getZoneNote(j);
         const float* low = getNoteWaveData(z, lowWave);
@@ -411,6 +434,8 @@ bool WaveROM3C2_c::getWaveform(int instrument, int note, const float** table, fl
     if (table == nullptr || factor == nullptr || !isCreated() || instrument < 0
         || instrument >= instrumentCount)
         return false;
+    if (blendPending[static_cast<size_t>(instrument)].load(std::memory_order_relaxed))
+        blendFromParameters(instrument);
     const int o = octave[static_cast<size_t>(instrument)].load(std::memory_order_acquire);
     if (o < -2 || o > 2)
         return false;

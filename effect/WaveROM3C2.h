@@ -13,6 +13,11 @@
 // ("Wave 1" and "Wave 2", each an octave "Range" apart, mixed by "Balance")
 // in band-limited zone tables, which the one-shot oscillators of the cycle
 // shaper play through getWaveform.
+//
+// Threads: a parameter change blends on the thread that makes it. On the
+// audio thread the blend only tries the shared lock; when another instance
+// holds it the previous blend keeps playing and the blend is left pending,
+// done by the next lookup on the audio thread or by finishBlends.
 class WaveROM3C2_c : public WaveROM3_c, public CycleWaves_i {
 public:
     static constexpr int ChunkId = chunkIdOf("TM03");
@@ -61,6 +66,9 @@ public:
     // Builds the 48 waves into the shared tables (nothing at 10,000 Hz and
     // below). Called under the shared lock.
     void initWaveforms() override;
+    // Blends the waves of every instrument whose blend is pending; waits for
+    // the shared lock only off the audio thread.
+    void finishBlends();
     // Blends wave A (weight mix) and wave B (weight 1 - mix) into the
     // instrument's zone tables; the wave of the higher range runs 2^d cycles
     // per table for a range difference of d octaves, read from the zone
@@ -68,15 +76,18 @@ public:
     virtual void calcCurrentWaveform(int instrument, int waveA, int rangeA, float mix, int waveB, int rangeB);
     // The blended table for a note and the speed factor 2^o at which to read
     // it, o being the lower of the two ranges; the table is the one of the
-    // note o octaves away (clamped to 0..127). Safe on the audio thread:
-    // no lock, no allocation. False (outputs untouched) before create, without
-    // a parameter table or for an instrument that does not exist.
+    // note o octaves away (clamped to 0..127). Safe on the audio thread: no
+    // allocation, and a pending blend only tries the shared lock. False
+    // (outputs untouched) before create, without a parameter table or for an
+    // instrument that does not exist.
     bool getWaveform(int instrument, int note, const float** table, float* factor) override;
 
     // The 22-character item texts of the wave enumerations, packed.
     const char* getWaveNames() const { return names.getValues(); }
 
 private:
+    // calcCurrentWaveform with the set's (instrument's) parameter values.
+    void blendFromParameters(int set);
     void addRecipes();
     void addSpectrum(int wave, const unsigned char (*entries)[2], int count);
 
@@ -84,4 +95,6 @@ private:
     // Per instrument: the lower of the two ranges, which getWaveform reads;
     // a value outside -2..2 while the instrument has no parameters.
     std::unique_ptr<std::atomic<int>[]> octave;
+    // Per instrument: a blend the audio thread could not do yet.
+    std::unique_ptr<std::atomic<bool>[]> blendPending;
 };

@@ -1,11 +1,14 @@
 #include "effect/WaveROM3C2.h"
 
 #include "WaveMeasure.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -214,6 +218,48 @@ TEST_F(WaveParts, BalanceAtItsEndsGivesOneWaveWhateverTheRanges)
         EXPECT_EQ(std::memcmp(blended(z), shared(z, WaveROM3C2_c::Sine), 1024 * sizeof(float)), 0) << z;
     }
     EXPECT_EQ(waves->getDisplayTable(0), blended(83));
+}
+
+// Reaches the lock that guards the shared tables, as another instance
+// building them holds it.
+struct SharedTables : WaveROM3C2_c {
+    static Lock_c& lock() { return sSharedLock; }
+};
+
+// A learned controller changes a wave on the audio thread while another
+// instance builds the shared tables: the change does not wait, the
+// previous blend keeps playing, and the player's next lookup on the audio
+// thread, once the lock is free, blends the new waves.
+TEST_F(WaveParts, AudioThreadBlendNeverWaitsForTheSharedLock)
+{
+    set(WaveROM3C2_c::Balance, 0); // "Wave 1" alone
+    std::vector<float> before(blended(60), blended(60) + 1024);
+    ASSERT_NE(std::memcmp(before.data(), shared(60, WaveROM3C2_c::Sawtooth), 1024 * sizeof(float)), 0);
+    ASSERT_TRUE(SharedTables::lock().getPermission());
+    std::atomic<bool> returned { false };
+    std::thread audio([&] {
+        AudioThreadMark_c mark;
+        set(WaveROM3C2_c::Wave1, WaveROM3C2_c::Sawtooth);
+        returned.store(true);
+    });
+    // Not a timing: the change either returns while the lock is held or
+    // waits for it.
+    for (int i = 0; i < 2000 && !returned.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool returnedWhileHeld = returned.load();
+    const bool keptPlaying = std::memcmp(blended(60), before.data(), 1024 * sizeof(float)) == 0;
+    SharedTables::lock().releasePermission();
+    audio.join();
+    EXPECT_TRUE(returnedWhileHeld);
+    EXPECT_TRUE(keptPlaying);
+    std::thread later([&] {
+        AudioThreadMark_c mark;
+        const float* t = nullptr;
+        float factor = 0.0f;
+        EXPECT_TRUE(waves->getWaveform(0, 60, &t, &factor));
+    });
+    later.join();
+    EXPECT_EQ(std::memcmp(blended(60), shared(60, WaveROM3C2_c::Sawtooth), 1024 * sizeof(float)), 0);
 }
 
 TEST_F(WaveParts, HalfSawtoothAndHalfSineAnOctaveUp)
