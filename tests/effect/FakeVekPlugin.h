@@ -71,7 +71,7 @@ public:
     InstrumentHost_i* getInstrumentHost() override { return this; }
     EffectHost_i* getEffectHost() override { return &fx; }
     CycleHost_i* getCycleHost() override { return &cycle; }
-    WaveROM3C2_c* getWavePart() override { return nullptr; }
+    WaveROM3C2_c* getWavePart() override { return wave; }
     InBuffer2_c* getChainInBuf() override { return &inBuf; }
     InBuffer2_c* getChainOutBuf() override { return &outBuf; }
     void raiseAudioEntry() override { ++entry; }
@@ -88,6 +88,7 @@ public:
     float outL[MaxBlockSize] = {}, outR[MaxBlockSize] = {};
     float* readPos[2] = {};
     VekInst_c* ins = nullptr;
+    WaveROM3C2_c* wave = nullptr; // what the cycle shaper plays, when set
     int entry = 0;
     std::vector<int> entryDuringNotes;
 };
