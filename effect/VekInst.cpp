@@ -6,6 +6,7 @@
 #include "framework/Parameter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 VekInst_c::VekInst_c()
@@ -236,7 +237,10 @@ void VekInst_c::syncArps(int samplesPerBar, int position, int bar)
     for (int slot = 1; slot <= 2; ++slot)
         if (seqs[slot] != nullptr)
             seqs[slot]->fullReset(true);
+    // A host's position near the end of the int range must not wrap.
+    const int at = static_cast<int>(std::clamp(static_cast<long long>(getBlockPos()) + position,
+        static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
     for (int slot = 1; slot <= 2; ++slot)
         if (seqs[slot] != nullptr)
-            seqs[slot]->fullSync(samplesPerBar, getBlockPos() + position, bar);
+            seqs[slot]->fullSync(samplesPerBar, at, bar);
 }

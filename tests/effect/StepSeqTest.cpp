@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <set>
 #include <string>
 #include <thread>
@@ -413,6 +414,36 @@ TEST(StepSeq, FullSyncPlacesTheStep)
     EXPECT_EQ(rig.seq.getCurrentStep(), 3);
     rig.seq.fullSync(88200, 5512 * 20, 0);
     EXPECT_EQ(rig.seq.getCurrentStep(), 4); // 20 mod 16
+}
+
+// Song positions a host reports before the song's start, and bar numbers
+// deep into a very long one: the sequencer's step stays one of its own
+// steps, and it keeps stepping.
+TEST(StepSeq, HostileSongPositionsKeepTheStepInRange)
+{
+    struct Case {
+        int samplesPerBar, position, bar;
+    };
+    const Case cases[] = { { 88200, -1, 0 }, { 88200, -5000, 0 }, { 88200, -88200 * 3 - 17, -4 },
+        { 88200, 0, -1 }, { 88200, 1000, INT_MAX }, { 88200, INT_MAX, INT_MAX },
+        { INT_MAX, INT_MIN, INT_MIN }, { 88200, INT_MIN, 0 }, { 0, -1, 7 }, { -88200, 5000, 3 } };
+    for (const Case c : cases) {
+        for (const bool full : { true, false }) {
+            SeqRig rig;
+            rig.set(S::OpMode, S::ModeUp);
+            if (full)
+                rig.seq.fullSync(c.samplesPerBar, c.position, c.bar);
+            else
+                rig.seq.offerSync(c.samplesPerBar, c.position, c.bar);
+            rig.press(60);
+            for (int b = 0; b < 700; ++b) {
+                rig.run(64);
+                ASSERT_GE(rig.seq.getCurrentStep(), 0) << c.position << " " << c.bar << " " << full;
+                ASSERT_LT(rig.seq.getCurrentStep(), rig.seq.getLength()) << c.position << " " << c.bar;
+            }
+            EXPECT_GE(rig.ins.ons().size(), 6u) << c.samplesPerBar << " " << c.position << " " << c.bar;
+        }
+    }
 }
 
 TEST(StepSeq, FileIOGoesToThePlugin)

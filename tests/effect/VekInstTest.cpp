@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -271,6 +272,38 @@ TEST(VekInst, SyncPlacesOnlyTheStepModulators)
     EXPECT_EQ(rig.ins.getSeq(0)->getCurrentStep(), 0);
     EXPECT_EQ(rig.ins.getSeq(1)->getCurrentStep(), 3);
     EXPECT_EQ(rig.ins.getSeq(2)->getCurrentStep(), 3);
+}
+
+// Song positions before the song's start and bar numbers deep into a long
+// song, also when the resynchronisation comes part-way through a host
+// block: the step modulators stay on their own steps and the chain plays.
+TEST(VekInst, HostileSongPositionsKeepTheStepModulatorsInRange)
+{
+    struct Case {
+        int samplesPerBar, position, bar;
+    };
+    const Case cases[] = { { 88200, -5000, 0 }, { 88200, 0, -3 }, { 88200, INT_MAX, INT_MAX },
+        { INT_MAX, INT_MIN, INT_MIN }, { 0, -1, 7 } };
+    for (const Case c : cases) {
+        VekRig rig;
+        rig.ins.probe = false;
+        rig.ins.startArps();
+        rig.ins.syncArps(c.samplesPerBar, c.position, c.bar);
+        int inside = 0;
+        rig.ins.inRender = [&](ProbeInst& ins) {
+            if (ins.getBlockPos() > 0 && inside++ < 5)
+                ins.syncArps(c.samplesPerBar, c.position, c.bar);
+        };
+        for (int b = 0; b < 400; ++b) {
+            rig.run(1, 0.3f);
+            for (int slot = 1; slot <= 2; ++slot) {
+                ASSERT_GE(rig.ins.getSeq(slot)->getCurrentStep(), 0) << c.position << " " << c.bar;
+                ASSERT_LT(rig.ins.getSeq(slot)->getCurrentStep(), rig.ins.getSeq(slot)->getLength());
+            }
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(firstNonFinite(Stereo { rig.outL, rig.outR }), -1);
+    }
 }
 
 TEST(VekInst, RenderingDoesNotAllocate)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace vek_rig {
@@ -25,6 +26,8 @@ public:
 
     void render(int n) override
     {
+        if (inRender)
+            inRender(*this);
         if (!probe) {
             VekInst_c::render(n);
             return;
@@ -57,6 +60,7 @@ public:
     }
 
     bool probe = true; // off: renders as the plain instrument, recording nothing
+    std::function<void(ProbeInst&)> inRender; // runs first in every sub-block
     std::vector<Ran> ran;
     std::vector<int> sizes; // frames per sub-block: host blocks split at sixteenths
     std::vector<float> ccSeen;
