@@ -218,6 +218,37 @@ TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
     EXPECT_NEAR(rig.m.getFadeTime(), 1.5 * decay + 0.1, 0.01);
 }
 
+// The echoes of a click, measured: on the left output (which hears the
+// left line) echo k comes k loops after the first and falls by the feedback
+// per loop, so it drops 160 dB below the click after 8 / log10(1 / feedback)
+// loops (11.4 at 20 %, 26.6 at 50 %, 174.8 at 90 %); the fade time lasts
+// until then.
+TEST(DelayVek, EchoesFall160DbWithinTheFadeTime)
+{
+    TempoScope tempo(120.0);
+    const struct {
+        int feedback;
+        double loops;
+    } cases[] = { { 20, 11.4 }, { 50, 26.6 }, { 90, 174.8 } };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.hardLeftRight(c.feedback);
+        rig.set(D::SyncLeft, 18); // 1/64: 1378 frames
+        rig.set(D::SyncRight, 18);
+        const int loop = rig.m.getLeftLength() + rig.m.getRightLength() + 2;
+        const Stereo out = rig.run(impulse(static_cast<int>((c.loops + 3) * loop), 1.0f, 1.0f));
+        int last = 0;
+        for (int i = 1; i < static_cast<int>(out.l.size()); ++i)
+            if (std::fabs(out.l[i]) >= 1e-8f)
+                last = i;
+        const double loops = static_cast<double>(last - rig.m.getLeftLength() - 1) / loop;
+        EXPECT_EQ(loops, std::floor(loops)) << c.feedback; // on an echo
+        EXPECT_NEAR(loops, c.loops, 1.0) << c.feedback;
+        EXPECT_GE(rig.m.getFadeTime() * 44100.0f, static_cast<float>(last)) << c.feedback;
+        EXPECT_LT(rig.m.getFadeTime() * 44100.0f, static_cast<float>(last + 2 * loop + 4410)) << c.feedback;
+    }
+}
+
 TEST(DelayVek, RunsOnForItsFadeTimeAfterSwitchOff)
 {
     TempoScope tempo(120.0);
