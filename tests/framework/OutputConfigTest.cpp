@@ -212,6 +212,19 @@ TEST(OutputConfig, PropertiesRefuseANullRecord)
     EXPECT_EQ(out.getOutputProperties(0, nullptr), 0);
 }
 
+// One stereo pair for a host of the given id, with input copies of 16
+// frames.
+struct CopyingConfig {
+    FakeOutputHost host;
+    OutputConfig_c out { &host, "mirandel" };
+    explicit CopyingConfig(int id)
+    {
+        host.hostId = id;
+        out.initOutputConfiguration(1, 0, 2);
+        EXPECT_TRUE(out.setInputCopySize(16));
+    }
+};
+
 TEST(OutputConfig, PrepareInputReadsTheCopiesOnlyForHost18)
 {
     float l[32], r[32];
@@ -221,11 +234,8 @@ TEST(OutputConfig, PrepareInputReadsTheCopiesOnlyForHost18)
     }
     float* ins[2] = { l, r };
     for (int id : { 18, 3 }) {
-        FakeOutputHost host;
-        host.hostId = id;
-        OutputConfig_c out(&host, "mirandel");
-        out.initOutputConfiguration(1, 0, 2);
-        ASSERT_TRUE(out.setInputCopySize(16));
+        CopyingConfig config(id);
+        OutputConfig_c& out = config.out;
         out.prepareInput(ins, 16);
         if (id == 18) {
             ASSERT_EQ(out.getInputLeft(), out.getInputCopy(0));
@@ -263,11 +273,8 @@ TEST(OutputConfig, PrepareInputReplacesNonFiniteSamplesByZero)
             r[15] = h;
             l[7] = 1e30f; // finite: passes
             float* ins[2] = { l, r };
-            FakeOutputHost host;
-            host.hostId = id;
-            OutputConfig_c out(&host, "mirandel");
-            out.initOutputConfiguration(1, 0, 2);
-            ASSERT_TRUE(out.setInputCopySize(16));
+            CopyingConfig config(id);
+            OutputConfig_c& out = config.out;
             out.prepareInput(ins, 16);
             for (int i = 0; i < 16; ++i) {
                 EXPECT_EQ(out.getInputLeft()[i], i == 3 ? 0.0f : i == 7 ? 1e30f : 0.25f) << id << " " << h;
