@@ -1,6 +1,5 @@
 #include "tools/host/HostedPlugin.h"
-
-#include <dlfcn.h>
+#include "tools/host/PluginLibrary.h"
 
 #include <cstring>
 
@@ -40,7 +39,7 @@ HostedPlugin::~HostedPlugin()
         aeffect = nullptr;
     }
     if (library != nullptr) {
-        dlclose(library);
+        PluginLibrary::close(library);
     }
     current = nullptr;
 }
@@ -49,19 +48,16 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
 {
     rate = sampleRate;
     block = blockSize;
-    std::size_t slash = path.find_last_of('/');
-    directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    // A path without a slash would make dlopen search the library path.
-    std::string openPath = slash == std::string::npos ? "./" + path : path;
-    library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    directory = PluginLibrary::folderOf(path);
+    std::string reason;
+    library = PluginLibrary::open(path, reason);
     if (library == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        error = "cannot load " + path + ": " + reason;
         return false;
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+    auto entry = reinterpret_cast<PluginEntry>(PluginLibrary::find(library, "VSTPluginMain"));
     if (entry == nullptr) {
-        entry = reinterpret_cast<PluginEntry>(dlsym(library, "main"));
+        entry = reinterpret_cast<PluginEntry>(PluginLibrary::find(library, "main"));
     }
     if (entry == nullptr) {
         error = path + " is not a VST 2 plug-in: it exports neither VSTPluginMain nor main";
