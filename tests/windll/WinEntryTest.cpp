@@ -1,0 +1,126 @@
+// The Windows plug-in libraries as a Windows host meets them: LoadLibrary,
+// then the exported main, called with the host's callback.
+#include "platform/vst2/VstRecords.h"
+#include "tests/support/PluginPath.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+VstIntPtr VSTCALLBACK noHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
+{
+    return 0;
+}
+
+VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+struct Library {
+    HMODULE module;
+    explicit Library(const char* buildPath)
+        : module(LoadLibraryA(platformPath(buildPath).c_str()))
+    {
+    }
+    ~Library()
+    {
+        if (module != nullptr) {
+            FreeLibrary(module);
+        }
+    }
+    template <typename Function> Function find(const char* name) const
+    {
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+};
+
+// The names in the loaded library's export table, and the file name the
+// table gives.
+std::vector<std::string> exportedNames(HMODULE module, std::string& fileName)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    std::vector<std::string> names;
+    if (directory.VirtualAddress == 0) {
+        return names;
+    }
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+    fileName = reinterpret_cast<const char*>(base + exports->Name);
+    const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        names.emplace_back(reinterpret_cast<const char*>(base + nameOffsets[i]));
+    }
+    return names;
+}
+
+TEST(WinEntry, TheProductLibraryExportsMainAloneAndNeedsOnlyTheSystem)
+{
+    Library product(MIRANDEL_TEST_PRODUCT);
+    ASSERT_NE(product.module, nullptr) << GetLastError();
+    std::string fileName;
+    EXPECT_EQ(exportedNames(product.module, fileName), std::vector<std::string> { "main" });
+    EXPECT_EQ(fileName, "TestProduct.dll");
+    EXPECT_EQ(product.find<Entry>("VSTPluginMain"), nullptr);
+    ASSERT_NE(product.find<Entry>("main"), nullptr);
+}
+
+TEST(WinEntry, AHostAnsweringNoVersionGetsNothingAndNoObjectIsMade)
+{
+    Library probe(MIRANDEL_ENTRY_PROBE);
+    ASSERT_NE(probe.module, nullptr) << GetLastError();
+    auto main = probe.find<Entry>("main");
+    auto alive = probe.find<int (*)()>("probeAlive");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(alive, nullptr);
+    EXPECT_EQ(main(noHost), nullptr);
+    EXPECT_EQ(main(nullptr), nullptr);
+    EXPECT_EQ(alive(), 0);
+
+    Library product(MIRANDEL_TEST_PRODUCT);
+    ASSERT_NE(product.module, nullptr);
+    auto productMain = product.find<Entry>("main");
+    ASSERT_NE(productMain, nullptr);
+    EXPECT_EQ(productMain(noHost), nullptr);
+}
+
+TEST(WinEntry, EachCallMakesAnotherObjectAndAllShareTheModuleHandle)
+{
+    Library probe(MIRANDEL_ENTRY_PROBE);
+    ASSERT_NE(probe.module, nullptr) << GetLastError();
+    auto main = probe.find<Entry>("main");
+    auto alive = probe.find<int (*)()>("probeAlive");
+    auto module = probe.find<void* (*)()>("probeModule");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(alive, nullptr);
+    ASSERT_NE(module, nullptr);
+
+    AEffect* first = main(host);
+    AEffect* second = main(host);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->object, second->object);
+    EXPECT_EQ(first->magic, kEffectMagic);
+    EXPECT_EQ(alive(), 2);
+    // The load notification kept the library's own handle, not the program's.
+    EXPECT_EQ(module(), static_cast<void*>(probe.module));
+    EXPECT_NE(module(), static_cast<void*>(GetModuleHandleA(nullptr)));
+
+    // Closing one leaves the other.
+    first->dispatcher(first, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(alive(), 1);
+    EXPECT_EQ(second->magic, kEffectMagic);
+    second->dispatcher(second, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(alive(), 0);
+}
+
+} // namespace
