@@ -166,6 +166,16 @@ TEST(Vst2Host, ProgramFilesCarryAProgramToTheNextRun)
     HostRun foreign = runHost(plugin() + " --load-fxp " + temp("foreign.fxp"));
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.output.find("another plug-in"), std::string::npos) << foreign.output;
+
+    // Nor is a program file cut short, at any length.
+    bytes[16] = 'M';
+    for (std::size_t length : { std::size_t { 0 }, std::size_t { 8 }, std::size_t { 59 }, bytes.size() - 1 }) {
+        std::ofstream(temp("short.fxp"), std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(length));
+        HostRun cut = runHost(plugin() + " --load-fxp " + temp("short.fxp"));
+        EXPECT_EQ(cut.status, 1) << length;
+        EXPECT_NE(cut.output.find("is not a whole program file"), std::string::npos) << length << cut.output;
+    }
 }
 
 TEST(Vst2Host, InfoShowsIdentityParametersAndLatency)
