@@ -38,13 +38,27 @@ endif()
 # MIRANDEL_VST2_ENTRY which object it makes. On Linux a module exporting the
 # entry alone; on Windows a DLL with the entry and load notification of
 # windows/plugin/, exporting `main` alone, linked statically so it needs
-# nothing but Windows' own DLLs.
+# nothing but Windows' own DLLs. EDITOR_PICTURES: on Windows the editor's
+# pictures go into the DLL as "PNG" resources, where its editor finds them
+# (elsewhere the editor reads them from its folder).
 function(mirandel_add_plugin target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "EDITOR_PICTURES" "" "SOURCES;LINKS" ${ARGN})
   if(WIN32)
-    add_library(${target} MODULE ${ARG_SOURCES}
+    set(resources "")
+    if(ARG_EDITOR_PICTURES)
+      get_property(pictures GLOBAL PROPERTY MIRANDEL_EDITOR_BITMAPS)
+      if(NOT pictures)
+        message(FATAL_ERROR "${target}: the editor's pictures cannot be drawn in this build (no libpng for it, or no wine)")
+      endif()
+      set(resources "${CMAKE_BINARY_DIR}/editor-bitmaps/EditorPictures.rc")
+      set_source_files_properties("${resources}" PROPERTIES OBJECT_DEPENDS "${pictures}")
+    endif()
+    add_library(${target} MODULE ${ARG_SOURCES} ${resources}
       "${PROJECT_SOURCE_DIR}/windows/plugin/WinPluginMain.cpp"
       "${PROJECT_SOURCE_DIR}/windows/plugin/WinPlugin.def")
+    if(ARG_EDITOR_PICTURES)
+      add_dependencies(${target} editor_bitmaps)
+    endif()
     # The load notification keeps the module handle where foundation reads it.
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} foundation)
     # A module takes no flags of the toolchain's shared libraries.

@@ -1,11 +1,14 @@
 // The Windows plug-in libraries as a Windows host meets them: LoadLibrary,
 // then the exported main, called with the host's callback.
 #include "platform/vst2/VstRecords.h"
+#include "platform/vstgui/PngCodec.h"
 #include "tests/support/PluginPath.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,24 @@ std::vector<std::string> exportedNames(HMODULE module, std::string& fileName)
     return names;
 }
 
+// The DLLs the loaded library imports from.
+std::vector<std::string> importedLibraries(HMODULE module)
+{
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::vector<std::string> names;
+    if (directory.VirtualAddress == 0) {
+        return names;
+    }
+    for (const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        names.emplace_back(reinterpret_cast<const char*>(base + entry->Name));
+    }
+    return names;
+}
+
 TEST(WinEntry, TheProductLibraryExportsMainAloneAndNeedsOnlyTheSystem)
 {
     Library product(MIRANDEL_TEST_PRODUCT);
@@ -71,6 +92,18 @@ TEST(WinEntry, TheProductLibraryExportsMainAloneAndNeedsOnlyTheSystem)
     EXPECT_EQ(fileName, "TestProduct.dll");
     EXPECT_EQ(product.find<Entry>("VSTPluginMain"), nullptr);
     ASSERT_NE(product.find<Entry>("main"), nullptr);
+
+    // Every DLL it needs is one of the system's own: nothing of the C++
+    // runtime, zlib or libpng beside it. (Wine's system folder holds a
+    // zlib1.dll, so the folder cannot tell.)
+    static const char* const system[] = { "kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll",
+        "advapi32.dll", "comdlg32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "winmm.dll", "comctl32.dll" };
+    const std::vector<std::string> imports = importedLibraries(product.module);
+    EXPECT_FALSE(imports.empty());
+    for (std::string name : imports) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(std::find(std::begin(system), std::end(system), name), std::end(system)) << name;
+    }
 }
 
 TEST(WinEntry, AHostAnsweringNoVersionGetsNothingAndNoObjectIsMade)
@@ -121,6 +154,30 @@ TEST(WinEntry, EachCallMakesAnotherObjectAndAllShareTheModuleHandle)
     EXPECT_EQ(second->magic, kEffectMagic);
     second->dispatcher(second, effClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(alive(), 0);
+}
+
+// The editor's pictures travel inside the library, as "PNG" resources of the
+// ids its editor asks for, each at 100, 150 and 200 per cent.
+TEST(WinEntry, TheProductLibraryCarriesTheEditorsPictures)
+{
+    Library product(MIRANDEL_TEST_PRODUCT);
+    ASSERT_NE(product.module, nullptr) << GetLastError();
+    const struct {
+        int id, width, height;
+    } pictures[] = { { 1, 903, 350 }, { 201, 1355, 525 }, { 401, 1806, 700 }, { 9, 903, 350 },
+        { 209, 1355, 525 }, { 409, 903, 350 } };
+    for (const auto& picture : pictures) {
+        HRSRC found = FindResourceA(product.module, MAKEINTRESOURCEA(picture.id), "PNG");
+        ASSERT_NE(found, nullptr) << picture.id;
+        HGLOBAL loaded = LoadResource(product.module, found);
+        const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+        ASSERT_NE(data, nullptr) << picture.id;
+        VSTGUI::RgbaImage image;
+        ASSERT_TRUE(VSTGUI::PngCodec::decode(data, SizeofResource(product.module, found), image)) << picture.id;
+        EXPECT_EQ(image.width, picture.width) << picture.id;
+        EXPECT_EQ(image.height, picture.height) << picture.id;
+    }
+    EXPECT_EQ(FindResourceA(product.module, MAKEINTRESOURCEA(2), "PNG"), nullptr);
 }
 
 } // namespace
