@@ -62,10 +62,16 @@ struct CrossPlatform : ::testing::TestWithParam<Tree> {
         const Tree& tree = GetParam();
         windowsProgram = std::string(tree.folder) + "/tools/host/mirandel-host.exe";
         windowsPlugin = std::string(tree.folder) + "/tests/product/plugin/TestProduct.dll";
-        log = temp(tree.preset, "host.log");
+        // CTest runs the cases side by side: each has its own log.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        log = temp(tree.preset, name + ".log");
         if (!std::ifstream(windowsProgram) || !std::ifstream(windowsPlugin)) {
             GTEST_SKIP() << "the " << tree.preset << " preset is not built (no " << windowsProgram
                          << "); build it to check the plug-ins between platforms";
+        }
+        if (run(std::string("env ") + tree.environment + " " + tree.loader + " --version") != 0) {
+            GTEST_SKIP() << "this machine cannot execute wine's loader " << tree.loader;
         }
     }
 
