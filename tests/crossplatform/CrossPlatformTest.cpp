@@ -27,11 +27,35 @@ struct Tree {
 
 const Tree trees[] = { MIRANDEL_WINDOWS_TREES };
 
+struct Plugin {
+    const char* name;
+    const char* linuxFile;
+    const char* windowsFile; // within a Windows build tree
+};
+
+const Plugin plugins[] = { MIRANDEL_PLUGINS };
+
+struct Case {
+    Tree tree;
+    Plugin plugin;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const Plugin& plugin : plugins) {
+        for (const Tree& tree : trees) {
+            all.push_back({ tree, plugin });
+        }
+    }
+    return all;
+}
+
 using Bytes = std::vector<char>;
 
-std::string temp(const std::string& preset, const std::string& name)
+std::string temp(const std::string& prefix, const std::string& name)
 {
-    return ::testing::TempDir() + "mirandel-cross-" + preset + "-" + name;
+    return ::testing::TempDir() + "mirandel-cross-" + prefix + "-" + name;
 }
 
 Bytes readAll(const std::string& path)
@@ -49,23 +73,36 @@ std::string onWindows(const std::string& path)
     return "'" + name + "'";
 }
 
-void PrintTo(const Tree& tree, std::ostream* out)
+void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << tree.preset;
+    *out << c.plugin.name << " " << c.tree.preset;
 }
 
-struct CrossPlatform : ::testing::TestWithParam<Tree> {
-    std::string windowsProgram, windowsPlugin, log;
+// The lines of a host's report, without the line naming the file and with
+// Windows' line ends made Linux ones.
+std::string report(std::string text)
+{
+    std::erase(text, '\r');
+    const std::size_t plugin = text.find("plug-in ");
+    if (plugin != std::string::npos) {
+        text.erase(plugin, text.find('\n', plugin) - plugin);
+    }
+    return text;
+}
+
+struct CrossPlatform : ::testing::TestWithParam<Case> {
+    std::string windowsProgram, windowsPlugin, log, prefix;
 
     void SetUp() override
     {
-        const Tree& tree = GetParam();
+        const Tree& tree = GetParam().tree;
         windowsProgram = std::string(tree.folder) + "/tools/host/mirandel-host.exe";
-        windowsPlugin = std::string(tree.folder) + "/tests/product/plugin/TestProduct.dll";
+        windowsPlugin = std::string(tree.folder) + "/" + GetParam().plugin.windowsFile;
+        prefix = std::string(GetParam().plugin.name) + "-" + tree.preset;
         // CTest runs the cases side by side: each has its own log.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        log = temp(tree.preset, name + ".log");
+        log = temp(prefix, name + ".log");
         if (!std::ifstream(windowsProgram) || !std::ifstream(windowsPlugin)) {
             GTEST_SKIP() << "the " << tree.preset << " preset is not built (no " << windowsProgram
                          << "); build it to check the plug-ins between platforms";
@@ -89,12 +126,12 @@ struct CrossPlatform : ::testing::TestWithParam<Tree> {
     }
     int linuxHost(const std::string& arguments)
     {
-        return run(std::string(MIRANDEL_HOST) + " " + MIRANDEL_TEST_PRODUCT + " " + arguments);
+        return run(std::string(MIRANDEL_HOST) + " " + GetParam().plugin.linuxFile + " " + arguments);
     }
     // Arguments that name files take them through onWindows.
     int windowsHost(const std::string& arguments)
     {
-        const Tree& tree = GetParam();
+        const Tree& tree = GetParam().tree;
         return run(std::string("env ") + tree.environment + " WINEPREFIX=" + tree.folder
             + "/wineprefix WINELOADER=" + tree.loader
             + " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY= " + tree.loader + " " + windowsProgram
@@ -104,7 +141,7 @@ struct CrossPlatform : ::testing::TestWithParam<Tree> {
 
 TEST_P(CrossPlatform, BanksAndProgramFilesTravelBothWaysByteForByte)
 {
-    const std::string p = GetParam().preset;
+    const std::string& p = prefix;
     const std::string linuxBank = temp(p, "linux.bank"), linuxFxp = temp(p, "linux.fxp");
     const std::string windowsBank = temp(p, "windows.bank"), windowsFxp = temp(p, "windows.fxp");
     const std::string back = temp(p, "back");
@@ -116,8 +153,12 @@ TEST_P(CrossPlatform, BanksAndProgramFilesTravelBothWaysByteForByte)
     EXPECT_EQ(readAll(back), readAll(linuxBank));
     ASSERT_EQ(windowsHost("--load-fxp " + onWindows(linuxFxp) + " --save-fxp " + onWindows(back)), 0) << output();
     EXPECT_EQ(readAll(back), readAll(linuxFxp));
+    // Identity, programs and parameters read alike on both sides.
     ASSERT_EQ(windowsHost("--load-fxp " + onWindows(linuxFxp) + " --info"), 0) << output();
-    EXPECT_NE(output().find("0.300000"), std::string::npos) << output();
+    const std::string windowsReport = report(output());
+    ASSERT_EQ(linuxHost("--load-fxp " + linuxFxp + " --info"), 0) << output();
+    EXPECT_EQ(windowsReport, report(output()));
+    EXPECT_NE(windowsReport.find("parameters"), std::string::npos) << windowsReport;
 
     // Windows to Linux.
     ASSERT_EQ(windowsHost("--set 0=0.7 --set 1=0.2 --save-bank " + onWindows(windowsBank) + " --save-fxp "
@@ -145,7 +186,7 @@ std::vector<float> samplesOf(const std::string& path, AudioFileInfo& info)
 
 TEST_P(CrossPlatform, TheSameProgramRendersTheSameInputAlike)
 {
-    const std::string p = GetParam().preset;
+    const std::string& p = prefix;
     const std::string fxp = temp(p, "render.fxp"), input = temp(p, "input.wav");
     const std::string linuxOut = temp(p, "linux.wav"), windowsOut = temp(p, "windows.wav");
     // One input file for both: the Linux host's test signal at unity gain.
@@ -175,12 +216,13 @@ TEST_P(CrossPlatform, TheSameProgramRendersTheSameInputAlike)
         ? std::string("bit-exact")
         : "largest difference " + std::to_string(-20.0 * std::log10(largest)) + " dB below full scale";
     RecordProperty("agreement", agreement);
-    std::printf("%s: Linux and %s renders agree: %s\n", p.c_str(), p.c_str(), agreement.c_str());
+    std::printf("%s: the Linux and %s renders agree: %s\n", GetParam().plugin.name, GetParam().tree.preset,
+        agreement.c_str());
     // Far below what a listener or a 24-bit file could tell apart.
     EXPECT_LT(largest, 1e-6) << agreement;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, CrossPlatform, ::testing::ValuesIn(trees), [](const auto& info) { return std::string(info.param.preset); });
+INSTANTIATE_TEST_SUITE_P(Windows, CrossPlatform, ::testing::ValuesIn(cases()),
+    [](const auto& info) { return std::string(info.param.plugin.name) + "_" + info.param.tree.preset; });
 
 } // namespace
