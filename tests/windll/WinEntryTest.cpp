@@ -83,13 +83,26 @@ std::vector<std::string> importedLibraries(HMODULE module)
     return names;
 }
 
-TEST(WinEntry, TheProductLibraryExportsMainAloneAndNeedsOnlyTheSystem)
+// The product libraries: the test product's, and the effect's where it is built.
+struct ProductLibrary {
+    const char* name;
+    const char* file;
+};
+
+const ProductLibrary productLibraries[] = { MIRANDEL_PRODUCT_LIBRARIES };
+
+struct Products : ::testing::TestWithParam<ProductLibrary> { };
+
+INSTANTIATE_TEST_SUITE_P(WinEntry, Products, ::testing::ValuesIn(productLibraries),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Products, ExportMainAloneAndNeedOnlyTheSystem)
 {
-    Library product(MIRANDEL_TEST_PRODUCT);
+    Library product(GetParam().file);
     ASSERT_NE(product.module, nullptr) << GetLastError();
     std::string fileName;
     EXPECT_EQ(exportedNames(product.module, fileName), std::vector<std::string> { "main" });
-    EXPECT_EQ(fileName, "TestProduct.dll");
+    EXPECT_EQ(fileName, std::string(GetParam().name) + ".dll");
     EXPECT_EQ(product.find<Entry>("VSTPluginMain"), nullptr);
     ASSERT_NE(product.find<Entry>("main"), nullptr);
 
@@ -118,11 +131,13 @@ TEST(WinEntry, AHostAnsweringNoVersionGetsNothingAndNoObjectIsMade)
     EXPECT_EQ(main(nullptr), nullptr);
     EXPECT_EQ(alive(), 0);
 
-    Library product(MIRANDEL_TEST_PRODUCT);
-    ASSERT_NE(product.module, nullptr);
-    auto productMain = product.find<Entry>("main");
-    ASSERT_NE(productMain, nullptr);
-    EXPECT_EQ(productMain(noHost), nullptr);
+    for (const ProductLibrary& library : productLibraries) {
+        Library product(library.file);
+        ASSERT_NE(product.module, nullptr) << library.name;
+        auto productMain = product.find<Entry>("main");
+        ASSERT_NE(productMain, nullptr) << library.name;
+        EXPECT_EQ(productMain(noHost), nullptr) << library.name;
+    }
 }
 
 TEST(WinEntry, EachCallMakesAnotherObjectAndAllShareTheModuleHandle)
@@ -158,9 +173,9 @@ TEST(WinEntry, EachCallMakesAnotherObjectAndAllShareTheModuleHandle)
 
 // The editor's pictures travel inside the library, as "PNG" resources of the
 // ids its editor asks for, each at 100, 150 and 200 per cent.
-TEST(WinEntry, TheProductLibraryCarriesTheEditorsPictures)
+TEST_P(Products, CarryTheEditorsPictures)
 {
-    Library product(MIRANDEL_TEST_PRODUCT);
+    Library product(GetParam().file);
     ASSERT_NE(product.module, nullptr) << GetLastError();
     const struct {
         int id, width, height;
