@@ -47,16 +47,18 @@ function(mirandel_add_plugin target)
     set(resources "")
     if(ARG_EDITOR_PICTURES)
       get_property(pictures GLOBAL PROPERTY MIRANDEL_EDITOR_BITMAPS)
-      if(NOT pictures)
-        message(FATAL_ERROR "${target}: the editor's pictures cannot be drawn in this build (no libpng for it, or no wine)")
+      if(pictures)
+        set(resources "${CMAKE_BINARY_DIR}/editor-bitmaps/EditorPictures.rc")
+        set_source_files_properties("${resources}" PROPERTIES OBJECT_DEPENDS "${pictures}")
+      else()
+        # As tools/setup-machine warns: the library then shows no pictures.
+        message(WARNING "${target}: no editor pictures in this build (no libpng for mingw-w64, or no wine to draw them)")
       endif()
-      set(resources "${CMAKE_BINARY_DIR}/editor-bitmaps/EditorPictures.rc")
-      set_source_files_properties("${resources}" PROPERTIES OBJECT_DEPENDS "${pictures}")
     endif()
     add_library(${target} MODULE ${ARG_SOURCES} ${resources}
       "${PROJECT_SOURCE_DIR}/windows/plugin/WinPluginMain.cpp"
       "${PROJECT_SOURCE_DIR}/windows/plugin/WinPlugin.def")
-    if(ARG_EDITOR_PICTURES)
+    if(resources)
       add_dependencies(${target} editor_bitmaps)
     endif()
     # The load notification keeps the module handle where foundation reads it.
