@@ -89,7 +89,8 @@ public:
         if (wasOpened || !opened) {
             return;
         }
-        registerFirstModul(nullptr, &typed, 2, 1, RMG_Global, SaveMode_Never);
+        // Kept out of programs and banks: the banks stay the product's own.
+        registerFirstModul(nullptr, &typed, 2, 1, RMG_Instrument, SaveMode_Never);
         EPASTable_c* table = getEPASTable();
         for (int k = 0; table != nullptr && k < kTypedCount; ++k) {
             const int entry = kFirstTypedEntry + k;
@@ -108,14 +109,24 @@ public:
         TestProduct::setParameter(h, v);
     }
 
+    // What the bridge's blocks see while the effect stops and starts: the
+    // process is in the record's first reserved field.
+    bool bridgeBypassed() const
+    {
+        const auto* process = reinterpret_cast<const CSynthProcess*>(cEffect.resvd1);
+        return process != nullptr && process->isBypassEngaged();
+    }
+
     void suspend() override
     {
         ++report.suspends;
+        report.bypassedAtSuspend = bridgeBypassed();
         TestProduct::suspend();
     }
     void resume() override
     {
         ++report.resumes;
+        report.bypassedAtResume = bridgeBypassed();
         TestProduct::resume();
     }
 

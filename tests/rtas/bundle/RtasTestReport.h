@@ -47,6 +47,10 @@ struct RtasTestReport {
     ERect lastDraw {};
     int suspends = 0;
     int resumes = 0;
+    // Whether the bridge passed its blocks by when the effect last stopped
+    // and last started.
+    bool bypassedAtSuspend = false;
+    bool bypassedAtResume = false;
     int numInputs = 0;
 };
 
