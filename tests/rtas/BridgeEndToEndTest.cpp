@@ -14,85 +14,13 @@ constexpr long kRate = 48000;
 constexpr long kQuantum = 256;
 constexpr OSType kVSTc = ficFourCC("VSTc");
 
-// The product's VST 2 build, loaded as a VST 2 host loads it.
-struct Vst2Product {
-    using Entry = AEffect* (*)(audioMasterCallback);
-    static VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-    {
-        return opcode == audioMasterVersion ? kVstVersion : 0;
-    }
-    void* library = dlopen(MIRANDEL_TEST_PRODUCT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    AEffect* e = nullptr;
-
+// The product's VST 2 build beside the bridge.
+struct Vst2Product : Vst2Plugin {
     Vst2Product()
+        : Vst2Plugin(MIRANDEL_TEST_PRODUCT, kRate, kQuantum)
     {
-        auto entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
-        e = entry == nullptr ? nullptr : entry(host);
-        if (e != nullptr) {
-            Bridge::call(e, effOpen);
-            Bridge::call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-            Bridge::call(e, effSetBlockSize, 0, 1024);
-            Bridge::call(e, effMainsChanged, 0, 1);
-        }
-    }
-    ~Vst2Product()
-    {
-        if (e != nullptr) {
-            Bridge::call(e, effClose);
-        }
-        if (library != nullptr) {
-            dlclose(library);
-        }
-    }
-    std::vector<unsigned char> bank() const
-    {
-        void* data = nullptr;
-        const VstIntPtr n = Bridge::call(e, effGetChunk, 0, 0, &data);
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        return n > 0 && data != nullptr ? std::vector<unsigned char>(bytes, bytes + n)
-                                        : std::vector<unsigned char>();
-    }
-    VstIntPtr load(std::vector<unsigned char> bytes) const
-    {
-        return Bridge::call(e, effSetChunk, 0, static_cast<VstIntPtr>(bytes.size()), bytes.data());
-    }
-    void render(const std::vector<float> in[2], std::vector<float> out[2]) const
-    {
-        out[0].assign(in[0].size(), 0.0f);
-        out[1].assign(in[1].size(), 0.0f);
-        for (size_t at = 0; at < in[0].size(); at += kQuantum) {
-            const long frames = std::min<long>(kQuantum, static_cast<long>(in[0].size() - at));
-            std::vector<float> block[2] = { std::vector<float>(in[0].begin() + static_cast<long>(at),
-                                                in[0].begin() + static_cast<long>(at) + frames),
-                std::vector<float>(
-                    in[1].begin() + static_cast<long>(at), in[1].begin() + static_cast<long>(at) + frames) };
-            float* ins[2] = { block[0].data(), block[1].data() };
-            float* outs[2] = { out[0].data() + at, out[1].data() + at };
-            e->processReplacing(e, ins, outs, static_cast<VstInt32>(frames));
-        }
     }
 };
-
-// The bytes a 'VSTc' record carries after its header, and a record around
-// a bank as the host stores it.
-std::vector<unsigned char> payload(const std::vector<unsigned char>& record)
-{
-    return record.size() > static_cast<size_t>(kFicChunkHeaderSize)
-        ? std::vector<unsigned char>(record.begin() + kFicChunkHeaderSize, record.end())
-        : std::vector<unsigned char>();
-}
-
-std::vector<unsigned char> vstcRecord(const std::vector<unsigned char>& bank)
-{
-    std::vector<unsigned char> record(static_cast<size_t>(kFicChunkHeaderSize) + bank.size(), 0);
-    if (!bank.empty()) {
-        std::memcpy(record.data() + kFicChunkHeaderSize, bank.data(), bank.size());
-    }
-    auto* header = reinterpret_cast<SFicPlugInChunk*>(record.data());
-    header->fSize = static_cast<std::int32_t>(record.size());
-    header->fChunkID = kVSTc;
-    return record;
-}
 
 using RtasBridgeAudio = Bridge;
 using RtasBridgeChunk = Bridge;
