@@ -375,6 +375,9 @@ TEST_F(RtasBridgeMidi, IdleReachesTheEffectOnlyOnceItAskedAndTheEditorAlways)
 TEST_F(RtasBridgeView, ViewHoldsTheEditorAndResizesTheWindowAroundIt)
 {
     auto instance = make(at48k());
+    // Before the host opens a view a size request changes nothing.
+    int early[2] = { 400, 300 };
+    EXPECT_EQ(query(*instance, QuerySizeWindow, early), 1);
     ASSERT_TRUE(instance->openView());
     Rect r {};
     instance->view()->GetRect(&r);
