@@ -75,6 +75,9 @@ TEST_F(RtasBridgeControls, ControlsFollowTheParameterTypes)
     EXPECT_EQ(volume->GetMaximum(), 1000.0);
     EXPECT_EQ(volume->GetStep(), 0.1);
     EXPECT_NEAR(volume->GetContinuous(), 1000.0, 1e-6);
+    // A name of 40 characters arrives cut to what the VST 2 entry hands out
+    // (23 characters), terminated.
+    EXPECT_STREQ(instance->control(3)->GetName(), "Balance between the lef");
     // Past the product's two host parameters the effect gives no name.
     EXPECT_STREQ(instance->control(4)->GetName(), "Unused");
 

@@ -13,6 +13,7 @@
 #include "tests/product/plugin/TestProduct.h"
 #include "tests/rtas/bundle/RtasTestReport.h"
 
+#include <cstring>
 #include <new>
 
 using rtas_test::RtasTestReport;
@@ -115,6 +116,17 @@ public:
     {
         const auto* process = reinterpret_cast<const CSynthProcess*>(cEffect.resvd1);
         return process != nullptr && process->isBypassEngaged();
+    }
+
+    // The balance gets a name of 40 characters, longer than any buffer on
+    // its way to the bridge.
+    void getParameterName(VstInt32 h, char* text) override
+    {
+        if (h == TestProduct::kBalance) {
+            std::strcpy(text, "Balance between the left and right sides");
+            return;
+        }
+        TestProduct::getParameterName(h, text);
     }
 
     void suspend() override
