@@ -23,6 +23,7 @@ struct Vst2Product : Vst2Plugin {
 };
 
 using RtasBridgeAudio = Bridge;
+using RtasBridgeConcurrency = Bridge;
 using RtasBridgeChunk = Bridge;
 using RtasBridgeMidi = Bridge;
 using RtasBridgeView = Bridge;
@@ -106,7 +107,7 @@ TEST_F(RtasBridgeAudio, BypassedBlocksWriteEveryOutputEvenInPlace)
 // Blocks on one thread while the host's main thread engages and lifts the
 // bypass: every block writes its outputs, either the input or the effect's
 // sound.
-TEST_F(RtasBridgeAudio, BypassTogglesWhileBlocksRunConcurrency)
+TEST_F(RtasBridgeConcurrency, BypassTogglesWhileBlocksRun)
 {
     auto instance = make(at48k());
     std::atomic<bool> done { false };
