@@ -1,0 +1,147 @@
+#pragma once
+
+#include "effect/CycleHost.h"
+#include "effect/EffectHost.h"
+#include "effect/StepSeqHost.h"
+#include "effect/VekGlo.h"
+#include "effect/VekHost.h"
+#include "effect/VekInst.h"
+#include "effect/VekTone.h"
+#include "framework/InBuffer2.h"
+#include "framework/Synth.h"
+
+class WaveROM3C2_c;
+
+// The effect's plug-in object: the framework's plug-in object with one
+// stereo effect instrument (the five-module chain) and its one modulation
+// voice. It owns the chain's five buffers, the global part and the
+// wavetable part, serves the instrument, the voice, the modules and the
+// sequencers through their host interfaces, reports the chain's 50 ms
+// latency and resynchronises the sequencers and LFOs to the song.
+//
+// Threads: as Synth; syncMod runs on the audio thread (command 92 and the
+// transport start).
+class Vek_c : public Synth, public VekHost_i, public VekToneHost_i, public StepSeqHost_i {
+public:
+    static constexpr VstInt32 UniqueId = vstFourCC("QmV0");
+    static constexpr int SyncCommand = 92;
+    static constexpr int ModArrays = VekTone_c::ModArrays;
+    // The chain's latency in seconds.
+    static constexpr float Latency = 0.05f;
+
+    explicit Vek_c(audioMasterCallback audioMaster);
+    ~Vek_c() override;
+
+    void open() override;
+    void resume() override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
+    bool shouldWeIgnore(int id, int order) override;
+    int setChunkPreset(int instrument, void* data, int size, const Tool::Disk::Path_c& path) override;
+    void handlePrgChanged(int instrument) override;
+    void setSyncStepUp() override;
+    // Next (2) and previous (3) wave of a wave control; the rest as Synth.
+    bool processGUICmd(int command, int a, int b, void* p) override;
+    void AllNotesOff(int /*instrument*/) override { }
+    void initECS() override { }
+    void hardNoteOff(int /*instrument*/) override { }
+    void updateOutBuf() override;
+    void prepareInput(float** inputs, int frames) override;
+    void processRTCmd(HoldData_c cmd) override;
+    void PlaybackStarted() override;
+    void initProcess() override;
+    // The tail of the whole chain in seconds.
+    virtual float getFadeTime();
+
+    void syncMod();
+    // Steps "Wave 1" (control below 4) or "Wave 2" of the instrument (-1:
+    // the edit instrument) by direction, within the wave range.
+    void switchWaveform(int instrument, int control, int direction);
+    // The wave display follows "Wave 1" of the wavetable part (param 1), or
+    // any part on request (param -1).
+    virtual void postprocessWaveDisplay(int instrument, Part_c* part, int param);
+    const float* getWaveDisplay() const { return waveDisplay; }
+
+    // VekHost_i
+    InstrumentHost_i* getInstrumentHost() override { return this; }
+    EffectHost_i* getEffectHost() override { return &effectLink; }
+    CycleHost_i* getCycleHost() override { return &cycleLink; }
+    WaveROM3C2_c* getWavePart() override { return wavePart; }
+    InBuffer2_c* getChainInBuf() override { return &inBuf; }
+    InBuffer2_c* getChainOutBuf() override { return &outBuf; }
+    void raiseAudioEntry() override { audioEntryCounter.fetch_add(1); }
+    void lowerAudioEntry() override { audioEntryCounter.fetch_sub(1); }
+
+    // VekToneHost_i
+    ToneHost_i* getToneHost() override { return this; }
+    VekInst_c* getVekInstrument(int i) override { return i == 0 ? &ins[0] : nullptr; }
+
+    // StepSeqHost_i
+    void updateActiveStep(int slot, int step) override { Synth::updateActiveStep(slot, step); }
+    // One instrument: no other sequencer to line up with.
+    float getOtherSeqSync(int /*instrument*/, int /*resolution*/) override { return 0.0f; }
+    void handlePartFileIO(Part_c* part, int set, int mode, const char* kind) override
+    {
+        Synth::handlePartFileIO(part, set, mode, kind);
+    }
+    bool holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) override
+    {
+        return Synth::holdCmdtoRT(command, a, b, p, q, mode);
+    }
+    int getTimeInfoFlags() override { return hostTime.flags; }
+
+    VekGlo_c& getGlo() { return glo; }
+    VekTone_c& getTone() { return tone[0]; }
+    WaveROM3C2_c* getWaveROM() { return wavePart; }
+
+private:
+    // The modules' view of the modulation value arrays and the meter; a
+    // class of its own because the cycle shaper's host asks for the delayed
+    // arrays with the same call.
+    class EffectLink : public EffectHost_i {
+    public:
+        explicit EffectLink(Vek_c* v)
+            : vek(v)
+        {
+        }
+        float getVUSampleRate() override { return vek->getSynthSampleRate(); }
+        bool holdVUCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) override
+        {
+            return vek->holdCmdtoGUI(command, a, b, p, q, mode);
+        }
+        float* getModValues(int source) override { return vek->getModValues(source); }
+        float* getModSamplesDelayed(int source) override { return vek->ins[0].getModSamplesDelayed(source); }
+
+    private:
+        Vek_c* vek;
+    };
+    class CycleLink : public CycleHost_i {
+    public:
+        explicit CycleLink(Vek_c* v)
+            : vek(v)
+        {
+        }
+        const float* getModSamplesDelayed(int destination) override
+        {
+            return vek->ins[0].getModSamplesDelayed(destination);
+        }
+        int getNoteNr(float hz) override { return vek->getNoteFreqTable()->getNoteNr(hz); }
+
+    private:
+        Vek_c* vek;
+    };
+
+    VekInst_c ins[1];
+    VekTone_c tone[1];
+    InBuffer2_c inBuf;
+    InBuffer2_c effBuf1;
+    InBuffer2_c effBuf2;
+    InBuffer2_c effBuf3;
+    InBuffer2_c outBuf;
+    const float* waveDisplay = nullptr;
+    WaveROM3C2_c* wavePart = nullptr;
+    VekGlo_c glo;
+    EffectLink effectLink { this };
+    CycleLink cycleLink { this };
+    // The chain is set up once; a reopened object registers it again.
+    bool buffersMade = false;
+};
