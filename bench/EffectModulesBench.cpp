@@ -27,7 +27,7 @@ public:
     void updateEditor(Part_c*, int, int, bool, bool) override { }
     void setRoute(Part_c*, int) override { }
     float getVUSampleRate() override { return 44100.0f; }
-    bool holdVUCmdtoGUI(int, int, int, void*, void*, tHD_RemoveDouble) override { return true; }
+    bool holdVUCmdtoGUI(int, int, int, void*, float, tHD_RemoveDouble) override { return true; }
     float* getModValues(int source) override { return mod[source].data(); }
     float* getModSamplesDelayed(int source) override { return mod[source].data(); }
     std::vector<std::vector<float>> mod;

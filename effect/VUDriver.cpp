@@ -66,7 +66,7 @@ void VUDriver_c::idleVU(int n)
     n = std::max(0, n);
     if (sendCountdown < 1) {
         meterValue = getMaxAudioTransmit(peak);
-        plugin->holdVUCmdtoGUI(MeterCommand, 0, paraIdx, part, &meterValue, HD_RemoveEqual);
+        plugin->holdVUCmdtoGUI(MeterCommand, 0, paraIdx, part, static_cast<float>(meterValue), HD_RemoveEqual);
         sendCountdown = framesOf(plugin);
     }
     if (holdCountdown <= 0) {

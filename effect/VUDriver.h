@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/HoldData.h"
+
 class Part_c;
 class VUHost_i;
 
@@ -8,12 +10,12 @@ class VUHost_i;
 // one parameter of the module through the user-interface ring, from where
 // the editor shows it.
 //
-// Audio thread only. The command carries the address of the meter value,
-// which the idle side reads later; a torn or newer value is fine for a meter.
+// Audio thread only. The command carries the meter value itself; a newer
+// command for the same meter replaces one still pending.
 class VUDriver_c {
 public:
     static constexpr int MaxSteps = 8;
-    static constexpr int MeterCommand = 28;
+    static constexpr int MeterCommand = HoldData_c::MeterCommand;
     static constexpr double SendPeriod = 0.2; // seconds, also the hold time
     static constexpr double Decay = 0.9; // per sub-block once the hold ran out
 
@@ -31,7 +33,6 @@ public:
 
     float getPeak() const { return peak; }
     double getMeterValue() const { return meterValue; }
-    const double* getMeterValueAdr() const { return &meterValue; }
     int getHoldCountdown() const { return holdCountdown; }
     int getSendCountdown() const { return sendCountdown; }
     int getSteps() const { return steps; }

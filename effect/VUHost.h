@@ -10,6 +10,8 @@ public:
     virtual ~VUHost_i() { }
 
     virtual float getVUSampleRate() = 0;
-    // Queues a command for the idle side; false when the ring dropped it.
-    virtual bool holdVUCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) = 0;
+    // Queues a command for the idle side carrying a meter value; false when
+    // the ring dropped it. The value travels in the command itself: the
+    // audio thread goes on writing its own copy while the idle side reads.
+    virtual bool holdVUCmdtoGUI(int command, int a, int b, void* p, float value, tHD_RemoveDouble mode) = 0;
 };

@@ -90,7 +90,7 @@ public:
     int getTimeInfoFlags() override { return hostTime.flags; }
 
     VekGlo_c& getGlo() { return glo; }
-    VekTone_c& getTone() { return tone[0]; }
+    VekTone_c& getModVoice() { return tone[0]; }
     WaveROM3C2_c* getWaveROM() { return wavePart; }
 
 private:
@@ -104,9 +104,11 @@ private:
         {
         }
         float getVUSampleRate() override { return vek->getSynthSampleRate(); }
-        bool holdVUCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) override
+        bool holdVUCmdtoGUI(int command, int a, int b, void* p, float value, tHD_RemoveDouble mode) override
         {
-            return vek->holdCmdtoGUI(command, a, b, p, q, mode);
+            if (command != HoldData_c::MeterCommand)
+                return vek->holdCmdtoGUI(command, a, b, p, nullptr, mode);
+            return vek->holdMeterToGUI(a, b, static_cast<Part_c*>(p), value, mode);
         }
         float* getModValues(int source) override { return vek->getModValues(source); }
         float* getModSamplesDelayed(int source) override { return vek->ins[0].getModSamplesDelayed(source); }

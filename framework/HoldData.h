@@ -6,6 +6,9 @@
 // value. Command 0 means "none": readers ignore it and the rings refuse it.
 class HoldData_c {
 public:
+    // A meter's reading for the idle side (a set, b parameter, p part, value).
+    static constexpr char MeterCommand = 28;
+
     HoldData_c() = default;
     HoldData_c(char command, int32_t a, int32_t b, void* p = nullptr, void* q = nullptr)
         : command(command)
@@ -17,7 +20,8 @@ public:
     }
 
     // Equal when every field matches; any two 'I' commands are equal, so a
-    // host program change replaces every older one still pending.
+    // host program change replaces every older one still pending; two meter
+    // commands are equal when they are for the same meter, whatever value.
     bool isEqual(const HoldData_c& other) const;
 
     char command = 0;

@@ -278,6 +278,9 @@ public:
     // frees once shown.
     bool holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
     bool holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
+    // A meter reading for parameter b of part p in set a (command 28): the
+    // value goes in the command, as the audio thread keeps writing its own.
+    bool holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDouble mode);
     virtual void processRTCmd(HoldData_c cmd);
     virtual void processGuiHoldBufferCmd(HoldData_c cmd);
     // The editor's numbered commands; true when the command is known.

@@ -224,6 +224,13 @@ bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_Remove
     return freeIfDropped(guiCmdBuffer.holdEvent(&rec, mode), command, p);
 }
 
+bool Synth::holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDouble mode)
+{
+    HoldData_c rec(HoldData_c::MeterCommand, a, b, p, nullptr);
+    rec.value = value;
+    return guiCmdBuffer.holdEvent(&rec, mode);
+}
+
 void Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
 {
     const tHD_RemoveDouble mode = removeEqual ? HD_RemoveEqual : HD_Append;
@@ -278,12 +285,11 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
     switch (cmd.command) {
     case 0:
         break;
-    case 28: {
+    case HoldData_c::MeterCommand: {
         // A VU meter's value for the part p.
         Part_c* part = static_cast<Part_c*>(cmd.p);
-        const double* value = static_cast<const double*>(cmd.q);
-        if (part != nullptr && value != nullptr) {
-            part->setPara01(cmd.a, cmd.b, static_cast<float>(*value));
+        if (part != nullptr) {
+            part->setPara01(cmd.a, cmd.b, cmd.value);
             updateEditor(part, cmd.b, cmd.a, false, true);
         }
         break;

@@ -28,9 +28,9 @@ public:
 
     float getVUSampleRate() override { return rate; }
     bool holdVUCmdtoGUI(
-        int command, int /*a*/, int b, void* /*p*/, void* q, tHD_RemoveDouble /*mode*/) override
+        int command, int /*a*/, int b, void* /*p*/, float value, tHD_RemoveDouble /*mode*/) override
     {
-        cmds.push_back({ command, b, *static_cast<double*>(q) });
+        cmds.push_back({ command, b, value });
         return true;
     }
     float* getModValues(int source) override

@@ -13,9 +13,8 @@ public:
         int a;
         int b;
         void* p;
-        void* q;
         tHD_RemoveDouble mode;
-        double valueAtSend; // what the address held when queued
+        double valueAtSend;
     };
 
     explicit FakeVUHost(float rate = 44100.0f)
@@ -24,9 +23,9 @@ public:
     }
 
     float getVUSampleRate() override { return rate; }
-    bool holdVUCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode) override
+    bool holdVUCmdtoGUI(int command, int a, int b, void* p, float value, tHD_RemoveDouble mode) override
     {
-        cmds.push_back({ command, a, b, p, q, mode, q != nullptr ? *static_cast<double*>(q) : -1.0 });
+        cmds.push_back({ command, a, b, p, mode, value });
         return true;
     }
 

@@ -214,7 +214,7 @@ TEST_P(MeterSteps, QuantisesThePeak)
     VUDriver_c vu(&host, nullptr, 5, c.steps);
     vu.updateVU(c.level, 64);
     ASSERT_EQ(host.cmds.size(), 1u);
-    EXPECT_DOUBLE_EQ(host.cmds[0].valueAtSend, c.value);
+    EXPECT_FLOAT_EQ(host.cmds[0].valueAtSend, c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MeterSteps,
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, MeterSteps,
         MeterCase { 8, 0.015f, 0.0 }, MeterCase { 12, 1.0f, 1.0 }, MeterCase { 12, 0.015625f, 5.0 / 12 },
         MeterCase { 0, 0.5f, 0.0 }, MeterCase { 0, 1.0f, 1.0 })); // steps below 1 count as 1
 
-TEST(VUDriver, SendsCommand28WithTheValuesAddressEvery0_2s)
+TEST(VUDriver, SendsCommand28WithTheValueEvery0_2s)
 {
     FakeVUHost host(44100.0f);
     int partTag = 0;
@@ -238,8 +238,7 @@ TEST(VUDriver, SendsCommand28WithTheValuesAddressEvery0_2s)
     EXPECT_EQ(c.b, 5);
     EXPECT_EQ(c.p, part);
     EXPECT_EQ(c.mode, HD_RemoveEqual);
-    // The command carries the address, so the idle side reads the newest value.
-    EXPECT_EQ(c.q, vu.getMeterValueAdr());
+    EXPECT_EQ(c.valueAtSend, 0.0);
 
     // 8820 frames between sends: the next one after 138 sub-blocks of 64.
     int blocks = 0;

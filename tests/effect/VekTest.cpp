@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -373,4 +375,30 @@ TEST(VekGui, PresetLoadsRestartTheSequencersWithTheSong)
         EXPECT_EQ(ins.getHeldNotes(), 1) << (playing ? "playing" : "stopped");
     }
     hostTime = {};
+}
+
+// The meters' readings reach the idle side while the audio thread goes on
+// measuring: each command carries its reading, so the idle side never reads
+// a value the audio thread is writing.
+TEST(VekConcurrency, MeterReadingsReachTheIdleSide)
+{
+    VekRun v(44100.0f, 64);
+    Vek_c& vek = *v.vek;
+    VekInst_c& ins = *vek.getVekInstrument(0);
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        const std::vector<float> in = sine(64, 0.05f, 0.9f);
+        std::vector<float> l(64), r(64);
+        for (int i = 0; i < 3000; ++i) {
+            float* ins2[2] = { const_cast<float*>(in.data()), const_cast<float*>(in.data()) };
+            float* outs[2] = { l.data(), r.data() };
+            v.e->processReplacing(v.e, ins2, outs, 64);
+        }
+        done = true;
+    });
+    while (!done)
+        vek.SynthIdle();
+    audio.join();
+    vek.SynthIdle();
+    EXPECT_GT(ins.getSplitter().getPara01(0, SplitDelay_c::VUMeter), 0.5f);
 }

@@ -68,6 +68,29 @@ TEST(HoldData, EqualityLooksAtEveryFieldExceptForI)
     EXPECT_TRUE(cmd('I', 5, 6).isEqual(program));
 }
 
+// A meter's reading travels in its command; a newer reading of the same
+// meter replaces the pending one, a reading of another meter does not.
+TEST(HoldData, MeterReadingsOfOneMeterReplaceEachOther)
+{
+    int part = 0;
+    const auto reading = [&](int b, float value) {
+        HoldData_c rec(HoldData_c::MeterCommand, 0, b, &part);
+        rec.value = value;
+        return rec;
+    };
+    CmdBuffer_c ring;
+    for (const HoldData_c& rec : { reading(5, 0.25f), reading(4, 0.5f), reading(5, 0.75f) })
+        ASSERT_TRUE(ring.holdEvent(&rec, HD_RemoveEqual));
+    HoldData_c out;
+    ASSERT_TRUE(ring.unholdEvent(&out));
+    EXPECT_EQ(out.b, 4);
+    EXPECT_EQ(out.value, 0.5f);
+    ASSERT_TRUE(ring.unholdEvent(&out));
+    EXPECT_EQ(out.b, 5);
+    EXPECT_EQ(out.value, 0.75f);
+    EXPECT_FALSE(ring.unholdEvent(&out));
+}
+
 TEST(CmdBuffer, HoldsOneCommandLessThanItsCapacity)
 {
     CmdBuffer_c ring;
