@@ -4,9 +4,13 @@
 #include "foundation/BlockSize.h"
 #include "foundation/Extension.h"
 #include "foundation/FileList.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/EPAS.h"
+#include "framework/Parameter.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <new>
 
 Vek_c::Vek_c(audioMasterCallback audioMaster)
@@ -37,22 +41,255 @@ void Vek_c::open()
 {
     if (opened)
         return;
-    ++openingCounter;
     Synth::open();
+    // Framework reactions stay quiet while the table is filled.
+    ++openingCounter;
+    if (wavePart != nullptr)
+        wavePart->create();
+    fillParameterTable();
+    learnMenuEntry = EntryLearnMenu;
+    loadActivityEntry = EntryLoadActivity;
+    activeStepEntry[1] = EntryStepGrid1;
+    activeStepEntry[2] = EntryStepGrid2;
+    globalPart = &glo;
+    defineGlobalDisplay(EntryGlobalDisplay, 0, 1, 0, 3);
     if (insTab != nullptr)
         insTab[0] = &ins[0];
-    if (voiceTab != nullptr)
-        voiceTab[0] = &tone[0];
-    // Every entry answers as unused until the parameter table is filled.
-    EPASTable_c* table = getEPASTable();
-    for (int i = 0; table != nullptr && i < table->getCount(); ++i)
-        table->getEntry(i)->set(i, "-", false, -1, 0, nullptr, -1, false, -1, nullptr);
+    setInitialDelay(
+        isSampleRateKnown() ? static_cast<VstInt32>(getSynthSampleRate() * Latency) : DefaultLatency);
     if (insTab != nullptr && voiceTab != nullptr)
         initProcess();
+    MidiReset();
+    tweakParameter(0, numIns);
     opened = getFlagInitialized();
-    if (opened)
+    if (opened) {
+        handlePrgChanged(0);
         validateOutputs();
+    }
+    suspend();
     openingCounter = 0;
+}
+
+namespace {
+
+constexpr int AllChannels = 16; // "InsChIdx"
+constexpr int NoteDisplayType = 3; // of the system settings
+constexpr int LfoLowestNote = -12; // "16/1*", the longest note after "Off"
+
+// Which part holds an entry's value.
+enum class Holder {
+    None,
+    Split,
+    Delay,
+    Shaper,
+    Chorus,
+    Filter,
+    Glo,
+    Waves,
+    Lfo1,
+    Lfo2,
+    Seq1,
+    Seq2,
+    SynGlo,
+    SynGloIns,
+    SysGlo,
+    Ecs
+};
+
+// One entry of the host parameter table; set 0 is instrument 0 always, -1
+// the caller's instrument.
+struct EntryDef {
+    const char* name;
+    Holder holder;
+    int param;
+    int set;
+    bool globalDisplay;
+    bool readOnly;
+};
+
+constexpr int E = EPAS_c::CallerInstrument;
+constexpr const char* Hidden = "-";
+
+// The table's indexes are stored with controller assignments and host
+// automation: an entry never moves.
+constexpr EntryDef Entries[] = {
+    { "In Filter Freq", Holder::Split, SplitDelay_c::Cutoff, 0, true, false },
+    { "In Filter Leak", Holder::Split, SplitDelay_c::Leak, 0, true, false },
+    { "In Gain", Holder::Split, SplitDelay_c::InputVol, E, true, false },
+    { "In Stereo Width", Holder::Split, SplitDelay_c::StereoWidth, E, true, false },
+    { "Delay Left", Holder::Delay, DelayVek_c::SyncLeft, E, false, false },
+    { "Delay Right", Holder::Delay, DelayVek_c::SyncRight, E, false, false },
+    { "Delay Stereo", Holder::Delay, DelayVek_c::Stereo, E, true, false },
+    { "Delay Feedback", Holder::Delay, DelayVek_c::Feedback, E, true, false },
+    { "Delay Wet", Holder::Delay, DelayVek_c::Wet, E, true, false },
+    { "Compress Ratio", Holder::Shaper, CycleShaper_c::Compress, E, true, false },
+    { "Cut Filter High", Holder::Shaper, CycleShaper_c::HighCut, E, true, false },
+    { "Cut Filter Low", Holder::Shaper, CycleShaper_c::LowCut, E, true, false },
+    { "Pitch Mode", Holder::Shaper, CycleShaper_c::PlayMode, E, true, false },
+    { "Pitch Pitch", Holder::Shaper, CycleShaper_c::Pitch, E, true, false },
+    { "Pitch Fix", Holder::Shaper, CycleShaper_c::Fix, E, true, false },
+    { "Pitch Note", Holder::Shaper, CycleShaper_c::FixNote, E, true, false },
+    { "Pitch Track", Holder::Shaper, CycleShaper_c::Track, E, true, false },
+    { "Pitch Speed Up", Holder::Shaper, CycleShaper_c::SpeedUp, E, true, false },
+    { "Pitch Speed Down", Holder::Shaper, CycleShaper_c::SpeedDown, E, true, false },
+    { "Wave Repeat", Holder::Shaper, CycleShaper_c::Repeat, E, true, false },
+    { "Wave Waveform", Holder::Waves, WaveROM3C2_c::Wave1, E, false, false },
+    { "Wave Replace", Holder::Shaper, CycleShaper_c::WaveReplace, E, true, false },
+    { "EQ Low Frequency", Holder::Shaper, CycleShaper_c::EqLowFreq, E, true, false },
+    { "EQ Low Gain", Holder::Shaper, CycleShaper_c::EqLowGain, E, true, false },
+    { "EQ High Frequency", Holder::Shaper, CycleShaper_c::EqHighFreq, E, true, false },
+    { "EQ High Gain", Holder::Shaper, CycleShaper_c::EqHighGain, E, true, false },
+    { "HP Filter Cutoff", Holder::Filter, GloFil2_c::HPCutoff, 0, true, false },
+    { "HP Filter Reson.", Holder::Filter, GloFil2_c::HPResonance, 0, true, false },
+    { "LP Filter Cutoff", Holder::Filter, GloFil2_c::LPCutoff, 0, true, false },
+    { "LP Filter Reson.", Holder::Filter, GloFil2_c::LPResonance, 0, true, false },
+    { "Chorus Wet", Holder::Chorus, ChorusM_c::WetB, E, true, false },
+    { "Chorus Time", Holder::Chorus, ChorusM_c::TimeB, E, true, false },
+    { "Chorus Speed", Holder::Chorus, ChorusM_c::FreqB, E, true, false },
+    { "Chorus Feedback", Holder::Chorus, ChorusM_c::FeedbackB, E, true, false },
+    { "Output Volume", Holder::Glo, VekGlo_c::OutputVol, E, true, false },
+    { "Output Amount", Holder::Glo, VekGlo_c::FxAmount, 0, true, false },
+    { "Output Wet", Holder::Split, SplitDelay_c::Bypass, 0, true, false },
+    { "LFO 1 Wave", Holder::Lfo1, LFOSimp_c::Waveform, E, false, false },
+    { "LFO 1 Sync", Holder::Lfo1, LFOSimp_c::SyncFrequency, E, false, false },
+    { "LFO 2 Wave", Holder::Lfo2, LFOSimp_c::Waveform, E, false, false },
+    { "LFO 2 Sync", Holder::Lfo2, LFOSimp_c::SyncFrequency, E, false, false },
+    { "Mod Amount 1", Holder::Glo, VekGlo_c::ModAmount + 0, E, false, false },
+    { "Mod Amount 2", Holder::Glo, VekGlo_c::ModAmount + 1, E, false, false },
+    { "Mod Amount 3", Holder::Glo, VekGlo_c::ModAmount + 2, E, false, false },
+    { "Mod Amount 4", Holder::Glo, VekGlo_c::ModAmount + 3, E, false, false },
+    { "Mod Amount 5", Holder::Glo, VekGlo_c::ModAmount + 4, E, false, false },
+    { "Mod Amount 6", Holder::Glo, VekGlo_c::ModAmount + 5, E, false, false },
+    { "Mod Amount 7", Holder::Glo, VekGlo_c::ModAmount + 6, E, false, false },
+    // 48 onwards: the editor's, never shown on the global display.
+    { Hidden, Holder::SynGlo, SynGlo_c::SavedOrLoaded, 0, false, false }, // load activity
+    { Hidden, Holder::None, -1, E, false, false },
+    { Hidden, Holder::None, -1, E, false, false }, // main page information
+    { Hidden, Holder::Ecs, ECS2_c::Mode, 0, false, false }, // learn menu
+    { Hidden, Holder::SynGloIns, SynGloIns_c::GlobalDisplay, 0, false, false },
+    { Hidden, Holder::Shaper, CycleShaper_c::Pitch, E, false, false }, // value display of 13
+    { Hidden, Holder::Shaper, CycleShaper_c::FixNote, E, false, false }, // value display of 15
+    { Hidden, Holder::Glo, VekGlo_c::Osc1Sym, E, false, true }, // wave display
+    { Hidden, Holder::None, -1, E, false, false },
+    { Hidden, Holder::None, -1, E, false, false },
+    // The lamps of the visible entries.
+    { Hidden, Holder::Split, SplitDelay_c::Cutoff, E, false, true },
+    { Hidden, Holder::Delay, DelayVek_c::Wet, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::Compress, E, false, true },
+    { Hidden, Holder::Glo, VekGlo_c::CutterOnIndicator, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::Pitch, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::Fix, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::Repeat, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::WaveReplace, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::EqLowGain, E, false, true },
+    { Hidden, Holder::Shaper, CycleShaper_c::EqHighGain, E, false, true },
+    { Hidden, Holder::Chorus, ChorusM_c::WetB, E, false, true },
+    { Hidden, Holder::Filter, GloFil2_c::HPCutoff, E, false, true },
+    { Hidden, Holder::Filter, GloFil2_c::LPCutoff, E, false, true },
+    // The matrix's source menus, then its destination menus.
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 0, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 1, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 2, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 3, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 4, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 5, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModSource + 6, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 0, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 1, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 2, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 3, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 4, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 5, E, false, false },
+    { Hidden, Holder::Glo, VekGlo_c::ModDest + 6, E, false, false },
+    { Hidden, Holder::SynGloIns, SynGloIns_c::PresetLoadPath, E, false, false },
+    { Hidden, Holder::SynGloIns, SynGloIns_c::PresetSavePath, E, false, false },
+    { Hidden, Holder::None, -1, E, false, false }, // next preset
+    { Hidden, Holder::None, -1, E, false, false }, // previous preset
+    { Hidden, Holder::None, -1, E, false, false }, // snapshot
+    { Hidden, Holder::SynGloIns, SynGloIns_c::Bank, E, false, false },
+    { Hidden, Holder::SynGloIns, SynGloIns_c::Program, E, false, false },
+    { Hidden, Holder::None, -1, E, false, false }, // information areas
+    { Hidden, Holder::None, -1, E, false, false },
+    { Hidden, Holder::None, -1, E, false, false },
+    { Hidden, Holder::SysGlo, SysGlo_c::GuiResolution, 0, false, false },
+    { Hidden, Holder::None, -1, 0, false, false }, // reserved
+    { Hidden, Holder::Split, SplitDelay_c::VUMeter, 0, false, true },
+    { Hidden, Holder::Filter, GloFil2_c::VUMeter, 0, false, true },
+    { Hidden, Holder::SysGlo, 12, 0, false, true }, // version text
+    { Hidden, Holder::None, -1, 0, false, false }, // reserved
+    { Hidden, Holder::SysGlo, SysGlo_c::DefaultPresetPath, 0, false, true },
+    { Hidden, Holder::SysGlo, SysGlo_c::DefaultPresetPath, 0, false, false }, // "Set Startup Preset"
+    { Hidden, Holder::Seq1, StepSeq_c::FileIO, 0, false, false },
+    { Hidden, Holder::Seq1, StepSeq_c::StepData, E, false, false },
+    { Hidden, Holder::Seq1, StepSeq_c::Resolution, E, false, false },
+    { Hidden, Holder::Seq1, StepSeq_c::Length, E, false, false },
+    { Hidden, Holder::Seq2, StepSeq_c::FileIO, 0, false, false },
+    { Hidden, Holder::Seq2, StepSeq_c::StepData, E, false, false },
+    { Hidden, Holder::Seq2, StepSeq_c::Resolution, E, false, false },
+    { Hidden, Holder::Seq2, StepSeq_c::Length, E, false, false },
+};
+static_assert(std::size(Entries) == Vek_c::Entries);
+
+// Entries whose controls are redrawn with another's, in the order they are
+// added: the lamps and value displays follow their controls, the startup
+// preset display its button, the step grids their length displays.
+constexpr int Links[][2] = { { 102, 101 }, { 106, 104 }, { 110, 108 }, { 0, 58 }, { 8, 59 }, { 9, 60 },
+    { 11, 61 }, { 10, 61 }, { 13, 62 }, { 13, 53 }, { 53, 13 }, { 53, 62 }, { 14, 63 }, { 15, 54 },
+    { 54, 15 }, { 19, 64 }, { 21, 65 }, { 23, 66 }, { 25, 67 }, { 30, 68 }, { 26, 69 }, { 28, 70 } };
+
+} // namespace
+
+void Vek_c::fillParameterTable()
+{
+    EPASTable_c* table = getEPASTable();
+    if (table == nullptr || table->getCount() < Entries)
+        return;
+    VekInst_c& in = ins[0];
+    const auto holderPart = [&](Holder h) -> Part_c* {
+        switch (h) {
+        case Holder::Split:
+            return &in.getSplitter();
+        case Holder::Delay:
+            return &in.getDelay();
+        case Holder::Shaper:
+            return &in.getCycleShaper();
+        case Holder::Chorus:
+            return &in.getChorus();
+        case Holder::Filter:
+            return &in.getOutputFilter();
+        case Holder::Glo:
+            return &glo;
+        case Holder::Waves:
+            return wavePart;
+        case Holder::Lfo1:
+            return &tone[0].getLfo(0);
+        case Holder::Lfo2:
+            return &tone[0].getLfo(1);
+        case Holder::Seq1:
+            return getStepMod(0);
+        case Holder::Seq2:
+            return getStepMod(1);
+        case Holder::SynGlo:
+            return &synGlo;
+        case Holder::SynGloIns:
+            return &synGloIns;
+        case Holder::SysGlo:
+            return &sysGlo;
+        case Holder::Ecs:
+            return &ecs2;
+        case Holder::None:
+            break;
+        }
+        return nullptr;
+    };
+    for (int i = 0; i < Entries; ++i) {
+        const EntryDef& d = ::Entries[i];
+        Part_c* part = holderPart(d.holder);
+        table->getEntry(i)->set(i, d.name, d.globalDisplay, d.set, 0, part, part != nullptr ? d.param : -1,
+            d.readOnly, -1, nullptr);
+    }
+    for (const auto& link : Links)
+        storeInEPASAdd(link[0], link[1]);
 }
 
 namespace {
@@ -240,6 +477,9 @@ bool Vek_c::processGUICmd(int command, int a, int b, void* p)
     case 3:
         switchWaveform(a, b, -1);
         return true;
+    case SnapshotCommand:
+        snapshot();
+        return true;
     default:
         return Synth::processGUICmd(command, a, b, p);
     }
@@ -265,4 +505,153 @@ void Vek_c::postprocessWaveDisplay(int instrument, Part_c* part, int param)
         return;
     waveDisplay = wavePart->getDisplayTable(instrument);
     updateEditor(WaveDisplayEntry, false, true);
+}
+
+// ---- Parameter coupling ----
+
+void Vek_c::postprocessParaChange(int set, Part_c* part, int param)
+{
+    Synth::postprocessParaChange(set, part, param);
+    const bool all = param == -1;
+    VekInst_c& in = ins[0];
+
+    // The chorus's voice A plays what voice B does; the copies write columns
+    // that are not copied from, so this never recurses.
+    ChorusM_c& chorus = in.getChorus();
+    if (all || part == &chorus) {
+        static constexpr int Copies[][2] = { { ChorusM_c::TimeB, ChorusM_c::TimeA },
+            { ChorusM_c::FreqB, ChorusM_c::FreqA }, { ChorusM_c::FeedbackB, ChorusM_c::FeedbackA } };
+        for (const auto& c : Copies)
+            if (all || param == c[0])
+                chorus.setParaVal(0, c[1], chorus.getParaVal(0, c[0]));
+    }
+
+    // The cutter lamp is lit while either cut filter cuts at all.
+    CycleShaper_c& shaper = in.getCycleShaper();
+    if (all || (part == &shaper && (param == CycleShaper_c::LowCut || param == CycleShaper_c::HighCut))) {
+        const bool on = shaper.getPara01(set, CycleShaper_c::LowCut) > 0.0001f
+            || shaper.getPara01(set, CycleShaper_c::HighCut) < 0.9999f;
+        glo.setParaVal(set, VekGlo_c::CutterOnIndicator, on ? 1 : 0);
+    }
+
+    if (all || (part == &glo && param == VekGlo_c::FxAmount)) {
+        const float a = glo.getParaFl(0, VekGlo_c::FxAmount);
+        in.setEffectAmount(a);
+        shaper.setFxAmount(a);
+        in.getDelay().setFxAmount(a);
+        chorus.setBlend(a);
+        chorus.cachePara(CacheReason_t(0), 0, -1);
+        in.getDelay().cachePara(CacheReason_t(0), 0, -1);
+    }
+
+    for (int i = 0; i < VekTone_c::Lfos; ++i) {
+        LFOSimp_c& lfo = tone[0].getLfo(i);
+        // Below this rate the LFOs run free of the song.
+        if (getSynthSampleRate() > LowestSyncRate
+            && (all || (part == &lfo && param == LFOSimp_c::SyncFrequency))) {
+            // The tempo belongs to the audio thread, which reads it before
+            // every block; any other thread takes the last one read.
+            if (AudioThreadMark_c::isCurrent())
+                getHostTempoInfo();
+            if (Instrument_c* instrument = getInstrumentObject(set)) {
+                instrument->setSyncStepUp(i, lfo.getSyncStepUp(set) * 0.125);
+                instrument->setSyncToSong(i, true);
+            }
+        }
+        if (all || (part == &lfo && param == LFOSimp_c::Waveform))
+            tone[0].requestLfoSync(i);
+    }
+
+    postprocessWaveDisplay(set, part, param);
+}
+
+void Vek_c::makeSure(int instrument)
+{
+    // The learn menu's last item is not offered.
+    ecs2.setParaHiVal(0, ECS2_c::Mode, ECS2_c::ModeSave);
+    // One instrument hears every channel on the one output pair.
+    Parameter_c* cells = synGloIns.getParaPtr(instrument, 0);
+    if (cells == nullptr)
+        return;
+    cells[SynGloIns_c::InsChIdx].setVal(AllChannels);
+    cells[SynGloIns_c::OutputSelection].setVal(0);
+    cells[SynGloIns_c::Mute].setVal(0);
+    cells[SynGloIns_c::Solo].setVal(0);
+    synGlo.setParaHiVal(0, SynGlo_c::EditIns, 0);
+    // The step modulators only modulate; they play no notes.
+    for (int i = 0; i < 2; ++i) {
+        StepSeq_c* seq = getStepMod(i);
+        if (seq == nullptr)
+            continue;
+        seq->setParaVal(0, StepSeq_c::OpMode, StepSeq_c::ModeModOnly);
+        seq->setParaHiVal(0, StepSeq_c::Length, 16);
+        seq->setParaVal(0, StepSeq_c::PlayedVeloc, 0);
+        seq->setParaVal(0, StepSeq_c::Restart, 0);
+    }
+    ins[0].getChorus().setParaVal(0, ChorusM_c::WetA, 0);
+    if (wavePart != nullptr) {
+        wavePart->setParaVal(instrument, WaveROM3C2_c::Range1, 0);
+        wavePart->setParaVal(instrument, WaveROM3C2_c::Balance, 0);
+    }
+    // The LFO note lists start at the longest note: "Off" is not offered.
+    for (int i = 0; i < VekTone_c::Lfos; ++i)
+        tone[0].getLfo(i).setParaLoVal(instrument, LFOSimp_c::SyncFrequency, LfoLowestNote);
+}
+
+void Vek_c::makeSure(int from, int to)
+{
+    Synth::makeSure(from, to);
+    synGlo.setParaHiVal(0, SynGlo_c::EditIns, 0);
+    sysGlo.setParaVal(0, NoteDisplayType, 1);
+}
+
+void Vek_c::snapshot()
+{
+    const float a = glo.getPara01(0, VekGlo_c::FxAmount);
+    VekInst_c& in = ins[0];
+    // What the amount did to a parameter, written into it.
+    const auto scaleAroundMiddle = [a](float v) { return (v - 0.5f) * a + 0.5f; };
+    const auto scaleFromZero = [a](float v) { return v * a; };
+    const auto scaleFromOne = [a](float v) { return v * a + (1.0f - a); };
+    const auto bake = [](Part_c& part, std::initializer_list<int> columns, auto scale) {
+        for (int c : columns)
+            part.setPara01(0, c, scale(part.getPara01(0, c)));
+    };
+    for (int s = 0; s < VekGlo_c::UsedSlots; ++s)
+        bake(glo, { VekGlo_c::ModAmount + s }, scaleAroundMiddle);
+    GloFil2_c& filter = in.getOutputFilter();
+    bake(filter, { GloFil2_c::HPCutoff }, scaleFromZero);
+    bake(filter, { GloFil2_c::LPCutoff }, scaleFromOne);
+    bake(filter, { GloFil2_c::HPResonance, GloFil2_c::LPResonance }, scaleFromZero);
+    SplitDelay_c& split = in.getSplitter();
+    bake(split, { SplitDelay_c::Cutoff }, scaleFromOne);
+    bake(split, { SplitDelay_c::Leak }, [a](float v) { return 1.0f - (1.0f - v) * a; });
+    glo.setParaVal(0, VekGlo_c::OutputVol,
+        static_cast<int>(static_cast<float>(glo.getParaVal(0, VekGlo_c::OutputVol)) * a));
+    CycleShaper_c& shaper = in.getCycleShaper();
+    bake(shaper, { CycleShaper_c::Compress, CycleShaper_c::Pitch }, scaleAroundMiddle);
+    bake(shaper, { CycleShaper_c::Fix, CycleShaper_c::Repeat, CycleShaper_c::WaveReplace }, scaleFromZero);
+    bake(shaper, { CycleShaper_c::EqLowGain, CycleShaper_c::EqHighGain }, scaleAroundMiddle);
+    // The cut filters close in on their middle; when they would cross, both open.
+    float h = shaper.getPara01(0, CycleShaper_c::LowCut);
+    float l = shaper.getPara01(0, CycleShaper_c::HighCut);
+    if (l > h) {
+        h = scaleFromZero(h);
+        l = scaleFromOne(l);
+    } else {
+        const float m = (h + l) * 0.5f;
+        const float h2 = m - (m - h) * a;
+        const float l2 = m + (l - m) * a;
+        const bool apart = h2 - l2 >= 0.001f;
+        h = apart ? h2 : 0.0f;
+        l = apart ? l2 : 1.0f;
+    }
+    shaper.setPara01(0, CycleShaper_c::LowCut, h);
+    shaper.setPara01(0, CycleShaper_c::HighCut, l);
+    bake(in.getChorus(), { ChorusM_c::WetB }, scaleFromZero);
+    bake(in.getDelay(), { DelayVek_c::Wet }, scaleFromZero);
+
+    glo.setPara01(0, VekGlo_c::FxAmount, 1.0f);
+    postprocessParaChange(0, nullptr, -1);
+    updateEditor();
 }

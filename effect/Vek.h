@@ -17,14 +17,41 @@ class WaveROM3C2_c;
 // voice. It owns the chain's five buffers, the global part and the
 // wavetable part, serves the instrument, the voice, the modules and the
 // sequencers through their host interfaces, reports the chain's 50 ms
-// latency and resynchronises the sequencers and LFOs to the song.
+// latency and resynchronises the sequencers and LFOs to the song. Its host
+// parameter table (111 entries, 49 of them shown to the host) is what the
+// host, the editor and MIDI learn address; the parameter coupling keeps the
+// chorus's two voices, the cutter lamp, the effect amount and the LFOs'
+// tempo sync in step with the parameters.
 //
 // Threads: as Synth; syncMod runs on the audio thread (command 92 and the
-// transport start).
+// transport start); postprocessParaChange on whichever thread wrote the
+// parameter, under the instrument's parameter lock; open, makeSure and
+// snapshot on the host's or the editor's thread.
 class Vek_c : public Synth, public VekHost_i, public VekToneHost_i, public StepSeqHost_i {
 public:
     static constexpr VstInt32 UniqueId = vstFourCC("QmV0");
     static constexpr int SyncCommand = 92;
+    static constexpr int SnapshotCommand = 11;
+    // The latency reported before any sample rate is known (50 ms at 44.1 kHz).
+    static constexpr int DefaultLatency = 2205;
+    // Entries of the host parameter table that the code addresses.
+    enum Entry_t {
+        EntryWaveWaveform = 20,
+        EntryChorusTime = 31,
+        EntryOutputAmount = 35,
+        EntryOutputWet = 36,
+        EntryLoadActivity = 48,
+        EntryLearnMenu = 51,
+        EntryGlobalDisplay = 52,
+        EntryWaveDisplay = 55,
+        EntryCutterLamp = 61,
+        EntryStepGrid1 = 104,
+        EntryStepGrid2 = 108,
+        Entries = 111,
+        VisibleEntries = 49,
+    };
+    // The LFOs follow the song only at rates above this one.
+    static constexpr float LowestSyncRate = 10000.0f;
     static constexpr int ModArrays = VekTone_c::ModArrays;
     // The chain's latency in seconds.
     static constexpr float Latency = 0.05f;
@@ -49,6 +76,15 @@ public:
     void processRTCmd(HoldData_c cmd) override;
     void PlaybackStarted() override;
     void initProcess() override;
+    // The chorus's voice A follows voice B, the cutter lamp, the effect
+    // amount into the modules, the LFOs' tempo sync and restart, the wave
+    // display; param -1 runs them all.
+    void postprocessParaChange(int set, Part_c* part, int param) override;
+    // The settings a program may not change, forced after every load.
+    void makeSure(int instrument) override;
+    void makeSure(int from, int to) override;
+    // Bakes "Fx Amount" into the module parameters and sets it to 1.
+    void snapshot();
     // The tail of the whole chain in seconds.
     virtual float getFadeTime();
 
@@ -144,6 +180,10 @@ private:
     VekGlo_c glo;
     EffectLink effectLink { this };
     CycleLink cycleLink { this };
+    void fillParameterTable();
+    // Step modulator 1 or 2 (sequencer slots 1 and 2).
+    StepSeq_c* getStepMod(int i) { return ins[0].getSeq(1 + i); }
+
     // The chain is set up once; a reopened object registers it again.
     bool buffersMade = false;
 };

@@ -120,10 +120,8 @@ bool VekTone_c::render(int n)
     if (tick / RefreshFrames != (tick + n) / RefreshFrames)
         recompile();
     for (int i = 0; i < Lfos; ++i) {
-        if (lfoSyncRequest[i]) {
+        if (lfoSyncRequest[i].exchange(false, std::memory_order_relaxed))
             lfo[i].setSyncPhase(vekInst->getSyncPhase(i));
-            lfoSyncRequest[i] = false;
-        }
     }
     renderMod(n);
     return false;

@@ -4,6 +4,7 @@
 #include "foundation/BlockSize.h"
 #include "framework/Tone.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -72,7 +73,7 @@ public:
     void requestLfoSync(int i)
     {
         if (i >= 0 && i < Lfos)
-            lfoSyncRequest[i] = true;
+            lfoSyncRequest[i].store(true, std::memory_order_relaxed);
     }
 
     LFOSimp_c& getLfo(int i) { return lfo[i == 0 ? 0 : 1]; }
@@ -108,7 +109,8 @@ private:
     float baseSave[ModArrays] = {};
     float base[ModArrays] = {};
     float* modArray[ModArrays] = {};
-    bool lfoSyncRequest[Lfos] = {};
+    // Raised on whichever thread wrote the parameter.
+    std::atomic<bool> lfoSyncRequest[Lfos] = {};
     int32_t stepIndex = 0;
     int32_t frameAccumulator = 0;
     float smoothedVolume = 1.0f;

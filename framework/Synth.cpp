@@ -165,6 +165,8 @@ void Synth::open()
         return;
     }
     openTime = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+    // The product defines its displays again with the new table.
+    globalDisplayCount = 0;
     int index = -1;
     registerFirstModul(&index, &synGlo, 0, 1, RMG_Instrument, SaveMode_Always);
     registerFirstModul(&index, &synGloIns, 0, 1, RMG_Instrument, SaveMode_Always);

@@ -419,6 +419,9 @@ protected:
     EPASTable_c* epasTab = nullptr;
     UndoApply undoApply { this };
     int loadActivityEntry = -1;
+    // The product's global part, whose whole-set reaction runs after every
+    // program change; null when it has none.
+    Part_c* globalPart = nullptr;
     int activeStepEntry[4] = { -1, -1, -1, -1 };
     int activityLampEntry[2] = { -1, -1 };
     int activityLampStride = 0;

@@ -440,6 +440,9 @@ void Synth::handlePrgChanged(int instrument)
     postprocessParaChange(instrument, nullptr, -1);
     synGlo.postprocessParaChange(instrument, -1);
     synGloIns.postprocessParaChange(instrument, -1);
+    if (globalPart != nullptr) {
+        globalPart->postprocessParaChange(instrument, -1);
+    }
     handlePrgChangedUni(instrument, RMG_Instrument);
     if (PartGroup_c* voice = getVoice(0)) {
         voice->postprocessParaChangeGroup(instrument);

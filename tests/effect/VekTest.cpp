@@ -298,7 +298,9 @@ TEST(VekGui, WaveButtonsStepTheirWave)
     EXPECT_TRUE(vek.processGUICmd(2, -1, 5, nullptr));
     EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave2), wave2 + 1);
     EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave1), wave1);
-    EXPECT_EQ(vek.getWaveDisplay(), nullptr); // the second wave is not drawn
+    // The display shows the first wave from the opening on.
+    EXPECT_NE(vek.getWaveDisplay(), nullptr);
+    EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
 
     const struct {
         int start, command, expected;
