@@ -202,13 +202,13 @@ bool Instrument_c::getLastTriggered(int channel, int* voice, Tone_c** tone)
 void Instrument_c::setSyncStepUp(int i, double rate)
 {
     if (i >= 0 && i < SyncPhases)
-        sync[i].rate = std::isfinite(rate) ? std::max(rate, 0.0) : 0.0;
+        sync[i].rate.store(std::isfinite(rate) ? std::max(rate, 0.0) : 0.0, std::memory_order_relaxed);
 }
 
 void Instrument_c::setSyncToSong(int i, bool on)
 {
     if (i >= 0 && i < SyncPhases)
-        syncToSong[i] = on;
+        syncToSong[i].store(on, std::memory_order_relaxed);
 }
 
 void Instrument_c::setSyncStart(int i, double start, bool relative)
@@ -585,9 +585,7 @@ float* Instrument_c::getModSamplesDelayed(int source)
 void Instrument_c::renderSyncPhase(int n)
 {
     for (int i = 0; i < SyncPhases; ++i) {
-        if (sync[i].rate < 0.0)
-            sync[i].rate = 0.0;
-        double p = wrapAboveOne(syncPhase[i] + sync[i].rate * n);
+        double p = wrapAboveOne(syncPhase[i] + sync[i].rate.load(std::memory_order_relaxed) * n);
         if (p < 0.0 || !std::isfinite(p))
             p = 0.0;
         syncPhase[i] = p;
@@ -626,8 +624,8 @@ int Instrument_c::SyncModInt()
     if (spb <= 0 || pos < 0)
         return 0;
     for (int i = 0; i < SyncPhases; ++i) {
-        const double rate = sync[i].rate;
-        if (!syncToSong[i] || !(rate > 0.0))
+        const double rate = sync[i].rate.load(std::memory_order_relaxed);
+        if (!syncToSong[i].load(std::memory_order_relaxed) || !(rate > 0.0))
             continue;
         const double a = fract(double(pos) * rate);
         const double b = fract(double(spb) * rate);

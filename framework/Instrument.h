@@ -71,7 +71,9 @@ public:
         unsigned char bytes[3] = { 0, 0, 0 };
     };
     struct SyncRecord_t {
-        double rate = 0.0; // phase per frame, >= 0
+        // Phase per frame, >= 0; written where the tempo or a synchronised
+        // parameter changes, read by the audio thread.
+        std::atomic<double> rate { 0.0 };
         double start = 0.0;
         double applied = 0.0; // offset last applied
         bool relative = false; // offset relative to the song position
@@ -206,6 +208,14 @@ public:
     double getResolution16th() const { return resolution16th; }
     double getSyncPhase(int i) const { return i >= 0 && i < SyncPhases ? syncPhase[i] : 0.0; }
     void setSyncToSong(int i, bool on);
+    double getSyncStepUp(int i) const
+    {
+        return i >= 0 && i < SyncPhases ? sync[i].rate.load(std::memory_order_relaxed) : 0.0;
+    }
+    bool getSyncToSong(int i) const
+    {
+        return i >= 0 && i < SyncPhases && syncToSong[i].load(std::memory_order_relaxed);
+    }
     void setSyncStart(int i, double start, bool relative);
     int getModDelay() const { return modDelay; }
     bool getFlagRendering() const { return renderingFlag.load(); }
@@ -291,7 +301,7 @@ protected:
     float alternate = -1.0f;
 
     double syncPhase[SyncPhases] = {};
-    bool syncToSong[SyncPhases] = {};
+    std::atomic<bool> syncToSong[SyncPhases] = {};
     SyncRecord_t sync[SyncPhases];
 
     bool mono = false;

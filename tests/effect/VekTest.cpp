@@ -3,6 +3,8 @@
 // silence, odd block sizes and sample rates, closing and opening again.
 #include "effect/Vek.h"
 #include "effect/WaveROM3C2.h"
+#include "framework/ECS2.h"
+#include "framework/Parameter.h"
 
 #include "platform/vst2/VstRecords.h"
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -403,4 +406,295 @@ TEST(VekConcurrency, MeterReadingsReachTheIdleSide)
     audio.join();
     vek.SynthIdle();
     EXPECT_GT(ins.getSplitter().getPara01(0, SplitDelay_c::VUMeter), 0.5f);
+}
+
+// ---- Host parameter table and coupling ----
+
+namespace {
+
+// The effect's object-level state behind the host's entries.
+struct Coupled {
+    VekRun run;
+    Vek_c& vek;
+    VekInst_c& ins;
+
+    explicit Coupled(float rate = 44100.0f)
+        : run(rate)
+        , vek(*run.vek)
+        , ins(*run.vek->getVekInstrument(0))
+    {
+    }
+    // A host write of any entry, visible or not.
+    void write(int entry, float v) { vek.setParameter(entry, v); }
+    float read(int entry) { return vek.getParameter(entry); }
+};
+
+} // namespace
+
+TEST(VekTable, EntriesReachTheirPartsAndLinks)
+{
+    Coupled c;
+    Vek_c& vek = c.vek;
+    const struct {
+        int entry;
+        Part_c* part;
+        int parameter;
+    } entries[] = { { 0, &c.ins.getSplitter(), SplitDelay_c::Cutoff }, { 10, &c.ins.getCycleShaper(), 17 },
+        { 11, &c.ins.getCycleShaper(), 16 }, { 20, vek.getWaveROM(), WaveROM3C2_c::Wave1 },
+        { 32, &c.ins.getChorus(), ChorusM_c::FreqB }, { 35, &vek.getGlo(), VekGlo_c::FxAmount },
+        { 36, &c.ins.getSplitter(), SplitDelay_c::Bypass }, { 38, &vek.getModVoice().getLfo(0), 5 },
+        { 40, &vek.getModVoice().getLfo(1), 5 }, { 47, &vek.getGlo(), VekGlo_c::ModAmount + 6 },
+        { 48, vek.getSynGlo(), SynGlo_c::SavedOrLoaded }, { 61, &vek.getGlo(), VekGlo_c::CutterOnIndicator },
+        { 98, &c.ins.getOutputFilter(), GloFil2_c::VUMeter }, { 104, c.ins.getSeq(1), StepSeq_c::StepData },
+        { 110, c.ins.getSeq(2), StepSeq_c::Length } };
+    for (const auto& e : entries) {
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int instrument = -1;
+        vek.getPartParaIdx(e.entry, &part, &parameter, &instrument);
+        EXPECT_EQ(part, e.part) << e.entry;
+        EXPECT_EQ(parameter, e.parameter) << e.entry;
+    }
+    for (int unbound : { 49, 50, 56, 57, 87, 88, 89, 92, 93, 94, 96, 100 }) {
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int instrument = -1;
+        vek.getPartParaIdx(unbound, &part, &parameter, &instrument);
+        EXPECT_EQ(part, nullptr) << unbound;
+    }
+    // Lamps and value displays are redrawn with their controls.
+    EPASTable_c& table = *vek.getEPASTable();
+    const struct {
+        int entry;
+        std::vector<int> links;
+    } links[] = { { 13, { 62, 53 } }, { 53, { 13, 62 } }, { 10, { 61 } }, { 11, { 61 } }, { 102, { 101 } },
+        { 106, { 104 } }, { 28, { 70 } }, { 35, {} }, { 61, {} } };
+    for (const auto& l : links)
+        EXPECT_EQ(table.getLinks(l.entry), l.links) << l.entry;
+    // Read-only entries show a value only.
+    for (int entry : { 55, 58, 61, 70, 97, 98, 99, 101 })
+        EXPECT_TRUE(vek.isParameterReadOnly(entry)) << entry;
+    for (int entry : { 0, 35, 48, 102 })
+        EXPECT_FALSE(vek.isParameterReadOnly(entry)) << entry;
+    // The learn menu is never learned, the load-activity entry never written.
+    EXPECT_TRUE(vek.learnExcluded(51));
+    EXPECT_FALSE(vek.learnExcluded(50));
+    const float before = c.read(48);
+    c.write(48, 1.0f - before);
+    EXPECT_EQ(c.read(48), before);
+}
+
+// A visible entry with the display mark shows its name, value and unit on
+// the global display; one without the mark does not.
+TEST(VekTable, GlobalDisplayShowsNameValueAndUnit)
+{
+    Coupled c;
+    c.vek.setParameterAutomated(8, 0.5f);
+    char shown[128] = {};
+    c.vek.getSynGloIns()->getParaCharPtr(0, SynGloIns_c::GlobalDisplay, shown, sizeof(shown));
+    EXPECT_EQ(std::string(shown).rfind("Delay Wet ", 0), 0u) << shown;
+    c.vek.setParameterAutomated(4, 0.5f);
+    char after[128] = {};
+    c.vek.getSynGloIns()->getParaCharPtr(0, SynGloIns_c::GlobalDisplay, after, sizeof(after));
+    EXPECT_STREQ(after, shown);
+}
+
+// The cutter lamp is dark only with both cut filters wide open.
+TEST(VekCoupling, CutterLampFollowsBothCutFilters)
+{
+    Coupled c;
+    const struct {
+        float low, high, lamp;
+    } pairs[] = { { 0.0f, 1.0f, 0.0f }, { 0.5f, 1.0f, 1.0f }, { 0.0f, 0.5f, 1.0f }, { 0.3f, 0.6f, 1.0f },
+        { 1.0f, 0.0f, 1.0f }, { 0.0f, 0.9995f, 1.0f }, { 0.0f, 1.0f, 0.0f } };
+    for (const auto& p : pairs) {
+        c.write(11, p.low);
+        c.write(10, p.high);
+        EXPECT_EQ(c.read(61), p.lamp) << p.low << " " << p.high;
+    }
+}
+
+// The chorus's voice A takes voice B's time, speed and feedback; a change
+// of voice A is not copied back.
+TEST(VekCoupling, ChorusVoiceAFollowsVoiceBOneWayOnly)
+{
+    Coupled c;
+    ChorusM_c& chorus = c.ins.getChorus();
+    const struct {
+        int entry, b, a;
+    } pairs[] = { { 31, ChorusM_c::TimeB, ChorusM_c::TimeA }, { 32, ChorusM_c::FreqB, ChorusM_c::FreqA },
+        { 33, ChorusM_c::FeedbackB, ChorusM_c::FeedbackA } };
+    for (const auto& p : pairs) {
+        for (float v : { 0.2f, 0.9f }) {
+            c.write(p.entry, v);
+            EXPECT_EQ(chorus.getParaVal(0, p.a), chorus.getParaVal(0, p.b)) << p.entry << " at " << v;
+        }
+        const int b = chorus.getParaVal(0, p.b);
+        chorus.setParaVal(0, p.a, chorus.getParaVal(0, p.a) - 1);
+        c.vek.postprocessParaChange(0, &chorus, p.a);
+        EXPECT_EQ(chorus.getParaVal(0, p.b), b) << p.entry;
+        EXPECT_EQ(chorus.getParaVal(0, p.a), b - 1) << p.entry;
+    }
+}
+
+// "Output Amount" reaches every module that scales by it.
+TEST(VekCoupling, OutputAmountReachesTheModules)
+{
+    Coupled c;
+    for (float a : { 0.25f, 1.0f, 0.0f }) {
+        c.write(35, a);
+        EXPECT_FLOAT_EQ(c.ins.getEffectAmount(), a);
+        EXPECT_FLOAT_EQ(c.ins.getCycleShaper().getFxAmount(), a);
+        EXPECT_FLOAT_EQ(c.ins.getDelay().getFxAmount(), a);
+    }
+}
+
+// After any program load the settings the effect relies on are back,
+// whatever the program held.
+TEST(VekCoupling, ProgramLoadsForceTheFixedSettings)
+{
+    Coupled c;
+    Vek_c& vek = c.vek;
+    StepSeq_c* mods[2] = { c.ins.getSeq(1), c.ins.getSeq(2) };
+    for (StepSeq_c* s : mods) {
+        s->setParaVal(0, StepSeq_c::OpMode, StepSeq_c::ModeUp);
+        s->setParaVal(0, StepSeq_c::PlayedVeloc, 1);
+        s->setParaVal(0, StepSeq_c::Restart, 1);
+    }
+    c.ins.getChorus().setParaVal(0, ChorusM_c::WetA, 70);
+    vek.getWaveROM()->setParaVal(0, WaveROM3C2_c::Range1, 2);
+    vek.getWaveROM()->setParaVal(0, WaveROM3C2_c::Balance, 40);
+    void* data = nullptr;
+    const int size = static_cast<int>(call(c.run.e, effGetChunk, 1, 0, &data));
+    ASSERT_GT(size, 0);
+    const std::vector<char> program(static_cast<char*>(data), static_cast<char*>(data) + size);
+    // Loaded twice: the program's own values never survive a load.
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_GT(call(c.run.e, effSetChunk, 1, size, const_cast<char*>(program.data())), 0);
+        for (StepSeq_c* s : mods) {
+            char mode[32] = {};
+            s->getParaPtr(0, StepSeq_c::OpMode)->getEnuVal(mode, sizeof(mode));
+            EXPECT_STREQ(mode, "Mod-Only");
+            EXPECT_EQ(s->getParaPtr(0, StepSeq_c::Length)->getHighValue(), 16);
+            EXPECT_EQ(s->getParaVal(0, StepSeq_c::PlayedVeloc), 0);
+            EXPECT_EQ(s->getParaVal(0, StepSeq_c::Restart), 0);
+        }
+        EXPECT_EQ(c.ins.getChorus().getParaVal(0, ChorusM_c::WetA), 0);
+        EXPECT_EQ(vek.getWaveROM()->getParaVal(0, WaveROM3C2_c::Range1), 0);
+        EXPECT_EQ(vek.getWaveROM()->getParaVal(0, WaveROM3C2_c::Balance), 0);
+        for (int i = 0; i < 2; ++i) {
+            LFOSimp_c& lfo = vek.getModVoice().getLfo(i);
+            lfo.setParaVal(0, LFOSimp_c::SyncFrequency, -1000);
+            char first[32] = {};
+            lfo.getParaPtr(0, LFOSimp_c::SyncFrequency)->getEnuVal(first, sizeof(first));
+            EXPECT_STRNE(first, "Off") << "LFO " << i + 1;
+        }
+        EXPECT_EQ(vek.getSynGlo()->getParaPtr(0, SynGlo_c::EditIns)->getHighValue(), 0);
+        EXPECT_EQ(vek.getECS2()->getParaPtr(0, ECS2_c::Mode)->getHighValue(), ECS2_c::ModeSave);
+    }
+}
+
+// Below 10 kHz the LFOs run free: their note values leave the instrument's
+// sync steps alone; above, the steps follow at the LFOs' rate per frame.
+TEST(VekCoupling, LfoNoteValuesSetTheSyncStepsAbove10kHzOnly)
+{
+    for (float rate : { 8000.0f, 10000.0f, 44100.0f }) {
+        Coupled c(rate);
+        const double before[2] = { c.ins.getSyncStepUp(0), c.ins.getSyncStepUp(1) };
+        c.write(38, 0.6f);
+        c.write(40, 0.3f);
+        for (int i = 0; i < 2; ++i) {
+            const double step = c.vek.getModVoice().getLfo(i).getSyncStepUp(0) * 0.125;
+            if (rate > 10000.0f) {
+                EXPECT_DOUBLE_EQ(c.ins.getSyncStepUp(i), step) << rate;
+                EXPECT_TRUE(c.ins.getSyncToSong(i));
+            } else {
+                EXPECT_EQ(c.ins.getSyncStepUp(i), before[i]) << rate;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The parameters the snapshot bakes the amount into, 0..1 values.
+struct Baked {
+    Part_c* part;
+    int column;
+    float atZero; // the value at "Fx Amount" 0, whatever it was
+};
+
+std::vector<Baked> bakedParameters(Vek_c& vek, VekInst_c& ins)
+{
+    std::vector<Baked> list;
+    for (int s = 0; s < 7; ++s)
+        list.push_back({ &vek.getGlo(), VekGlo_c::ModAmount + s, 0.5f });
+    list.push_back({ &ins.getOutputFilter(), GloFil2_c::HPCutoff, 0.0f });
+    list.push_back({ &ins.getOutputFilter(), GloFil2_c::HPResonance, 0.0f });
+    list.push_back({ &ins.getOutputFilter(), GloFil2_c::LPCutoff, 1.0f });
+    list.push_back({ &ins.getOutputFilter(), GloFil2_c::LPResonance, 0.0f });
+    list.push_back({ &ins.getSplitter(), SplitDelay_c::Cutoff, 1.0f });
+    list.push_back({ &ins.getSplitter(), SplitDelay_c::Leak, 1.0f });
+    for (int col : { CycleShaper_c::Compress, CycleShaper_c::Pitch, CycleShaper_c::EqLowGain,
+             CycleShaper_c::EqHighGain })
+        list.push_back({ &ins.getCycleShaper(), col, 0.5f });
+    for (int col : { CycleShaper_c::Fix, CycleShaper_c::Repeat, CycleShaper_c::WaveReplace })
+        list.push_back({ &ins.getCycleShaper(), col, 0.0f });
+    list.push_back({ &ins.getCycleShaper(), CycleShaper_c::LowCut, 0.0f });
+    list.push_back({ &ins.getCycleShaper(), CycleShaper_c::HighCut, 1.0f });
+    list.push_back({ &ins.getChorus(), ChorusM_c::WetB, 0.0f });
+    list.push_back({ &ins.getDelay(), DelayVek_c::Wet, 0.0f });
+    return list;
+}
+
+} // namespace
+
+// The snapshot keeps the sound and sets "Fx Amount" to 1: at amount 1 it
+// changes nothing, at 0 it sets every scaled parameter to where amount 0
+// left it.
+TEST(VekCoupling, SnapshotBakesTheAmountIn)
+{
+    for (float amount : { 1.0f, 0.0f }) {
+        Coupled c;
+        std::vector<Baked> list = bakedParameters(c.vek, c.ins);
+        // Values away from every rest position.
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i].part->setPara01(0, list[i].column, 0.2f + 0.03f * static_cast<float>(i % 7));
+        c.vek.getGlo().setParaVal(0, VekGlo_c::OutputVol, 10);
+        c.write(35, amount);
+        std::vector<float> before;
+        for (const Baked& b : list)
+            before.push_back(b.part->getPara01(0, b.column));
+        EXPECT_TRUE(c.vek.processGUICmd(Vek_c::SnapshotCommand, -1, 0, nullptr));
+        for (size_t i = 0; i < list.size(); ++i) {
+            const float expected = amount == 1.0f ? before[i] : list[i].atZero;
+            EXPECT_NEAR(list[i].part->getPara01(0, list[i].column), expected, 0.002f)
+                << "amount " << amount << " column " << list[i].column;
+        }
+        EXPECT_EQ(c.vek.getGlo().getParaVal(0, VekGlo_c::OutputVol), amount == 1.0f ? 10 : 0);
+        EXPECT_EQ(c.read(35), 1.0f);
+        EXPECT_FLOAT_EQ(c.ins.getEffectAmount(), 1.0f);
+    }
+}
+
+// Cut filters crossed within 0.001 open up; crossed wider they keep their
+// band, narrowed by the amount.
+TEST(VekCoupling, SnapshotOpensCutFiltersThatWouldMeet)
+{
+    const struct {
+        float h, l, amount, newH, newL;
+    } cases[] = { { 0.6f, 0.4f, 0.5f, 0.55f, 0.45f }, { 0.5004f, 0.5f, 1.0f, 0.0f, 1.0f },
+        { 0.6f, 0.4f, 0.0f, 0.0f, 1.0f }, { 0.2f, 0.8f, 0.5f, 0.1f, 0.9f } };
+    for (const auto& k : cases) {
+        Coupled c;
+        CycleShaper_c& shaper = c.ins.getCycleShaper();
+        shaper.setPara01(0, CycleShaper_c::LowCut, k.h);
+        shaper.setPara01(0, CycleShaper_c::HighCut, k.l);
+        const float h = shaper.getPara01(0, CycleShaper_c::LowCut);
+        const float l = shaper.getPara01(0, CycleShaper_c::HighCut);
+        c.write(35, k.amount);
+        c.vek.snapshot();
+        EXPECT_NEAR(shaper.getPara01(0, CycleShaper_c::LowCut), k.newH, 0.002f) << h << " " << l;
+        EXPECT_NEAR(shaper.getPara01(0, CycleShaper_c::HighCut), k.newL, 0.002f) << h << " " << l;
+    }
 }

@@ -1,0 +1,187 @@
+#pragma once
+
+// The Vek plug-in loaded from its shared library and driven only through the
+// AEffect record, by a host with a transport it can start and stop.
+#include "platform/vst2/VstRecords.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vek_test {
+
+using Entry = AEffect* (*)(audioMasterCallback);
+
+constexpr int VisibleEntries = 49;
+// Entries the tests address.
+constexpr int EntryCutHigh = 10;
+constexpr int EntryCutLow = 11;
+constexpr int EntryOutputAmount = 35;
+constexpr int EntryOutputWet = 36;
+constexpr int EntryCutterLamp = 61;
+
+struct Host {
+    // The transport the plug-in reads; flags 0: no time information.
+    static inline VstTimeInfo time {};
+
+    static void stopTransport() { time = {}; }
+    static void playAt120(double rate)
+    {
+        time = {};
+        time.sampleRate = rate;
+        time.tempo = 120.0;
+        time.timeSigNumerator = 4;
+        time.timeSigDenominator = 4;
+        time.flags
+            = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid | kVstTransportPlaying | kVstBarsValid;
+    }
+    // Moves the song on by a block.
+    static void advance(int frames)
+    {
+        if (time.flags == 0)
+            return;
+        time.samplePos += frames;
+        time.ppqPos = time.samplePos / time.sampleRate * time.tempo / 60.0;
+        time.barStartPos = std::floor(time.ppqPos / 4.0) * 4.0;
+    }
+
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+    {
+        switch (opcode) {
+        case audioMasterVersion:
+            return kVstVersion;
+        case audioMasterGetTime:
+            return time.flags != 0 ? reinterpret_cast<VstIntPtr>(&time) : 0;
+        case audioMasterGetProductString:
+            std::strcpy(static_cast<char*>(ptr), "mirandel test host");
+            return 1;
+        case audioMasterGetVendorString:
+            std::strcpy(static_cast<char*>(ptr), "mirandel");
+            return 1;
+        default:
+            return 0;
+        }
+    }
+};
+
+struct VekPlugin : ::testing::Test {
+    // Kept mapped after dlclose, as the test product is: the Mac OS X
+    // stand-in keeps interned strings for the life of the process.
+    void* library = dlopen(MIRANDEL_VEK_PLUGIN, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    Entry entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    std::vector<AEffect*> made;
+
+    void SetUp() override
+    {
+        ASSERT_NE(library, nullptr) << dlerror();
+        ASSERT_NE(entry, nullptr);
+        Host::stopTransport();
+    }
+    ~VekPlugin() override
+    {
+        for (AEffect* e : made) {
+            call(e, effMainsChanged, 0, 0);
+            call(e, effClose);
+        }
+        if (library != nullptr)
+            dlclose(library);
+        Host::stopTransport();
+    }
+    // A new object, not opened.
+    AEffect* make()
+    {
+        AEffect* e = entry(Host::callback);
+        if (e != nullptr)
+            made.push_back(e);
+        return e;
+    }
+    // A new object opened and resumed at a rate.
+    AEffect* start(float rate, int blockSize = 64)
+    {
+        AEffect* e = make();
+        if (e == nullptr)
+            return nullptr;
+        call(e, effOpen);
+        call(e, effSetSampleRate, 0, 0, nullptr, rate);
+        call(e, effSetBlockSize, 0, blockSize);
+        call(e, effMainsChanged, 0, 1);
+        return e;
+    }
+    static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+        void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    static std::string text(AEffect* e, VstInt32 opcode, int index)
+    {
+        char buffer[256] = {};
+        call(e, opcode, index, 0, buffer);
+        return buffer;
+    }
+    static std::string name(AEffect* e, int index) { return text(e, effGetParamName, index); }
+    static std::string display(AEffect* e, int index) { return text(e, effGetParamDisplay, index); }
+
+    // Runs the stereo input through in blocks, moving the song along; the
+    // output, left then right.
+    static std::vector<float> run(
+        AEffect* e, const std::vector<float>& left, const std::vector<float>& right, int block = 64)
+    {
+        const int total = static_cast<int>(left.size());
+        std::vector<float> outL(left.size(), 9.0f), outR(right.size(), 9.0f);
+        for (int pos = 0; pos < total; pos += block) {
+            const int n = std::min(block, total - pos);
+            float* ins[2] = { const_cast<float*>(left.data()) + pos, const_cast<float*>(right.data()) + pos };
+            float* outs[2] = { outL.data() + pos, outR.data() + pos };
+            e->processReplacing(e, ins, outs, n);
+            Host::advance(n);
+        }
+        outL.insert(outL.end(), outR.begin(), outR.end());
+        return outL;
+    }
+};
+
+// A rhythmic test signal: decaying tone bursts, one per beat at 120 bpm,
+// with a different pitch on the right.
+inline std::vector<float> bursts(int frames, float rate, float hz)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    const int beat = static_cast<int>(rate * 0.5f);
+    for (int n = 0; n < frames; ++n) {
+        const float t = static_cast<float>(n % beat) / rate;
+        x[static_cast<size_t>(n)] = 0.6f * std::exp(-12.0f * t) * std::sin(6.2831853f * hz * t);
+    }
+    return x;
+}
+
+// Beats of a falling chirp (hz x 8 down to hz / 2) over a little noise: the
+// cycle lengths cover the whole range the cycle shaper tells apart.
+inline std::vector<float> chirps(int frames, float rate, float hz)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    const int beat = static_cast<int>(rate * 0.5f);
+    double phase = 0.0;
+    uint32_t noise = 12345;
+    for (int n = 0; n < frames; ++n) {
+        const double t = static_cast<double>(n % beat) / beat;
+        phase += 6.283185307 * hz * 8.0 * std::pow(1.0 / 16.0, t) / rate;
+        noise = noise * 1664525u + 1013904223u;
+        const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.02;
+        x[static_cast<size_t>(n)] = static_cast<float>(0.6 * std::exp(-3.0 * t) * std::sin(phase) + hiss);
+    }
+    return x;
+}
+
+inline std::vector<float> impulse(int frames, int at)
+{
+    std::vector<float> x(static_cast<size_t>(frames), 0.0f);
+    x[static_cast<size_t>(at)] = 1.0f;
+    return x;
+}
+
+} // namespace vek_test
