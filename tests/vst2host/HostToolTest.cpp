@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +188,43 @@ TEST(Vst2Host, InfoShowsIdentityParametersAndLatency)
     for (const char* line : { "effect      TestGain", "unique id   'MiTg'", "latency     16 samples", "Gain",
              "0.00 dB", "Delay", "16 samples" }) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+}
+
+#ifdef MIRANDEL_VEK_PLUGIN
+// The latency shown is the one the plug-in reports once it runs at the
+// rate asked for.
+TEST(Vst2Host, InfoShowsTheLatencyOfTheRunningPlugin)
+{
+    for (const auto& [rate, line] : { std::pair { "48000", "latency     2400 samples" },
+             std::pair { "96000", "latency     4800 samples" } }) {
+        HostRun run = runHost(std::string(MIRANDEL_VEK_PLUGIN) + " --info --rate " + rate);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+}
+#endif
+
+// The generated rhythm: a beat every half second at 120 bpm, loud on the
+// beat and quiet just before the next.
+TEST(Vst2Host, BeatSignalPlaysOnTheBeat)
+{
+    const std::string out = temp("beat.wav");
+    HostRun run = runHost(plugin() + " --beat-signal 2 --rate 44100 --out " + out);
+    ASSERT_EQ(run.status, 0) << run.output;
+    AudioFileInfo info;
+    const std::vector<float> samples = readOutput(out, info);
+    ASSERT_EQ(info.frames, 88200);
+    const auto peak = [&](int from, int to) {
+        float p = 0.0f;
+        for (int n = from; n < to; ++n)
+            p = std::max(p, std::fabs(samples[static_cast<std::size_t>(n * info.channels)]));
+        return p;
+    };
+    for (int beat = 0; beat < 4; ++beat) {
+        const int at = beat * 22050 + 16; // past the plug-in's delay
+        EXPECT_GT(peak(at, at + 2000), 0.1f) << beat;
+        EXPECT_LT(peak(at + 21000, at + 22000), 0.05f) << beat;
     }
 }
 

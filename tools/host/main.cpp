@@ -47,6 +47,10 @@ Rendering:
   --in FILE.wav          render this audio file through the plug-in
   --test-signal SECONDS  render a generated signal instead: a 440 Hz sine at
                          half of full scale on every input
+  --beat-signal SECONDS  render a generated rhythm at the tempo instead: a
+                         plucked tone on every beat (higher on the bar's
+                         first), a hiss on every off-beat; the right input a
+                         fifth above the left
   --out FILE.wav         the rendered file (needed with --in or --test-signal;
                          the input's format, 32-bit float for a test signal)
   --tempo BPM            tempo the plug-in is told (default 120)
@@ -76,6 +80,7 @@ struct Options {
     bool info = false;
     std::string in, out;
     std::optional<double> testSeconds;
+    bool beat = false; // the generated signal is the rhythm, not the sine
     double tempo = 120.0;
     int numerator = 4, denominator = 4;
     bool stopped = false, printMidi = false, quiet = false;
@@ -146,9 +151,10 @@ int parse(int argc, char** argv, Options& options)
             if (!value(v)) {
                 return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
                             || arg == "--program" || arg == "--load-program" || arg == "--set"
-                            || arg == "--in" || arg == "--test-signal" || arg == "--out" || arg == "--tempo"
-                            || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
-                            || arg == "--load-fxp" || arg == "--save-fxp"
+                            || arg == "--in" || arg == "--test-signal" || arg == "--beat-signal"
+                            || arg == "--out" || arg == "--tempo" || arg == "--time-sig"
+                            || arg == "--save-bank" || arg == "--save-program" || arg == "--load-fxp"
+                            || arg == "--save-fxp"
                         ? arg + " needs a value"
                         : "unknown option " + arg);
             }
@@ -180,12 +186,15 @@ int parse(int argc, char** argv, Options& options)
                 options.sets.emplace_back(v.substr(0, equals), v.substr(equals + 1));
             } else if (arg == "--in") {
                 options.in = v;
-            } else if (arg == "--test-signal") {
+            } else if (arg == "--test-signal" || arg == "--beat-signal") {
                 if (!parseNumber(v, number) || number <= 0.0 || number > 3600.0) {
-                    return wrongUse(
-                        "--test-signal " + v + ": give a length in seconds, above 0 and at most 3600");
+                    return wrongUse(arg + " " + v + ": give a length in seconds, above 0 and at most 3600");
+                }
+                if (options.testSeconds && options.beat != (arg == "--beat-signal")) {
+                    return wrongUse("--test-signal and --beat-signal both give the input; choose one");
                 }
                 options.testSeconds = number;
+                options.beat = arg == "--beat-signal";
             } else if (arg == "--out") {
                 options.out = v;
             } else if (arg == "--tempo") {
@@ -220,7 +229,7 @@ int parse(int argc, char** argv, Options& options)
         return wrongUse("name the plug-in to load (a VST 2 .so or .dll file)");
     }
     if (!options.in.empty() && options.testSeconds) {
-        return wrongUse("--in and --test-signal both give the input; choose one");
+        return wrongUse("--in and a generated signal both give the input; choose one");
     }
     if ((!options.in.empty() || options.testSeconds) != !options.out.empty()) {
         return wrongUse(options.out.empty() ? "rendering needs --out FILE.wav"
@@ -407,6 +416,32 @@ struct Progress {
     }
 };
 
+// The generated rhythm at frame of input channel: a plucked tone on every
+// beat, an octave higher on the bar's first, and a short hiss on every
+// off-beat; channel 1 a fifth above channel 0.
+float beatSample(std::int64_t frame, int channel, double rate, double tempo, int beatsPerBar)
+{
+    const double beatSeconds = 60.0 / tempo;
+    const double seconds = static_cast<double>(frame) / rate;
+    const auto beat = static_cast<std::int64_t>(seconds / beatSeconds);
+    const double inBeat = seconds - static_cast<double>(beat) * beatSeconds;
+    const bool downbeat = beatsPerBar > 0 && beat % beatsPerBar == 0;
+    const double hz = (downbeat ? 220.0 : 110.0) * (channel % 2 == 1 ? 1.5 : 1.0);
+    double sample = 0.5 * std::exp(-6.0 * inBeat) * std::sin(2.0 * std::numbers::pi * hz * inBeat)
+        * (1.0 + 0.3 * std::sin(2.0 * std::numbers::pi * hz * 3.0 * inBeat));
+    const double offBeat = inBeat - 0.5 * beatSeconds;
+    if (offBeat >= 0.0) {
+        // A fixed pseudo-random hiss, the same on every run.
+        std::uint32_t x
+            = static_cast<std::uint32_t>(frame) * 2654435761u + static_cast<std::uint32_t>(channel);
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        sample += 0.15 * std::exp(-40.0 * offBeat) * (static_cast<double>(x & 0xffff) / 32768.0 - 1.0);
+    }
+    return static_cast<float>(sample);
+}
+
 // `input` is null when a test signal is rendered.
 int render(HostedPlugin& host, const Options& options, AudioReader* input, const AudioFileInfo& inputInfo,
     double rate)
@@ -458,6 +493,13 @@ int render(HostedPlugin& host, const Options& options, AudioReader* input, const
                     in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] = source < fileChannels
                         ? interleaved[static_cast<std::size_t>(n * fileChannels + source)]
                         : 0.0f;
+                }
+            }
+        } else if (options.beat) {
+            for (int c = 0; c < inputs; ++c) {
+                for (int n = 0; n < frames; ++n) {
+                    in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)]
+                        = beatSample(done + n, c, rate, options.tempo, options.numerator);
                 }
             }
         } else {
@@ -569,6 +611,9 @@ int run(const Options& options)
         e->setParameter(e, index, static_cast<float>(value));
     }
     const bool rendering = !options.out.empty();
+    // The latency a plug-in reports may depend on the rate, which it takes
+    // when it is switched on: what a host shows is read after that.
+    host.switchOn();
     if (options.info
         || (!rendering && options.saveBank.empty() && options.saveProgram.empty()
             && options.saveFxp.empty())) {
