@@ -376,8 +376,22 @@ bool Vek_c::shouldWeIgnore(int id, int /*order*/)
 
 int Vek_c::setChunkPreset(int instrument, void* data, int size, const Tool::Disk::Path_c& path)
 {
+    // The internal note stops under the program lock, held through the
+    // load: the audio thread's resynchronisation and rendering only try it,
+    // so they never meet the note half stopped. The parameter lock keeps
+    // the other threads' parameter writes out of the load.
+    Lock_c& program = ins[0].getProgramLock();
+    if (!program.getPermission())
+        return 0;
+    Lock_c& parameters = ins[0].getParameterLock();
+    if (!parameters.getPermission()) {
+        program.releasePermission();
+        return 0;
+    }
     ins[0].stopArps();
     const int result = Synth::setChunkPreset(instrument, data, size, path);
+    parameters.releasePermission();
+    program.releasePermission();
     // The sequencers and LFOs find the song position again on the audio thread.
     holdCmdtoRT(SyncCommand, -1, -1, nullptr, nullptr, HD_RemoveEqual);
     return result;
@@ -445,7 +459,32 @@ float Vek_c::getFadeTime()
         + in.getChorus().getFadeTime() + in.getOutputFilter().getFadeTime();
 }
 
+void Vek_c::processAll(int frames)
+{
+    // A resynchronisation that found a load in progress runs before the
+    // next block, counted as audio work as the block is.
+    if (resyncPending.load() && frames > 0) {
+        AudioThreadMark_c mark;
+        raiseAudioEntry();
+        if (!isLoading() && isReady() && resyncPending.exchange(false))
+            syncMod();
+        lowerAudioEntry();
+    }
+    Synth::processAll(frames);
+}
+
 void Vek_c::syncMod()
+{
+    Lock_c& lock = ins[0].getProgramLock();
+    if (!lock.getPermissionNow()) {
+        resyncPending.store(true);
+        return;
+    }
+    syncModLocked();
+    lock.releasePermission();
+}
+
+void Vek_c::syncModLocked()
 {
     int barFrames = 0;
     int position = 0;

@@ -88,7 +88,10 @@ public:
     // The tail of the whole chain in seconds.
     virtual float getFadeTime();
 
+    // Under the program lock, only tried: while a load holds it, the next
+    // block runs it.
     void syncMod();
+    void processAll(int frames) override;
     // Steps "Wave 1" (control below 4) or "Wave 2" of the instrument (-1:
     // the edit instrument) by direction, within the wave range.
     void switchWaveform(int instrument, int control, int direction);
@@ -181,9 +184,11 @@ private:
     EffectLink effectLink { this };
     CycleLink cycleLink { this };
     void fillParameterTable();
+    void syncModLocked();
     // Step modulator 1 or 2 (sequencer slots 1 and 2).
     StepSeq_c* getStepMod(int i) { return ins[0].getSeq(1 + i); }
 
     // The chain is set up once; a reopened object registers it again.
     bool buffersMade = false;
+    std::atomic<bool> resyncPending { false };
 };

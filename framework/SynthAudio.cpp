@@ -287,9 +287,15 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         break;
     case HoldData_c::MeterCommand: {
         // A VU meter's value for the part p.
+        // Under the instrument's parameter lock, as every parameter write
+        // off the audio thread; rendering only tries it and goes on.
         Part_c* part = static_cast<Part_c*>(cmd.p);
-        if (part != nullptr) {
+        Instrument_c* ins = getInstrumentObject(cmd.a);
+        Lock_c* lock = ins != nullptr ? &ins->getParameterLock() : nullptr;
+        if (part != nullptr && (lock == nullptr || lock->getPermission())) {
             part->setPara01(cmd.a, cmd.b, cmd.value);
+            if (lock != nullptr)
+                lock->releasePermission();
             updateEditor(part, cmd.b, cmd.a, false, true);
         }
         break;

@@ -698,3 +698,34 @@ TEST(VekCoupling, SnapshotOpensCutFiltersThatWouldMeet)
         EXPECT_NEAR(shaper.getPara01(0, CycleShaper_c::HighCut), k.newL, 0.002f) << h << " " << l;
     }
 }
+
+// Preset loads on the host's thread while the audio thread starts the
+// internal note again after each: the note is stopped and started by one
+// thread at a time, and after the last load it sounds again.
+TEST(VekConcurrency, PresetLoadsMeetTheRestartWhole)
+{
+    hostTime = {};
+    VekRun v(44100.0f, 64);
+    VekInst_c& ins = *v.vek->getVekInstrument(0);
+    void* data = nullptr;
+    const int size = static_cast<int>(call(v.e, effGetChunk, 1, 0, &data));
+    ASSERT_GT(size, 0);
+    std::vector<char> program(static_cast<char*>(data), static_cast<char*>(data) + size);
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        const std::vector<float> in = sine(64, 0.05f, 0.5f);
+        std::vector<float> l(64), r(64);
+        while (!done.load()) {
+            float* ins2[2] = { const_cast<float*>(in.data()), const_cast<float*>(in.data()) };
+            float* outs[2] = { l.data(), r.data() };
+            v.e->processReplacing(v.e, ins2, outs, 64);
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        v.vek->setChunkPreset(0, program.data(), size, Tool::Disk::Path_c());
+    done = true;
+    audio.join();
+    const std::vector<float> in(256, 0.0f);
+    v.run(in, in, 64);
+    EXPECT_EQ(ins.getHeldNotes(), 1);
+}
