@@ -1,10 +1,21 @@
--- Run by ardour-round-trip through ardour7-lua:
---   ardour7-lua ardour-create.lua SESSION_DIR NAME PLUGIN_DIR PLUGIN_ID VOLUME BALANCE SECONDS
+-- Run by the Ardour round trips through ardour7-lua:
+--   ardour7-lua ardour-create.lua SESSION_DIR NAME PLUGIN_DIR PLUGIN_ID SECONDS VALUES INDEX=VALUE...
 -- Makes a session on the dummy backend with one stereo track, records the
 -- backend's sines into it (one take per channel, the test's known signal),
--- inserts the plug-in, sets its volume and balance and saves.
+-- inserts the plug-in, sets its parameters and saves. The values the
+-- plug-in reads back go to the file VALUES, one "INDEX VALUE" a line, for
+-- the reload to compare with.
 local dir, name, plugin_dir, plugin_id = arg[1], arg[2], arg[3], arg[4]
-local volume, balance, seconds = tonumber(arg[5]), tonumber(arg[6]), tonumber(arg[7])
+local seconds, values_file = tonumber(arg[5]), arg[6]
+local settings = {}
+for i = 7, #arg do
+	local index, value = string.match(arg[i], "^(%d+)=([%d.]+)$")
+	if not index then
+		print("ardour-create: a setting is INDEX=VALUE, not " .. arg[i])
+		os.exit(1)
+	end
+	settings[#settings + 1] = { tonumber(index), tonumber(value) }
+end
 
 local function fail(text)
 	print("ardour-create: " .. text)
@@ -66,10 +77,17 @@ end
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, plugin_id, ARDOUR.PluginType.LXVST, "")
 if plugin:isnil() then fail("plug-in " .. plugin_id .. " not found in " .. plugin_dir) end
 if not track:add_processor_by_index(plugin, 0, nil, true) then fail("cannot insert the plug-in") end
-ARDOUR.LuaAPI.set_processor_param(plugin, 0, volume)
-ARDOUR.LuaAPI.set_processor_param(plugin, 1, balance)
-print(string.format("ardour-create: %s volume %g balance %g", plugin:display_name(),
-	ARDOUR.LuaAPI.get_processor_param(plugin, 0), ARDOUR.LuaAPI.get_processor_param(plugin, 1)))
+local values = io.open(values_file, "w")
+if not values then fail("cannot write " .. values_file) end
+for _, s in ipairs(settings) do
+	ARDOUR.LuaAPI.set_processor_param(plugin, s[1], s[2])
+end
+for _, s in ipairs(settings) do
+	local value = ARDOUR.LuaAPI.get_processor_param(plugin, s[1])
+	print(string.format("ardour-create: %s parameter %d set to %g reads %.9g", plugin:display_name(), s[1], s[2], value))
+	values:write(string.format("%d %.9g\n", s[1], value))
+end
+values:close()
 
 Session:save_state("", false, false, false, false, false)
 close_session()

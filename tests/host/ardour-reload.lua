@@ -1,11 +1,11 @@
--- Run by ardour-round-trip through ardour7-lua:
---   ardour7-lua ardour-reload.lua SESSION_DIR NAME PLUGIN_DIR PLUGIN_NAME VOLUME BALANCE
+-- Run by the Ardour round trips through ardour7-lua:
+--   ardour7-lua ardour-reload.lua SESSION_DIR NAME PLUGIN_DIR PLUGIN_NAME VALUES
 -- Loads the session ardour-create.lua saved, checks that the track's first
--- processor is the plug-in (not a stand-in for a missing one) and that its
--- volume and balance came back, then saves the session again, so that what
--- the restored plug-in hands the host is what the next export loads.
-local dir, name, plugin_dir, plugin_name = arg[1], arg[2], arg[3], arg[4]
-local volume, balance = tonumber(arg[5]), tonumber(arg[6])
+-- processor is the plug-in (not a stand-in for a missing one) and that the
+-- parameters in the file VALUES came back as they were read when set, then
+-- saves the session again, so that what the restored plug-in hands the host
+-- is what the next export loads.
+local dir, name, plugin_dir, plugin_name, values_file = arg[1], arg[2], arg[3], arg[4], arg[5]
 
 local function fail(text)
 	print("ardour-reload: " .. text)
@@ -34,14 +34,18 @@ if insert:plugin(0):name() ~= plugin_name then
 end
 
 local ok = true
-for index, wanted in pairs({ [0] = volume, [1] = balance }) do
-	local value = ARDOUR.LuaAPI.get_processor_param(plugin, index)
-	print(string.format("ardour-reload: parameter %d is %g", index, value))
+local checked = 0
+for line in io.lines(values_file) do
+	local index, wanted = string.match(line, "^(%d+) (%S+)$")
+	local value = string.format("%.9g", ARDOUR.LuaAPI.get_processor_param(plugin, tonumber(index)))
+	print(string.format("ardour-reload: parameter %s is %s", index, value))
 	if value ~= wanted then
-		print(string.format("ardour-reload: parameter %d came back as %g, not %g", index, value, wanted))
+		print(string.format("ardour-reload: parameter %s came back as %s, not %s", index, value, wanted))
 		ok = false
 	end
+	checked = checked + 1
 end
+if checked == 0 then fail("no parameters to check in " .. values_file) end
 if not ok then fail("the plug-in's state did not come back") end
 
 Session:save_state("", false, false, false, false, false)
