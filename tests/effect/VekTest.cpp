@@ -469,8 +469,10 @@ TEST(VekTable, EntriesReachTheirPartsAndLinks)
         std::vector<int> links;
     } links[] = { { 13, { 62, 53 } }, { 53, { 13, 62 } }, { 10, { 61 } }, { 11, { 61 } }, { 102, { 101 } },
         { 106, { 104 } }, { 28, { 70 } }, { 35, {} }, { 61, {} } };
-    for (const auto& l : links)
-        EXPECT_EQ(table.getLinks(l.entry), l.links) << l.entry;
+    for (const auto& l : links) {
+        const auto got = table.getLinks(l.entry);
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), l.links) << l.entry;
+    }
     // Read-only entries show a value only.
     for (int entry : { 55, 58, 61, 70, 97, 98, 99, 101 })
         EXPECT_TRUE(vek.isParameterReadOnly(entry)) << entry;
