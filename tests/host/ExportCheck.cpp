@@ -15,6 +15,8 @@
 // Exit 0 when the files agree, 1 when they do not, 2 on bad use or an
 // unreadable file.
 
+#include "AudioFile.h"
+
 #include <sndfile.h>
 
 #include <cerrno>
@@ -24,29 +26,6 @@
 #include <vector>
 
 namespace {
-
-struct Audio {
-    SF_INFO info {};
-    std::vector<float> samples; // interleaved
-};
-
-bool readFloats(const char* path, Audio& audio)
-{
-    SNDFILE* file = sf_open(path, SFM_READ, &audio.info);
-    if (file == nullptr) {
-        std::fprintf(stderr, "export-check: cannot read %s: %s\n", path, sf_strerror(nullptr));
-        return false;
-    }
-    audio.samples.resize(static_cast<size_t>(audio.info.frames) * static_cast<size_t>(audio.info.channels));
-    const sf_count_t read = sf_readf_float(file, audio.samples.data(), audio.info.frames);
-    sf_close(file);
-    if (read != audio.info.frames) {
-        std::fprintf(stderr, "export-check: %s: read %lld of %lld frames\n", path,
-            static_cast<long long>(read), static_cast<long long>(audio.info.frames));
-        return false;
-    }
-    return true;
-}
 
 bool parseGain(const char* text, float& gain)
 {
@@ -67,7 +46,8 @@ int main(int argc, char** argv)
     }
     Audio processed;
     Audio takes[2];
-    if (!readFloats(argv[1], processed) || !readFloats(argv[4], takes[0]) || !readFloats(argv[5], takes[1])) {
+    if (!readFloats("export-check", argv[1], processed) || !readFloats("export-check", argv[4], takes[0])
+        || !readFloats("export-check", argv[5], takes[1])) {
         return 2;
     }
     if (processed.info.channels != 2) {

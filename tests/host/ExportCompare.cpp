@@ -12,38 +12,13 @@
 //
 // Exit 0 when all holds, 1 when not, 2 on bad use or an unreadable file.
 
+#include "AudioFile.h"
+
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-struct Audio {
-    SF_INFO info {};
-    std::vector<float> samples; // interleaved
-};
-
-bool readFloats(const char* path, Audio& audio)
-{
-    SNDFILE* file = sf_open(path, SFM_READ, &audio.info);
-    if (file == nullptr) {
-        std::fprintf(stderr, "export-compare: cannot read %s: %s\n", path, sf_strerror(nullptr));
-        return false;
-    }
-    audio.samples.resize(static_cast<size_t>(audio.info.frames) * static_cast<size_t>(audio.info.channels));
-    const sf_count_t read = sf_readf_float(file, audio.samples.data(), audio.info.frames);
-    sf_close(file);
-    if (read != audio.info.frames) {
-        std::fprintf(stderr, "export-compare: %s: read %lld of %lld frames\n", path,
-            static_cast<long long>(read), static_cast<long long>(audio.info.frames));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,8 +27,9 @@ int main(int argc, char** argv)
         return 2;
     }
     Audio first, second, takes[2];
-    if (!readFloats(argv[1], first) || !readFloats(argv[2], second) || !readFloats(argv[3], takes[0])
-        || !readFloats(argv[4], takes[1]))
+    if (!readFloats("export-compare", argv[1], first) || !readFloats("export-compare", argv[2], second)
+        || !readFloats("export-compare", argv[3], takes[0])
+        || !readFloats("export-compare", argv[4], takes[1]))
         return 2;
     const sf_count_t frames = first.info.frames;
     if (first.info.channels != 2 || second.info.channels != 2 || second.info.frames != frames) {
