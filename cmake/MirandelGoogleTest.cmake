@@ -6,6 +6,17 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory("${MIRANDEL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
+# The test programs' own code is compiled for building fast: with GCC's -Og
+# where the build type optimises, since -O2 with debug information (above all
+# its variable tracking) takes two to three times as long on GoogleTest's
+# macros. The code under test is built by its library with the preset's own
+# flags.
+function(mirandel_test_program_options target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  endif()
+endfunction()
+
 # One test program per subsystem from every .cpp in tests/<subsystem>/.
 # Natively each test case becomes a CTest test; a cross build runs each
 # program once as a whole under its emulator, since every wine start costs.
@@ -17,6 +28,7 @@ function(mirandel_add_test_suite subsystem)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gmock_main)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   mirandel_warnings(${target})
+  mirandel_test_program_options(${target})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
