@@ -315,7 +315,7 @@ CMessageResult CFileDialog4Qx::notify(CBaseObject* sender, const char* message)
 // ---- CWaveDisplay_c ----
 
 CWaveDisplay_c::CWaveDisplay_c(const CRect& size, CControlListenerQx* listener, int tag,
-    CBitmap* backgroundBitmap, float** table, int length, CColor colour)
+    CBitmap* backgroundBitmap, const float* const* table, int length, CColor colour)
     : CControlQx(size, listener, tag)
     , colour(colour)
     , table(table)

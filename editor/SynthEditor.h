@@ -161,8 +161,8 @@ public:
     void createTouchControl(CModulFrameQx* frame, int editIdx, int command, int a, int b, int x, int y, int w,
         int h, bool repeat, VSTGUI::CBitmap* bitmap, int count);
     void createInfo(CModulFrameQx* frame, int editIdx, int x, int y, int w, int h);
-    void createWD(CModulFrameQx* frame, int editIdx, int x, int y, VSTGUI::CBitmap* bitmap, float** table,
-        int length, VSTGUI::CColor colour, bool normalise);
+    void createWD(CModulFrameQx* frame, int editIdx, int x, int y, VSTGUI::CBitmap* bitmap,
+        const float* const* table, int length, VSTGUI::CColor colour, bool normalise);
     // w, h in pixels of the current resolution; settingsKey may be null.
     CControlQx* createFileControlCore(CModulFrameQx* frame, int editIdx, const char* title,
         const char* typeText, const char* extensions, const char* settingsKey, const char* startPath,

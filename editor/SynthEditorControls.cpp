@@ -282,8 +282,8 @@ void SynthEditor_c::createInfo(CModulFrameQx* holder, int editIdx, int x, int y,
     createTouchControl(holder, editIdx, 51, -1, -1, x, y, w, h, false, nullptr, 1);
 }
 
-void SynthEditor_c::createWD(CModulFrameQx* holder, int editIdx, int x, int y, CBitmap* bitmap, float** table,
-    int length, CColor colour, bool normalise)
+void SynthEditor_c::createWD(CModulFrameQx* holder, int editIdx, int x, int y, CBitmap* bitmap,
+    const float* const* table, int length, CColor colour, bool normalise)
 {
     if (bitmap == nullptr || !bitmap->isLoaded())
         return;
