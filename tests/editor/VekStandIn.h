@@ -62,9 +62,9 @@ private:
 
 class VekStandIn : public Synth, public WaveDisplayOwner_i {
 public:
-    VekStandIn()
-        : Synth(nullptr, 1, 0, 128, Entries, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel layout", "QmV0", "1.0.3",
-            true, false, false)
+    explicit VekStandIn(audioMasterCallback host = nullptr)
+        : Synth(host, 1, 0, 128, Entries, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel layout", "QmV0", "1.0.3", true,
+            false, false)
     {
         for (int i = 0; i < 1024; ++i)
             wave.push_back(std::sin(6.2831853f * float(i) / 1024.0f));
