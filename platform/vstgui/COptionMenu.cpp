@@ -2,6 +2,8 @@
 
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/PlatformWindow.h"
 
 namespace VSTGUI {
 
@@ -168,12 +170,19 @@ bool COptionMenu::holds(const COptionMenu* menu) const
 
 bool COptionMenu::popup()
 {
-    if (entries.empty() || !popupHook())
+    if (entries.empty())
         return false;
     COptionMenu* chosen = nullptr;
     int index = -1;
-    if (!popupHook()(this, chosen, index))
-        return false;
+    if (popupHook()) {
+        if (!popupHook()(this, chosen, index))
+            return false;
+    } else {
+        // The frame's own window shows the pop-up where there is one.
+        PlatformWindow_i* window = getFrame() != nullptr ? getFrame()->getPlatformWindow() : nullptr;
+        if (window == nullptr || !window->popup(this, chosen, index))
+            return false;
+    }
     // Only an entry that a user could have picked counts: one of this menu
     // tree that opens no sub-menu.
     if (chosen == nullptr || !holds(chosen) || !chosen->isChoosable(index))

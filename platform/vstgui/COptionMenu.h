@@ -18,8 +18,9 @@ namespace VSTGUI {
 // The toolkit value is the index of the current entry (a fraction is cut);
 // a value outside the entries selects none.
 //
-// The pop-up itself is asked through the pop-up hook; without a hook (no
-// windowing system behind the toolkit) a press chooses nothing.
+// The pop-up itself is asked through the pop-up hook, or without one from
+// the window of the menu's frame; without either (no windowing system
+// behind the toolkit) a press chooses nothing.
 //
 // User-interface thread only.
 class COptionMenu : public CControl {

@@ -7,6 +7,7 @@
 namespace VSTGUI {
 
 class CFrame;
+class COptionMenu;
 
 // The system window that shows a frame: a child window of the host's
 // window that the frame draws into and whose mouse and keys it takes.
@@ -26,6 +27,10 @@ public:
     virtual bool needsPresent() const = 0;
     // The system's own handle of the child window.
     virtual void* getHandle() const = 0;
+    // Shows the menu's pop-up under the menu and waits for the user: the
+    // menu that holds the chosen entry (the menu or one of its sub-menus)
+    // and its index; false when the user chose nothing.
+    virtual bool popup(COptionMenu* menu, COptionMenu*& chosen, int& index) = 0;
 
     // A child window of parent (an X11 window id on Linux, a window handle
     // on Windows); null where there is no windowing system or parent is not

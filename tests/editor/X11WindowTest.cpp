@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VSTGUI;
@@ -117,6 +118,29 @@ TEST(EditorWindow, OpensDrawsTakesADragAndCloses)
         ASSERT_GE(gestures.size(), 2u);
         EXPECT_EQ(gestures.front(), "begin 0");
         EXPECT_EQ(gestures.back(), "end 0");
+
+        // A click on the "Delay Left" menu pops its list up under it; a
+        // click on the third entry (from a second connection, as the
+        // pop-up waits for the user) chooses that value.
+        const CRect menu = editor.getRecord(4).toolkit->getViewSize();
+        std::thread user([&menu] {
+            Display* other = XOpenDisplay(nullptr);
+            ASSERT_NE(other, nullptr);
+            usleep(300000);
+            XTestFakeMotionEvent(
+                other, DefaultScreen(other), menu.left + 10, menu.bottom + 2 + 2 * 14 + 7, CurrentTime);
+            XTestFakeButtonEvent(other, 1, True, CurrentTime);
+            XTestFakeButtonEvent(other, 1, False, CurrentTime);
+            XSync(other, False);
+            XCloseDisplay(other);
+        });
+        XTestFakeMotionEvent(display, DefaultScreen(display), menu.left + 10, menu.top + 5, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        idleFor(editor, display, 3);
+        user.join();
+        idleFor(editor, display, 3);
+        EXPECT_EQ(synth.getParaVal(4), 2);
 
         // Closing takes the editor's window out of the host's.
         editor.close();

@@ -1,7 +1,9 @@
 // The frame's window on Linux: an X11 child window of the window id the
 // host passes, on a display connection of its own, drawn from the frame's
 // RGBA pixels and handing mouse, wheel and keys to the frame.
+#include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/PlatformWindow.h"
 
 #include <X11/Xlib.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace VSTGUI {
@@ -114,9 +117,14 @@ public:
     }
     bool needsPresent() const override { return exposed; }
     void* getHandle() const override { return reinterpret_cast<void*>(window); }
+    bool popup(COptionMenu* menu, COptionMenu*& chosen, int& index) override;
 
 private:
     void key(XKeyEvent& event, bool down);
+    void putImage(Window target, const RgbaImage& image);
+    // One level of a pop-up at (x, y) of the screen; sub-menus open to its
+    // right. 1: chosen, 0: nothing chosen here (go on), -1: cancelled.
+    int runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index);
 
     CFrame* frame;
     Display* display;
@@ -217,6 +225,11 @@ void X11Window_c::key(XKeyEvent& event, bool down)
 void X11Window_c::present(const RgbaImage& image)
 {
     exposed = false;
+    putImage(window, image);
+}
+
+void X11Window_c::putImage(Window target, const RgbaImage& image)
+{
     if (image.width <= 0 || image.height <= 0)
         return;
     // The window's visual takes 32-bit pixels of red, green and blue.
@@ -225,18 +238,152 @@ void X11Window_c::present(const RgbaImage& image)
         const uint8_t* p = &image.pixels[i * 4];
         // Transparent pixels (none on a page) show black, as blended.
         const uint32_t a = p[3];
-        pixels[i] = (uint32_t(p[0]) * a / 255) << 16 | (uint32_t(p[1]) * a / 255) << 8 | (uint32_t(p[2]) * a / 255);
+        pixels[i]
+            = (uint32_t(p[0]) * a / 255) << 16 | (uint32_t(p[1]) * a / 255) << 8 | (uint32_t(p[2]) * a / 255);
     }
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    XImage* shown = XCreateImage(display, visual, unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap,
-        0, reinterpret_cast<char*>(pixels.data()), unsigned(image.width), unsigned(image.height), 32, 0);
+    XImage* shown
+        = XCreateImage(display, visual, unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0,
+            reinterpret_cast<char*>(pixels.data()), unsigned(image.width), unsigned(image.height), 32, 0);
     if (shown == nullptr)
         return;
-    XPutImage(display, window, gc, shown, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
+    XPutImage(display, target, gc, shown, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
     // The pixels are ours, not the image's.
     shown->data = nullptr;
     XDestroyImage(shown);
     XFlush(display);
+}
+
+bool X11Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
+{
+    if (menu == nullptr || menu->getNbEntries() == 0)
+        return false;
+    const CRect& place = menu->getViewSize();
+    int x = 0;
+    int y = 0;
+    Window through = 0;
+    XTranslateCoordinates(
+        display, window, DefaultRootWindow(display), place.left, place.bottom, &x, &y, &through);
+    const bool done = runMenu(menu, x, y, chosen, index) == 1;
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XFlush(display);
+    exposed = true;
+    return done;
+}
+
+int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index)
+{
+    constexpr int Row = 14;
+    const int count = menu->getNbEntries();
+    int longest = 8;
+    for (int i = 0; i < count; ++i)
+        longest = std::max(longest, int(std::string(menu->getEntry(i)).size()));
+    const int w = longest * 6 + 24;
+    const int h = count * Row + 4;
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window list = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(
+        display, list, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
+    XMapRaised(display, list);
+    XGrabPointer(display, list, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+        GrabModeAsync, 0, 0, CurrentTime);
+    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    int hover = -1;
+    const auto draw = [&] {
+        CDrawContext context(w, h);
+        context.setFillColor(CColor { 40, 44, 54, 255 });
+        context.fillRect(CRect(0, 0, w, h));
+        context.setFrameColor(kWhiteCColor);
+        context.drawRect(CRect(0, 0, w, h));
+        context.setFont(kNormalFontSmall);
+        for (int i = 0; i < count; ++i) {
+            const CRect row(2, 2 + i * Row, w - 2, 2 + (i + 1) * Row);
+            if (i == hover && (menu->isChoosable(i) || menu->getSubMenu(i) != nullptr)) {
+                context.setFillColor(CColor { 214, 142, 52, 255 });
+                context.fillRect(row);
+            }
+            const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
+            context.setFontColor(usable ? kWhiteCColor : CColor { 130, 130, 130, 255 });
+            context.drawString(menu->getEntry(i), CRect(row.left + 12, row.top, row.right - 10, row.bottom),
+                true, kLeftText);
+            if (menu->isCheckEntry(i))
+                context.drawString(
+                    "*", CRect(row.left + 2, row.top, row.left + 10, row.bottom), true, kLeftText);
+            if (menu->getSubMenu(i) != nullptr)
+                context.drawString(
+                    ">", CRect(row.right - 9, row.top, row.right, row.bottom), true, kLeftText);
+        }
+        putImage(list, context.getImage());
+    };
+    int result = 0;
+    bool running = true;
+    while (running) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.xany.window != list && event.type != KeyPress)
+            continue;
+        switch (event.type) {
+        case Expose:
+            draw();
+            break;
+        case MotionNotify: {
+            const int row = (event.xmotion.y - 2) / Row;
+            const int next
+                = event.xmotion.x >= 0 && event.xmotion.x < w && row >= 0 && row < count ? row : -1;
+            if (next != hover) {
+                hover = next;
+                draw();
+            }
+            break;
+        }
+        case ButtonPress: {
+            const XButtonEvent& b = event.xbutton;
+            const int row = (b.y - 2) / Row;
+            if (b.x < 0 || b.x >= w || b.y < 0 || row < 0 || row >= count) {
+                result = -1;
+                running = false;
+            } else if (COptionMenu* sub = menu->getSubMenu(row)) {
+                result = runMenu(sub, x + w - 4, y + 2 + row * Row, chosen, index);
+                running = result == 0;
+                if (running) {
+                    XGrabPointer(display, list, False,
+                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                        0, 0, CurrentTime);
+                    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+                    draw();
+                }
+            } else if (menu->isChoosable(row)) {
+                chosen = menu;
+                index = row;
+                result = 1;
+                running = false;
+            }
+            break;
+        }
+        case KeyPress: {
+            KeySym sym = NoSymbol;
+            char text[4] = {};
+            XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
+            if (sym == XK_Escape) {
+                result = -1;
+                running = false;
+            } else if (sym == XK_Left) {
+                result = 0;
+                running = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    XDestroyWindow(display, list);
+    XFlush(display);
+    return result;
 }
 
 } // namespace
@@ -262,11 +409,11 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
     const bool known = XGetWindowAttributes(display, host, &attributes) != 0;
     Window window = 0;
     if (known && xErrors.load() == 0) {
-        window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)), unsigned(std::max(height, 1)),
-            0, BlackPixel(display, screen), BlackPixel(display, screen));
+        window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
+            unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
         XSelectInput(display, window,
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask
-                | LeaveWindowMask | StructureNotifyMask);
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
+                | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
         XMapWindow(display, window);
     }
     XSync(display, False);
