@@ -450,50 +450,42 @@ void SynthEditor_c::setMouseEnabled(int editIdx, bool enable)
         record.toolkit->setMouseEnabled(enable);
 }
 
-void SynthEditor_c::setFont(int editIdx, CFontDesc* font)
+namespace {
+
+// The control of a record that shows text (the menus' and the text field's
+// toolkit control, the value and depth displays' own), handed to apply.
+template <typename Apply> void withTextControl(const SynthEditor_c::ControlRecord& record, Apply apply)
 {
-    const ControlRecord& record = getRecord(editIdx);
     switch (record.kind) {
-    case KindMenu:
-    case KindFileList:
+    case SynthEditor_c::KindMenu:
+    case SynthEditor_c::KindFileList:
         if (auto* menu = dynamic_cast<COptionMenu*>(record.toolkit))
-            menu->setFont(font);
+            apply(menu);
         break;
-    case KindTextEdit:
+    case SynthEditor_c::KindTextEdit:
         if (auto* field = dynamic_cast<CParamDisplay*>(record.toolkit))
-            field->setFont(font);
+            apply(field);
         break;
-    case KindVarDisplay:
-    case KindDepth:
+    case SynthEditor_c::KindVarDisplay:
+    case SynthEditor_c::KindDepth:
         if (record.qx != nullptr)
-            record.qx->setFont(font);
+            apply(record.qx);
         break;
     default:
         break;
     }
 }
 
+} // namespace
+
+void SynthEditor_c::setFont(int editIdx, CFontDesc* font)
+{
+    withTextControl(getRecord(editIdx), [font](auto* control) { control->setFont(font); });
+}
+
 void SynthEditor_c::setHoriAlign(int editIdx, CHoriTxtAlign align)
 {
-    const ControlRecord& record = getRecord(editIdx);
-    switch (record.kind) {
-    case KindMenu:
-    case KindFileList:
-        if (auto* menu = dynamic_cast<COptionMenu*>(record.toolkit))
-            menu->setHoriAlign(align);
-        break;
-    case KindTextEdit:
-        if (auto* field = dynamic_cast<CParamDisplay*>(record.toolkit))
-            field->setHoriAlign(align);
-        break;
-    case KindVarDisplay:
-    case KindDepth:
-        if (record.qx != nullptr)
-            record.qx->setHoriAlign(align);
-        break;
-    default:
-        break;
-    }
+    withTextControl(getRecord(editIdx), [align](auto* control) { control->setHoriAlign(align); });
 }
 
 void SynthEditor_c::mouseUpAllControls()

@@ -198,6 +198,33 @@ TEST_F(Registry, MenuWritesAndMeterFollows)
     EXPECT_EQ(meter->litLeds(), 2);
 }
 
+// Font, alignment and mouse settings reach the text controls of an index
+// (the menu's toolkit control, the value display itself), and only those.
+TEST_F(Registry, SettingsReachTheTextControls)
+{
+    editor->createMenu(
+        editor->getMainPage(), ChoiceEntry, 20, 20, 60, 14, kWhiteCColor, true, true, kCenterText);
+    editor->createVarDisplay(editor->getMainPage(), NumberEntry, 100, 20, 30, 13, kBlackCColor);
+    PlainQx* plainControl = plain(SwitchEntry);
+    CFontDesc font("Arial", 20);
+    for (int e : { ChoiceEntry, NumberEntry, SwitchEntry }) {
+        editor->setHoriAlign(e, kRightText);
+        editor->setFont(e, &font);
+        editor->setMouseEnabled(e, false);
+    }
+    auto* menu = dynamic_cast<COptionMenu*>(editor->getRecord(ChoiceEntry).toolkit);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getHoriAlign(), kRightText);
+    EXPECT_EQ(menu->getFont(), &font);
+    EXPECT_FALSE(menu->getMouseEnabled());
+    CControlQx* display = editor->getRecord(NumberEntry).qx;
+    EXPECT_EQ(display->getHoriAlign(), kRightText);
+    EXPECT_EQ(display->getFont(), &font);
+    EXPECT_NE(plainControl->getFont(), &font);
+    EXPECT_FALSE(plainControl->getMouseEnabled());
+    editor->close();
+}
+
 // A file-list menu with exactly one item (the empty text of an empty list)
 // never writes its parameter.
 TEST_F(Registry, FileListOfOneItemNeverWrites)
