@@ -73,8 +73,9 @@ SynthEditor_c::~SynthEditor_c()
     }
     opened = false;
     // A host may still be inside an idle pass of this editor on another
-    // thread when it deletes it.
-    OsLib_c::xSleep(250);
+    // thread when it deletes it; an editor never opened runs none.
+    if (everOpened)
+        OsLib_c::xSleep(250);
     if (sEditorInstanceCount.fetch_sub(1) - 1 == 0 && sSharedLock->getPermission()) {
         for (CBitmap*& bitmap : sBitmapSharedStore) {
             if (bitmap != nullptr)
@@ -180,6 +181,7 @@ bool SynthEditor_c::getRect(ERect** out)
 
 bool SynthEditor_c::open(void* systemWindow)
 {
+    everOpened = true;
     editorThread.store(std::this_thread::get_id());
     const bool result = openCore(systemWindow, true);
     if (result && synth != nullptr) {

@@ -237,6 +237,7 @@ protected:
     bool scalable;
     std::atomic<bool> idleBusy { false };
     std::atomic<bool> refreshAll { false };
+    bool everOpened = false;
     std::unique_ptr<ControlRecord[]> records;
     std::unique_ptr<int32_t[]> editMap;
     Lock_c dirtyLock;
