@@ -9,7 +9,7 @@
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
-#include "framework/Synth.h"
+#include "tests/editor/PartTableSynth.h"
 
 #include <string>
 #include <vector>
@@ -40,35 +40,12 @@ public:
     int getChunkId() override { return chunkIdOf("RGKN"); }
 };
 
-class RegistrySynth : public Synth {
+class RegistrySynth : public PartTableSynth {
 public:
     RegistrySynth()
-        : Synth(nullptr, 1, 0, 128, 111, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel registry", "QmV0", "1.0.3",
-            true, false, false)
+        : PartTableSynth(nullptr, "mirandel registry", knobs, 5)
     {
     }
-    void open() override
-    {
-        if (opened)
-            return;
-        ++openingCounter;
-        Synth::open();
-        if (insTab != nullptr)
-            insTab[0] = &instrument;
-        registerFirstModul(nullptr, &knobs, 1, 1, RMG_Instrument, SaveMode_Always);
-        opened = getFlagInitialized();
-        if (opened) {
-            EPASTable_c* t = getEPASTable();
-            for (int i = 0; i < 111; ++i)
-                t->getEntry(i)->set(i, "-", false, -1, 0, nullptr, -1, false, -1, nullptr);
-            const char* names[] = { "Amount", "Mode", "Power", "Name", "Depth" };
-            for (int i = 0; i < 5; ++i)
-                t->getEntry(i)->set(i, names[i], false, 0, 0, &knobs, i, false, -1, nullptr);
-        }
-        openingCounter = 0;
-    }
-    void initECS() override { }
-    void processReplacing(float**, float**, VstInt32) override { }
     void ProductSpecificUpdate(int local, PSUData_i* data) override
     {
         auto* delta = dynamic_cast<GroupDeltaValue_c*>(data);
@@ -87,7 +64,6 @@ public:
     }
 
     Knobs knobs;
-    PartGroup_c instrument;
     std::vector<std::string> log;
     float lastDelta = 0.0f;
 };

@@ -11,7 +11,7 @@
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
-#include "framework/Synth.h"
+#include "tests/editor/PartTableSynth.h"
 
 #include <cmath>
 #include <set>
@@ -60,40 +60,19 @@ private:
     std::string names[Entries];
 };
 
-class VekStandIn : public Synth, public WaveDisplayOwner_i {
+class VekStandIn : public PartTableSynth, public WaveDisplayOwner_i {
 public:
     explicit VekStandIn(audioMasterCallback host = nullptr)
-        : Synth(host, 1, 0, 128, Entries, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel layout", "QmV0", "1.0.3", true,
-            false, false)
+        : PartTableSynth(host, "mirandel layout", entries, Entries)
     {
         for (int i = 0; i < 1024; ++i)
             wave.push_back(std::sin(6.2831853f * float(i) / 1024.0f));
         table = wave.data();
     }
-    void open() override
-    {
-        if (opened)
-            return;
-        ++openingCounter;
-        Synth::open();
-        if (insTab != nullptr)
-            insTab[0] = &instrument;
-        registerFirstModul(nullptr, &entries, 1, 1, RMG_Instrument, SaveMode_Always);
-        opened = getFlagInitialized();
-        if (opened) {
-            EPASTable_c* t = getEPASTable();
-            for (int i = 0; i < Entries; ++i)
-                t->getEntry(i)->set(i, "-", false, 0, 0, &entries, i, false, -1, nullptr);
-        }
-        openingCounter = 0;
-    }
-    void initECS() override { }
-    void processReplacing(float**, float**, VstInt32) override { }
     const float* const* getWaveDisplayTable() override { return &table; }
     int getWaveDisplayLength() override { return int(wave.size()); }
 
     AllEntries entries;
-    PartGroup_c instrument;
     std::vector<float> wave;
     const float* table = nullptr;
 };
