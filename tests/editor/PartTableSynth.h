@@ -20,6 +20,11 @@ public:
         , mapped(mapped)
     {
     }
+    // The idle timer reaches virtual operations on its own thread: each
+    // class stops it before its part of the object goes.
+    ~PartTableSynth() override { stopIdle(); }
+    void stopIdle() { idleTimer.stopTimer(); }
+
     void open() override
     {
         if (opened)

@@ -46,6 +46,7 @@ public:
         : PartTableSynth(nullptr, "mirandel registry", knobs, 5)
     {
     }
+    ~RegistrySynth() override { stopIdle(); }
     void ProductSpecificUpdate(int local, PSUData_i* data) override
     {
         auto* delta = dynamic_cast<GroupDeltaValue_c*>(data);

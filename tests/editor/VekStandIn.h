@@ -69,6 +69,7 @@ public:
             wave.push_back(std::sin(6.2831853f * float(i) / 1024.0f));
         table = wave.data();
     }
+    ~VekStandIn() override { stopIdle(); }
     const float* const* getWaveDisplayTable() override { return &table; }
     int getWaveDisplayLength() override { return int(wave.size()); }
 
