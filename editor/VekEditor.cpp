@@ -31,7 +31,7 @@ constexpr int CmdSnapshot = 11;
 } // namespace
 
 VekEditor_c::VekEditor_c(AudioEffect* effect)
-    : SynthEditor_c(effect, EditCount, 2, 1, 9, true)
+    : SynthEditor_c(effect, EditIndexes, 2, 1, 9, true)
 {
     reInit();
     setTextColour(ColourA);

@@ -10,7 +10,7 @@
 // host call counter.
 class VekEditor_c : public SynthEditor_c {
 public:
-    static constexpr int EditCount = 111;
+    static constexpr int EditIndexes = 111;
     static constexpr VSTGUI::CColor ColourA { 253, 250, 253, 255 };
     static constexpr VSTGUI::CColor ColourB { 10, 6, 10, 255 };
 

@@ -96,7 +96,7 @@ struct VekLayout : ::testing::Test {
     {
         std::vector<Placed> all;
         std::set<CView*> seen;
-        for (int i = 0; i < VekEditor_c::EditCount; ++i) {
+        for (int i = 0; i < VekEditor_c::EditIndexes; ++i) {
             const auto& record = editor->getRecord(i);
             CView* view = record.qx != nullptr ? static_cast<CView*>(record.qx) : record.toolkit;
             if (view == nullptr || !seen.insert(view).second)
@@ -268,7 +268,7 @@ TEST(VekLayoutClosed, NotInitialisedOpensNothing)
     {
         VekEditor_c editor(&synth);
         EXPECT_FALSE(editor.open(window));
-        for (int i = 0; i < VekEditor_c::EditCount; ++i) {
+        for (int i = 0; i < VekEditor_c::EditIndexes; ++i) {
             EXPECT_EQ(editor.getRecord(i).qx, nullptr);
             EXPECT_EQ(editor.getRecord(i).toolkit, nullptr);
         }
