@@ -174,8 +174,11 @@ public:
     // ---- EditorLink_i ----
     void markDirty(int local, bool now) override;
     void linkUpdateDepMod(int which) override { updateDepMod(which); }
-    void linkSwitchToOptions() override { switchToOptions(); }
-    void linkSwitchResolution(int resolution) override { switchResolution(resolution); }
+    // The plug-in object's idle may run on another thread than the
+    // editor's: the page and resolution switches then wait for the
+    // editor's next idle pass.
+    void linkSwitchToOptions() override;
+    void linkSwitchResolution(int resolution) override;
     int linkResIdx() override { return getResIdx(); }
     virtual void forgetRec(CModulFrameQx** frame);
     virtual void loadScaleBitmaps() { }
@@ -238,6 +241,8 @@ protected:
     std::atomic<bool> idleBusy { false };
     std::atomic<bool> refreshAll { false };
     bool everOpened = false;
+    std::atomic<bool> optionsSwitchPending { false };
+    std::atomic<int> resolutionPending { -1 };
     std::unique_ptr<ControlRecord[]> records;
     std::unique_ptr<int32_t[]> editMap;
     Lock_c dirtyLock;

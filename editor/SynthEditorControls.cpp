@@ -536,6 +536,22 @@ void SynthEditor_c::setDirty(int editIdx, bool now)
         updateEdit(editIdx, false);
 }
 
+void SynthEditor_c::linkSwitchToOptions()
+{
+    if (std::this_thread::get_id() == editorThread.load())
+        switchToOptions();
+    else
+        optionsSwitchPending.store(true);
+}
+
+void SynthEditor_c::linkSwitchResolution(int resolution)
+{
+    if (std::this_thread::get_id() == editorThread.load())
+        switchResolution(resolution);
+    else
+        resolutionPending.store(resolution);
+}
+
 int SynthEditor_c::getDirtyCount()
 {
     if (!dirtyLock.getPermission())
@@ -552,6 +568,10 @@ void SynthEditor_c::idle()
     editorThread.store(std::this_thread::get_id());
     Synth::HostCall call(synth);
     synth->SynthIdle();
+    if (const int resolution = resolutionPending.exchange(-1); resolution >= 0)
+        switchResolution(resolution);
+    if (optionsSwitchPending.exchange(false))
+        switchToOptions();
     if (ready && opened) {
         int taken[DirtyListSize];
         int count = 0;

@@ -327,6 +327,20 @@ TEST_F(Registry, PlugInMarksThroughItsLink)
     EXPECT_EQ(synth->getEditorLink(), nullptr);
 }
 
+// The options page command reaches the editor through the plug-in
+// object; asked from another thread (the plug-in's own idle timer), the
+// switch waits for the editor's idle pass.
+TEST_F(Registry, OptionsSwitchWaitsForTheEditorsThread)
+{
+    std::thread other([this] { synth->processGUICmd(51, -1, -1, nullptr); });
+    other.join();
+    EXPECT_TRUE(editor->getFrame()->isChild(editor->getMainPage()));
+    editor->idle();
+    EXPECT_TRUE(editor->getFrame()->isChild(editor->getOptionsPage()));
+    synth->processGUICmd(51, -1, -1, nullptr);
+    EXPECT_TRUE(editor->getFrame()->isChild(editor->getMainPage()));
+}
+
 // An editor the host never closed, destroyed open, frees each of its
 // controls once.
 TEST_F(Registry, DestroyedOpenFreesEachControlOnce)
