@@ -1,5 +1,7 @@
 #include "editor/BitmapFrames.h"
 
+#include <algorithm>
+
 using namespace VSTGUI;
 
 namespace BitmapFrames {
@@ -23,6 +25,22 @@ bool draw(CBitmap* bitmap, CDrawContext* context, const CRect& rect, const CPoin
     else
         bitmap->draw(context, rect, offset);
     return true;
+}
+
+bool drawFrame(CBitmap* bitmap, CDrawContext* context, const CRect& rect, int index, int frameCount,
+    bool transparent, bool sideBySide)
+{
+    if (context == nullptr || rect.isEmpty() || bitmap == nullptr || !bitmap->isLoaded() || frameCount < 1)
+        return false;
+    const int frameWidth = sideBySide ? bitmap->getWidth() / frameCount : bitmap->getWidth();
+    const int frameHeight = sideBySide ? bitmap->getHeight() : bitmap->getHeight() / frameCount;
+    if (frameWidth < 1 || frameHeight < 1)
+        return false;
+    index = std::clamp(index, 0, frameCount - 1);
+    const CPoint offset = sideBySide ? CPoint(index * frameWidth, 0) : CPoint(0, index * frameHeight);
+    const CRect shown(rect.left, rect.top, rect.left + std::min(rect.width(), frameWidth),
+        rect.top + std::min(rect.height(), frameHeight));
+    return draw(bitmap, context, shown, offset, transparent);
 }
 
 } // namespace BitmapFrames

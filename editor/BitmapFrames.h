@@ -32,4 +32,14 @@ bool divides(const VSTGUI::CBitmap* bitmap, int frameCount, bool sideBySide = fa
 bool draw(VSTGUI::CBitmap* bitmap, VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect,
     const VSTGUI::CPoint& offset, bool transparent);
 
+// Frame index (clamped into the frames) of a picture of frameCount equal
+// frames at the top-left corner of rect. The frame's size is the picture's
+// size over the count, rounded down (spare rows after the last frame are
+// never read), not rect's: only the overlap of the two is drawn, so a
+// rectangle larger than a frame never shows the next frame, and nothing is
+// read outside the picture. Callers that must not show a picture whose
+// frames do not divide it check divides first.
+bool drawFrame(VSTGUI::CBitmap* bitmap, VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect, int index,
+    int frameCount, bool transparent, bool sideBySide = false);
+
 } // namespace BitmapFrames

@@ -299,7 +299,7 @@ void CFileDialog4Qx::draw(CDrawContext* context)
 {
     CControlQx::draw(context);
     if (BitmapFrames::divides(bitmap, 2))
-        BitmapFrames::draw(bitmap, context, size, CPoint(0, pressed ? getHeight() : 0), true);
+        BitmapFrames::drawFrame(bitmap, context, size, pressed ? 1 : 0, 2, true);
 }
 
 CMessageResult CFileDialog4Qx::notify(CBaseObject* sender, const char* message)
@@ -315,7 +315,7 @@ CMessageResult CFileDialog4Qx::notify(CBaseObject* sender, const char* message)
 // ---- CWaveDisplay_c ----
 
 CWaveDisplay_c::CWaveDisplay_c(const CRect& size, CControlListenerQx* listener, int tag,
-    CBitmap* backgroundBitmap, float** table, int length, CColor colour)
+    CBitmap* backgroundBitmap, const float* const* table, int length, CColor colour)
     : CControlQx(size, listener, tag)
     , colour(colour)
     , table(table)
@@ -493,12 +493,13 @@ void CTouchAreaQx::draw(CDrawContext* context)
     CControlQx::draw(context);
     if (frameCount > 1) {
         // Whole frames only: a picture of a value never shows two halves.
-        if (BitmapFrames::divides(bitmap, frameCount)) {
-            const int frame = int(float(frameCount - 1) * getDisplayValue(0) + 0.001f);
-            BitmapFrames::draw(bitmap, context, size, CPoint(0, frame * getHeight()), true);
-        }
+        const int frame = int(float(frameCount - 1) * getDisplayValue(0) + 0.001f);
+        if (BitmapFrames::divides(bitmap, frameCount))
+            BitmapFrames::drawFrame(bitmap, context, size, frame, frameCount, true);
     } else {
-        BitmapFrames::draw(bitmap, context, size, CPoint(0, pressedFrame * getHeight()), true);
+        // Two pictures stacked: idle, pressed.
+        if (BitmapFrames::divides(bitmap, 2))
+            BitmapFrames::drawFrame(bitmap, context, size, pressedFrame, 2, true);
     }
     // The command of a click goes out when its pressed look is drawn.
     if (pendingSend && host != nullptr) {

@@ -132,7 +132,7 @@ class CWaveDisplay_c : public CControlQx {
 public:
     // table: where the plug-in keeps its pointer to the table (not owned).
     CWaveDisplay_c(const VSTGUI::CRect& size, CControlListenerQx* listener, int tag,
-        VSTGUI::CBitmap* background, float** table, int length, VSTGUI::CColor colour);
+        VSTGUI::CBitmap* background, const float* const* table, int length, VSTGUI::CColor colour);
     ~CWaveDisplay_c() override;
 
     void draw(VSTGUI::CDrawContext* context) override;
@@ -146,7 +146,7 @@ public:
 
 private:
     VSTGUI::CColor colour;
-    float** table;
+    const float* const* table;
     int length;
     VSTGUI::CBitmap* background = nullptr;
     std::vector<float> maxima;

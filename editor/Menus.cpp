@@ -346,7 +346,7 @@ bool CMenuECS::isOn() const
 void CMenuECS::draw(CDrawContext* context)
 {
     if (BitmapFrames::divides(bitmap, 2))
-        BitmapFrames::draw(bitmap, context, size, CPoint(0, isOn() ? getHeight() : 0), false);
+        BitmapFrames::drawFrame(bitmap, context, size, isOn() ? 1 : 0, 2, false);
     setDirty(false);
 }
 

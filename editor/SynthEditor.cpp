@@ -23,8 +23,16 @@ SynthEditor_c::SynthEditor_c(AudioEffect* effect, int controlCount, int frameCou
     , mainBitmapId(mainBitmapId)
     , optionsBitmapId(optionsBitmapId)
     , scalable(scalable)
+    , records(std::make_unique<ControlRecord[]>(EditCount))
+    , editMap(std::make_unique<int32_t[]>(EditCount))
     , edits(std::make_unique<Edit[]>(EditCount))
 {
+    for (int i = 0; i < EditCount; ++i)
+        editMap[size_t(i)] = i;
+    if (synth != nullptr) {
+        access = std::make_unique<SynthParameterAccess_c>(*synth);
+        synth->setEditorLink(this);
+    }
     if (sSharedLock->getPermission()) {
         if (sEditorInstanceCount.fetch_add(1) + 1 == 1)
             std::fill(std::begin(sBitmapSharedStore), std::end(sBitmapSharedStore), nullptr);
@@ -32,25 +40,31 @@ SynthEditor_c::SynthEditor_c(AudioEffect* effect, int controlCount, int frameCou
     } else {
         sEditorInstanceCount.fetch_add(1);
     }
+    // The fonts come first: every control takes one, whatever pictures
+    // are missing (text is drawn in the toolkit's built-in face).
+    for (int i = 0; i < FontCount; ++i)
+        fonts[i] = new CFontDesc("Arial", std::max(i, 4));
     mainBitmap = loadBitmap(mainBitmapId);
-    if (optionsBitmapId >= 0) {
+    // A missing options page leaves the editor without one; the main page
+    // still opens.
+    if (optionsBitmapId >= 0)
         optionsBitmap = loadBitmap(optionsBitmapId);
-        if (optionsBitmap == nullptr)
-            return;
-    }
+    reInit();
     if (mainBitmap == nullptr)
         return;
     width = mainBitmap->getWidth();
     height = mainBitmap->getHeight();
     rect = ERect { 0, 0, VstInt16(height), VstInt16(width) };
     ready = true;
-    for (int i = 0; i < FontCount; ++i)
-        fonts[i] = new CFontDesc("Arial", std::max(i, 4));
-    reInit();
 }
 
 SynthEditor_c::~SynthEditor_c()
 {
+    if (synth != nullptr && synth->getEditorLink() == this)
+        synth->setEditorLink(nullptr);
+    // A host that never closed the editor leaves its controls on the pages:
+    // closing first lets the pages free each control once, and the records
+    // forget them.
     if (opened)
         closeCore(true);
     else if (frame != nullptr) {
@@ -59,8 +73,9 @@ SynthEditor_c::~SynthEditor_c()
     }
     opened = false;
     // A host may still be inside an idle pass of this editor on another
-    // thread when it deletes it.
-    OsLib_c::xSleep(250);
+    // thread when it deletes it; an editor never opened runs none.
+    if (everOpened)
+        OsLib_c::xSleep(250);
     if (sEditorInstanceCount.fetch_sub(1) - 1 == 0 && sSharedLock->getPermission()) {
         for (CBitmap*& bitmap : sBitmapSharedStore) {
             if (bitmap != nullptr)
@@ -81,6 +96,14 @@ void SynthEditor_c::reInit()
     idleBusy = false;
     refreshAll = false;
     depModCount = 0;
+    for (int i = 0; i < EditCount; ++i) {
+        records[size_t(i)] = ControlRecord {};
+        editMap[size_t(i)] = i;
+    }
+    if (dirtyLock.getPermission()) {
+        dirtyCount = 0;
+        dirtyLock.releasePermission();
+    }
     for (int i = 0; i < EditCount; ++i)
         edits[i].unbind();
     std::fill(std::begin(frames), std::end(frames), nullptr);
@@ -158,6 +181,8 @@ bool SynthEditor_c::getRect(ERect** out)
 
 bool SynthEditor_c::open(void* systemWindow)
 {
+    everOpened = true;
+    editorThread.store(std::this_thread::get_id());
     const bool result = openCore(systemWindow, true);
     if (result && synth != nullptr) {
         const int setting = guiResolutionSetting();
@@ -319,6 +344,8 @@ void SynthEditor_c::setDirty()
 {
     if (frame != nullptr)
         frame->invalid();
+    if (opened)
+        refreshAll.store(true);
 }
 
 void SynthEditor_c::switchToOptions()

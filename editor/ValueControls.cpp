@@ -131,11 +131,8 @@ void CMIKnob::draw(CDrawContext* context)
 {
     CControlQx::draw(context);
     const bool sideBySide = bitmapType == kCMIKSideBySide;
-    if (!BitmapFrames::divides(bitmap, frameCount, sideBySide))
-        return;
     const int frame = frameOf(getDisplayValue(0), frameCount);
-    const CPoint offset = sideBySide ? CPoint(frame * getWidth(), 0) : CPoint(0, frame * getHeight());
-    BitmapFrames::draw(bitmap, context, size, offset, getDrawTransparent());
+    BitmapFrames::drawFrame(bitmap, context, size, frame, frameCount, getDrawTransparent(), sideBySide);
 }
 
 // ---- CModDepthDisp ----
@@ -269,7 +266,7 @@ void COnLightQx::draw(CDrawContext* context)
 {
     CControlQx::draw(context);
     if (BitmapFrames::divides(bitmap, 2))
-        BitmapFrames::draw(bitmap, context, size, CPoint(0, isLit() ? getHeight() : 0), false);
+        BitmapFrames::drawFrame(bitmap, context, size, isLit() ? 1 : 0, 2, false);
 }
 
 CMouseEventResult COnLightQx::onMouseDown(CPoint&, const long&)
@@ -381,7 +378,7 @@ void COnOffButtonQx::draw(CDrawContext* context)
     if (stateCount < 1 || !BitmapFrames::divides(bitmap, stateCount))
         return;
     const int frame = frameOf(getDisplayValue(0), stateCount);
-    BitmapFrames::draw(bitmap, context, size, CPoint(0, frame * getHeight()), getDrawTransparent());
+    BitmapFrames::drawFrame(bitmap, context, size, frame, stateCount, getDrawTransparent());
 }
 
 // ---- CSliderQx ----

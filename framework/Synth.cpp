@@ -119,6 +119,10 @@ Synth::~Synth()
     // The idle callback reaches this object's virtual operations: stop it
     // before any of them goes.
     idleTimer.stopTimer();
+    // The editor goes while the whole object still stands: it reaches the
+    // object as it closes.
+    setEditor(nullptr);
+    editorLink.store(nullptr);
     freeOpenTables();
     for (RegMod_t& r : regMod) {
         delete[] r.parts;

@@ -45,7 +45,8 @@ class ParaSet_c;
 class Parameter_c;
 class Part_c;
 class PartGroup_c;
-class SynthEditor_c;
+class EditorLink_i;
+class PSUData_i;
 class Tone_c;
 
 // The framework's plug-in object. A product derives from it, passes its
@@ -186,8 +187,8 @@ public:
     int getInstrumentCount() override { return numIns; }
     int getStereoOutCount() override { return numStereoOuts; }
     int getMonoOutCount() override { return numMonoOuts; }
-    bool hasEditor() override { return synthEditor != nullptr; }
-    int getEditorResIdx() override { return 0; }
+    bool hasEditor() override { return editorLink.load() != nullptr; }
+    int getEditorResIdx() override;
     void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
     void setFlagAccChVol(int instrument, bool on) override;
     void setResolutionCountdown(int ticks) override;
@@ -343,6 +344,34 @@ public:
     // The editor's automation gestures.
     virtual void touchedControl(int local, bool touched = true);
     virtual void untouchedControl(int local);
+    // The group edit of a right-button change of entry local (data: the
+    // change, or null to restore defaults); the framework has none.
+    virtual void ProductSpecificUpdate(int local, PSUData_i* data)
+    {
+        (void)local;
+        (void)data;
+    }
+    // The editor registers itself while it lives (null: none).
+    void setEditorLink(EditorLink_i* link) { editorLink.store(link); }
+    EditorLink_i* getEditorLink() const { return editorLink.load(); }
+    // The bank-folder and program-file lists of an instrument; null outside.
+    FileList_c* getBankList(int instrument) const;
+    FileList_c* getPresetList(int instrument) const;
+    // Counts an editor call into this object for as long as it lives.
+    class HostCall {
+    public:
+        explicit HostCall(Synth* s)
+            : synth(s)
+        {
+            synth->hostCallCounter.fetch_add(1);
+        }
+        ~HostCall() { synth->hostCallCounter.fetch_sub(1); }
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        Synth* synth;
+    };
     // Links between entries whose controls refresh together.
     void storeInEPASAdd(int a, int b);
     void storeInEPASAdd(Part_c* part, int instrument, int parameter, int local);
@@ -653,22 +682,6 @@ public:
     ModuleManager_c* getModuleManager() { return &moduleManager; }
 
 protected:
-    // Counts a host entry for as long as it lives.
-    class HostCall {
-    public:
-        explicit HostCall(Synth* s)
-            : synth(s)
-        {
-            synth->hostCallCounter.fetch_add(1);
-        }
-        ~HostCall() { synth->hostCallCounter.fetch_sub(1); }
-        HostCall(const HostCall&) = delete;
-        HostCall& operator=(const HostCall&) = delete;
-
-    private:
-        Synth* synth;
-    };
-
     static void idleProc(void* user);
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
@@ -780,7 +793,7 @@ protected:
     char hostProduct[HostTextSize] = {};
     char hostVendor[HostTextSize] = {};
     int hostVendorVersion = 0;
-    SynthEditor_c* synthEditor = nullptr;
+    std::atomic<EditorLink_i*> editorLink { nullptr };
 
     RegMod_t regMod[RegModMax];
     int regModCount = 0;

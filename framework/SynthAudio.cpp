@@ -3,6 +3,7 @@
 #include "foundation/BlockSize.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/DenormalsOff.h"
+#include "framework/EditorLink.h"
 #include "framework/Instrument.h"
 #include "framework/OutermostCall.h"
 #include "framework/Part.h"
@@ -370,10 +371,13 @@ bool Synth::processGUICmd(int command, int a, int b, void* p)
     case 13: // the preset path into a text parameter: with the program files
     case 15: // next and previous preset file: with the program files
     case 16:
-    case 51: // the options page: with the editor
     case 61: // a note from the editor: with MIDI intake
     case 62:
     case 91:
+        return true;
+    case 51: // the options page
+        if (EditorLink_i* link = editorLink.load())
+            link->linkSwitchToOptions();
         return true;
     default:
         return false;
@@ -406,8 +410,14 @@ void Synth::SynthIdle()
         processGuiHoldBufferCmd(cmd);
     const int countdown = resolutionCountdown.load();
     if (countdown != -1) {
-        // At 0 the editor takes the "GUI Resolution" setting (with the editor).
+        // At 0 the editor takes the "GUI Resolution" setting.
         resolutionCountdown.store(countdown - 1);
+        EditorLink_i* link = editorLink.load();
+        if (countdown == 0 && link != nullptr) {
+            const int setting = sysGlo.getParaVal(0, SysGlo_c::GuiResolution);
+            if (setting != link->linkResIdx())
+                link->linkSwitchResolution(setting);
+        }
     }
     clearGlobalDisplay();
 }

@@ -5,6 +5,7 @@
 // texts come up through the same table. Also the edit instrument, the global
 // value display and mute and solo.
 #include "framework/AudioThreadMark.h"
+#include "framework/EditorLink.h"
 #include "framework/Instrument.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
@@ -540,12 +541,36 @@ void Synth::updateActiveStep(int sequencer, int /*step*/)
         updateEditor(entry, false, true);
 }
 
-// The editor takes these with its dirty list once there is one.
-void Synth::editorSetDirty(int /*local*/, bool /*now*/) { }
+void Synth::editorSetDirty(int local, bool now)
+{
+    if (EditorLink_i* link = editorLink.load())
+        link->markDirty(local, now);
+}
 
 void Synth::editorSetEditIns(int /*instrument*/) { }
 
-void Synth::editorUpdateDepMod(int /*which*/) { }
+void Synth::editorUpdateDepMod(int which)
+{
+    if (EditorLink_i* link = editorLink.load())
+        link->linkUpdateDepMod(which);
+}
+
+int Synth::getEditorResIdx()
+{
+    EditorLink_i* link = editorLink.load();
+    return link != nullptr ? link->linkResIdx() : 0;
+}
+
+FileList_c* Synth::getBankList(int instrument) const
+{
+    return bankList != nullptr && instrument >= 0 && instrument < numIns ? &bankList[instrument] : nullptr;
+}
+
+FileList_c* Synth::getPresetList(int instrument) const
+{
+    return presetList != nullptr && instrument >= 0 && instrument < numIns ? &presetList[instrument]
+                                                                           : nullptr;
+}
 
 // ---- Edit instrument ----
 

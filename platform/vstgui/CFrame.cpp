@@ -2,6 +2,7 @@
 
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CVSTGUITimer.h"
+#include "platform/vstgui/PlatformWindow.h"
 
 namespace VSTGUI {
 
@@ -13,12 +14,15 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
     , mouseableArea(size)
 {
     CView::attached(nullptr, this);
+    if (systemWindow != nullptr)
+        platform = PlatformWindow_i::create(this, systemWindow, size.right, size.bottom);
 }
 
 CFrame::~CFrame()
 {
-    // Views leave while the frame is still whole.
+    // Views leave while the frame is still whole; then the window goes.
     removeAll(true);
+    platform.reset();
 }
 
 void CFrame::beginEdit(long index)
@@ -39,6 +43,8 @@ bool CFrame::setSize(CCoord width, CCoord height)
         return false;
     size = { 0, 0, width, height };
     context = std::make_unique<CDrawContext>(width, height);
+    if (platform != nullptr)
+        platform->resize(width, height);
     invalidRect(size);
     return true;
 }
@@ -114,9 +120,14 @@ void CFrame::invalidRect(const CRect& rect)
 
 void CFrame::doIdleStuff()
 {
+    if (platform != nullptr)
+        platform->pump();
     CVSTGUITimer::fireDue();
-    if (!invalidArea.isEmpty() || isDirty())
+    const bool drawn = !invalidArea.isEmpty() || isDirty();
+    if (drawn)
         redraw();
+    if (platform != nullptr && (drawn || platform->needsPresent()))
+        platform->present(context->getImage());
 }
 
 void CFrame::redraw()

@@ -15,11 +15,27 @@ public:
     virtual ~VSTGUIEditorInterface() = default;
     virtual void beginEdit(long index) { (void)index; }
     virtual void endEdit(long index) { (void)index; }
+    // Keys typed into the frame's own window, first to the editor; false
+    // hands them to the frame's focus view.
+    virtual bool onKeyDown(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
+    virtual bool onKeyUp(VstKeyCode& key)
+    {
+        (void)key;
+        return false;
+    }
 };
+
+class PlatformWindow_i;
 
 // The top container, the size of the editor window. It routes the mouse to
 // its views, keeps the focus view, draws into its own RGBA frame, and runs
-// the timers and redraws in its idle pass.
+// the timers and redraws in its idle pass. Given a system window, it shows
+// itself in a child window of it (where the build has a windowing system),
+// which it removes when it goes.
 class CFrame : public CViewContainer {
 public:
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
@@ -63,6 +79,8 @@ public:
     // Draws the whole frame now.
     void redraw();
     CDrawContext* getDrawContext() const { return context.get(); }
+    // The child window in the system window; null when there is none.
+    PlatformWindow_i* getPlatformWindow() const { return platform.get(); }
 
     // Called by containers when a view leaves the tree, so that the frame
     // forgets its pointers into it.
@@ -77,6 +95,7 @@ private:
     void* systemWindow;
     VSTGUIEditorInterface* editor;
     std::unique_ptr<CDrawContext> context;
+    std::unique_ptr<PlatformWindow_i> platform;
     CRect mouseableArea;
     CRect invalidArea;
     CView* focusView = nullptr;

@@ -2,6 +2,8 @@
 
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/PlatformWindow.h"
 
 namespace VSTGUI {
 
@@ -32,11 +34,11 @@ COptionMenu::~COptionMenu()
         backgroundWhenClicked->forget();
 }
 
-bool COptionMenu::addEntry(const char* text, int index)
+bool COptionMenu::addEntry(const char* text, int index, int flags)
 {
     if (text == nullptr)
         return false;
-    Entry entry { text, nullptr, false };
+    Entry entry { text, nullptr, (flags & kChecked) != 0, flags };
     if (index >= 0 && index <= getNbEntries())
         entries.insert(entries.begin() + index, std::move(entry));
     else
@@ -49,7 +51,7 @@ bool COptionMenu::addEntry(COptionMenu* subMenu, const char* title)
     if (subMenu == nullptr || subMenu == this || title == nullptr)
         return false;
     subMenu->remember();
-    entries.push_back(Entry { title, subMenu, false });
+    entries.push_back(Entry { title, subMenu, false, 0 });
     return true;
 }
 
@@ -102,6 +104,28 @@ int COptionMenu::getCurrentIndex() const
     return int(value);
 }
 
+bool COptionMenu::setCurrent(int index)
+{
+    if (index < 0 || index >= getNbEntries())
+        return false;
+    setValue(float(index));
+    if ((style & kCheckStyle) != 0)
+        checkEntryAlone(index);
+    setDirty();
+    return true;
+}
+
+int COptionMenu::getEntryFlags(int index) const
+{
+    return index >= 0 && index < getNbEntries() ? entries[size_t(index)].flags : 0;
+}
+
+bool COptionMenu::isChoosable(int index) const
+{
+    return index >= 0 && index < getNbEntries() && entries[size_t(index)].subMenu == nullptr
+        && (entries[size_t(index)].flags & (kDisabled | kTitle)) == 0;
+}
+
 void COptionMenu::setFont(CFontDesc* newFont)
 {
     exchangeReference(font, newFont);
@@ -146,21 +170,24 @@ bool COptionMenu::holds(const COptionMenu* menu) const
 
 bool COptionMenu::popup()
 {
-    if (entries.empty() || !popupHook())
+    if (entries.empty())
         return false;
     COptionMenu* chosen = nullptr;
     int index = -1;
-    if (!popupHook()(this, chosen, index))
-        return false;
+    if (popupHook()) {
+        if (!popupHook()(this, chosen, index))
+            return false;
+    } else {
+        // The frame's own window shows the pop-up where there is one.
+        PlatformWindow_i* window = getFrame() != nullptr ? getFrame()->getPlatformWindow() : nullptr;
+        if (window == nullptr || !window->popup(this, chosen, index))
+            return false;
+    }
     // Only an entry that a user could have picked counts: one of this menu
     // tree that opens no sub-menu.
-    if (chosen == nullptr || !holds(chosen) || chosen->getEntry(index) == nullptr
-        || chosen->getSubMenu(index) != nullptr)
+    if (chosen == nullptr || !holds(chosen) || !chosen->isChoosable(index))
         return false;
-    chosen->setValue(float(index));
-    if ((chosen->style & kCheckStyle) != 0)
-        chosen->checkEntryAlone(index);
-    chosen->setDirty();
+    chosen->setCurrent(index);
     setDirty();
     if (listener != nullptr)
         listener->valueChanged(chosen);

@@ -18,8 +18,9 @@ namespace VSTGUI {
 // The toolkit value is the index of the current entry (a fraction is cut);
 // a value outside the entries selects none.
 //
-// The pop-up itself is asked through the pop-up hook; without a hook (no
-// windowing system behind the toolkit) a press chooses nothing.
+// The pop-up itself is asked through the pop-up hook, or without one from
+// the window of the menu's frame; without either (no windowing system
+// behind the toolkit) a press chooses nothing.
 //
 // User-interface thread only.
 class COptionMenu : public CControl {
@@ -31,9 +32,13 @@ public:
         CBitmap* backgroundWhenClicked = nullptr, long style = 0);
     ~COptionMenu() override;
 
+    // Entry flags: a disabled entry or a title cannot be chosen; a checked
+    // entry starts checked.
+    enum EntryFlags { kDisabled = 1, kTitle = 2, kChecked = 4 };
+
     // index within 0..count inserts there; any other index appends. A null
     // text adds nothing.
-    virtual bool addEntry(const char* text, int index = -1);
+    virtual bool addEntry(const char* text, int index = -1, int flags = 0);
     // An entry titled title that opens the sub-menu (the menu remembers it).
     virtual bool addEntry(COptionMenu* subMenu, const char* title);
     virtual void removeAllEntry();
@@ -47,6 +52,12 @@ public:
     bool isCheckEntry(int index) const;
     // -1 when the value names no entry.
     int getCurrentIndex() const;
+    // The entry becomes the current one (checked alone under the check
+    // style); false outside the entries.
+    bool setCurrent(int index);
+    int getEntryFlags(int index) const;
+    // Not disabled, not a title and opening no sub-menu.
+    bool isChoosable(int index) const;
 
     long getStyle() const { return style; }
     void setStyle(long newStyle) { style = newStyle; }
@@ -85,6 +96,7 @@ private:
         std::string text;
         COptionMenu* subMenu = nullptr;
         bool checked = false;
+        int flags = 0;
     };
 
     bool holds(const COptionMenu* menu) const;

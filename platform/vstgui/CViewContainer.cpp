@@ -116,10 +116,21 @@ void CViewContainer::draw(CDrawContext* context)
     }
     if (background != nullptr)
         background->draw(context, size);
+    // Each view draws only inside its own rectangle (and inside this one):
+    // a picture larger than its control must not spill onto its neighbours.
+    const CRect outer = context->getClipRect();
     for (CView* view : views) {
         if (!view->isVisible())
             continue;
+        const CRect inner = outer.intersection(view->getViewSize());
+        if (inner.isEmpty()) {
+            if (!view->isTypeOf("CViewContainer"))
+                view->setDirty(false);
+            continue;
+        }
+        context->setClipRect(inner);
         view->draw(context);
+        context->setClipRect(outer);
         if (!view->isTypeOf("CViewContainer"))
             view->setDirty(false);
     }

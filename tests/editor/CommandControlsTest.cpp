@@ -507,11 +507,15 @@ TEST_F(TouchArea, FramesByValueAndPicturesThatDoNotFit)
     render();
     EXPECT_EQ(count(CRect(0, 0, 320, 200), kBlackCColor), 320 * 200);
     restart();
-    area(false, 0, film(20, 20, 1)); // no pressed frame in the picture
+    // A picture as tall as the control is read as its two frames (idle,
+    // pressed) of half the height: pressed shows the lower half in the top
+    // half of the control, and nothing is read below the picture.
+    area(false, 0, film(20, 10, 2));
     down(20, 20);
     idleFor(10);
-    EXPECT_EQ(count(CRect(0, 0, 320, 200), kBlackCColor), 320 * 200);
-    EXPECT_EQ(host.commands.size(), 1u); // the command still goes out
+    EXPECT_EQ(count(CRect(10, 10, 30, 20), Colours[1]), 20 * 10);
+    EXPECT_EQ(count(CRect(0, 0, 320, 200), kBlackCColor), 320 * 200 - 20 * 10);
+    EXPECT_EQ(host.commands.size(), 1u); // the command goes out
 }
 
 } // namespace

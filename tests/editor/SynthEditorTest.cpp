@@ -334,10 +334,17 @@ TEST_F(SynthEditorFixture, MissingBitmaps)
     EXPECT_FALSE(noMain->open(window));
     EXPECT_EQ(noMain->getFrame(), nullptr);
 
-    // A missing options picture ends the construction before the size.
+    // A missing options picture leaves the editor without options page; it
+    // still opens, and its fonts are there for the controls' text.
     auto noOptions = makeEditor(true, 1, 150);
-    EXPECT_EQ(noOptions->getWidth(), 0);
-    EXPECT_FALSE(noOptions->isReady());
+    EXPECT_EQ(noOptions->getWidth(), 903);
+    EXPECT_TRUE(noOptions->isReady());
+    ASSERT_NE(noOptions->height2FontSize(14), nullptr);
+    ASSERT_TRUE(noOptions->open(window));
+    EXPECT_EQ(noOptions->getOptionsPage(), nullptr);
+    noOptions->switchToOptions();
+    EXPECT_TRUE(noOptions->getFrame()->isChild(noOptions->getMainPage()));
+    noOptions->close();
 
     // Without options page the switch does nothing.
     auto mainOnly = makeEditor(true, 1, -1);

@@ -106,12 +106,6 @@ TEST_F(ValueControls, PictureThatDoesNotFitDrawsNothing)
 {
     const CRect place(10, 10, 50, 50);
     const std::vector<PictureCase> cases = {
-        { "knob: 3 frames do not divide 5 frames' height",
-            [&](CBitmap* b) { return new CMIKnob(place, nullptr, 0, b, 3, false, kCMIKStacked); },
-            [] { return film(40, 40, 5); }, 1.0f },
-        { "knob: more frames than the picture holds",
-            [&](CBitmap* b) { return new CMIKnob(place, nullptr, 0, b, 4, false, kCMIKStacked); },
-            [] { return film(40, 20, 4); }, 1.0f },
         { "knob: frame count 0",
             [&](CBitmap* b) { return new CMIKnob(place, nullptr, 0, b, 0, false, kCMIKStacked); },
             [] { return film(40, 40, 5); }, 1.0f },
@@ -124,11 +118,6 @@ TEST_F(ValueControls, PictureThatDoesNotFitDrawsNothing)
         { "button: 3 states on a picture of 2 frames",
             [&](CBitmap* b) { return new COnOffButtonQx(place, nullptr, 0, b, 3); },
             [] { return film(40, 40, 2); }, 1.0f },
-        { "button: frames lower than the control",
-            [&](CBitmap* b) { return new COnOffButtonQx(place, nullptr, 0, b, 2); },
-            [] { return film(40, 20, 2); }, 1.0f },
-        { "lamp: one frame only", [&](CBitmap* b) { return new COnLightQx(place, nullptr, 0, b, 0); },
-            [] { return film(40, 40, 1); }, 1.0f },
         { "lamp: odd height", [&](CBitmap* b) { return new COnLightQx(place, nullptr, 0, b, 0); },
             [] { return film(40, 81, 1); }, 0.0f },
         { "slider: handle larger than the picture? no handle at all",
@@ -144,6 +133,58 @@ TEST_F(ValueControls, PictureThatDoesNotFitDrawsNothing)
         bound(control, Param, c.value);
         render();
         EXPECT_EQ(count(CRect(0, 0, 320, 200), kBlackCColor), 320 * 200);
+    }
+}
+
+// A frame lower than its control (the 200 per cent set draws pictures of
+// 100 per cent size in doubled rectangles): the frame the value picks is
+// drawn at the control's top-left corner and nothing else, neither the
+// next frame nor anything outside the control.
+TEST_F(ValueControls, FrameLowerThanItsControlDrawsOnlyThatFrame)
+{
+    const CRect place(10, 10, 50, 50);
+    struct Case {
+        const char* name;
+        std::function<CControlQx*(CBitmap*)> make;
+        std::function<CBitmap*()> picture;
+        CColor shown;
+        int rows; // of the frame drawn
+    };
+    const std::vector<Case> cases = {
+        { "knob: frames of 20 in a control of 40",
+            [&](CBitmap* b) { return new CMIKnob(place, nullptr, 0, b, 4, false, kCMIKStacked); },
+            [] { return film(40, 20, 4); }, Colours[3], 20 },
+        { "button: frames of 20 in a control of 40",
+            [&](CBitmap* b) { return new COnOffButtonQx(place, nullptr, 0, b, 2); },
+            [] { return film(40, 20, 2); }, Colours[1], 20 },
+        // A strip may hold spare rows after its last frame (the LFO wave
+        // knobs' 65 frames of 24 lie in 1608 rows): frames are the
+        // height over the count, rounded down, and the spare rows unread.
+        { "knob: 5 frames of 10 and 3 spare rows",
+            [&](CBitmap* b) { return new CMIKnob(place, nullptr, 0, b, 5, false, kCMIKStacked); },
+            [] {
+                CBitmap* frames = film(40, 10, 5);
+                RgbaImage image = frames->getImage();
+                frames->forget();
+                image.height += 3;
+                image.pixels.resize(size_t(image.width) * size_t(image.height) * 4, 255);
+                return new CBitmap(std::move(image));
+            },
+            Colours[4], 10 },
+        { "lamp: a picture of 40 holds two frames of 20",
+            [&](CBitmap* b) { return new COnLightQx(place, nullptr, 0, b, 0); },
+            [] { return film(40, 40, 1); }, Colours[0], 20 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        CBitmap* picture = c.picture();
+        CControlQx* control = c.make(picture);
+        picture->forget();
+        bound(control, Param, 1.0f);
+        render();
+        EXPECT_EQ(count(CRect(10, 10, 50, 10 + c.rows), c.shown), 40 * c.rows);
+        EXPECT_EQ(count(CRect(0, 0, 320, 200), kBlackCColor), 320 * 200 - 40 * c.rows);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/PluginLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -168,9 +169,20 @@ VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(
 
 VstIntPtr HostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    (void)opt;
     switch (opcode) {
     case audioMasterAutomate:
+        if (printEdits) {
+            std::printf("automate %d %.6f\n", index, double(opt));
+            std::fflush(stdout);
+        }
+        return 0;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+        if (printEdits) {
+            std::printf("%s %d\n", opcode == audioMasterBeginEdit ? "begin-edit" : "end-edit", index);
+            std::fflush(stdout);
+        }
+        return 1;
     case audioMasterIdle:
         return 0;
     case audioMasterCurrentId:
@@ -237,8 +249,6 @@ VstIntPtr HostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     case audioMasterGetDirectory:
         return reinterpret_cast<VstIntPtr>(directory.c_str());
     case audioMasterUpdateDisplay:
-    case audioMasterBeginEdit:
-    case audioMasterEndEdit:
         return 1;
     default:
         return 0;

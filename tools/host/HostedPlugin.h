@@ -44,6 +44,9 @@ public:
     std::vector<MidiMessage> takeMidi();
     std::size_t droppedMidi() const { return dropped; }
     int latencyChanges() const { return ioChanges; }
+    // Prints the plug-in's automation calls (begin-edit, automate,
+    // end-edit) to standard output as they come.
+    void setPrintEdits(bool state) { printEdits = state; }
 
 private:
     static VstIntPtr VSTCALLBACK hostCallback(
@@ -54,6 +57,7 @@ private:
     AEffect* aeffect = nullptr;
     bool on = false;
     bool inProcess = false;
+    bool printEdits = false;
     float rate = 44100.0f;
     int block = 512;
     VstTimeInfo timeInfo {};

@@ -4,6 +4,7 @@
 
 #include "framework/FxpFile.h"
 #include "tools/host/AudioFile.h"
+#include "tools/host/EditorWindow.h"
 #include "tools/host/HostedPlugin.h"
 
 #include <unistd.h>
@@ -57,6 +58,10 @@ Rendering:
   --time-sig N/D         time signature the plug-in is told (default 4/4)
   --stopped              the transport stands still (default: it plays from 0)
   --print-midi           print the MIDI messages the plug-in sends
+  --editor               show the plug-in's editor in a window of its own
+                         until the window is closed; prints the editor's
+                         automation (begin-edit, automate, end-edit lines)
+  --editor-seconds S     with --editor: close the editor after S seconds
   --quiet                no progress line
 
 Saving (after rendering):
@@ -84,6 +89,8 @@ struct Options {
     double tempo = 120.0;
     int numerator = 4, denominator = 4;
     bool stopped = false, printMidi = false, quiet = false;
+    bool editor = false;
+    double editorSeconds = 0.0;
 };
 
 int fail(const std::string& message)
@@ -147,6 +154,8 @@ int parse(int argc, char** argv, Options& options)
             options.printMidi = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--editor") {
+            options.editor = true;
         } else if (arg.rfind("--", 0) == 0) {
             if (!value(v)) {
                 return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
@@ -154,12 +163,17 @@ int parse(int argc, char** argv, Options& options)
                             || arg == "--in" || arg == "--test-signal" || arg == "--beat-signal"
                             || arg == "--out" || arg == "--tempo" || arg == "--time-sig"
                             || arg == "--save-bank" || arg == "--save-program" || arg == "--load-fxp"
-                            || arg == "--save-fxp"
+                            || arg == "--save-fxp" || arg == "--editor-seconds"
                         ? arg + " needs a value"
                         : "unknown option " + arg);
             }
             double number = 0.0;
-            if (arg == "--rate") {
+            if (arg == "--editor-seconds") {
+                if (!parseNumber(v, number) || number <= 0.0) {
+                    return wrongUse("--editor-seconds " + v + ": give a time in seconds above 0");
+                }
+                options.editorSeconds = number;
+            } else if (arg == "--rate") {
                 if (!parseNumber(v, number) || number < 1.0 || number > 1536000.0) {
                     return wrongUse("--rate " + v + ": give a sample rate in Hz, 1..1536000");
                 }
@@ -615,9 +629,16 @@ int run(const Options& options)
     // when it is switched on: what a host shows is read after that.
     host.switchOn();
     if (options.info
-        || (!rendering && options.saveBank.empty() && options.saveProgram.empty()
+        || (!rendering && !options.editor && options.saveBank.empty() && options.saveProgram.empty()
             && options.saveFxp.empty())) {
         printInfo(host, options.plugin);
+    }
+    if (options.editor) {
+        host.setPrintEdits(true);
+        if (int status = showEditor(host, options.editorSeconds); status != 0) {
+            return status;
+        }
+        host.setPrintEdits(false);
     }
     if (rendering) {
         int status = render(host, options, input, inputInfo, rate);

@@ -1,0 +1,11 @@
+#include "platform/vstgui/PlatformWindow.h"
+
+namespace VSTGUI {
+
+// No windowing system in this build: frames draw only into their pixels.
+std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame*, void*, int, int)
+{
+    return nullptr;
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,431 @@
+// The frame's window on Linux: an X11 child window of the window id the
+// host passes, on a display connection of its own, drawn from the frame's
+// RGBA pixels and handing mouse, wheel and keys to the frame.
+#include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/COptionMenu.h"
+#include "platform/vstgui/PlatformWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace VSTGUI {
+
+namespace {
+
+// X errors of our requests (a parent id that names no window) must not end
+// the host: they are counted while a check runs.
+std::atomic<int> xErrors { 0 };
+
+int countError(Display*, XErrorEvent*)
+{
+    xErrors.fetch_add(1);
+    return 0;
+}
+
+// Virtual keys of VstKeyCode for the keys that have no character.
+unsigned char virtualKey(KeySym sym)
+{
+    switch (sym) {
+    case XK_BackSpace:
+        return 1;
+    case XK_Tab:
+        return 2;
+    case XK_Escape:
+        return 6;
+    case XK_space:
+        return 7;
+    case XK_End:
+        return 9;
+    case XK_Home:
+        return 10;
+    case XK_Left:
+        return 11;
+    case XK_Up:
+        return 12;
+    case XK_Right:
+        return 13;
+    case XK_Down:
+        return 14;
+    case XK_Page_Up:
+        return 15;
+    case XK_Page_Down:
+        return 16;
+    case XK_Return:
+        return 19;
+    case XK_KP_Enter:
+        return 20;
+    case XK_Delete:
+        return 22;
+    default:
+        return 0;
+    }
+}
+
+long buttonsOf(unsigned int state)
+{
+    long buttons = 0;
+    if ((state & Button1Mask) != 0)
+        buttons |= kLButton;
+    if ((state & Button3Mask) != 0)
+        buttons |= kRButton;
+    if ((state & ShiftMask) != 0)
+        buttons |= kShift;
+    if ((state & ControlMask) != 0)
+        buttons |= kControl;
+    if ((state & Mod1Mask) != 0)
+        buttons |= kAlt;
+    return buttons;
+}
+
+class X11Window_c : public PlatformWindow_i {
+public:
+    X11Window_c(CFrame* frame, Display* display, Window window, int width, int height)
+        : frame(frame)
+        , display(display)
+        , window(window)
+        , width(width)
+        , height(height)
+    {
+        gc = XCreateGC(display, window, 0, nullptr);
+    }
+    ~X11Window_c() override
+    {
+        XFreeGC(display, gc);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+
+    void pump() override;
+    void present(const RgbaImage& image) override;
+    void resize(int w, int h) override
+    {
+        width = w;
+        height = h;
+        XResizeWindow(display, window, unsigned(std::max(w, 1)), unsigned(std::max(h, 1)));
+        XFlush(display);
+        exposed = true;
+    }
+    bool needsPresent() const override { return exposed; }
+    void* getHandle() const override { return reinterpret_cast<void*>(window); }
+    bool popup(COptionMenu* menu, COptionMenu*& chosen, int& index) override;
+
+private:
+    void key(XKeyEvent& event, bool down);
+    void putImage(Window target, const RgbaImage& image);
+    // One level of a pop-up at (x, y) of the screen; sub-menus open to its
+    // right. 1: chosen, 0: nothing chosen here (go on), -1: cancelled.
+    int runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index);
+
+    CFrame* frame;
+    Display* display;
+    Window window;
+    GC gc;
+    int width;
+    int height;
+    bool exposed = true;
+    Time lastPress = 0;
+    CPoint lastPressPoint;
+    std::vector<uint32_t> pixels;
+};
+
+// Two presses of the left button within this time and a few pixels make a
+// double-click.
+constexpr Time DoubleClickTime = 400;
+
+void X11Window_c::pump()
+{
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case Expose:
+            exposed = true;
+            break;
+        case ButtonPress: {
+            const XButtonEvent& b = event.xbutton;
+            const CPoint where(b.x, b.y);
+            if (b.button == Button4 || b.button == Button5) {
+                frame->mouseWheel(where, b.button == Button4 ? 1.0f : -1.0f, buttonsOf(b.state));
+                break;
+            }
+            long buttons = buttonsOf(b.state) & ~long(kLButton | kRButton);
+            buttons |= b.button == Button3 ? kRButton : kLButton;
+            if (b.button == Button1 && b.time - lastPress < DoubleClickTime
+                && std::abs(where.x - lastPressPoint.x) < 4 && std::abs(where.y - lastPressPoint.y) < 4)
+                buttons |= kDoubleClick;
+            if (b.button == Button1) {
+                lastPress = b.time;
+                lastPressPoint = where;
+            }
+            // Keys go to the window that was clicked (text fields).
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            frame->mouseDown(where, buttons);
+            break;
+        }
+        case ButtonRelease: {
+            const XButtonEvent& b = event.xbutton;
+            if (b.button == Button4 || b.button == Button5)
+                break;
+            long buttons = buttonsOf(b.state) & ~long(kLButton | kRButton);
+            buttons |= b.button == Button3 ? kRButton : kLButton;
+            frame->mouseUp(CPoint(b.x, b.y), buttons);
+            break;
+        }
+        case MotionNotify:
+            frame->mouseMoved(CPoint(event.xmotion.x, event.xmotion.y), buttonsOf(event.xmotion.state));
+            break;
+        case LeaveNotify:
+            // Moves outside tell the view under the mouse it was left.
+            frame->mouseMoved(CPoint(-1, -1), buttonsOf(event.xcrossing.state));
+            break;
+        case KeyPress:
+            key(event.xkey, true);
+            break;
+        case KeyRelease:
+            key(event.xkey, false);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void X11Window_c::key(XKeyEvent& event, bool down)
+{
+    char text[8] = {};
+    KeySym sym = NoSymbol;
+    const int length = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
+    VstKeyCode code {};
+    code.virt = virtualKey(sym);
+    code.character = code.virt == 0 && length == 1 ? static_cast<unsigned char>(text[0]) : 0;
+    code.modifier = static_cast<unsigned char>(((event.state & ShiftMask) != 0 ? 1 : 0)
+        | ((event.state & Mod1Mask) != 0 ? 2 : 0) | ((event.state & ControlMask) != 0 ? 4 : 0));
+    if (code.virt == 0 && code.character == 0)
+        return;
+    VSTGUIEditorInterface* editor = frame->getEditor();
+    if (down) {
+        if (editor == nullptr || !editor->onKeyDown(code))
+            frame->onKeyDown(code);
+    } else {
+        if (editor == nullptr || !editor->onKeyUp(code))
+            frame->onKeyUp(code);
+    }
+}
+
+void X11Window_c::present(const RgbaImage& image)
+{
+    exposed = false;
+    putImage(window, image);
+}
+
+void X11Window_c::putImage(Window target, const RgbaImage& image)
+{
+    if (image.width <= 0 || image.height <= 0)
+        return;
+    // The window's visual takes 32-bit pixels of red, green and blue.
+    pixels.resize(size_t(image.width) * size_t(image.height));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* p = &image.pixels[i * 4];
+        // Transparent pixels (none on a page) show black, as blended.
+        const uint32_t a = p[3];
+        pixels[i]
+            = (uint32_t(p[0]) * a / 255) << 16 | (uint32_t(p[1]) * a / 255) << 8 | (uint32_t(p[2]) * a / 255);
+    }
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    XImage* shown
+        = XCreateImage(display, visual, unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0,
+            reinterpret_cast<char*>(pixels.data()), unsigned(image.width), unsigned(image.height), 32, 0);
+    if (shown == nullptr)
+        return;
+    XPutImage(display, target, gc, shown, 0, 0, 0, 0, unsigned(image.width), unsigned(image.height));
+    // The pixels are ours, not the image's.
+    shown->data = nullptr;
+    XDestroyImage(shown);
+    XFlush(display);
+}
+
+bool X11Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
+{
+    if (menu == nullptr || menu->getNbEntries() == 0)
+        return false;
+    const CRect& place = menu->getViewSize();
+    int x = 0;
+    int y = 0;
+    Window through = 0;
+    XTranslateCoordinates(
+        display, window, DefaultRootWindow(display), place.left, place.bottom, &x, &y, &through);
+    const bool done = runMenu(menu, x, y, chosen, index) == 1;
+    XUngrabPointer(display, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XFlush(display);
+    exposed = true;
+    return done;
+}
+
+int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index)
+{
+    constexpr int Row = 14;
+    const int count = menu->getNbEntries();
+    int longest = 8;
+    for (int i = 0; i < count; ++i)
+        longest = std::max(longest, int(std::string(menu->getEntry(i)).size()));
+    const int w = longest * 6 + 24;
+    const int h = count * Row + 4;
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window list = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(
+        display, list, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
+    XMapRaised(display, list);
+    XGrabPointer(display, list, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+        GrabModeAsync, 0, 0, CurrentTime);
+    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    int hover = -1;
+    const auto draw = [&] {
+        CDrawContext context(w, h);
+        context.setFillColor(CColor { 40, 44, 54, 255 });
+        context.fillRect(CRect(0, 0, w, h));
+        context.setFrameColor(kWhiteCColor);
+        context.drawRect(CRect(0, 0, w, h));
+        context.setFont(kNormalFontSmall);
+        for (int i = 0; i < count; ++i) {
+            const CRect row(2, 2 + i * Row, w - 2, 2 + (i + 1) * Row);
+            if (i == hover && (menu->isChoosable(i) || menu->getSubMenu(i) != nullptr)) {
+                context.setFillColor(CColor { 214, 142, 52, 255 });
+                context.fillRect(row);
+            }
+            const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
+            context.setFontColor(usable ? kWhiteCColor : CColor { 130, 130, 130, 255 });
+            context.drawString(menu->getEntry(i), CRect(row.left + 12, row.top, row.right - 10, row.bottom),
+                true, kLeftText);
+            if (menu->isCheckEntry(i))
+                context.drawString(
+                    "*", CRect(row.left + 2, row.top, row.left + 10, row.bottom), true, kLeftText);
+            if (menu->getSubMenu(i) != nullptr)
+                context.drawString(
+                    ">", CRect(row.right - 9, row.top, row.right, row.bottom), true, kLeftText);
+        }
+        putImage(list, context.getImage());
+    };
+    int result = 0;
+    bool running = true;
+    while (running) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.xany.window != list && event.type != KeyPress)
+            continue;
+        switch (event.type) {
+        case Expose:
+            draw();
+            break;
+        case MotionNotify: {
+            const int row = (event.xmotion.y - 2) / Row;
+            const int next
+                = event.xmotion.x >= 0 && event.xmotion.x < w && row >= 0 && row < count ? row : -1;
+            if (next != hover) {
+                hover = next;
+                draw();
+            }
+            break;
+        }
+        case ButtonPress: {
+            const XButtonEvent& b = event.xbutton;
+            const int row = (b.y - 2) / Row;
+            if (b.x < 0 || b.x >= w || b.y < 0 || row < 0 || row >= count) {
+                result = -1;
+                running = false;
+            } else if (COptionMenu* sub = menu->getSubMenu(row)) {
+                result = runMenu(sub, x + w - 4, y + 2 + row * Row, chosen, index);
+                running = result == 0;
+                if (running) {
+                    XGrabPointer(display, list, False,
+                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                        0, 0, CurrentTime);
+                    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+                    draw();
+                }
+            } else if (menu->isChoosable(row)) {
+                chosen = menu;
+                index = row;
+                result = 1;
+                running = false;
+            }
+            break;
+        }
+        case KeyPress: {
+            KeySym sym = NoSymbol;
+            char text[4] = {};
+            XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
+            if (sym == XK_Escape) {
+                result = -1;
+                running = false;
+            } else if (sym == XK_Left) {
+                result = 0;
+                running = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    XDestroyWindow(display, list);
+    XFlush(display);
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* parent, int width, int height)
+{
+    if (frame == nullptr || parent == nullptr)
+        return nullptr;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    const int screen = DefaultScreen(display);
+    if (DefaultDepth(display, screen) < 24 || DefaultVisual(display, screen)->c_class != TrueColor) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    const Window host = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+    // The host's window must exist: a wrong id gives an error, not a window.
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(countError);
+    xErrors.store(0);
+    XWindowAttributes attributes {};
+    const bool known = XGetWindowAttributes(display, host, &attributes) != 0;
+    Window window = 0;
+    if (known && xErrors.load() == 0) {
+        window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
+            unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+        XSelectInput(display, window,
+            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
+                | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
+        XMapWindow(display, window);
+    }
+    XSync(display, False);
+    const bool failed = !known || xErrors.load() != 0 || window == 0;
+    XSetErrorHandler(previous);
+    if (failed) {
+        if (window != 0)
+            XDestroyWindow(display, window);
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::make_unique<X11Window_c>(frame, display, window, width, height);
+}
+
+} // namespace VSTGUI

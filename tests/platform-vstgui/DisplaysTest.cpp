@@ -1,0 +1,126 @@
+// The toolkit's option menu entries, text field and level meter.
+#include "platform/vstgui/CBitmap.h"
+#include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/COptionMenu.h"
+#include "platform/vstgui/CParamDisplay.h"
+#include "platform/vstgui/CVuMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace VSTGUI;
+
+namespace {
+
+struct Heard : CControlListener {
+    void valueChanged(CControl* control) override { changed.push_back(control); }
+    std::vector<CControl*> changed;
+};
+
+VstKeyCode typed(int character, unsigned char virt = 0)
+{
+    return VstKeyCode { character, virt, 0 };
+}
+
+} // namespace
+
+// Disabled entries and titles are never chosen; setCurrent checks the
+// entry alone under the check style; a checked entry starts checked.
+TEST(OptionMenuEntries, FlagsAndCurrent)
+{
+    Heard heard;
+    auto* menu = new COptionMenu(CRect(0, 0, 50, 14), &heard, 3, nullptr, nullptr, COptionMenu::kCheckStyle);
+    menu->addEntry("Title", -1, COptionMenu::kTitle);
+    menu->addEntry("Off", -1, COptionMenu::kDisabled);
+    menu->addEntry("On", -1, COptionMenu::kChecked);
+    EXPECT_TRUE(menu->isCheckEntry(2));
+    EXPECT_FALSE(menu->isChoosable(0));
+    EXPECT_FALSE(menu->isChoosable(1));
+    EXPECT_TRUE(menu->isChoosable(2));
+
+    int pick = 0;
+    COptionMenu::setPopupHook([&pick](COptionMenu* opened, COptionMenu*& chosen, int& index) {
+        chosen = opened;
+        index = pick;
+        return true;
+    });
+    for (pick = 0; pick < 2; ++pick)
+        EXPECT_FALSE(menu->popup()) << pick;
+    EXPECT_TRUE(heard.changed.empty());
+    pick = 2;
+    EXPECT_TRUE(menu->popup());
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
+    COptionMenu::setPopupHook(nullptr);
+
+    EXPECT_TRUE(menu->setCurrent(1));
+    EXPECT_EQ(menu->getCurrentIndex(), 1);
+    EXPECT_TRUE(menu->isCheckEntry(1));
+    EXPECT_FALSE(menu->isCheckEntry(2));
+    EXPECT_FALSE(menu->setCurrent(3));
+    EXPECT_EQ(menu->getCurrentIndex(), 1);
+    menu->forget();
+}
+
+// A click gives the text field the focus; typed characters edit a copy of
+// its text, return hands the text to the listener, escape drops it.
+TEST(TextEdit, TypesAndHandsOverOnReturn)
+{
+    Heard heard;
+    CFrame frame(CRect(0, 0, 100, 40), nullptr, nullptr);
+    auto* field = new CTextEdit(CRect(10, 10, 90, 24), &heard, 7, "ab");
+    frame.addView(field);
+    EXPECT_EQ(frame.mouseDown(CPoint(20, 15), kLButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(frame.getFocusView(), field);
+    for (VstKeyCode key : { typed('c'), typed(0, 1), typed(0, 1), typed('x') }) // c, backspace twice, x
+        EXPECT_EQ(frame.onKeyDown(key), 1);
+    EXPECT_STREQ(field->getText(), "ab");
+    VstKeyCode enter = typed(0, 19);
+    frame.onKeyDown(enter);
+    EXPECT_STREQ(field->getText(), "ax");
+    ASSERT_EQ(heard.changed.size(), 1u);
+    EXPECT_EQ(frame.getFocusView(), nullptr);
+
+    frame.mouseDown(CPoint(20, 15), kLButton);
+    VstKeyCode y = typed('y');
+    frame.onKeyDown(y);
+    VstKeyCode escape = typed(0, 6);
+    frame.onKeyDown(escape);
+    EXPECT_STREQ(field->getText(), "ax");
+    EXPECT_EQ(heard.changed.size(), 1u);
+    // Without the focus keys go by.
+    EXPECT_EQ(field->onKeyDown(y), -1);
+}
+
+// The meter lights whole LEDs by its value, from the left, over its dark
+// picture; values outside 0..1 are held at the ends.
+TEST(VuMeter, LightsWholeLeds)
+{
+    RgbaImage lit { 32, 6, std::vector<uint8_t>(32 * 6 * 4, 255) };
+    RgbaImage dark { 32, 6, {} };
+    for (int i = 0; i < 32 * 6; ++i)
+        dark.pixels.insert(dark.pixels.end(), { 40, 40, 40, 255 });
+    auto* on = new CBitmap(lit);
+    auto* off = new CBitmap(dark);
+    CVuMeter meter(CRect(4, 2, 36, 8), on, off, 4, kHorizontal);
+    on->forget();
+    off->forget();
+    CDrawContext context(40, 10);
+    struct Case {
+        float value;
+        int leds;
+    };
+    for (Case c : { Case { 0.0f, 0 }, Case { 0.3f, 1 }, Case { 0.5f, 2 }, Case { 1.0f, 4 }, Case { 7.0f, 4 },
+             Case { -1.0f, 0 } }) {
+        SCOPED_TRACE(c.value);
+        meter.setValue(c.value);
+        EXPECT_EQ(meter.litLeds(), c.leds);
+        meter.draw(&context);
+        int white = 0;
+        for (int x = 0; x < 40; ++x)
+            white += context.getPixel(x, 4) == kWhiteCColor ? 1 : 0;
+        EXPECT_EQ(white, 8 * c.leds);
+        EXPECT_EQ(context.getPixel(4 + 8 * c.leds, 4).red, c.leds == 4 ? 0 : 40);
+    }
+}
