@@ -9,6 +9,7 @@
 #include "framework/PartGroup.h"
 #include "platform/vst2/VstText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +100,8 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     bankList = allocTable<FileList_c>(numIns);
     presetList = allocTable<FileList_c>(numIns);
     muteSolo = allocTable<int32_t>(numIns);
-    if (bankList == nullptr || presetList == nullptr || muteSolo == nullptr) {
+    if (bankList == nullptr || presetList == nullptr || muteSolo == nullptr
+        || !pendingWrites.allocate(numIns, std::max(numTableEntries, 1))) {
         return;
     }
     setBpm(120.0);
@@ -219,6 +221,7 @@ void Synth::closeShutdown()
     idleTimer.stopTimer();
     clearRegistry();
     freeOpenTables();
+    pendingWrites.clear();
     opened = false;
 }
 

@@ -23,6 +23,7 @@
 #include "framework/ParaType.h"
 #include "framework/PartHost.h"
 #include "framework/PatchBay.h"
+#include "framework/PendingWrites.h"
 #include "framework/PolyNoteTable.h"
 #include "framework/RegMod.h"
 #include "framework/SynGlo.h"
@@ -38,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class Instrument_c;
 class MemC_c;
@@ -298,6 +300,9 @@ public:
     // The host addresses entry `local` of instrument i as h = i x stride +
     // local; the editor, MIDI learning and the product address entries by
     // local index alone. Writes and reads are ignored (read 0) before open.
+    // A write on the host's audio thread (inside a block, or between blocks
+    // on the thread that ran the last one) never waits: when it finds the
+    // parameter lock busy it is kept, and the next block makes it.
     void setParameter(VstInt32 h, float v) override;
     float getParameter(VstInt32 h) override;
     // Texts for the host; never longer than the host's buffer holds.
@@ -456,7 +461,9 @@ protected:
     int activityLampStride = 0;
     GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
     int globalDisplayCount = 0;
-    bool learnSendsPending = false; // audio thread only
+    // Every learned controller goes out at the next block: a send found a
+    // parameter lock busy, or a 'Y' command found no room in the ring.
+    std::atomic<bool> learnSendsPending { false };
     std::atomic<int> displayCountdown { -1 }; // -1: idle
     Lock_c displayLock;
     std::atomic<int> lastTouched { -1 };
@@ -706,6 +713,19 @@ protected:
         int instrument = -1;
     };
     bool resolveHostIndex(int h, HostTarget_t* t, bool hostView);
+    // The parameter lock a write of part's parameter for instrument runs
+    // under (null for none); false when the instrument or FX object the
+    // write is for is missing.
+    bool parameterLockFor(Part_c* part, int instrument, Lock_c** lock);
+    // The host's audio thread is the one that ran the last block; a host
+    // that delivers its automation on it between blocks is still on it.
+    void rememberAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    bool onAudioThread() const
+    {
+        return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // Host writes the audio thread held back for a busy lock, made now.
+    void makePendingWrites();
     void learnedWriteOnIdleSide(const HoldData_c& write);
     // Every instrument's parameter lock, only tried; false (none held) when
     // one is busy.
@@ -742,6 +762,9 @@ protected:
     VstTimeInfo hostTime {}; // the host's last time information, audio thread only
     HostTransport_c hostTransport;
     std::atomic<uint32_t> framesProcessed { 0 }; // 0: no block has run yet
+    std::atomic<std::thread::id> audioThread {}; // none until a block has run
+    // Host writes on the audio thread that found their lock busy.
+    PendingWrites_c pendingWrites;
     int32_t framesSinceNote = 0; // places the bar while the transport is stopped
     int32_t noteAge = -1; // frames since the last voice ended; -1: not counting
     std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches

@@ -55,6 +55,7 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
     if (frames < 1)
         return;
     AudioThreadMark_c mark;
+    rememberAudioThread();
     inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
         if (numInputs > 0)
             prepareInput(in, n);
@@ -70,6 +71,7 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames)
     if (frames < 1)
         return;
     AudioThreadMark_c mark;
+    rememberAudioThread();
     inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
         if (numInputs > 0)
             prepareInput(in, n);
@@ -111,6 +113,7 @@ void Synth::processAll(int frames)
         }
     }
     getHostTempoInfo();
+    makePendingWrites();
     HoldData_c cmd;
     while (rtCmdBuffer.unholdEvent(&cmd))
         processRTCmd(cmd);
@@ -214,7 +217,12 @@ bool Synth::holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveD
     if (command == 'Y' && !audioBlockRan())
         return false;
     HoldData_c rec(static_cast<char>(command), a, b, p, q);
-    return freeIfDropped(rtCmdBuffer.holdEvent(&rec, mode), command, p);
+    const bool written = rtCmdBuffer.holdEvent(&rec, mode);
+    // A learned controller is never left behind: when its command finds the
+    // ring full (or busy, on the audio thread) all of them go at the next block.
+    if (!written && command == 'Y')
+        learnSendsPending.store(true);
+    return freeIfDropped(written, command, p);
 }
 
 bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -31,7 +32,8 @@ thread_local int paraWriteDepth = 0;
 
 // One write's hold on the parameter lock, given back on every path. The
 // audio thread only tries the lock: a learned write that finds it busy is
-// dropped rather than waited for.
+// dropped rather than waited for (a host write is held for the next block,
+// see setParameterIntern).
 class ParaWriteScope {
 public:
     explicit ParaWriteScope(Lock_c* lock)
@@ -175,10 +177,35 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     Part_c* part = t.part;
     const int parameter = t.parameter;
     const int ins = t.instrument;
+    // Hosts deliver automation on their audio thread just before the block,
+    // outside it: that write is the audio thread's as much as one inside it.
+    std::optional<AudioThreadMark_c> audioMark;
+    if (!AudioThreadMark_c::isCurrent() && onAudioThread())
+        audioMark.emplace();
+    const bool audio = AudioThreadMark_c::isCurrent();
+    int hostIns = 0;
+    EPASTable_c::splitHostIndex(h, stride, numIns, &hostIns, nullptr);
     HostCall call(this);
     const bool recording = recordUndo && undoHandler.isOn();
     const float before = recording ? part->getPara01(ins, parameter) : 0.0f;
-    setParameterCore(local, part, ins, parameter, v, true);
+    {
+        // The audio thread takes the lock here, only trying it, so that a
+        // write that finds it busy is kept for the next block rather than
+        // lost; setParameterCore then runs inside this hold.
+        std::optional<ParaWriteScope> audioHold;
+        Lock_c* lock = nullptr;
+        if (audio && parameterLockFor(part, ins, &lock) && lock != nullptr) {
+            audioHold.emplace(lock);
+            if (!audioHold->isPermitted()) {
+                pendingWrites.hold(hostIns, local, v);
+                return;
+            }
+        }
+        setParameterCore(local, part, ins, parameter, v, true);
+    }
+    // What still waits for the entry is older than this write.
+    if (audio && pendingWrites.any())
+        pendingWrites.drop(hostIns, local);
     if (recording)
         undoHandler.record(h, before, part->getPara01(ins, parameter));
     const EPASReaction_t reaction = entry->reaction;
@@ -196,14 +223,8 @@ void Synth::setParameterCore(int local, Part_c* part, int instrument, int parame
         return;
     const t_RMG group = getRegModGroup(part->getParaSet());
     Lock_c* lock = nullptr;
-    if (group == RMG_Instrument || group == RMG_Fx) {
-        PartGroup_c* owner = group == RMG_Instrument ? getInstrument(instrument) : getFx(instrument);
-        if (owner == nullptr)
-            return;
-        // Only an instrument renders under a parameter lock.
-        if (Instrument_c* ins = dynamic_cast<Instrument_c*>(owner))
-            lock = &ins->getParameterLock();
-    }
+    if (!parameterLockFor(part, instrument, &lock))
+        return;
     {
         ParaWriteScope scope(lock);
         if (!scope.isPermitted())
@@ -216,6 +237,28 @@ void Synth::setParameterCore(int local, Part_c* part, int instrument, int parame
             postprocessParaChange(instrument, part, parameter);
     }
     updateEditor(local, now, true);
+}
+
+bool Synth::parameterLockFor(Part_c* part, int instrument, Lock_c** lock)
+{
+    *lock = nullptr;
+    const t_RMG group = getRegModGroup(part->getParaSet());
+    if (group != RMG_Instrument && group != RMG_Fx)
+        return true;
+    PartGroup_c* owner = group == RMG_Instrument ? getInstrument(instrument) : getFx(instrument);
+    if (owner == nullptr)
+        return false;
+    // Only an instrument renders under a parameter lock.
+    if (Instrument_c* ins = dynamic_cast<Instrument_c*>(owner))
+        *lock = &ins->getParameterLock();
+    return true;
+}
+
+void Synth::makePendingWrites()
+{
+    pendingWrites.take([this](int instrument, int local, float v) {
+        setParameterIntern(instrument * stride + local, v, true);
+    });
 }
 
 void Synth::setParameterAutomated(VstInt32 local, float v)

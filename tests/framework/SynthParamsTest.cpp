@@ -14,13 +14,19 @@
 #include "platform/vst2/AEffect.h"
 #include "tests/support/ScopedPreferences.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +37,8 @@ namespace {
 std::string hostProduct = "mirandel test host";
 // The host's automation calls: (index, value).
 std::vector<std::pair<int, float>> automated;
+// The controllers the object sent the host: status, number, value.
+std::vector<std::array<unsigned char, 3>> sentControllers;
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
 {
@@ -38,6 +46,14 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, Vs
         return 2400;
     if (opcode == audioMasterAutomate)
         automated.emplace_back(index, opt);
+    if (opcode == audioMasterProcessEvents && ptr != nullptr) {
+        const VstEvents* events = static_cast<const VstEvents*>(ptr);
+        for (int i = 0; i < events->numEvents; ++i) {
+            const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+            sentControllers.push_back({ static_cast<unsigned char>(m->midiData[0]),
+                static_cast<unsigned char>(m->midiData[1]), static_cast<unsigned char>(m->midiData[2]) });
+        }
+    }
     if (opcode == audioMasterGetProductString && ptr != nullptr) {
         std::strcpy(static_cast<char*>(ptr), hostProduct.c_str());
         return 1;
@@ -671,6 +687,190 @@ TEST_F(SynthParamsConcurrency, AMissingInstrumentLeavesTheNextWriteLocked)
     EXPECT_EQ(s.knob(0, 0), before);
     done.store(true);
     holder.join();
+}
+
+// Holds a lock on a thread of its own, as a user interface in a write
+// does, until release().
+class LockHolder {
+public:
+    explicit LockHolder(Lock_c& held)
+        : lock(held)
+        , thread([this] {
+            const bool taken = lock.getPermission();
+            holding.store(taken ? 1 : -1);
+            while (!releasing.load())
+                std::this_thread::yield();
+            if (taken)
+                lock.releasePermission();
+        })
+    {
+        while (holding.load() == 0)
+            std::this_thread::yield();
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool isHolding() const { return holding.load() == 1; }
+    void release()
+    {
+        releasing.store(true);
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    Lock_c& lock;
+    std::atomic<int> holding { 0 }; // 1: taken, -1: refused
+    std::atomic<bool> releasing { false };
+    std::thread thread;
+};
+
+// The host's audio thread: one thread that runs what it is given, in turn.
+class HostAudioThread {
+public:
+    HostAudioThread()
+        : worker([this] { serve(); })
+    {
+    }
+    ~HostAudioThread()
+    {
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    HostAudioThread(const HostAudioThread&) = delete;
+    HostAudioThread& operator=(const HostAudioThread&) = delete;
+
+    std::future<void> post(std::function<void()> job)
+    {
+        std::packaged_task<void()> task(std::move(job));
+        std::future<void> done = task.get_future();
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            jobs.push_back(std::move(task));
+        }
+        wake.notify_one();
+        return done;
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::packaged_task<void()> job;
+            {
+                std::unique_lock<std::mutex> l(mutex);
+                wake.wait(l, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::packaged_task<void()>> jobs;
+    bool stopping = false;
+    std::thread worker;
+};
+
+// A write that waits for a lock never comes back while the lock is held;
+// one that only tries comes back at once. Generous, so that a slow build
+// never takes the one for the other.
+bool returnsWhileHeld(std::future<void>& call)
+{
+    return call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+// Hosts deliver automation on their audio thread just before the block,
+// outside it. That write never waits for the instrument's parameter lock:
+// while the user interface holds it the write comes back at once and the
+// next block makes it; a later write of the same entry that gets through
+// at once is not undone by the one that waited.
+TEST_F(SynthParamsConcurrency, HostAutomationBetweenBlocksNeverWaitsForTheParameterLock)
+{
+    LockedSynth s(1);
+    start(s);
+    AEffect* e = s.getAeffect();
+    Lock_c& lock = s.slot(0).getParameterLock();
+    HostAudioThread audio;
+    audio.post([&] { block(s); }).get();
+    const float cutoff = s.knob(0, 0);
+    const float drive = s.knob(0, 1);
+    {
+        LockHolder ui(lock);
+        ASSERT_TRUE(ui.isHolding());
+        std::future<void> wrote = audio.post([&] {
+            e->setParameter(e, CutoffEntry, 0.6f);
+            e->setParameter(e, DriveEntry, 0.5f);
+        });
+        const bool returned = returnsWhileHeld(wrote);
+        EXPECT_TRUE(returned) << "the host's write waited for the parameter lock";
+        if (returned) {
+            EXPECT_EQ(s.knob(0, 0), cutoff);
+            EXPECT_EQ(s.knob(0, 1), drive);
+        }
+        ui.release();
+        wrote.get();
+    }
+    audio.post([&] { e->setParameter(e, CutoffEntry, 0.3f); }).get();
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 0.3f);
+    audio.post([&] { block(s); }).get();
+    EXPECT_FLOAT_EQ(s.knob(0, 0), 0.3f) << "the write that waited came back over a later one";
+    EXPECT_FLOAT_EQ(s.knob(0, 1), 0.5f) << "the write that waited was lost";
+    EXPECT_TRUE(lockIsFree(lock));
+}
+
+// The writers' lock of a ring the object owns, for a test that plays a
+// writer in the middle of its write.
+struct RingWriters : CmdBuffer_c {
+    static Lock_c& of(CmdBuffer_c& ring) { return (ring.*(&RingWriters::writersLock))(); }
+};
+
+// Nor for the audio ring's writers: the value is written at once, and the
+// learned controllers that its command would have sent go out at the next
+// block all the same.
+TEST_F(SynthParamsConcurrency, HostAutomationBetweenBlocksNeverWaitsForTheAudioRing)
+{
+    LockedSynth s(1);
+    start(s);
+    AEffect* e = s.getAeffect();
+    ECS2_c* ecs = s.getECS2();
+    ecs->setParaVal(0, ECS2_c::Mode, ECS2_c::ModeLearn);
+    ecs->setEditIdx(0, CutoffEntry);
+    {
+        AudioThreadMark_c learning;
+        unsigned char cc[3] = { 0xB0, 20, 0 };
+        s.processMidiCC(cc);
+    }
+    ecs->setParaVal(0, ECS2_c::Mode, ECS2_c::ModeOff);
+    s.getSynGlo()->setParaVal(0, SynGlo_c::MidiCCMode, 1);
+    HostAudioThread audio;
+    audio.post([&] { block(s); }).get();
+    sentControllers.clear();
+    {
+        LockHolder ui(RingWriters::of(*s.getRTCmdBuffer()));
+        ASSERT_TRUE(ui.isHolding());
+        std::future<void> wrote = audio.post([&] { e->setParameter(e, CutoffEntry, 1.0f); });
+        const bool returned = returnsWhileHeld(wrote);
+        EXPECT_TRUE(returned) << "the host's write waited for the ring";
+        if (returned) {
+            EXPECT_FLOAT_EQ(s.knob(0, 0), 1.0f);
+        }
+        ui.release();
+        wrote.get();
+    }
+    audio.post([&] { block(s); }).get();
+    const std::array<unsigned char, 3> learned = { 0xB0, 20, 127 };
+    EXPECT_NE(std::find(sentControllers.begin(), sentControllers.end(), learned), sentControllers.end())
+        << "the learned controller was not sent";
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace product_test {
@@ -115,6 +117,26 @@ struct Product : ::testing::Test {
     static VstIntPtr ask(AEffect* e, const char (&query)[5])
     {
         return call(e, effVendorSpecific, kProduct, vstFourCC(query));
+    }
+    // Whether what() comes true, looked at again every millisecond for some
+    // seconds. The idle timer runs on a thread of its own: what it does
+    // (draining the idle side's ring, counting itself as a host call for
+    // the moment of a tick) shows up between two looks of a test, not at a
+    // known one.
+    template <typename What> static bool eventually(What what)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (what()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return what();
+    }
+    // No host call in progress (an idle tick's own count goes by).
+    static bool noHostCall(AEffect* e)
+    {
+        return eventually([e] { return ask(e, "Call") == 0; });
     }
     static void resume(AEffect* e) { call(e, effMainsChanged, 0, 1); }
     static void suspend(AEffect* e) { call(e, effMainsChanged, 0, 0); }

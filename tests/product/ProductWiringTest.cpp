@@ -67,6 +67,15 @@ struct Wired : Product {
         call(e, effProcessEvents, 0, 0, events);
     }
     void idle() { call(e, effIdle); }
+    // A host's idle call that comes while an idle tick is draining the ring
+    // returns at once; the command then goes at a later call.
+    template <typename What> bool idleUntil(What what)
+    {
+        return eventually([&] {
+            idle();
+            return what();
+        });
+    }
 };
 
 class BlockSize : public Wired, public ::testing::WithParamInterface<int> { };
@@ -194,7 +203,7 @@ TEST_P(GuiRing, ProgramAndBankChangesReachTheIdleSide)
     midi({ GetParam().message });
     EXPECT_EQ(ask(e, "GuiC"), 0); // queued, not yet played
     run(64);
-    idle();
+    EXPECT_TRUE(idleUntil([&] { return ask(e, "GuiC") != 0; }));
     EXPECT_EQ(ask(e, "GuiC"), GetParam().expected);
 }
 

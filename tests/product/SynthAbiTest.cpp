@@ -3,10 +3,8 @@
 // host that answers its product and vendor texts.
 #include "tests/product/ProductHost.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,12 +33,7 @@ TEST_F(Product, ColdOpenBindsTheFrameworkAndCloseDeletesTheObject)
     EXPECT_EQ(ask(e, "OCnt"), 0);
     // No host call is left counted; the idle timer, running on its own
     // thread from now on, counts itself for the moment of each tick.
-    VstIntPtr calls = ask(e, "Call");
-    for (int i = 0; i < 200 && calls != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        calls = ask(e, "Call");
-    }
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(noHostCall(e));
     // A second open changes nothing.
     call(e, effOpen);
     EXPECT_EQ(ask(e, "Regs"), 4);
@@ -80,7 +73,7 @@ TEST_F(Product, ResumeWithoutOpenOpensAndTakes44100)
     EXPECT_EQ(ask(e, "Rate"), 44100);
     EXPECT_EQ(ask(e, "Rsms"), 1);
     EXPECT_EQ(ask(e, "Rdy?"), 1);
-    EXPECT_EQ(ask(e, "Call"), 0); // resume's own count is taken back
+    EXPECT_TRUE(noHostCall(e)); // resume's own count is taken back
     EXPECT_GE(Host::wantMidi, 1);
     // A rate the host set stays across resumes.
     call(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
