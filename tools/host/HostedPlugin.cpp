@@ -4,9 +4,17 @@
 
 #include <cstring>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MIRANDEL_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define MIRANDEL_TOGGLE_COLLECT() ((void)0)
+#endif
+
 namespace {
 
-HostedPlugin* current = nullptr;
+// The host of a plug-in whose record does not name it yet: the latest load.
+HostedPlugin* latest = nullptr;
 
 using PluginEntry = AEffect* (*)(audioMasterCallback);
 
@@ -29,7 +37,6 @@ bool hostCanDo(const char* text)
 HostedPlugin::HostedPlugin()
 {
     midi.reserve(kMaxMidi);
-    current = this;
 }
 
 HostedPlugin::~HostedPlugin()
@@ -42,7 +49,9 @@ HostedPlugin::~HostedPlugin()
     if (library != nullptr) {
         dlclose(library);
     }
-    current = nullptr;
+    if (latest == this) {
+        latest = nullptr;
+    }
 }
 
 bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize, std::string& error)
@@ -53,6 +62,7 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
     directory = slash == std::string::npos ? "." : path.substr(0, slash);
     // A path without a slash would make dlopen search the library path.
     std::string openPath = slash == std::string::npos ? "./" + path : path;
+    latest = this;
     library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
@@ -77,6 +87,7 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
         return false;
     }
     aeffect = candidate;
+    aeffect->user = this;
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     dispatch(effSetBlockSize, 0, block);
@@ -142,7 +153,13 @@ void HostedPlugin::process(float** inputs, float** outputs, int frames, std::int
     blockStart = frame;
     inProcess = true;
     if ((aeffect->flags & effFlagsCanReplacing) != 0) {
+        if (collect) {
+            MIRANDEL_TOGGLE_COLLECT();
+        }
         aeffect->processReplacing(aeffect, inputs, outputs, frames);
+        if (collect) {
+            MIRANDEL_TOGGLE_COLLECT();
+        }
     } else {
         for (int c = 0; c < aeffect->numOutputs; ++c) {
             std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
@@ -166,8 +183,10 @@ VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(
     if (opcode == audioMasterVersion) {
         return kVstVersion;
     }
-    (void)effect; // while it is being built, the plug-in's record is not known yet
-    return current == nullptr ? 0 : current->answer(opcode, index, value, ptr, opt);
+    // While it is being built, the plug-in's record does not name its host yet.
+    HostedPlugin* host = effect != nullptr && effect->user != nullptr ? static_cast<HostedPlugin*>(effect->user)
+                                                                        : latest;
+    return host == nullptr ? 0 : host->answer(opcode, index, value, ptr, opt);
 }
 
 VstIntPtr HostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

@@ -4,6 +4,7 @@
 
 #include "framework/FxpFile.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/Noise.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -46,6 +47,9 @@ Rendering:
   --in FILE.wav          render this audio file through the plug-in
   --test-signal SECONDS  render a generated signal instead: a 440 Hz sine at
                          half of full scale on every input
+  --noise SECONDS        render generated white noise instead: uniform in
+                         -0.5..0.5, its own sequence on each input, the same
+                         on every run
   --out FILE.wav         the rendered file (needed with --in or --test-signal;
                          the input's format, 32-bit float for a test signal)
   --tempo BPM            tempo the plug-in is told (default 120)
@@ -53,6 +57,9 @@ Rendering:
   --stopped              the transport stands still (default: it plays from 0)
   --print-midi           print the MIDI messages the plug-in sends
   --quiet                no progress line
+  --callgrind-collect    count only inside the plug-in's processing call when
+                         run under valgrind --tool=callgrind
+                         --collect-atstart=no (as tools/profile does)
 
 Saving (after rendering):
   --save-bank FILE       write the plug-in's bank chunk to FILE
@@ -75,9 +82,10 @@ struct Options {
     bool info = false;
     std::string in, out;
     std::optional<double> testSeconds;
+    bool noise = false; // the generated signal is noise rather than the sine
     double tempo = 120.0;
     int numerator = 4, denominator = 4;
-    bool stopped = false, printMidi = false, quiet = false;
+    bool stopped = false, printMidi = false, quiet = false, collect = false;
 };
 
 int fail(const std::string& message)
@@ -141,11 +149,14 @@ int parse(int argc, char** argv, Options& options)
             options.printMidi = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--callgrind-collect") {
+            options.collect = true;
         } else if (arg.rfind("--", 0) == 0) {
             if (!value(v)) {
                 return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
                             || arg == "--program" || arg == "--load-program" || arg == "--set"
-                            || arg == "--in" || arg == "--test-signal" || arg == "--out" || arg == "--tempo"
+                            || arg == "--in" || arg == "--test-signal" || arg == "--noise" || arg == "--out"
+                            || arg == "--tempo"
                             || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
                             || arg == "--load-fxp" || arg == "--save-fxp"
                         ? arg + " needs a value"
@@ -179,12 +190,15 @@ int parse(int argc, char** argv, Options& options)
                 options.sets.emplace_back(v.substr(0, equals), v.substr(equals + 1));
             } else if (arg == "--in") {
                 options.in = v;
-            } else if (arg == "--test-signal") {
+            } else if (arg == "--test-signal" || arg == "--noise") {
                 if (!parseNumber(v, number) || number <= 0.0 || number > 3600.0) {
-                    return wrongUse(
-                        "--test-signal " + v + ": give a length in seconds, above 0 and at most 3600");
+                    return wrongUse(arg + " " + v + ": give a length in seconds, above 0 and at most 3600");
+                }
+                if (options.testSeconds) {
+                    return wrongUse("--test-signal and --noise both give the input; choose one");
                 }
                 options.testSeconds = number;
+                options.noise = arg == "--noise";
             } else if (arg == "--out") {
                 options.out = v;
             } else if (arg == "--tempo") {
@@ -219,11 +233,13 @@ int parse(int argc, char** argv, Options& options)
         return wrongUse("name the plug-in to load (a VST 2 .so file)");
     }
     if (!options.in.empty() && options.testSeconds) {
-        return wrongUse("--in and --test-signal both give the input; choose one");
+        return wrongUse(std::string("--in and ") + (options.noise ? "--noise" : "--test-signal")
+            + " both give the input; choose one");
     }
     if ((!options.in.empty() || options.testSeconds) != !options.out.empty()) {
-        return wrongUse(options.out.empty() ? "rendering needs --out FILE.wav"
-                                            : "--out needs an input: --in FILE.wav or --test-signal SECONDS");
+        return wrongUse(options.out.empty()
+                ? "rendering needs --out FILE.wav"
+                : "--out needs an input: --in FILE.wav, --test-signal SECONDS or --noise SECONDS");
     }
     return 0;
 }
@@ -443,7 +459,12 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
     std::vector<float> interleaved(block * static_cast<std::size_t>(std::max(fileChannels, outputs)));
     std::int64_t nonFinite = 0;
     Progress progress { !options.quiet && total > static_cast<std::int64_t>(5.0 * rate) };
+    std::vector<Noise> noise;
+    for (int c = 0; c < inputs; ++c) {
+        noise.emplace_back(static_cast<unsigned>(c));
+    }
 
+    host.collectInProcess(options.collect);
     host.setTransport(options.tempo, options.numerator, options.denominator, !options.stopped);
     host.switchOn();
     for (std::int64_t done = 0; done < total;) {
@@ -461,6 +482,13 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
                     in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] = source < fileChannels
                         ? interleaved[static_cast<std::size_t>(n * fileChannels + source)]
                         : 0.0f;
+                }
+            }
+        } else if (options.noise) {
+            for (int c = 0; c < inputs; ++c) {
+                for (int n = 0; n < frames; ++n) {
+                    in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)]
+                        = noise[static_cast<std::size_t>(c)].next();
                 }
             }
         } else {
