@@ -63,6 +63,7 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
 {
     channelIndex = channel;
     modBase = base;
+    modInputsAsked = 0;
     waves = w;
     host = h;
     // A rate set before create has fixed the delay already.
@@ -153,6 +154,7 @@ bool CycleShaperChannel_c::isQuiet(float x) const
 
 void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
 {
+    modInputsAsked = 0;
     if (!isReady() || samples == nullptr)
         return;
     int32_t f = writeCounter;
@@ -281,17 +283,6 @@ int32_t CycleShaperChannel_c::getCompleteCycleAt(int32_t frame)
     return c != nullptr && c->isComplete() ? n : -1;
 }
 
-float CycleShaperChannel_c::getModInput(int k, int32_t f)
-{
-    if (host == nullptr || f < 0 || f >= MaxBlockSize)
-        return 0.0f;
-    const float* values = host->getModSamplesDelayed(modBase + k);
-    if (values == nullptr)
-        return 1.0f;
-    float v = values[f / 8];
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 bool CycleShaperChannel_c::checkFiltered(int32_t number)
 {
     CycleInfo_c* c = getCycle(number);
@@ -382,6 +373,7 @@ void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
 
 void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
 {
+    modInputsAsked = 0;
     if (!isReady() || pitch == nullptr || volume == nullptr)
         return;
     int32_t last = -2;

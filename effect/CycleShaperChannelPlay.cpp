@@ -19,6 +19,7 @@ constexpr float GainCap = 1024.0f;
 
 void CycleShaperChannel_c::render(float out[], int32_t n)
 {
+    modInputsAsked = 0;
     if (n < 1 || voices == nullptr || out == nullptr || !isReady())
         return;
     // Voices start only inside one sub-block; a longer call is taken in
