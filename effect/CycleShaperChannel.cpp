@@ -6,6 +6,7 @@
 #include "framework/SampleMem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -293,10 +294,21 @@ bool CycleShaperChannel_c::checkFiltered(int32_t number)
         mL = clampUnit(getModInput(ModLowCut, 0));
         mH = clampUnit(getModInput(ModHighCut, 0));
     }
-    double pl = pow2Cubic(-mL);
-    double ph = pow2Cubic(-mH);
-    int32_t longest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
-    int32_t shortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+    // The bounds follow the two inputs and the two lengths, which change
+    // between sub-blocks at most, while cycles are checked many times a
+    // sub-block: they are worked out again only when one of the four moved.
+    const CutBoundsKey key { std::bit_cast<uint64_t>(mL), std::bit_cast<uint64_t>(mH),
+        std::bit_cast<uint32_t>(longestLength), std::bit_cast<uint32_t>(shortestLength) };
+    if (!cutBoundsValid || !(key == cutBoundsKey)) {
+        double pl = pow2Cubic(-mL);
+        double ph = pow2Cubic(-mH);
+        cutLongest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
+        cutShortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+        cutBoundsKey = key;
+        cutBoundsValid = true;
+    }
+    const int32_t longest = cutLongest;
+    const int32_t shortest = cutShortest;
     int32_t length = c->getLength();
     if (bandPass)
         return length > longest ? false : length >= shortest;

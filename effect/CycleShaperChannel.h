@@ -182,6 +182,17 @@ private:
     CycleHost_i* host = nullptr;
     const float* modInputs[ModInputs] = {};
     uint32_t modInputsAsked = 0;
+    // checkFiltered's cycle length bounds, and the bits of what they came
+    // from: the low and high cut inputs and the longest and shortest lengths.
+    struct CutBoundsKey {
+        uint64_t low, high;
+        uint32_t longest, shortest;
+        bool operator==(const CutBoundsKey&) const = default;
+    };
+    CutBoundsKey cutBoundsKey {};
+    bool cutBoundsValid = false;
+    int32_t cutLongest = 0;
+    int32_t cutShortest = 0;
     CycleWaves_i* waves = nullptr;
     int32_t silenceHold = 0;
     int32_t renderedUpTo = 0;
