@@ -1,5 +1,6 @@
 #include "effect/ChorusM.h"
 
+#include "effect/FloorInt.h"
 #include "effect/FlushTiny.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -33,8 +34,9 @@ double feedbackFilterFor(double fb, float rate)
 // Linear interpolation in a power-of-two line.
 inline float tap(const float* line, int mask, double pos)
 {
-    const double fl = std::floor(pos);
-    const int i = static_cast<int>(static_cast<long long>(fl) & mask);
+    const int64_t whole = floorToInt(pos);
+    const double fl = static_cast<double>(whole);
+    const int i = static_cast<int>(whole & mask);
     const float f = static_cast<float>(pos - fl);
     return line[i] + (line[(i + 1) & mask] - line[i]) * f;
 }

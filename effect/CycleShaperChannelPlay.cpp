@@ -1,5 +1,6 @@
 #include "effect/CycleHost.h"
 #include "effect/CycleShaperChannel.h"
+#include "effect/FloorInt.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 
@@ -14,14 +15,6 @@ double clampUnit(double x)
 }
 
 constexpr float GainCap = 1024.0f;
-
-// floor(p) as an integer, for positions well inside the 64-bit range: the
-// library's floor is a call per sample without SSE4.1.
-inline int64_t floorFrame(double p)
-{
-    const int64_t t = (int64_t)p;
-    return (double)t > p ? t - 1 : t;
-}
 
 } // namespace
 
@@ -354,7 +347,7 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
     for (int32_t j = s; j < n; ++j) {
         if (j > s && (j - 1) % 8 == 0)
             gain = (float)(base * getModInput(ModVolume, j));
-        int64_t i = floorFrame(p);
+        int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
             + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;
