@@ -63,7 +63,11 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
     // A path without a slash would make dlopen search the library path.
     std::string openPath = slash == std::string::npos ? "./" + path : path;
     latest = this;
-    library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose, as many hosts keep plug-ins: what a plug-in
+    // keeps for the life of the process (the Mac OS X stand-in's interned
+    // strings, tables shared between instances) must not be orphaned when a
+    // process loads it more than once.
+    library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* reason = dlerror();
         error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
