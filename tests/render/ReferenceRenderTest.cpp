@@ -3,11 +3,14 @@
 // speed must leave the sound alone: a render may differ from its reference
 // only by what rounding in another order explains.
 //
-// The bound, 1e-6 (-120 dBFS) in any sample, is about five times what
-// building the whole effect with fused multiply-adds (another rounding at
-// every multiply-add of the chain) changed on these programs, 1.8e-7, and
-// far below anything audible or a 16-bit output's step (3e-5). A change of
-// an algorithm, a coefficient or an order of processing shows as far more.
+// The bound: no sample may differ by more than 1e-5 (-100 dB) of full scale
+// or of the reference's peak, whichever is larger. Programs with feedback
+// near 1 grow louder than full scale, and their loops carry a rounding
+// difference round many times: building the whole effect with fused
+// multiply-adds (another rounding at every multiply-add of the chain)
+// changed the worst-case program by 3e-6 of its peak, the others by at most
+// 1.2e-7 of full scale. A change of an algorithm, a coefficient or an order
+// of processing shows as far more; a hundredth of a decibel is 1.2e-3.
 //
 // To take a deliberate change of sound into the references, run the suite
 // with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
@@ -19,9 +22,11 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,7 @@ constexpr int kFrames = 2 * 48000;
 // Every 16th frame is kept: a change of sound shows all along a render, and
 // the references stay small.
 constexpr int kStep = 16;
-constexpr float kBound = 1e-6f;
+constexpr float kBound = 1e-5f; // of full scale or of the reference's peak
 
 struct RenderCase {
     const char* name;
@@ -167,6 +172,11 @@ std::vector<RenderCase> cases()
     return list;
 }
 
+void PrintTo(const RenderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct ReferenceRender : ::testing::TestWithParam<RenderCase> { };
 
 TEST_P(ReferenceRender, DiffersFromItsReferenceOnlyByRounding)
@@ -182,8 +192,12 @@ TEST_P(ReferenceRender, DiffersFromItsReferenceOnlyByRounding)
     }
     const std::vector<float> reference = readWav(referencePath(c));
     ASSERT_EQ(reference.size(), rendered.size()) << "no whole reference in " << referencePath(c);
+    float peak = 1.0f;
+    for (float sample : reference) {
+        peak = std::max(peak, std::fabs(sample));
+    }
     const Difference d = largestDifference(rendered, reference);
-    EXPECT_LE(d.largest, kBound) << "frame " << d.at / 2 * kStep << ", channel " << d.at % 2 << ": rendered "
+    EXPECT_LE(d.largest, kBound * peak) << "frame " << d.at / 2 * kStep << ", channel " << d.at % 2 << ": rendered "
                                  << rendered[d.at] << ", reference " << reference[d.at];
 }
 
