@@ -257,31 +257,9 @@ bool CycleShaperChannel_c::continueCycleDetect(int32_t f, float x)
 
 // ---- queries ----
 
-CycleInfo_c* CycleShaperChannel_c::getCycle(int32_t number)
-{
-    if (records == nullptr || number < 0)
-        return nullptr;
-    CycleInfo_c* r = &records[number % recordCount];
-    return r->number == number ? r : nullptr;
-}
-
-int32_t CycleShaperChannel_c::getCycleAt(int32_t frame) const
-{
-    return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
-}
-
 float CycleShaperChannel_c::getSampleAt(int32_t frame) const
 {
     return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
-}
-
-int32_t CycleShaperChannel_c::getCompleteCycleAt(int32_t frame)
-{
-    if (frame < 0 || indexRing == nullptr)
-        return -1;
-    int32_t n = indexRing[frame & ringMask];
-    CycleInfo_c* c = getCycle(n);
-    return c != nullptr && c->isComplete() ? n : -1;
 }
 
 bool CycleShaperChannel_c::checkFiltered(int32_t number)

@@ -88,10 +88,27 @@ public:
 
     // ---- queries ----
     // The record of cycle number, or null when it is not (or no longer) kept.
-    CycleInfo_c* getCycle(int32_t number);
+    // This and the two below run many times a frame: kept inline.
+    CycleInfo_c* getCycle(int32_t number)
+    {
+        if (records == nullptr || number < 0)
+            return nullptr;
+        CycleInfo_c* r = &records[number % recordCount];
+        return r->number == number ? r : nullptr;
+    }
     // The complete cycle that frame belongs to, or -1.
-    int32_t getCompleteCycleAt(int32_t frame);
-    int32_t getCycleAt(int32_t frame) const;
+    int32_t getCompleteCycleAt(int32_t frame)
+    {
+        if (frame < 0 || indexRing == nullptr)
+            return -1;
+        int32_t n = indexRing[frame & ringMask];
+        CycleInfo_c* c = getCycle(n);
+        return c != nullptr && c->isComplete() ? n : -1;
+    }
+    int32_t getCycleAt(int32_t frame) const
+    {
+        return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
+    }
     float getSampleAt(int32_t frame) const;
     // Modulation input k at frame f of the current sub-block; called for
     // nearly every frame, so kept inline.

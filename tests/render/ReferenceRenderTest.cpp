@@ -197,18 +197,18 @@ TEST_P(ReferenceRender, DiffersFromItsReferenceOnlyByRounding)
         peak = std::max(peak, std::fabs(sample));
     }
     const Difference d = largestDifference(rendered, reference);
-    EXPECT_LE(d.largest, kBound * peak) << "frame " << d.at / 2 * kStep << ", channel " << d.at % 2 << ": rendered "
-                                 << rendered[d.at] << ", reference " << reference[d.at];
+    EXPECT_LE(d.largest, kBound * peak)
+        << "frame " << d.at / 2 * kStep << ", channel " << d.at % 2 << ": rendered " << rendered[d.at]
+        << ", reference " << reference[d.at];
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, ReferenceRender, ::testing::ValuesIn(cases()),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            ch = ch == '-' ? '_' : ch;
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Render, ReferenceRender, ::testing::ValuesIn(cases()), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        ch = ch == '-' ? '_' : ch;
+    }
+    return name;
+});
 
 // The bound must catch the smallest change a person could mean: the test
 // product's volume a hundredth of a decibel off.

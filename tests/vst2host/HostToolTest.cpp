@@ -117,7 +117,8 @@ TEST(Vst2Host, NoiseIsTheSameOnEveryRunAndItsOwnOnEachInput)
     const std::string first = temp("noise-1.wav"), second = temp("noise-2.wav");
     HostRun run1 = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --out " + first);
     ASSERT_EQ(run1.status, 0) << run1.output;
-    HostRun run2 = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --callgrind-collect --out " + second);
+    HostRun run2
+        = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --callgrind-collect --out " + second);
     ASSERT_EQ(run2.status, 0) << run2.output;
 
     SF_INFO info;

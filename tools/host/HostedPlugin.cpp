@@ -188,8 +188,8 @@ VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(
         return kVstVersion;
     }
     // While it is being built, the plug-in's record does not name its host yet.
-    HostedPlugin* host = effect != nullptr && effect->user != nullptr ? static_cast<HostedPlugin*>(effect->user)
-                                                                        : latest;
+    HostedPlugin* host
+        = effect != nullptr && effect->user != nullptr ? static_cast<HostedPlugin*>(effect->user) : latest;
     return host == nullptr ? 0 : host->answer(opcode, index, value, ptr, opt);
 }
 

@@ -156,9 +156,8 @@ int parse(int argc, char** argv, Options& options)
                 return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
                             || arg == "--program" || arg == "--load-program" || arg == "--set"
                             || arg == "--in" || arg == "--test-signal" || arg == "--noise" || arg == "--out"
-                            || arg == "--tempo"
-                            || arg == "--time-sig" || arg == "--save-bank" || arg == "--save-program"
-                            || arg == "--load-fxp" || arg == "--save-fxp"
+                            || arg == "--tempo" || arg == "--time-sig" || arg == "--save-bank"
+                            || arg == "--save-program" || arg == "--load-fxp" || arg == "--save-fxp"
                         ? arg + " needs a value"
                         : "unknown option " + arg);
             }

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const bool done = write(folder, "default", [](Vek_c&) { }) && write(folder, "worst-case", worstCase)
+    const bool done = write(folder, "default", [](Vek_c&) {}) && write(folder, "worst-case", worstCase)
         && write(folder, "filled", filled);
     return done ? 0 : 1;
 }
