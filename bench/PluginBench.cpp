@@ -7,7 +7,6 @@
 // The plug-in is the effect (or, without it, the test product); another one
 // is named by MIRANDEL_BENCH_PLUGIN, its program files by
 // MIRANDEL_BENCH_PROGRAMS (a folder with default.fxp and worst-case.fxp).
-#include "framework/FxpFile.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
 
@@ -75,17 +74,8 @@ struct Instance {
             error = "not a stereo plug-in";
             return false;
         }
-        if (!program.empty()) {
-            std::string ids;
-            for (int shift = 24; shift >= 0; shift -= 8) {
-                ids += static_cast<char>((static_cast<std::uint32_t>(e->uniqueID) >> shift) & 0xFF);
-            }
-            std::vector<std::uint8_t> chunk;
-            if (FxpFile_c::readFile(Tool::Disk::Path_c(program), (ids + " ").c_str(), &chunk) != FxpFile_c::Ok
-                || host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
-                error = "the plug-in took no program from " + program;
-                return false;
-            }
+        if (!program.empty() && !host.loadProgramFile(program, error)) {
+            return false;
         }
         host.switchOn();
         return true;

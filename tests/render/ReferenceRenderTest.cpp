@@ -15,7 +15,6 @@
 // To take a deliberate change of sound into the references, run the suite
 // with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
 // (in the sources) instead of comparing, and says so.
-#include "framework/FxpFile.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
 
@@ -59,17 +58,8 @@ std::vector<float> render(const RenderCase& c, std::string& error)
         error = "not a stereo effect";
         return {};
     }
-    if (!c.program.empty()) {
-        std::string ids;
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            ids += static_cast<char>((static_cast<std::uint32_t>(e->uniqueID) >> shift) & 0xFF);
-        }
-        std::vector<std::uint8_t> chunk;
-        if (FxpFile_c::readFile(Tool::Disk::Path_c(c.program), (ids + " ").c_str(), &chunk) != FxpFile_c::Ok
-            || host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
-            error = "the plug-in took no program from " + c.program;
-            return {};
-        }
+    if (!c.program.empty() && !host.loadProgramFile(c.program, error)) {
+        return {};
     }
     for (const auto& [index, value] : c.sets) {
         e->setParameter(e, index, value);

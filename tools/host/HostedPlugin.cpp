@@ -1,5 +1,7 @@
 #include "tools/host/HostedPlugin.h"
 
+#include "framework/FxpFile.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -102,6 +104,40 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
 VstIntPtr HostedPlugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
+}
+
+bool HostedPlugin::loadProgramFile(const std::string& file, std::string& error)
+{
+    if ((aeffect->flags & effFlagsProgramChunks) == 0) {
+        error = "the plug-in does not keep its programs as chunks, so it takes no program file";
+        return false;
+    }
+    // The plug-in's unique id as the id list of program files: its four
+    // characters and a separator.
+    std::string ids;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        ids += static_cast<char>((static_cast<std::uint32_t>(aeffect->uniqueID) >> shift) & 0xFF);
+    }
+    ids += " ";
+    std::vector<std::uint8_t> chunk;
+    switch (FxpFile_c::readFile(Tool::Disk::Path_c(file), ids.c_str(), &chunk)) {
+    case FxpFile_c::Ok:
+        break;
+    case FxpFile_c::NoFile:
+        error = "cannot read " + file;
+        return false;
+    case FxpFile_c::ForeignId:
+        error = file + " is a program file of another plug-in";
+        return false;
+    default:
+        error = file + " is not a whole program file";
+        return false;
+    }
+    if (dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
+        error = "the plug-in refused the program in " + file;
+        return false;
+    }
+    return true;
 }
 
 std::string HostedPlugin::text(VstInt32 opcode, VstInt32 index)

@@ -31,6 +31,9 @@ public:
 
     VstIntPtr dispatch(
         VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    // Gives the current program the chunk of the program file (.fxp) file,
+    // whose id must be the plug-in's; on failure says why in `error`.
+    bool loadProgramFile(const std::string& file, std::string& error);
     // A text the plug-in writes into a buffer we give it, which is larger
     // than any it may write.
     std::string text(VstInt32 opcode, VstInt32 index = 0);

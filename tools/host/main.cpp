@@ -337,44 +337,6 @@ bool saveChunk(HostedPlugin& host, const std::string& file, bool program, std::s
     return true;
 }
 
-// The plug-in's unique id as the id list of program files: its four
-// characters and a separator.
-std::string idListOf(const AEffect* e)
-{
-    std::string ids;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        ids += static_cast<char>((static_cast<uint32_t>(e->uniqueID) >> shift) & 0xFF);
-    }
-    return ids + " ";
-}
-
-bool loadFxp(HostedPlugin& host, const std::string& file, std::string& error)
-{
-    if ((host.effect()->flags & effFlagsProgramChunks) == 0) {
-        error = "the plug-in does not keep its programs as chunks, so it takes no program file";
-        return false;
-    }
-    std::vector<uint8_t> chunk;
-    switch (FxpFile_c::readFile(Tool::Disk::Path_c(file), idListOf(host.effect()).c_str(), &chunk)) {
-    case FxpFile_c::Ok:
-        break;
-    case FxpFile_c::NoFile:
-        error = "cannot read " + file;
-        return false;
-    case FxpFile_c::ForeignId:
-        error = file + " is a program file of another plug-in";
-        return false;
-    default:
-        error = file + " is not a whole program file";
-        return false;
-    }
-    if (host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
-        error = "the plug-in refused the program in " + file;
-        return false;
-    }
-    return true;
-}
-
 bool saveFxp(HostedPlugin& host, const std::string& file, std::string& error)
 {
     void* data = nullptr;
@@ -590,7 +552,7 @@ int run(const Options& options)
     if (!options.loadProgram.empty() && !loadChunk(host, options.loadProgram, true, error)) {
         return fail(error);
     }
-    if (!options.loadFxp.empty() && !loadFxp(host, options.loadFxp, error)) {
+    if (!options.loadFxp.empty() && !host.loadProgramFile(options.loadFxp, error)) {
         return fail(error);
     }
     for (const auto& [indexText, valueText] : options.sets) {
