@@ -106,6 +106,9 @@ bool writeWav(const std::string& path, const std::vector<float>& samples)
     if (file == nullptr) {
         return false;
     }
+    // Without the peak chunk and its time stamp, the same render writes the
+    // same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const sf_count_t frames = static_cast<sf_count_t>(samples.size() / 2);
     const bool written = sf_writef_float(file, samples.data(), frames) == frames;
     return sf_close(file) == 0 && written;
