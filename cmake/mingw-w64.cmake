@@ -20,3 +20,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # /usr/bin/wine script always prefers the 32-bit one), in a prefix of the
 # build tree.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MIRANDEL_WINE_LOADER})
+
+# zlib (under libpng) from its static archive as well: FindZLIB would take
+# the import library libz.dll.a and leave the editor's code needing zlib1.dll.
+# A build tree configured before this keeps the import library in its cache.
+set(ZLIB_USE_STATIC_LIBS ON)
+if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+  unset(ZLIB_LIBRARY_RELEASE CACHE)
+endif()

@@ -1,16 +1,11 @@
 #include "foundation/Path.h"
 
-#ifdef _WIN32
-#include "windows/WinPathRules.h"
-namespace Rules = Tool::Disk::WinPathRules;
-#else
-#include "foundation/mac/MacPathRules.h"
-namespace Rules = Tool::Disk::MacPathRules;
-#endif
+// The separator, the normalisation, the absolute and root tests and the
+// drive a relative path drops are the platform's: each platform's path body
+// (foundation/mac/MacPath.cpp, windows/WinPath.cpp) gives them.
 
 namespace Tool::Disk {
 
-const char Path_c::PathSeparator = Rules::Separator;
 const Path_c Path_c::EmptyPath;
 
 Path_c::Path_c(const Qua::String_c& text) : Qua::String_c(text)
@@ -24,21 +19,6 @@ Path_c::Path_c(const char* text) : Path_c(Qua::String_c(text != nullptr ? text :
 Path_c& Path_c::operator=(const char* text)
 {
     return *this = Path_c(text);
-}
-
-void Path_c::prepareString(Qua::String_c& text)
-{
-    Rules::prepareString(text);
-}
-
-void Path_c::calcAbsoluteFlag()
-{
-    absolute = Rules::isAbsolute(*this);
-}
-
-bool Path_c::isRootPath(const Path_c& path)
-{
-    return Rules::isRoot(path, path.absolute);
 }
 
 Path_c& Path_c::operator/=(const Path_c& right)
@@ -69,7 +49,7 @@ void Path_c::convertToRelative()
 {
     if (!absolute)
         return;
-    Qua::String_c::operator=(Rules::stripDrive(*this, absolute));
+    Qua::String_c::operator=(stripDrive(*this, absolute));
     erase(0, 1);
     absolute = false;
 }

@@ -40,6 +40,9 @@ public:
     void calcAbsoluteFlag();
 
 private:
+    // What convertToRelative drops before the leading separator.
+    static Qua::String_c stripDrive(const Qua::String_c& text, bool absolute);
+
     bool absolute = false;
 };
 

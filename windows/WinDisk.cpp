@@ -4,6 +4,7 @@
 
 #include "foundation/Disk.h"
 #include "foundation/FileList.h"
+#include "windows/WinModule.h"
 
 #include <cstdlib>
 #include <io.h>
@@ -163,10 +164,12 @@ void Disk_c::fillFileList(FileList_c& list, const Tool::Disk::Path_c& folder, bo
     // At max the search is still open: Search closes it.
 }
 
-Tool::Disk::Path_c Disk_c::getPlugDir(void* plugin)
+// The plug-in object says nothing about its file: the module handle that the
+// library's load notification kept does.
+Tool::Disk::Path_c Disk_c::getPlugDir(void*)
 {
     wchar_t name[kNameUnits];
-    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(plugin), name, kNameUnits);
+    const DWORD length = GetModuleFileNameW(WinModule::get(), name, kNameUnits);
     // A name that filled the buffer was cut short: its parent would be wrong.
     if (length == 0 || length >= kNameUnits)
         return Tool::Disk::Path_c::EmptyPath;

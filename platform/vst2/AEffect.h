@@ -167,6 +167,7 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterGetTime = 7,
     audioMasterProcessEvents = 8,
     audioMasterIOChanged = 13,
+    audioMasterNeedIdle = 14, // deprecated in 2.4; older hosts still take it
     audioMasterSizeWindow = 15,
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,

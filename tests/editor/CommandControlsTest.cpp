@@ -3,6 +3,7 @@
 #include "ControlKit.h"
 
 #include "editor/CommandControls.h"
+#include "foundation/Path.h"
 
 #include <cmath>
 
@@ -282,7 +283,8 @@ TEST_F(FileButton, ChosenPathGoesToTheEditorAndCancelSendsNothing)
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        { "a choice", "/presets/Pads/Warm.fxp", { "/presets/Pads/Warm.fxp" } },
+        // The chosen file reaches the editor as a path, in the platform's form.
+        { "a choice", "/presets/Pads/Warm.fxp", { Tool::Disk::Path_c("/presets/Pads/Warm.fxp") } },
         { "cancelled", "", {} },
     };
     for (const Case& c : cases) {

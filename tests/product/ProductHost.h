@@ -3,8 +3,9 @@
 // The test product loaded from its shared library and driven only through
 // the AEffect record, with a host that answers its product and vendor texts.
 #include "platform/vst2/VstRecords.h"
+#include "tests/support/PluginPath.h"
+#include "tools/host/PluginLibrary.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,17 +54,29 @@ struct Host {
     }
 };
 
+// The entry as hosts look it up: VSTPluginMain, else main (a Windows
+// library exports main alone).
+inline Entry findEntry(void* library)
+{
+    if (library == nullptr) {
+        return nullptr;
+    }
+    void* found = PluginLibrary::find(library, "VSTPluginMain");
+    return reinterpret_cast<Entry>(found != nullptr ? found : PluginLibrary::find(library, "main"));
+}
+
 struct Product : ::testing::Test {
-    // Kept mapped after dlclose: the Mac OS X stand-in keeps its interned
-    // constant strings for the life of the process, as the system does, and
+    // Never unloaded: the Mac OS X stand-in keeps its interned constant
+    // strings for the life of the process, as the system does, and
     // unmapping the plug-in would orphan them.
-    void* library = dlopen(MIRANDEL_TEST_PRODUCT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    Entry entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    std::string loadError;
+    void* library = PluginLibrary::open(platformPath(MIRANDEL_TEST_PRODUCT), loadError);
+    Entry entry = findEntry(library);
     std::vector<AEffect*> made;
 
     void SetUp() override
     {
-        ASSERT_NE(library, nullptr) << dlerror();
+        ASSERT_NE(library, nullptr) << loadError;
         ASSERT_NE(entry, nullptr);
         Host::reset();
     }
@@ -71,9 +84,6 @@ struct Product : ::testing::Test {
     {
         for (AEffect* e : made) {
             e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-        }
-        if (library != nullptr) {
-            dlclose(library);
         }
     }
     // A new object, not opened.

@@ -1,7 +1,11 @@
 // mirandel-host run as a person runs it: renders, chunk files and its errors.
+#include "tests/support/PluginPath.h"
+#include "tools/host/AudioFile.h"
+
 #include <gtest/gtest.h>
-#include <sndfile.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +23,13 @@ struct HostRun {
 
 HostRun runHost(const std::string& arguments)
 {
-    std::string command = std::string(MIRANDEL_HOST) + " " + arguments + " 2>&1";
+    std::string command = platformPath(MIRANDEL_HOST) + " " + arguments + " 2>&1";
     HostRun run { -1, {} };
+#ifdef _WIN32
+    FILE* pipe = _popen(command.c_str(), "rb");
+#else
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     if (pipe == nullptr) {
         return run;
     }
@@ -30,14 +38,18 @@ HostRun runHost(const std::string& arguments)
     while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
         run.output.append(buffer, got);
     }
+#ifdef _WIN32
+    run.status = _pclose(pipe);
+#else
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return run;
 }
 
 std::string plugin()
 {
-    return MIRANDEL_TEST_PLUGIN;
+    return platformPath(MIRANDEL_TEST_PLUGIN);
 }
 
 std::string temp(const std::string& name)
@@ -54,28 +66,27 @@ std::vector<float> writeInput(const std::string& path, int frames, int rate)
         state = state * 1103515245u + 12345u;
         s = static_cast<float>((state >> 8) & 0xffff) / 65536.0f - 0.5f;
     }
-    SF_INFO info {};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file != nullptr) {
-        sf_writef_float(file, samples.data(), frames);
-        sf_close(file);
+    AudioWriter file;
+    std::string error;
+    if (file.open(path, rate, 2, AudioWriter::kFloatWav, error)) {
+        file.write(samples.data(), frames, error);
+        file.finish(error);
     }
     return samples;
 }
 
-std::vector<float> readOutput(const std::string& path, SF_INFO& info)
+std::vector<float> readOutput(const std::string& path, AudioFileInfo& info)
 {
     info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
+    AudioReader file;
+    std::string error;
+    if (!file.open(path, info, error)) {
         return {};
     }
     std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
+    if (!file.read(samples.data(), static_cast<int>(info.frames))) {
+        return {};
+    }
     return samples;
 }
 
@@ -94,11 +105,11 @@ TEST_P(Render, OutputIsTheInputDelayedByTheReportedLatencyTimesTheGain)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("latency 32 samples"), std::string::npos) << run.output;
 
-    SF_INFO info;
+    AudioFileInfo info;
     std::vector<float> output = readOutput(out, info);
     ASSERT_EQ(info.frames, frames);
     ASSERT_EQ(info.channels, 2);
-    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.rate, 48000);
     for (int n = 0; n < frames; ++n) {
         for (int c = 0; c < 2; ++c) {
             float expected = n < 32 ? 0.0f : 0.5f * input[static_cast<std::size_t>((n - 32) * 2 + c)];
@@ -121,7 +132,7 @@ TEST(Vst2Host, NoiseIsTheSameOnEveryRunAndItsOwnOnEachInput)
         = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --callgrind-collect --out " + second);
     ASSERT_EQ(run2.status, 0) << run2.output;
 
-    SF_INFO info;
+    AudioFileInfo info;
     std::vector<float> a = readOutput(first, info);
     ASSERT_EQ(info.frames, 4800);
     ASSERT_EQ(info.channels, 2);
@@ -192,6 +203,16 @@ TEST(Vst2Host, ProgramFilesCarryAProgramToTheNextRun)
     HostRun foreign = runHost(plugin() + " --load-fxp " + temp("foreign.fxp"));
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.output.find("another plug-in"), std::string::npos) << foreign.output;
+
+    // Nor is a program file cut short, at any length.
+    bytes[16] = 'M';
+    for (std::size_t length : { std::size_t { 0 }, std::size_t { 8 }, std::size_t { 59 }, bytes.size() - 1 }) {
+        std::ofstream(temp("short.fxp"), std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(length));
+        HostRun cut = runHost(plugin() + " --load-fxp " + temp("short.fxp"));
+        EXPECT_EQ(cut.status, 1) << length;
+        EXPECT_NE(cut.output.find("is not a whole program file"), std::string::npos) << length << cut.output;
+    }
 }
 
 TEST(Vst2Host, InfoShowsIdentityParametersAndLatency)

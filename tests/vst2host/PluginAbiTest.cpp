@@ -1,8 +1,9 @@
 // The test plug-in loaded from its shared library and driven only through
 // the AEffect record, as any host drives it.
 #include "platform/vst2/VstRecords.h"
+#include "tests/support/PluginPath.h"
+#include "tools/host/PluginLibrary.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,14 +44,26 @@ struct Host {
     }
 };
 
+// The entry as hosts look it up: VSTPluginMain, else main (a Windows
+// library exports main alone).
+Entry findEntry(void* library)
+{
+    if (library == nullptr) {
+        return nullptr;
+    }
+    void* found = PluginLibrary::find(library, "VSTPluginMain");
+    return reinterpret_cast<Entry>(found != nullptr ? found : PluginLibrary::find(library, "main"));
+}
+
 struct Plugin : ::testing::Test {
-    void* library = dlopen(MIRANDEL_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    Entry entry = library == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    std::string loadError;
+    void* library = PluginLibrary::open(platformPath(MIRANDEL_TEST_PLUGIN), loadError);
+    Entry entry = findEntry(library);
     std::vector<AEffect*> opened;
 
     void SetUp() override
     {
-        ASSERT_NE(library, nullptr) << dlerror();
+        ASSERT_NE(library, nullptr) << loadError;
         ASSERT_NE(entry, nullptr);
         Host::version = kVstVersion;
         Host::ioChanged = 0;
@@ -62,7 +75,7 @@ struct Plugin : ::testing::Test {
             e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
         }
         if (library != nullptr) {
-            dlclose(library);
+            PluginLibrary::close(library);
         }
     }
     AEffect* make(Entry from = nullptr)
@@ -98,7 +111,7 @@ struct Plugin : ::testing::Test {
 
 TEST_F(Plugin, BothEntriesGiveAPluginAndNoHostGivesNone)
 {
-    auto aliased = reinterpret_cast<Entry>(dlsym(library, "main"));
+    auto aliased = reinterpret_cast<Entry>(PluginLibrary::find(library, "main"));
     ASSERT_NE(aliased, nullptr);
     AEffect* e = make(aliased);
     ASSERT_NE(e, nullptr);
@@ -112,7 +125,11 @@ TEST_F(Plugin, BothEntriesGiveAPluginAndNoHostGivesNone)
     EXPECT_EQ(entry(Host::callback), nullptr);
     EXPECT_EQ(entry(nullptr), nullptr);
     // Nothing but the entry is visible from outside.
-    EXPECT_EQ(dlsym(library, "copyVstText"), nullptr);
+    EXPECT_EQ(PluginLibrary::find(library, "copyVstText"), nullptr);
+#ifdef _WIN32
+    // Windows hosts find main alone: it is the library's only export.
+    EXPECT_EQ(PluginLibrary::find(library, "VSTPluginMain"), nullptr);
+#endif
 }
 
 struct TextCase {

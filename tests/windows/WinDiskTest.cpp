@@ -137,8 +137,9 @@ TEST_F(WinFolder, CurrentFolderFollowsTheLastSetting)
     Disk_c::setCurrentFolder(before);
 }
 
-// The plug-in's folder is asked for from inside the DLL, with the module
-// handle its entry function kept; the DLL is loaded from a non-ASCII folder.
+// The plug-in's folder is asked for from inside the DLL by its object, and
+// found from the module handle its load notification kept; the DLL is loaded
+// from a non-ASCII folder.
 TEST_F(WinFolder, PlugDirIsTheFolderOfTheDll)
 {
     const Path_c program = Disk_c::getPlugDir(nullptr); // the test program's own folder

@@ -1,8 +1,7 @@
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/PluginLibrary.h"
 
 #include "framework/FxpFile.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 
@@ -49,7 +48,7 @@ HostedPlugin::~HostedPlugin()
         aeffect = nullptr;
     }
     if (library != nullptr) {
-        dlclose(library);
+        PluginLibrary::close(library);
     }
     if (latest == this) {
         latest = nullptr;
@@ -60,24 +59,17 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
 {
     rate = sampleRate;
     block = blockSize;
-    std::size_t slash = path.find_last_of('/');
-    directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    // A path without a slash would make dlopen search the library path.
-    std::string openPath = slash == std::string::npos ? "./" + path : path;
+    directory = PluginLibrary::folderOf(path);
     latest = this;
-    // Kept mapped after dlclose, as many hosts keep plug-ins: what a plug-in
-    // keeps for the life of the process (the Mac OS X stand-in's interned
-    // strings, tables shared between instances) must not be orphaned when a
-    // process loads it more than once.
-    library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    std::string reason;
+    library = PluginLibrary::open(path, reason);
     if (library == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        error = "cannot load " + path + ": " + reason;
         return false;
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+    auto entry = reinterpret_cast<PluginEntry>(PluginLibrary::find(library, "VSTPluginMain"));
     if (entry == nullptr) {
-        entry = reinterpret_cast<PluginEntry>(dlsym(library, "main"));
+        entry = reinterpret_cast<PluginEntry>(PluginLibrary::find(library, "main"));
     }
     if (entry == nullptr) {
         error = path + " is not a VST 2 plug-in: it exports neither VSTPluginMain nor main";

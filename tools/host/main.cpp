@@ -3,10 +3,10 @@
 // WAV file through it.
 
 #include "framework/FxpFile.h"
+#include "tools/host/AudioFile.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
 
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +23,10 @@
 
 namespace {
 
-const char* const usage = R"(Usage: mirandel-host PLUGIN.so [options]
+const char* const usage = R"(Usage: mirandel-host PLUGIN [options]
 
-Loads a VST 2 plug-in from its shared library as a host does, then works with
+Loads a VST 2 plug-in from its library (PLUGIN.so on Linux, PLUGIN.dll on
+Windows) as a host of the platform does, then works with
 it as the options ask, in the order below.
 
 Set-up:
@@ -229,7 +230,7 @@ int parse(int argc, char** argv, Options& options)
         }
     }
     if (options.plugin.empty()) {
-        return wrongUse("name the plug-in to load (a VST 2 .so file)");
+        return wrongUse("name the plug-in to load (a VST 2 .so or .dll file)");
     }
     if (!options.in.empty() && options.testSeconds) {
         return wrongUse(std::string("--in and ") + (options.noise ? "--noise" : "--test-signal")
@@ -383,7 +384,9 @@ struct Progress {
     }
 };
 
-int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_INFO& inputInfo, double rate)
+// `input` is null when a test signal is rendered.
+int render(HostedPlugin& host, const Options& options, AudioReader* input, const AudioFileInfo& inputInfo,
+    double rate)
 {
     AEffect* e = host.effect();
     const int inputs = e->numInputs, outputs = e->numOutputs;
@@ -394,16 +397,11 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
     const std::int64_t total = input != nullptr
         ? static_cast<std::int64_t>(inputInfo.frames)
         : static_cast<std::int64_t>(std::llround(*options.testSeconds * rate));
-    SF_INFO outInfo {};
-    outInfo.samplerate = static_cast<int>(std::lround(rate));
-    outInfo.channels = outputs;
-    outInfo.format = input != nullptr ? inputInfo.format : (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    if (!sf_format_check(&outInfo)) {
-        outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    }
-    SNDFILE* output = sf_open(options.out.c_str(), SFM_WRITE, &outInfo);
-    if (output == nullptr) {
-        return fail("cannot write " + options.out + ": " + sf_strerror(nullptr));
+    AudioWriter output;
+    std::string error;
+    if (!output.open(options.out, static_cast<int>(std::lround(rate)), outputs,
+            input != nullptr ? inputInfo.encoding : AudioWriter::kFloatWav, error)) {
+        return fail("cannot write " + options.out + ": " + error);
     }
 
     const std::size_t block = static_cast<std::size_t>(options.block);
@@ -432,8 +430,7 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
         const int frames
             = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(block), total - done));
         if (input != nullptr) {
-            if (sf_readf_float(input, interleaved.data(), frames) != frames) {
-                sf_close(output);
+            if (!input->read(interleaved.data(), frames)) {
                 return fail("cannot read " + options.in + ": it ended early");
             }
             for (int c = 0; c < inputs; ++c) {
@@ -472,9 +469,8 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
                 interleaved[static_cast<std::size_t>(n * outputs + c)] = sample;
             }
         }
-        if (sf_writef_float(output, interleaved.data(), frames) != frames) {
-            sf_close(output);
-            return fail("cannot write " + options.out + ": " + sf_strerror(output));
+        if (!output.write(interleaved.data(), frames, error)) {
+            return fail("cannot write " + options.out + ": " + error);
         }
         for (const HostedPlugin::MidiMessage& message : host.takeMidi()) {
             if (options.printMidi) {
@@ -486,8 +482,8 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
         progress.update(done, total, rate);
     }
     host.switchOff();
-    if (sf_close(output) != 0) {
-        return fail("cannot finish " + options.out);
+    if (!output.finish(error)) {
+        return fail("cannot finish " + options.out + ": " + error);
     }
     std::printf(
         "rendered %lld frames (%.3f s) at %.0f Hz in blocks of %d, %d in, %d out, latency %d samples: %s\n",
@@ -508,27 +504,20 @@ int render(HostedPlugin& host, const Options& options, SNDFILE* input, const SF_
 
 int run(const Options& options)
 {
-    SF_INFO inputInfo {};
-    SNDFILE* input = nullptr;
+    AudioFileInfo inputInfo;
+    AudioReader reader;
+    AudioReader* input = nullptr;
     if (!options.in.empty()) {
-        input = sf_open(options.in.c_str(), SFM_READ, &inputInfo);
-        if (input == nullptr) {
-            return fail("cannot read " + options.in + ": " + sf_strerror(nullptr));
+        std::string error;
+        if (!reader.open(options.in, inputInfo, error)) {
+            return fail("cannot read " + options.in + ": " + error);
         }
+        input = &reader;
     }
-    struct Closer {
-        SNDFILE* file;
-        ~Closer()
-        {
-            if (file != nullptr) {
-                sf_close(file);
-            }
-        }
-    } closer { input };
-    const double rate = options.rate ? *options.rate : (input != nullptr ? inputInfo.samplerate : 44100.0);
-    if (input != nullptr && options.rate && std::lround(*options.rate) != inputInfo.samplerate) {
+    const double rate = options.rate ? *options.rate : (input != nullptr ? inputInfo.rate : 44100.0);
+    if (input != nullptr && options.rate && std::lround(*options.rate) != inputInfo.rate) {
         std::fprintf(stderr, "mirandel-host: note: %s is at %d Hz; rendering at %.0f Hz without resampling\n",
-            options.in.c_str(), inputInfo.samplerate, rate);
+            options.in.c_str(), inputInfo.rate, rate);
     }
 
     HostedPlugin host;

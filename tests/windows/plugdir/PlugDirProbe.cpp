@@ -1,18 +1,15 @@
-// A stand-in for the plug-in file: it keeps its module handle from its entry
-// function and reports the data folder found from it.
+// A stand-in for the plug-in file: its load notification keeps the module
+// handle as the plug-in's does, and it asks for the data folder as the
+// plug-in object does, with a pointer to itself.
 #include "foundation/Disk.h"
+#include "windows/WinModule.h"
 
 #include <cstring>
 #include <windows.h>
 
-namespace {
-HINSTANCE sModule = nullptr;
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
-        sModule = module;
+    WinModule::keep(module);
     return TRUE;
 }
 
@@ -20,7 +17,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 // sign: 1 absolute, 0 relative, -1 when it does not fit.
 extern "C" __declspec(dllexport) int probePlugDir(char* out, int size)
 {
-    const Tool::Disk::Path_c folder = Disk_c::getPlugDir(sModule);
+    static int pluginObject = 0;
+    const Tool::Disk::Path_c folder = Disk_c::getPlugDir(&pluginObject);
     if (out == nullptr || size <= 0 || folder.size() >= static_cast<size_t>(size))
         return -1;
     std::memcpy(out, folder.c_str(), folder.size() + 1);
