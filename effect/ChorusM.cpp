@@ -1,5 +1,6 @@
 #include "effect/ChorusM.h"
 
+#include "effect/FloorInt.h"
 #include "effect/FlushTiny.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -33,8 +34,9 @@ double feedbackFilterFor(double fb, float rate)
 // Linear interpolation in a power-of-two line.
 inline float tap(const float* line, int mask, double pos)
 {
-    const double fl = std::floor(pos);
-    const int i = static_cast<int>(static_cast<long long>(fl) & mask);
+    const int64_t whole = floorToInt(pos);
+    const double fl = static_cast<double>(whole);
+    const int i = static_cast<int>(whole & mask);
     const float f = static_cast<float>(pos - fl);
     return line[i] + (line[(i + 1) & mask] - line[i]) * f;
 }
@@ -220,6 +222,15 @@ void ChorusM_c::renderStereo(int n)
     const float g = static_cast<float>(
         static_cast<float>(1.0 - 0.5 * wet) * (1.0 - 0.10000000149011612 * feedback * wet));
     const double lim = halfTime - 1.0;
+    // The running state in locals for the loop: written through the output
+    // pointers, members would be read again from memory every frame.
+    const double w = wet, fb = feedback, fc = fbCoef, ic = inCoef;
+    const int m = mask;
+    float* const lineL = leftLine;
+    float* const lineR = rightLine;
+    double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
+    double inL0 = inStateL, inR0 = inStateR, fbL = fbStateL, fbR = fbStateR;
+    int write = writeIndex;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
             const auto bounce = [lim](double off, double& step) {
@@ -228,20 +239,20 @@ void ChorusM_c::renderStereo(int n)
                 if (off + 8.0 * step <= -lim)
                     step = std::fabs(step);
             };
-            bounce(sweepOffset1, sweepStep1);
-            bounce(sweepOffset2, sweepStep2);
+            bounce(off1, step1);
+            bounce(off2, step2);
             // Keep the two sweeps running in opposite directions.
-            if ((sweepStep1 < 0.0) == (sweepStep2 < 0.0)) {
-                const double a1 = std::fabs(sweepOffset1);
-                const double a2 = std::fabs(sweepOffset2);
+            if ((step1 < 0.0) == (step2 < 0.0)) {
+                const double a1 = std::fabs(off1);
+                const double a2 = std::fabs(off2);
                 const bool order = a1 < a2;
                 if (!sweepArmed) {
                     sweepArmed = true;
-                } else if (!(order == sweepOrder && sweepOffset1 != sweepOffset2)) {
+                } else if (!(order == sweepOrder && off1 != off2)) {
                     if (a1 >= a2)
-                        sweepStep1 = -sweepStep1;
+                        step1 = -step1;
                     else
-                        sweepStep2 = -sweepStep2;
+                        step2 = -step2;
                     sweepArmed = false;
                 }
                 sweepOrder = order;
@@ -250,38 +261,44 @@ void ChorusM_c::renderStereo(int n)
 
         const float yl = static_cast<float>(saturate(inL[i]));
         const float yr = static_cast<float>(saturate(inR[i]));
-        const float hl = static_cast<float>(yl - inStateL);
-        const float hr = static_cast<float>(yr - inStateR);
-        inStateL += hl * inCoef;
-        inStateR += hr * inCoef;
+        const float hl = static_cast<float>(yl - inL0);
+        const float hr = static_cast<float>(yr - inR0);
+        inL0 += hl * ic;
+        inR0 += hr * ic;
 
-        const float l1 = tap(leftLine, mask, readBase + sweepOffset1);
-        const float l2 = tap(leftLine, mask, readBase + sweepOffset1 * TapRatioLeft);
-        const float r1 = tap(rightLine, mask, readBase + sweepOffset2);
-        const float r2 = tap(rightLine, mask, readBase + sweepOffset2 * TapRatioRight);
+        const float l1 = tap(lineL, m, base + off1);
+        const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
+        const float r1 = tap(lineR, m, base + off2);
+        const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
 
-        writeOut(outL, static_cast<float>(((l1 + l2) * wet + hl) * g));
-        writeOut(outR, static_cast<float>(((r1 + r2) * wet + hr) * g));
+        writeOut(outL, static_cast<float>(((l1 + l2) * w + hl) * g));
+        writeOut(outR, static_cast<float>(((r1 + r2) * w + hr) * g));
 
-        readBase += 1.0;
-        sweepOffset1 += sweepStep1;
-        sweepOffset2 += sweepStep2;
+        base += 1.0;
+        off1 += step1;
+        off2 += step2;
 
-        const auto fed = [this](float h, float t, double& state) {
+        const auto fed = [fb, fc](float h, float t, double& state) {
             const float e = static_cast<float>(t - state);
-            state += e * fbCoef;
-            const double z = e * feedback * 0.5;
+            state += e * fc;
+            const double z = e * fb * 0.5;
             return flushTiny(
                 static_cast<float>(h - 0.6976 * z * (std::fabs(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15)));
         };
-        leftLine[writeIndex & mask] = fed(hl, l1, fbStateL);
-        rightLine[writeIndex & mask] = fed(hr, r1, fbStateR);
-        ++writeIndex;
+        lineL[write & m] = fed(hl, l1, fbL);
+        lineR[write & m] = fed(hr, r1, fbR);
+        ++write;
     }
-    inStateL = flushTiny(inStateL);
-    inStateR = flushTiny(inStateR);
-    fbStateL = flushTiny(fbStateL);
-    fbStateR = flushTiny(fbStateR);
+    readBase = base;
+    sweepOffset1 = off1;
+    sweepOffset2 = off2;
+    sweepStep1 = step1;
+    sweepStep2 = step2;
+    writeIndex = write;
+    inStateL = flushTiny(inL0);
+    inStateR = flushTiny(inR0);
+    fbStateL = flushTiny(fbL);
+    fbStateR = flushTiny(fbR);
     outBuf->doneWriteStereo();
 }
 

@@ -15,7 +15,7 @@
 // first sample rate above 1000 Hz to the destructor; a new rate replaces
 // them behind a closed render gate. initBuffer, safe from any thread,
 // leaves the clearing to render's next sub-block.
-class ChorusM_c : public VariatorInst_c {
+class ChorusM_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 11;
     enum Column_t {

@@ -6,6 +6,7 @@
 #include "framework/SampleMem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -63,6 +64,7 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
 {
     channelIndex = channel;
     modBase = base;
+    modInputsAsked = 0;
     waves = w;
     host = h;
     // A rate set before create has fixed the delay already.
@@ -153,6 +155,7 @@ bool CycleShaperChannel_c::isQuiet(float x) const
 
 void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
 {
+    modInputsAsked = 0;
     if (!isReady() || samples == nullptr)
         return;
     int32_t f = writeCounter;
@@ -254,42 +257,9 @@ bool CycleShaperChannel_c::continueCycleDetect(int32_t f, float x)
 
 // ---- queries ----
 
-CycleInfo_c* CycleShaperChannel_c::getCycle(int32_t number)
-{
-    if (records == nullptr || number < 0)
-        return nullptr;
-    CycleInfo_c* r = &records[number % recordCount];
-    return r->number == number ? r : nullptr;
-}
-
-int32_t CycleShaperChannel_c::getCycleAt(int32_t frame) const
-{
-    return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
-}
-
 float CycleShaperChannel_c::getSampleAt(int32_t frame) const
 {
     return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
-}
-
-int32_t CycleShaperChannel_c::getCompleteCycleAt(int32_t frame)
-{
-    if (frame < 0 || indexRing == nullptr)
-        return -1;
-    int32_t n = indexRing[frame & ringMask];
-    CycleInfo_c* c = getCycle(n);
-    return c != nullptr && c->isComplete() ? n : -1;
-}
-
-float CycleShaperChannel_c::getModInput(int k, int32_t f)
-{
-    if (host == nullptr || f < 0 || f >= MaxBlockSize)
-        return 0.0f;
-    const float* values = host->getModSamplesDelayed(modBase + k);
-    if (values == nullptr)
-        return 1.0f;
-    float v = values[f / 8];
-    return std::isfinite(v) ? v : 0.0f;
 }
 
 bool CycleShaperChannel_c::checkFiltered(int32_t number)
@@ -302,10 +272,21 @@ bool CycleShaperChannel_c::checkFiltered(int32_t number)
         mL = clampUnit(getModInput(ModLowCut, 0));
         mH = clampUnit(getModInput(ModHighCut, 0));
     }
-    double pl = pow2Cubic(-mL);
-    double ph = pow2Cubic(-mH);
-    int32_t longest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
-    int32_t shortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+    // The bounds follow the two inputs and the two lengths, which change
+    // between sub-blocks at most, while cycles are checked many times a
+    // sub-block: they are worked out again only when one of the four moved.
+    const CutBoundsKey key { std::bit_cast<uint64_t>(mL), std::bit_cast<uint64_t>(mH),
+        std::bit_cast<uint32_t>(longestLength), std::bit_cast<uint32_t>(shortestLength) };
+    if (!cutBoundsValid || !(key == cutBoundsKey)) {
+        double pl = pow2Cubic(-mL);
+        double ph = pow2Cubic(-mH);
+        cutLongest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
+        cutShortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+        cutBoundsKey = key;
+        cutBoundsValid = true;
+    }
+    const int32_t longest = cutLongest;
+    const int32_t shortest = cutShortest;
     int32_t length = c->getLength();
     if (bandPass)
         return length > longest ? false : length >= shortest;
@@ -382,6 +363,7 @@ void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
 
 void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
 {
+    modInputsAsked = 0;
     if (!isReady() || pitch == nullptr || volume == nullptr)
         return;
     int32_t last = -2;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "effect/CycleHost.h"
 #include "effect/CycleInfo.h"
 #include "effect/PlayInfo.h"
+#include "foundation/BlockSize.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -84,13 +88,40 @@ public:
 
     // ---- queries ----
     // The record of cycle number, or null when it is not (or no longer) kept.
-    CycleInfo_c* getCycle(int32_t number);
+    // This and the two below run many times a frame: kept inline.
+    CycleInfo_c* getCycle(int32_t number)
+    {
+        if (records == nullptr || number < 0)
+            return nullptr;
+        CycleInfo_c* r = &records[number % recordCount];
+        return r->number == number ? r : nullptr;
+    }
     // The complete cycle that frame belongs to, or -1.
-    int32_t getCompleteCycleAt(int32_t frame);
-    int32_t getCycleAt(int32_t frame) const;
+    int32_t getCompleteCycleAt(int32_t frame)
+    {
+        if (frame < 0 || indexRing == nullptr)
+            return -1;
+        int32_t n = indexRing[frame & ringMask];
+        CycleInfo_c* c = getCycle(n);
+        return c != nullptr && c->isComplete() ? n : -1;
+    }
+    int32_t getCycleAt(int32_t frame) const
+    {
+        return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
+    }
     float getSampleAt(int32_t frame) const;
-    // Modulation input k at frame f of the current sub-block.
-    float getModInput(int k, int32_t f);
+    // Modulation input k at frame f of the current sub-block; called for
+    // nearly every frame, so kept inline.
+    float getModInput(int k, int32_t f)
+    {
+        if (host == nullptr || f < 0 || f >= MaxBlockSize)
+            return 0.0f;
+        const float* values = modInput(k);
+        if (values == nullptr)
+            return 1.0f;
+        float v = values[f / 8];
+        return std::isfinite(v) ? v : 0.0f;
+    }
     int32_t getDelayedPos(int32_t f) const { return writeCounter - delay + f; }
     bool isReady() const { return sampleRing != nullptr && indexRing != nullptr && ringLength > 0; }
     int32_t getWriteCounter() const { return writeCounter; }
@@ -132,6 +163,21 @@ public:
     float effectiveRepeat = 0.0f;
 
 private:
+    static constexpr int ModInputs = ModSpeedDown + 1;
+    // The host's delayed values of input k. The instrument moves them on
+    // between blocks only, so each is asked for once per call of analyze,
+    // render or getModInfo, at its first use.
+    const float* modInput(int k)
+    {
+        if (k < 0 || k >= ModInputs)
+            return host->getModSamplesDelayed(modBase + k);
+        const uint32_t bit = 1u << k;
+        if ((modInputsAsked & bit) == 0) {
+            modInputs[k] = host->getModSamplesDelayed(modBase + k);
+            modInputsAsked |= bit;
+        }
+        return modInputs[k];
+    }
     bool isQuiet(float x) const;
     double compressorGain(const CycleInfo_c* cycle);
     void clearRepeat();
@@ -151,6 +197,19 @@ private:
     float sampleRate = 44100.0f;
     float sampleRateRec;
     CycleHost_i* host = nullptr;
+    const float* modInputs[ModInputs] = {};
+    uint32_t modInputsAsked = 0;
+    // checkFiltered's cycle length bounds, and the bits of what they came
+    // from: the low and high cut inputs and the longest and shortest lengths.
+    struct CutBoundsKey {
+        uint64_t low, high;
+        uint32_t longest, shortest;
+        bool operator==(const CutBoundsKey&) const = default;
+    };
+    CutBoundsKey cutBoundsKey {};
+    bool cutBoundsValid = false;
+    int32_t cutLongest = 0;
+    int32_t cutShortest = 0;
     CycleWaves_i* waves = nullptr;
     int32_t silenceHold = 0;
     int32_t renderedUpTo = 0;

@@ -1,5 +1,6 @@
 #include "effect/CycleHost.h"
 #include "effect/CycleShaperChannel.h"
+#include "effect/FloorInt.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 
@@ -19,6 +20,7 @@ constexpr float GainCap = 1024.0f;
 
 void CycleShaperChannel_c::render(float out[], int32_t n)
 {
+    modInputsAsked = 0;
     if (n < 1 || voices == nullptr || out == nullptr || !isReady())
         return;
     // Voices start only inside one sub-block; a longer call is taken in
@@ -345,7 +347,7 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
     for (int32_t j = s; j < n; ++j) {
         if (j > s && (j - 1) % 8 == 0)
             gain = (float)(base * getModInput(ModVolume, j));
-        int64_t i = (int64_t)std::floor(p);
+        int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
             + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;

@@ -214,19 +214,26 @@ void DelayVek_c::render(int n)
     if (rightPos > lenR)
         rightPos = 0;
 
+    // The positions in locals for the loop: written through the output
+    // pointers, members would be read again from memory every frame.
+    float* const lineL = leftLine;
+    float* const lineR = rightLine;
+    int posL = leftPos, posR = rightPos;
     for (int i = 0; i < n; ++i) {
-        const float l = leftLine[leftPos];
-        const float r = rightLine[rightPos];
-        leftLine[leftPos] = flushTiny((inL[i] + inR[i]) * 0.5f + fb * r);
-        rightLine[rightPos] = l;
-        ++leftPos;
-        ++rightPos;
+        const float l = lineL[posL];
+        const float r = lineR[posR];
+        lineL[posL] = flushTiny((inL[i] + inR[i]) * 0.5f + fb * r);
+        lineR[posR] = l;
+        ++posL;
+        ++posR;
         writeOut(outL, ll * l + rl * r);
         writeOut(outR, lr * l + rr * r);
-        if (leftPos > lenL)
-            leftPos = 0;
-        if (rightPos > lenR)
-            rightPos = 0;
+        if (posL > lenL)
+            posL = 0;
+        if (posR > lenR)
+            posR = 0;
     }
+    leftPos = posL;
+    rightPos = posR;
     outBuf->doneWriteStereo();
 }

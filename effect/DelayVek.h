@@ -15,7 +15,7 @@
 // whoever frees or replaces them first closes the render gate and waits
 // until render has left. initBuffer, safe from any thread, leaves the
 // clearing to render's next sub-block.
-class DelayVek_c : public VariatorInst_c {
+class DelayVek_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
     enum Column_t { Version = 0, SyncLeft = 1, SyncRight = 2, Stereo = 3, Feedback = 4, Wet = 5 };

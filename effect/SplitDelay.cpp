@@ -190,6 +190,17 @@ void SplitDelay_c::render(int n)
     const float w = width.load(std::memory_order_relaxed);
     const float kc = ks.load(std::memory_order_relaxed);
     float k = 0.0f;
+    // The running state in locals for the loop: written through the output
+    // pointers, members would be read again from memory every frame.
+    float cut = c, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
+    double l1 = s1L, l2 = s2L, r1 = s1R, r2 = s2R, dl = dL, dr = dR;
+    float* const meterL = lines[MeterL];
+    float* const meterR = lines[MeterR];
+    float* const leakLineL = lines[LeakL];
+    float* const leakLineR = lines[LeakR];
+    float* const dryLineL = lines[DryL];
+    float* const dryLineR = lines[DryR];
+    int pos = linePos;
     for (int i = 0; i < n; ++i) {
         // The chain's entrance: a sample that is not a number would stay in
         // the low-pass and the lines, so it counts as silence.
@@ -197,43 +208,49 @@ void SplitDelay_c::render(int n)
         const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
         if ((i & 7) == 0) {
             const int j = i / 8;
-            c = std::clamp(static_cast<float>(0.75f * c + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
-            smoothLeak = std::clamp(0.75f * smoothLeak + 0.25f * modL[j], 0.0f, 1.0f);
-            smoothDry = std::clamp(0.75f * smoothDry + 0.25f * modB[j], 0.0f, 1.0f);
-            k = smoothLeak * smoothLeak * (1.0f - smoothDry);
+            cut = std::clamp(static_cast<float>(0.75f * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
+            leakSmooth = std::clamp(0.75f * leakSmooth + 0.25f * modL[j], 0.0f, 1.0f);
+            drySmooth = std::clamp(0.75f * drySmooth + 0.25f * modB[j], 0.0f, 1.0f);
+            k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         }
         const float xl = (l * w + r * (1.0f - w)) * g;
         const float xr = (r * w + l * (1.0f - w)) * g;
-        dL = xl - (s1L + s2L);
-        s2L += c * dL;
-        s1L += c * s2L;
-        dR = xr - (s1R + s2R);
-        s2R += c * dR;
-        s1R += c * s2R;
+        dl = xl - (l1 + l2);
+        l2 += cut * dl;
+        l1 += cut * l2;
+        dr = xr - (r1 + r2);
+        r2 += cut * dr;
+        r1 += cut * r2;
 
-        const float wet = 1.0f - smoothDry;
-        writeOut(mainL, static_cast<float>(wet * s1L));
-        writeOut(mainR, static_cast<float>(wet * s1R));
-        writeOut(leakL, lines[LeakL][linePos]);
-        writeOut(leakR, lines[LeakR][linePos]);
-        writeOut(dryL, lines[DryL][linePos]);
-        writeOut(dryR, lines[DryR][linePos]);
-        blockPeak
-            = std::max({ blockPeak, std::fabs(lines[MeterL][linePos]), std::fabs(lines[MeterR][linePos]) });
+        const float wet = 1.0f - drySmooth;
+        writeOut(mainL, static_cast<float>(wet * l1));
+        writeOut(mainR, static_cast<float>(wet * r1));
+        writeOut(leakL, leakLineL[pos]);
+        writeOut(leakR, leakLineR[pos]);
+        writeOut(dryL, dryLineL[pos]);
+        writeOut(dryR, dryLineR[pos]);
+        peak = std::max({ peak, std::fabs(meterL[pos]), std::fabs(meterR[pos]) });
 
-        lines[MeterL][linePos] = xl;
-        lines[MeterR][linePos] = xr;
-        lines[LeakL][linePos] = static_cast<float>((xl - s1L) * k);
-        lines[LeakR][linePos] = static_cast<float>((xr - s1R) * k);
-        lines[DryL][linePos] = l * smoothDry;
-        lines[DryR][linePos] = r * smoothDry;
-        if (++linePos >= lineLength)
-            linePos = 0;
+        meterL[pos] = xl;
+        meterR[pos] = xr;
+        leakLineL[pos] = static_cast<float>((xl - l1) * k);
+        leakLineR[pos] = static_cast<float>((xr - r1) * k);
+        dryLineL[pos] = l * drySmooth;
+        dryLineR[pos] = r * drySmooth;
+        if (++pos >= lineLength)
+            pos = 0;
     }
-    s1L = flushTiny(s1L);
-    s2L = flushTiny(s2L);
-    s1R = flushTiny(s1R);
-    s2R = flushTiny(s2R);
+    c = cut;
+    smoothLeak = leakSmooth;
+    smoothDry = drySmooth;
+    blockPeak = peak;
+    linePos = pos;
+    dL = dl;
+    dR = dr;
+    s1L = flushTiny(l1);
+    s2L = flushTiny(l2);
+    s1R = flushTiny(r1);
+    s2R = flushTiny(r2);
     outBuf->doneWriteStereo();
     outBufR->doneWriteStereo();
     outBuf3->doneWriteStereo();

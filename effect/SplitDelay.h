@@ -17,7 +17,7 @@ class EffectHost_i;
 // gate once render has left. initBuffer and resume, safe from any thread,
 // leave the clearing of the lines and of the filter to render's next
 // sub-block.
-class SplitDelay_c : public VariatorInst_c {
+class SplitDelay_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
     enum Column_t {

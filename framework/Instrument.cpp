@@ -5,7 +5,9 @@
 #include "framework/SysGlo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -537,6 +539,11 @@ void Instrument_c::defineModDelay(int steps)
                 std::fill(ring, ring + modRingLen + 11, 0.0f);
         }
     }
+    // The rings start as nothing but zeros.
+    for (int i = 0; i < InstrumentHost_i::ModSources; ++i) {
+        modLast[i] = 0;
+        modRun[i] = modRingLen;
+    }
     modWrite = steps;
     modRead = 0;
     modRemainder = 0;
@@ -552,17 +559,52 @@ void Instrument_c::delayModValues(int n)
     const int q = modRemainder / ModStepFrames;
     modRemainder %= ModStepFrames;
     const int steps = std::min((n + ModStepFrames - 1) / ModStepFrames, InstrumentHost_i::ModSteps);
+    // This block's values q..steps-1 go to the ring from `start` on, wrapping
+    // at N at most once (count <= 10 < N).
+    const int count = steps - q;
+    const int start = modWrite % N;
+    const int first = std::min(count, N - start);
+    // The ten values past the end mirror the first ten; only a write there
+    // breaks the mirror.
+    const bool mirror = count > 0 && (start < InstrumentHost_i::ModSteps || first < count);
     for (int s = 0; s < InstrumentHost_i::ModSources; ++s) {
         float* ring = modRing[s];
         if (ring == nullptr)
             continue;
         const float* values = host->getModValues(s);
-        if (values != nullptr)
-            for (int j = q; j < steps; ++j)
-                ring[(j - q + modWrite) % N] = values[j];
-        // Ten values can be read from any read index without wrapping.
-        for (int j = 0; j < InstrumentHost_i::ModSteps; ++j)
-            ring[N + j] = ring[j];
+        if (values == nullptr || count <= 0)
+            continue;
+        const float* in = values + q;
+        uint32_t last = modLast[s];
+        int32_t run = modRun[s];
+        // Most sources hold one value in all ten places: five 64-bit
+        // compares settle them.
+        static_assert(InstrumentHost_i::ModSteps == 10);
+        uint64_t p[5];
+        std::memcpy(p, values, sizeof(p));
+        const uint64_t t = static_cast<uint64_t>(last) << 32 | last;
+        bool same = ((p[0] ^ t) | (p[1] ^ t) | (p[2] ^ t) | (p[3] ^ t) | (p[4] ^ t)) == 0;
+        if (!same) {
+            same = true;
+            for (int j = 0; j < count; ++j)
+                same &= std::bit_cast<uint32_t>(in[j]) == last;
+        }
+        // A ring all of this value keeps it: nothing to write.
+        if (same && run >= N)
+            continue;
+        for (int j = 0; j < first; ++j)
+            ring[start + j] = in[j];
+        for (int j = first; j < count; ++j)
+            ring[j - first] = in[j];
+        if (mirror)
+            std::memcpy(ring + N, ring, sizeof(float) * InstrumentHost_i::ModSteps);
+        for (int j = 0; j < count; ++j) {
+            const uint32_t bits = std::bit_cast<uint32_t>(in[j]);
+            run = bits == last ? run + 1 : 1;
+            last = bits;
+        }
+        modLast[s] = last;
+        modRun[s] = std::min(run, N);
     }
     modRead = (modWrite - modDelay) % N;
     if (modRead < 0)

@@ -123,7 +123,7 @@ public:
     virtual void syncMIDICCValues();
     virtual double getStepSeqSync(bool /*before*/, int /*x*/) { return 0.0; }
     // The values of source i as they were L steps ago, one per 8 frames, or
-    // null without a delay ring.
+    // null without a delay ring. Readers only read them.
     virtual float* getModSamplesDelayed(int source);
     virtual void setFlagReceiveMIDI(bool on) { receiveMidi.store(on); }
     virtual void setVoiceLimit(int n);
@@ -332,6 +332,11 @@ protected:
     Tone_c* lastTriggered[Channels] = {};
 
     float* modRing[InstrumentHost_i::ModSources] = {};
+    // Per source, the bits of the value written last and how many writes in
+    // a row it has had: a ring that holds nothing else needs no writing while
+    // the source stays at it (most sources are never modulated).
+    uint32_t modLast[InstrumentHost_i::ModSources] = {};
+    int32_t modRun[InstrumentHost_i::ModSources] = {};
     int32_t modDelay = 0; // L
     int32_t modRingLen = 0; // N = L + 12
     int32_t modWrite = 0;

@@ -296,6 +296,38 @@ TEST_P(ModulationDelay, ValuesComeBackExactlyLStepsLater)
 
 INSTANTIATE_TEST_SUITE_P(Instrument, ModulationDelay, testing::Values(1, 3, 8, 20, 275));
 
+// A source that rests at one value long enough for its ring to hold nothing
+// else is not written while it rests; every change, even 0 to -0, must come
+// back L steps later all the same, in all ten values a reader may take.
+TEST_F(InstrumentFixture, RestingSourcesComeBackExactlyAfterEachChange)
+{
+    const int L = 20;
+    ins.defineModDelay(L);
+    auto value = [](int step) {
+        if (step < 100)
+            return 0.0f;
+        if (step < 200)
+            return 5.0f;
+        if (step < 300)
+            return -0.0f;
+        if (step < 310)
+            return float(step);
+        return 5.0f;
+    };
+    for (int block = 0; block < 50; ++block) {
+        for (int j = 0; j < 10; ++j)
+            host.mod[7][j] = value(block * 8 + j);
+        ins.delayModValues(64);
+        const float* delayed = ins.getModSamplesDelayed(7);
+        for (int j = 0; j < 10; ++j) {
+            const int step = block * 8 + j - L;
+            const float expected = step >= 0 ? value(step) : 0.0f;
+            EXPECT_EQ(std::signbit(delayed[j]), std::signbit(expected)) << "block " << block << " step " << j;
+            EXPECT_EQ(delayed[j], expected) << "block " << block << " step " << j;
+        }
+    }
+}
+
 TEST_F(InstrumentFixture, NoDelayMeansNoDelayedValues)
 {
     EXPECT_EQ(ins.getModSamplesDelayed(0), nullptr);

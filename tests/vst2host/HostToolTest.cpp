@@ -123,6 +123,42 @@ TEST_P(Render, OutputIsTheInputDelayedByTheReportedLatencyTimesTheGain)
 
 INSTANTIATE_TEST_SUITE_P(Vst2Host, Render, ::testing::Values(1, 100, 512, 4096));
 
+// Profiles and reference renders compare from run to run only if their
+// noise does; the collection switch must not touch the sound outside valgrind.
+TEST(Vst2Host, NoiseIsTheSameOnEveryRunAndItsOwnOnEachInput)
+{
+    const std::string first = temp("noise-1.wav"), second = temp("noise-2.wav");
+    HostRun run1 = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --out " + first);
+    ASSERT_EQ(run1.status, 0) << run1.output;
+    HostRun run2
+        = runHost(plugin() + " --noise 0.1 --rate 48000 --block 64 --callgrind-collect --out " + second);
+    ASSERT_EQ(run2.status, 0) << run2.output;
+
+    AudioFileInfo info;
+    std::vector<float> a = readOutput(first, info);
+    ASSERT_EQ(info.frames, 4800);
+    ASSERT_EQ(info.channels, 2);
+    std::vector<float> b = readOutput(second, info);
+    EXPECT_EQ(a, b);
+
+    // The plug-in passes its input on after 16 frames of latency at 0 dB.
+    int equalChannels = 0;
+    double sum = 0.0, low = 0.0, high = 0.0;
+    for (std::size_t n = 16; n < 4800; ++n) {
+        const float left = a[n * 2], right = a[n * 2 + 1];
+        equalChannels += left == right ? 1 : 0;
+        sum += left + right;
+        low = std::min<double>(low, std::min(left, right));
+        high = std::max<double>(high, std::max(left, right));
+    }
+    EXPECT_LT(equalChannels, 10);
+    EXPECT_GE(low, -0.5);
+    EXPECT_LT(high, 0.5);
+    EXPECT_LT(low, -0.49);
+    EXPECT_GT(high, 0.49);
+    EXPECT_NEAR(sum / (2 * (4800 - 16)), 0.0, 0.02);
+}
+
 TEST(Vst2Host, ChunkFilesCarryTheStateToTheNextRun)
 {
     const std::string bank = temp("bank.bin"), program = temp("program.bin");
@@ -260,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Vst2Host, Errors,
         ErrorCase { "ParameterValue", plugin() + " --set 0=2", 1, "a value is a number from 0 to 1" },
         ErrorCase { "ProgramNumber", plugin() + " --program 9", 1, "program 9 does not exist" },
         ErrorCase { "OutWithoutInput", plugin() + " --out x.wav", 2, "--out needs an input" },
+        ErrorCase { "TwoSignals", plugin() + " --noise 1 --test-signal 1 --out x.wav", 2, "choose one" },
+        ErrorCase { "NoiseLength", plugin() + " --noise 0 --out x.wav", 2, "--noise 0: give a length" },
         ErrorCase { "Block", plugin() + " --block 0", 2, "block size" },
         ErrorCase { "UnknownOption", plugin() + " --loud", 2, "unknown option --loud" },
         ErrorCase { "MissingInput", plugin() + " --in /nonexistent.wav --out x.wav", 1,

@@ -1,12 +1,22 @@
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/PluginLibrary.h"
 
+#include "framework/FxpFile.h"
+
 #include <cstdio>
 #include <cstring>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MIRANDEL_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define MIRANDEL_TOGGLE_COLLECT() ((void)0)
+#endif
+
 namespace {
 
-HostedPlugin* current = nullptr;
+// The host of a plug-in whose record does not name it yet: the latest load.
+HostedPlugin* latest = nullptr;
 
 using PluginEntry = AEffect* (*)(audioMasterCallback);
 
@@ -29,7 +39,6 @@ bool hostCanDo(const char* text)
 HostedPlugin::HostedPlugin()
 {
     midi.reserve(kMaxMidi);
-    current = this;
 }
 
 HostedPlugin::~HostedPlugin()
@@ -42,7 +51,9 @@ HostedPlugin::~HostedPlugin()
     if (library != nullptr) {
         PluginLibrary::close(library);
     }
-    current = nullptr;
+    if (latest == this) {
+        latest = nullptr;
+    }
 }
 
 bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize, std::string& error)
@@ -50,6 +61,7 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
     rate = sampleRate;
     block = blockSize;
     directory = PluginLibrary::folderOf(path);
+    latest = this;
     std::string reason;
     library = PluginLibrary::open(path, reason);
     if (library == nullptr) {
@@ -74,6 +86,7 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
         return false;
     }
     aeffect = candidate;
+    aeffect->user = this;
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     dispatch(effSetBlockSize, 0, block);
@@ -84,6 +97,40 @@ bool HostedPlugin::load(const std::string& path, float sampleRate, int blockSize
 VstIntPtr HostedPlugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
+}
+
+bool HostedPlugin::loadProgramFile(const std::string& file, std::string& error)
+{
+    if ((aeffect->flags & effFlagsProgramChunks) == 0) {
+        error = "the plug-in does not keep its programs as chunks, so it takes no program file";
+        return false;
+    }
+    // The plug-in's unique id as the id list of program files: its four
+    // characters and a separator.
+    std::string ids;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        ids += static_cast<char>((static_cast<std::uint32_t>(aeffect->uniqueID) >> shift) & 0xFF);
+    }
+    ids += " ";
+    std::vector<std::uint8_t> chunk;
+    switch (FxpFile_c::readFile(Tool::Disk::Path_c(file), ids.c_str(), &chunk)) {
+    case FxpFile_c::Ok:
+        break;
+    case FxpFile_c::NoFile:
+        error = "cannot read " + file;
+        return false;
+    case FxpFile_c::ForeignId:
+        error = file + " is a program file of another plug-in";
+        return false;
+    default:
+        error = file + " is not a whole program file";
+        return false;
+    }
+    if (dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
+        error = "the plug-in refused the program in " + file;
+        return false;
+    }
+    return true;
 }
 
 std::string HostedPlugin::text(VstInt32 opcode, VstInt32 index)
@@ -139,7 +186,13 @@ void HostedPlugin::process(float** inputs, float** outputs, int frames, std::int
     blockStart = frame;
     inProcess = true;
     if ((aeffect->flags & effFlagsCanReplacing) != 0) {
+        if (collect) {
+            MIRANDEL_TOGGLE_COLLECT();
+        }
         aeffect->processReplacing(aeffect, inputs, outputs, frames);
+        if (collect) {
+            MIRANDEL_TOGGLE_COLLECT();
+        }
     } else {
         for (int c = 0; c < aeffect->numOutputs; ++c) {
             std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
@@ -163,8 +216,10 @@ VstIntPtr VSTCALLBACK HostedPlugin::hostCallback(
     if (opcode == audioMasterVersion) {
         return kVstVersion;
     }
-    (void)effect; // while it is being built, the plug-in's record is not known yet
-    return current == nullptr ? 0 : current->answer(opcode, index, value, ptr, opt);
+    // While it is being built, the plug-in's record does not name its host yet.
+    HostedPlugin* host
+        = effect != nullptr && effect->user != nullptr ? static_cast<HostedPlugin*>(effect->user) : latest;
+    return host == nullptr ? 0 : host->answer(opcode, index, value, ptr, opt);
 }
 
 VstIntPtr HostedPlugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

@@ -7,8 +7,11 @@
 #include <vector>
 
 // One VST 2 plug-in loaded from its shared library the way a host loads it,
-// and the host callback it talks to. One at a time per process: the callback
-// has no other way to find its host while the plug-in is still being built.
+// and the host callback it talks to. Several may live in one process, each
+// loaded in turn: a plug-in's record carries its host in `user` once built,
+// and while it is being built the callback answers for the latest load.
+//
+// Threads: one thread at a time per instance; loads one at a time.
 class HostedPlugin {
 public:
     struct MidiMessage {
@@ -28,6 +31,9 @@ public:
 
     VstIntPtr dispatch(
         VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    // Gives the current program the chunk of the program file (.fxp) file,
+    // whose id must be the plug-in's; on failure says why in `error`.
+    bool loadProgramFile(const std::string& file, std::string& error);
     // A text the plug-in writes into a buffer we give it, which is larger
     // than any it may write.
     std::string text(VstInt32 opcode, VstInt32 index = 0);
@@ -38,6 +44,9 @@ public:
     void setTransport(double tempo, int numerator, int denominator, bool playing);
     // Runs one block: the transport stands at `frame` frames from the start.
     void process(float** inputs, float** outputs, int frames, std::int64_t frame);
+    // Under valgrind's callgrind started with --collect-atstart=no, counts
+    // only inside the plug-in's processing call; elsewhere it changes nothing.
+    void collectInProcess(bool on) { collect = on; }
 
     // MIDI the plug-in sent since the last take; at most kMaxMidi per block.
     static constexpr std::size_t kMaxMidi = 4096;
@@ -58,6 +67,7 @@ private:
     bool on = false;
     bool inProcess = false;
     bool printEdits = false;
+    bool collect = false;
     float rate = 44100.0f;
     int block = 512;
     VstTimeInfo timeInfo {};

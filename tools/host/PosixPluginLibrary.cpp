@@ -6,9 +6,10 @@ void* PluginLibrary::open(const std::string& path, std::string& error)
 {
     // A path without a slash would make dlopen search the library path.
     const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-    // Kept mapped after dlclose: a plug-in may keep blocks for the life of
-    // the process (the Mac OS X stand-in's interned strings, shared tables),
-    // which unmapping would orphan.
+    // Kept mapped after dlclose, as many hosts keep plug-ins: what a plug-in
+    // keeps for the life of the process (the Mac OS X stand-in's interned
+    // strings, tables shared between instances) must not be orphaned when a
+    // process loads it more than once.
     void* library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         const char* reason = dlerror();

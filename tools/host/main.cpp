@@ -6,6 +6,7 @@
 #include "tools/host/AudioFile.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/Noise.h"
 
 #include <unistd.h>
 
@@ -52,6 +53,9 @@ Rendering:
                          plucked tone on every beat (higher on the bar's
                          first), a hiss on every off-beat; the right input a
                          fifth above the left
+  --noise SECONDS        render generated white noise instead: uniform in
+                         -0.5..0.5, its own sequence on each input, the same
+                         on every run
   --out FILE.wav         the rendered file (needed with --in or --test-signal;
                          the input's format, 32-bit float for a test signal)
   --tempo BPM            tempo the plug-in is told (default 120)
@@ -63,6 +67,9 @@ Rendering:
                          automation (begin-edit, automate, end-edit lines)
   --editor-seconds S     with --editor: close the editor after S seconds
   --quiet                no progress line
+  --callgrind-collect    count only inside the plug-in's processing call when
+                         run under valgrind --tool=callgrind
+                         --collect-atstart=no (as tools/profile does)
 
 Saving (after rendering):
   --save-bank FILE       write the plug-in's bank chunk to FILE
@@ -85,10 +92,11 @@ struct Options {
     bool info = false;
     std::string in, out;
     std::optional<double> testSeconds;
-    bool beat = false; // the generated signal is the rhythm, not the sine
+    bool beat = false;  // the generated signal is the rhythm, not the sine
+    bool noise = false; // the generated signal is noise, not the sine
     double tempo = 120.0;
     int numerator = 4, denominator = 4;
-    bool stopped = false, printMidi = false, quiet = false;
+    bool stopped = false, printMidi = false, quiet = false, collect = false;
     bool editor = false;
     double editorSeconds = 0.0;
 };
@@ -156,12 +164,14 @@ int parse(int argc, char** argv, Options& options)
             options.quiet = true;
         } else if (arg == "--editor") {
             options.editor = true;
+        } else if (arg == "--callgrind-collect") {
+            options.collect = true;
         } else if (arg.rfind("--", 0) == 0) {
             if (!value(v)) {
                 return wrongUse(arg == "--rate" || arg == "--block" || arg == "--load-bank"
                             || arg == "--program" || arg == "--load-program" || arg == "--set"
                             || arg == "--in" || arg == "--test-signal" || arg == "--beat-signal"
-                            || arg == "--out" || arg == "--tempo" || arg == "--time-sig"
+                            || arg == "--noise" || arg == "--out" || arg == "--tempo" || arg == "--time-sig"
                             || arg == "--save-bank" || arg == "--save-program" || arg == "--load-fxp"
                             || arg == "--save-fxp" || arg == "--editor-seconds"
                         ? arg + " needs a value"
@@ -200,15 +210,16 @@ int parse(int argc, char** argv, Options& options)
                 options.sets.emplace_back(v.substr(0, equals), v.substr(equals + 1));
             } else if (arg == "--in") {
                 options.in = v;
-            } else if (arg == "--test-signal" || arg == "--beat-signal") {
+            } else if (arg == "--test-signal" || arg == "--beat-signal" || arg == "--noise") {
                 if (!parseNumber(v, number) || number <= 0.0 || number > 3600.0) {
                     return wrongUse(arg + " " + v + ": give a length in seconds, above 0 and at most 3600");
                 }
-                if (options.testSeconds && options.beat != (arg == "--beat-signal")) {
-                    return wrongUse("--test-signal and --beat-signal both give the input; choose one");
+                if (options.testSeconds) {
+                    return wrongUse("--test-signal, --beat-signal and --noise each give the input; choose one");
                 }
                 options.testSeconds = number;
                 options.beat = arg == "--beat-signal";
+                options.noise = arg == "--noise";
             } else if (arg == "--out") {
                 options.out = v;
             } else if (arg == "--tempo") {
@@ -246,8 +257,9 @@ int parse(int argc, char** argv, Options& options)
         return wrongUse("--in and a generated signal both give the input; choose one");
     }
     if ((!options.in.empty() || options.testSeconds) != !options.out.empty()) {
-        return wrongUse(options.out.empty() ? "rendering needs --out FILE.wav"
-                                            : "--out needs an input: --in FILE.wav or --test-signal SECONDS");
+        return wrongUse(options.out.empty()
+                ? "rendering needs --out FILE.wav"
+                : "--out needs an input: --in FILE.wav, --test-signal SECONDS or --noise SECONDS");
     }
     return 0;
 }
@@ -343,44 +355,6 @@ bool saveChunk(HostedPlugin& host, const std::string& file, bool program, std::s
         return false;
     }
     std::printf("saved %s chunk, %ld bytes: %s\n", what, static_cast<long>(size), file.c_str());
-    return true;
-}
-
-// The plug-in's unique id as the id list of program files: its four
-// characters and a separator.
-std::string idListOf(const AEffect* e)
-{
-    std::string ids;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        ids += static_cast<char>((static_cast<uint32_t>(e->uniqueID) >> shift) & 0xFF);
-    }
-    return ids + " ";
-}
-
-bool loadFxp(HostedPlugin& host, const std::string& file, std::string& error)
-{
-    if ((host.effect()->flags & effFlagsProgramChunks) == 0) {
-        error = "the plug-in does not keep its programs as chunks, so it takes no program file";
-        return false;
-    }
-    std::vector<uint8_t> chunk;
-    switch (FxpFile_c::readFile(Tool::Disk::Path_c(file), idListOf(host.effect()).c_str(), &chunk)) {
-    case FxpFile_c::Ok:
-        break;
-    case FxpFile_c::NoFile:
-        error = "cannot read " + file;
-        return false;
-    case FxpFile_c::ForeignId:
-        error = file + " is a program file of another plug-in";
-        return false;
-    default:
-        error = file + " is not a whole program file";
-        return false;
-    }
-    if (host.dispatch(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) <= 0) {
-        error = "the plug-in refused the program in " + file;
-        return false;
-    }
     return true;
 }
 
@@ -490,7 +464,12 @@ int render(HostedPlugin& host, const Options& options, AudioReader* input, const
     std::vector<float> interleaved(block * static_cast<std::size_t>(std::max(fileChannels, outputs)));
     std::int64_t nonFinite = 0;
     Progress progress { !options.quiet && total > static_cast<std::int64_t>(5.0 * rate) };
+    std::vector<Noise> noise;
+    for (int c = 0; c < inputs; ++c) {
+        noise.emplace_back(static_cast<unsigned>(c));
+    }
 
+    host.collectInProcess(options.collect);
     host.setTransport(options.tempo, options.numerator, options.denominator, !options.stopped);
     host.switchOn();
     for (std::int64_t done = 0; done < total;) {
@@ -514,6 +493,13 @@ int render(HostedPlugin& host, const Options& options, AudioReader* input, const
                 for (int n = 0; n < frames; ++n) {
                     in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)]
                         = beatSample(done + n, c, rate, options.tempo, options.numerator);
+                }
+            }
+        } else if (options.noise) {
+            for (int c = 0; c < inputs; ++c) {
+                for (int n = 0; n < frames; ++n) {
+                    in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)]
+                        = noise[static_cast<std::size_t>(c)].next();
                 }
             }
         } else {
@@ -608,7 +594,7 @@ int run(const Options& options)
     if (!options.loadProgram.empty() && !loadChunk(host, options.loadProgram, true, error)) {
         return fail(error);
     }
-    if (!options.loadFxp.empty() && !loadFxp(host, options.loadFxp, error)) {
+    if (!options.loadFxp.empty() && !host.loadProgramFile(options.loadFxp, error)) {
         return fail(error);
     }
     for (const auto& [indexText, valueText] : options.sets) {

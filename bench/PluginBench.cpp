@@ -1,0 +1,214 @@
+// The whole plug-in through the VST 2 ABI, as a host runs it: loaded from
+// its shared library, 48 kHz, blocks of 64 frames, the host's noise in.
+// Block times (mean and 99.9th percentile, also as a share of the block's
+// period), the set-up of the first instance (it builds the shared wavetables)
+// and of a further one, the heap each takes, and 16 instances in one process.
+//
+// The plug-in is the effect (or, without it, the test product); another one
+// is named by MIRANDEL_BENCH_PLUGIN, its program files by
+// MIRANDEL_BENCH_PROGRAMS (a folder with default.fxp and worst-case.fxp).
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Noise.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 64;
+constexpr double kPeriodMicroseconds = 1e6 * kBlock / kRate;
+
+std::string pluginPath()
+{
+    const char* named = std::getenv("MIRANDEL_BENCH_PLUGIN");
+    return named != nullptr ? named : MIRANDEL_BENCH_PLUGIN;
+}
+
+std::string programPath(const char* program)
+{
+    const char* named = std::getenv("MIRANDEL_BENCH_PROGRAMS");
+    const std::string folder = named != nullptr ? named : MIRANDEL_BENCH_PROGRAMS;
+    return folder.empty() ? std::string() : folder + "/" + program + ".fxp";
+}
+
+// Heap in use by the process, mapped blocks included.
+double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double microseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// One instance, switched on, with a program file's program when one is named.
+struct Instance {
+    HostedPlugin host;
+    std::vector<float> in[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    std::vector<float> out[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    float* inputs[2] = { in[0].data(), in[1].data() };
+    float* outputs[2] = { out[0].data(), out[1].data() };
+    Noise noise[2] = { Noise(0), Noise(1) };
+    std::int64_t frame = 0;
+
+    bool load(const std::string& program, std::string& error)
+    {
+        if (!host.load(pluginPath(), kRate, kBlock, error)) {
+            return false;
+        }
+        AEffect* e = host.effect();
+        if (e->numInputs < 2 || e->numOutputs < 2) {
+            error = "not a stereo plug-in";
+            return false;
+        }
+        if (!program.empty() && !host.loadProgramFile(program, error)) {
+            return false;
+        }
+        host.switchOn();
+        return true;
+    }
+
+    void block()
+    {
+        for (int c = 0; c < 2; ++c) {
+            for (float& sample : in[c]) {
+                sample = noise[c].next();
+            }
+        }
+        host.process(inputs, outputs, kBlock, frame);
+        frame += kBlock;
+    }
+};
+
+void report(benchmark::State& state, std::vector<double>& times, const char* prefix)
+{
+    if (times.empty()) {
+        return;
+    }
+    double sum = 0.0;
+    for (double t : times) {
+        sum += t;
+    }
+    const auto rank = static_cast<std::ptrdiff_t>(static_cast<double>(times.size()) * 0.999);
+    std::nth_element(times.begin(), times.begin() + rank, times.end());
+    const double p999 = times[static_cast<std::size_t>(rank)];
+    state.counters[std::string(prefix) + "mean_us"] = sum / static_cast<double>(times.size());
+    state.counters[std::string(prefix) + "p99.9_us"] = p999;
+    state.counters[std::string(prefix) + "p99.9_period_%"] = 100.0 * p999 / kPeriodMicroseconds;
+}
+
+// Set-up and memory first: the first instance of the process builds the
+// shared wavetables, a further one finds them built.
+void PluginSetUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string error;
+        const double heap0 = heapBytes();
+        const auto t0 = Clock::now();
+        auto first = std::make_unique<Instance>();
+        if (!first->load("", error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto t1 = Clock::now();
+        const double heap1 = heapBytes();
+        auto further = std::make_unique<Instance>();
+        if (!further->load("", error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto t2 = Clock::now();
+        const double heap2 = heapBytes();
+        state.counters["first_ms"] = microseconds(t1 - t0) / 1000.0;
+        state.counters["further_ms"] = microseconds(t2 - t1) / 1000.0;
+        state.counters["first_MB"] = (heap1 - heap0) / 1e6;
+        state.counters["further_MB"] = (heap2 - heap1) / 1e6;
+    }
+}
+BENCHMARK(PluginSetUp)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One instance, one block of 64 frames per iteration, each timed on its own;
+// a second of audio first so that every delay line and table is in use.
+void PluginBlock(benchmark::State& state, const char* program)
+{
+    Instance instance;
+    std::string error;
+    const std::string path = programPath(program);
+    if (std::string(program) != "default" && path.empty()) {
+        state.SkipWithError("no program files for this plug-in");
+        return;
+    }
+    if (!instance.load(path, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int n = 0; n < 750; ++n) {
+        instance.block();
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        instance.block();
+        times.push_back(microseconds(Clock::now() - t0));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    report(state, times, "");
+}
+BENCHMARK_CAPTURE(PluginBlock, default, "default")->Iterations(75000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PluginBlock, worst_case, "worst-case")->Iterations(75000)->Unit(benchmark::kMicrosecond);
+
+// Sixteen instances of the default program in one process, one thread: an
+// iteration runs one block on each; the block times are per instance.
+void PluginInstances16(benchmark::State& state)
+{
+    constexpr int kInstances = 16;
+    std::vector<std::unique_ptr<Instance>> instances;
+    std::string error;
+    const double heap0 = heapBytes();
+    for (int i = 0; i < kInstances; ++i) {
+        instances.push_back(std::make_unique<Instance>());
+        if (!instances.back()->load("", error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["heap_MB"] = (heapBytes() - heap0) / 1e6;
+    for (int n = 0; n < 750; ++n) {
+        for (auto& instance : instances) {
+            instance->block();
+        }
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations) * kInstances);
+    std::vector<double> rounds;
+    rounds.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (auto& instance : instances) {
+            const auto t0 = Clock::now();
+            instance->block();
+            times.push_back(microseconds(Clock::now() - t0));
+        }
+        rounds.push_back(microseconds(Clock::now() - start));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * kInstances);
+    report(state, times, "");
+    report(state, rounds, "all16_");
+}
+BENCHMARK(PluginInstances16)->Iterations(7500)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,222 @@
+// Reference renders: a few programs rendered over a fixed signal through the
+// plug-in as a host loads it, against the renders kept in reference/. Work on
+// speed must leave the sound alone: a render may differ from its reference
+// only by what rounding in another order explains.
+//
+// The bound: no sample may differ by more than 1e-5 (-100 dB) of full scale
+// or of the reference's peak, whichever is larger. Programs with feedback
+// near 1 grow louder than full scale, and their loops carry a rounding
+// difference round many times: building the whole effect with fused
+// multiply-adds (another rounding at every multiply-add of the chain)
+// changed the worst-case program by 3e-6 of its peak, the others by at most
+// 1.2e-7 of full scale. A change of an algorithm, a coefficient or an order
+// of processing shows as far more; a hundredth of a decibel is 1.2e-3.
+//
+// To take a deliberate change of sound into the references, run the suite
+// with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
+// (in the sources) instead of comparing, and says so.
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Noise.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 64;
+constexpr int kFrames = 2 * 48000;
+// Every 16th frame is kept: a change of sound shows all along a render, and
+// the references stay small.
+constexpr int kStep = 16;
+constexpr float kBound = 1e-5f; // of full scale or of the reference's peak
+
+struct RenderCase {
+    const char* name;
+    std::string plugin;
+    std::string program; // a program file, or none
+    std::vector<std::pair<int, float>> sets; // parameter index and value, after the program
+};
+
+// Interleaved stereo, every kStep-th frame.
+std::vector<float> render(const RenderCase& c, std::string& error)
+{
+    HostedPlugin host;
+    if (!host.load(c.plugin, kRate, kBlock, error)) {
+        return {};
+    }
+    AEffect* e = host.effect();
+    if (e->numInputs != 2 || e->numOutputs != 2) {
+        error = "not a stereo effect";
+        return {};
+    }
+    if (!c.program.empty() && !host.loadProgramFile(c.program, error)) {
+        return {};
+    }
+    for (const auto& [index, value] : c.sets) {
+        e->setParameter(e, index, value);
+    }
+    std::vector<float> in[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    std::vector<float> out[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    float* inputs[2] = { in[0].data(), in[1].data() };
+    float* outputs[2] = { out[0].data(), out[1].data() };
+    Noise noise[2] = { Noise(0), Noise(1) };
+    std::vector<float> kept;
+    kept.reserve(2 * kFrames / kStep);
+    host.switchOn();
+    for (int done = 0; done < kFrames; done += kBlock) {
+        for (int ch = 0; ch < 2; ++ch) {
+            for (float& sample : in[ch]) {
+                sample = noise[ch].next();
+            }
+        }
+        host.process(inputs, outputs, kBlock, done);
+        for (int n = 0; n < kBlock; ++n) {
+            if ((done + n) % kStep == 0) {
+                kept.push_back(out[0][static_cast<std::size_t>(n)]);
+                kept.push_back(out[1][static_cast<std::size_t>(n)]);
+            }
+        }
+    }
+    host.switchOff();
+    return kept;
+}
+
+std::string referencePath(const RenderCase& c)
+{
+    return std::string(MIRANDEL_REFERENCE_DIR) + "/" + c.name + ".wav";
+}
+
+// As 32-bit float WAV at the kept frames' rate, so any sound tool opens it.
+bool writeWav(const std::string& path, const std::vector<float>& samples)
+{
+    SF_INFO info {};
+    info.samplerate = static_cast<int>(kRate) / kStep;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    // Without the peak chunk and its time stamp, the same render writes the
+    // same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / 2);
+    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
+}
+
+std::vector<float> readWav(const std::string& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return {};
+    }
+    std::vector<float> samples;
+    if (info.channels == 2 && info.frames > 0 && info.frames <= kFrames) {
+        samples.resize(static_cast<std::size_t>(info.frames) * 2);
+        samples.resize(static_cast<std::size_t>(sf_readf_float(file, samples.data(), info.frames)) * 2);
+    }
+    sf_close(file);
+    return samples;
+}
+
+struct Difference {
+    float largest = 0.0f;
+    std::size_t at = 0; // sample index, interleaved
+};
+
+Difference largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    Difference d;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        // A sample that is not a number is as far off as can be.
+        const float off = std::isfinite(a[i]) && std::isfinite(b[i]) ? std::fabs(a[i] - b[i]) : INFINITY;
+        if (off > d.largest) {
+            d = { off, i };
+        }
+    }
+    return d;
+}
+
+std::vector<RenderCase> cases()
+{
+    // The test product: volume (0) and balance (1) over its pass-through.
+    std::vector<RenderCase> list {
+        { "TestProduct-volume", MIRANDEL_TEST_PRODUCT, "", { { 0, 0.3f } } },
+        { "TestProduct-balance", MIRANDEL_TEST_PRODUCT, "", { { 0, 0.8f }, { 1, 0.2f } } },
+    };
+#ifdef MIRANDEL_VEK
+    // The effect's reference programs (tools/programs/).
+    const std::string programs = std::string(MIRANDEL_PROGRAMS_DIR) + "/";
+    list.push_back({ "Vek-default", MIRANDEL_VEK, programs + "default.fxp", {} });
+    list.push_back({ "Vek-worst-case", MIRANDEL_VEK, programs + "worst-case.fxp", {} });
+    list.push_back({ "Vek-filled", MIRANDEL_VEK, programs + "filled.fxp", {} });
+#endif
+    return list;
+}
+
+void PrintTo(const RenderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+struct ReferenceRender : ::testing::TestWithParam<RenderCase> { };
+
+TEST_P(ReferenceRender, DiffersFromItsReferenceOnlyByRounding)
+{
+    const RenderCase& c = GetParam();
+    std::string error;
+    const std::vector<float> rendered = render(c, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(rendered.size(), static_cast<std::size_t>(2 * kFrames / kStep));
+    if (std::getenv("MIRANDEL_WRITE_REFERENCES") != nullptr) {
+        ASSERT_TRUE(writeWav(referencePath(c), rendered)) << referencePath(c);
+        GTEST_SKIP() << "written: " << referencePath(c);
+    }
+    const std::vector<float> reference = readWav(referencePath(c));
+    ASSERT_EQ(reference.size(), rendered.size()) << "no whole reference in " << referencePath(c);
+    float peak = 1.0f;
+    for (float sample : reference) {
+        peak = std::max(peak, std::fabs(sample));
+    }
+    const Difference d = largestDifference(rendered, reference);
+    EXPECT_LE(d.largest, kBound * peak)
+        << "frame " << d.at / 2 * kStep << ", channel " << d.at % 2 << ": rendered " << rendered[d.at]
+        << ", reference " << reference[d.at];
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, ReferenceRender, ::testing::ValuesIn(cases()), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        ch = ch == '-' ? '_' : ch;
+    }
+    return name;
+});
+
+// The bound must catch the smallest change a person could mean: the test
+// product's volume a hundredth of a decibel off.
+TEST(ReferenceRenderBound, CatchesAHundredthOfADecibel)
+{
+    RenderCase c { "", MIRANDEL_TEST_PRODUCT, "", { { 0, 0.3f } } };
+    std::string error;
+    const std::vector<float> base = render(c, error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::vector<float> louder = base;
+    for (float& sample : louder) {
+        sample *= std::pow(10.0f, 0.01f / 20.0f);
+    }
+    EXPECT_GT(largestDifference(base, louder).largest, kBound);
+    EXPECT_EQ(largestDifference(base, render(c, error)).largest, 0.0f) << "the same render twice differs";
+}
+
+} // namespace
