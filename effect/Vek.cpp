@@ -1,5 +1,6 @@
 #include "effect/Vek.h"
 
+#include "editor/VekEditor.h"
 #include "effect/WaveROM3C2.h"
 #include "foundation/BlockSize.h"
 #include "foundation/Extension.h"
@@ -29,10 +30,13 @@ Vek_c::Vek_c(audioMasterCallback audioMaster)
     }
     wavePart = new (std::nothrow) WaveROM3C2_c(1);
     openingCounter = 0;
+    setEditor(new (std::nothrow) VekEditor_c(this));
 }
 
 Vek_c::~Vek_c()
 {
+    // The editor reads this object's tables while it closes.
+    setEditor(nullptr);
     delete wavePart;
     wavePart = nullptr;
 }

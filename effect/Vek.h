@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/WaveDisplayOwner.h"
 #include "effect/CycleHost.h"
 #include "effect/EffectHost.h"
 #include "effect/StepSeqHost.h"
@@ -27,7 +28,11 @@ class WaveROM3C2_c;
 // transport start); postprocessParaChange on whichever thread wrote the
 // parameter, under the instrument's parameter lock; open, makeSure and
 // snapshot on the host's or the editor's thread.
-class Vek_c : public Synth, public VekHost_i, public VekToneHost_i, public StepSeqHost_i {
+class Vek_c : public Synth,
+              public VekHost_i,
+              public VekToneHost_i,
+              public StepSeqHost_i,
+              public WaveDisplayOwner_i {
 public:
     static constexpr VstInt32 UniqueId = vstFourCC("QmV0");
     static constexpr int SyncCommand = 92;
@@ -53,6 +58,8 @@ public:
     // The LFOs follow the song only at rates above this one.
     static constexpr float LowestSyncRate = 10000.0f;
     static constexpr int ModArrays = VekTone_c::ModArrays;
+    // Values of the wave display's table.
+    static constexpr int WaveDisplayLength = 1024;
     // The chain's latency in seconds.
     static constexpr float Latency = 0.05f;
 
@@ -99,6 +106,10 @@ public:
     // any part on request (param -1).
     virtual void postprocessWaveDisplay(int instrument, Part_c* part, int param);
     const float* getWaveDisplay() const { return waveDisplay; }
+    // WaveDisplayOwner_i: the editor's wave display reads the table of the
+    // first wave through this pointer at every draw.
+    const float* const* getWaveDisplayTable() override { return &waveDisplay; }
+    int getWaveDisplayLength() override { return WaveDisplayLength; }
 
     // VekHost_i
     InstrumentHost_i* getInstrumentHost() override { return this; }
