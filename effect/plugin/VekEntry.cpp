@@ -1,11 +1,13 @@
-// The effect as a Linux VST 2 plug-in: the entry makes the effect object.
-// The editor's pictures are the PNG files in Vek-bitmaps/ next to the
-// plug-in file.
+// The effect as a VST 2 plug-in: the entry makes the effect object. On
+// Linux the editor's pictures are the PNG files in Vek-bitmaps/ next to the
+// plug-in file; the Windows DLL carries them as resources.
 #include "effect/Vek.h"
 #include "platform/vst2/PluginEntry.h"
 #include "platform/vstgui/CBitmap.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <new>
 #include <string>
@@ -14,6 +16,7 @@ namespace {
 
 void findPictures()
 {
+#ifndef _WIN32
     if (!VSTGUI::CBitmap::getResourceFolder().empty())
         return;
     Dl_info info {};
@@ -23,6 +26,7 @@ void findPictures()
     const size_t slash = file.rfind('/');
     VSTGUI::CBitmap::setResourceFolder(
         (slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/Vek-bitmaps");
+#endif
 }
 
 AudioEffect* createVek(audioMasterCallback audioMaster)
