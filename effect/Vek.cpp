@@ -45,6 +45,7 @@ void Vek_c::open()
 {
     if (opened)
         return;
+    OpenScope scope(this);
     Synth::open();
     // Framework reactions stay quiet while the table is filled.
     ++openingCounter;

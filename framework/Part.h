@@ -212,7 +212,8 @@ protected:
     };
     std::unique_ptr<MorphHold_t> morphHold;
     int32_t centerKey = 60;
-    bool ready = false;
+    // Read by the idle side's parameter writes while the host sets the rate.
+    std::atomic<bool> ready { false };
     bool prepared = false;
     bool ownsParaSet = false;
     bool outBufFixed = false;

@@ -142,6 +142,7 @@ void Synth::open()
     if (opened || !sizesValid) {
         return;
     }
+    OpenScope scope(this);
     openingCounter = 1;
     initAudioCopyBuffers();
     // What an earlier open that failed half-way left is not kept.
@@ -479,6 +480,9 @@ void Synth::idleProc(void* user)
         return;
     }
     Synth* synth = static_cast<Synth*>(user);
+    if (synth->openNesting.load() > 0) {
+        return; // the next tick, once the open has finished
+    }
     HostCall call(synth);
     synth->SynthIdle();
 }

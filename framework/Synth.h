@@ -377,6 +377,23 @@ public:
     private:
         Synth* synth;
     };
+    // Held over a whole open, the product's included: the idle timer, which
+    // Synth::open starts, leaves the object alone until the product has
+    // filled its tables and made its instruments.
+    class OpenScope {
+    public:
+        explicit OpenScope(Synth* s)
+            : synth(s)
+        {
+            synth->openNesting.fetch_add(1);
+        }
+        ~OpenScope() { synth->openNesting.fetch_sub(1); }
+        OpenScope(const OpenScope&) = delete;
+        OpenScope& operator=(const OpenScope&) = delete;
+
+    private:
+        Synth* synth;
+    };
     // Links between entries whose controls refresh together.
     void storeInEPASAdd(int a, int b);
     void storeInEPASAdd(Part_c* part, int instrument, int parameter, int local);
@@ -774,6 +791,7 @@ protected:
     std::atomic<int32_t> hostCallCounter { 0 };
     int32_t openingCounter = 1;
     std::atomic<int32_t> idleNesting { 0 };
+    std::atomic<int32_t> openNesting { 0 }; // opens in progress (OpenScope)
     bool opened = false;
     bool sampleRateKnown = false;
     std::atomic<bool> outputsValidated { false };

@@ -41,6 +41,7 @@ void TestProduct::open()
     if (opened) {
         return;
     }
+    OpenScope scope(this);
     ++openingCounter;
     Synth::open();
     if (insTab != nullptr) {
