@@ -17,7 +17,6 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr CColor Panel { 38, 44, 56, 255 };
 constexpr CColor Accent { 214, 142, 52, 255 };
 constexpr CColor Light { 236, 232, 236, 255 };
 constexpr CColor Dark { 18, 20, 26, 255 };
