@@ -75,7 +75,10 @@ int main(int argc, char** argv)
             static_cast<long long>(mismatches), static_cast<long long>(2 * frames));
         return 1;
     }
-    if (level <= 0.0 || sounding < frames) {
+    // A quarter of the samples: the effect answers silence at the take's
+    // start with its latency and its modules' fade-ins, and how much of that
+    // lands in the export varies with where Ardour's recording begins.
+    if (level <= 0.0 || sounding < frames / 2) {
         std::fprintf(stderr, "export-compare: the export carries too little sound (%lld sounding samples)\n",
             static_cast<long long>(sounding));
         return 1;
