@@ -144,7 +144,7 @@ void ChorusM_c::setBlend(double b)
 
 void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
-    if (reason == CacheReason_t(5) || !ready || paraSet == nullptr)
+    if (reason == CacheReason_t::Tempo || !ready || paraSet == nullptr)
         return;
     Parameter_c* p = getRenderParaPtr(0);
     const float rate = getSampleRate();

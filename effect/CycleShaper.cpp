@@ -55,7 +55,7 @@ void CycleShaper_c::create(CycleHost_i* plugin, WaveROM3C2_c* w, int32_t base)
     waves = w;
     left.create(0, w, plugin, base);
     right.create(1, w, plugin, base);
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 int CycleShaper_c::getChunkId()
@@ -89,12 +89,12 @@ void CycleShaper_c::getParaSetPtr(ParaSet_c** slot, int sets)
         p[SpeedDown].createNum("Freq Speed Down", "", 0.0f, 1, 1000, 3, 500, 0);
         paraSet->spreadPara();
     }
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void CycleShaper_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
-    if (reason == CacheReason_t(5) || !ready || getSynth() == nullptr)
+    if (reason == CacheReason_t::Tempo || !ready || getSynth() == nullptr)
         return;
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
@@ -154,13 +154,13 @@ void CycleShaper_c::prepProc(int idx, Note_c n, bool first)
 {
     VariatorInst_c::prepProc(idx, n, first);
     if (getRenderPara() != nullptr)
-        cachePara(CacheReason_t(4), idx, -1);
+        cachePara(CacheReason_t::NoteStarted, idx, -1);
 }
 
 void CycleShaper_c::resume()
 {
     VariatorInst_c::resume();
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void CycleShaper_c::setInactive()

@@ -46,7 +46,7 @@ void DelayVek_c::getParaSetPtr(ParaSet_c** slot, int sets)
         p[Wet].createNum("Wet", "%", 1.0f, 0, 100, 2, 0, 0);
         paraSet->spreadPara();
     }
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void DelayVek_c::setSampleRate(float rate)
@@ -97,7 +97,7 @@ void DelayVek_c::allocateLines(float rate)
     leftPos = rightPos = 0;
     leftLength.store(0);
     rightLength.store(0);
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void DelayVek_c::initBuffer()
@@ -121,7 +121,7 @@ void DelayVek_c::checkSetFlagReady()
 void DelayVek_c::resume()
 {
     VariatorInst_c::resume();
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void DelayVek_c::setFxAmount(float a)
@@ -164,7 +164,7 @@ void DelayVek_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     const double decay = so_ddiv(-8.0, std::log10(fb + 0.0001));
     fadeTime.store(static_cast<float>((tLeft + tRight) * decay + 0.1), std::memory_order_relaxed);
 
-    if (reason == CacheReason_t(5))
+    if (reason == CacheReason_t::Tempo)
         return;
     const double st = std::clamp(static_cast<double>(p[Stereo].getFl()), -1.0, 1.0);
     const double w = p[Wet].getFl() * (2.0 - std::fabs(st));

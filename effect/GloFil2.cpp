@@ -56,7 +56,7 @@ void GloFil2_c::create(EffectHost_i* plugin_, int base)
     for (int i = 0; i < 4; ++i)
         modIdx[i] = base + i;
     vuDriver = std::make_unique<VUDriver_c>(plugin_, this, VUMeter, 4);
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 int GloFil2_c::getChunkId()
@@ -95,7 +95,7 @@ void GloFil2_c::resume()
 
 void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
-    if (!ready || reason == CacheReason_t(5))
+    if (!ready || reason == CacheReason_t::Tempo)
         return;
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)

@@ -33,7 +33,7 @@ void SplitDelay_c::create(EffectHost_i* plugin_, int base)
     plugin = plugin_;
     modBase = base;
     vuDriver = std::make_unique<VUDriver_c>(plugin_, this, VUMeter, 4);
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 int SplitDelay_c::getChunkId()
@@ -100,7 +100,7 @@ void SplitDelay_c::allocateBuffer()
     // The lines come zero-filled; the position must be valid before the
     // ready flag lets render in.
     linePos = 0;
-    ReadyThenCache(CacheReason_t(3));
+    ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
 void SplitDelay_c::initBuffer()
@@ -130,7 +130,7 @@ void SplitDelay_c::clearFilter()
 
 void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
-    if (!ready || reason == CacheReason_t(5))
+    if (!ready || reason == CacheReason_t::Tempo)
         return;
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)

@@ -584,8 +584,8 @@ void Vek_c::postprocessParaChange(int set, Part_c* part, int param)
         shaper.setFxAmount(a);
         in.getDelay().setFxAmount(a);
         chorus.setBlend(a);
-        chorus.cachePara(CacheReason_t(0), 0, -1);
-        in.getDelay().cachePara(CacheReason_t(0), 0, -1);
+        chorus.cachePara(CacheReason_t::EffectAmount, 0, -1);
+        in.getDelay().cachePara(CacheReason_t::EffectAmount, 0, -1);
     }
 
     for (int i = 0; i < VekTone_c::Lfos; ++i) {

@@ -25,8 +25,6 @@ constexpr int IdTUN0 = chunkIdOf("TUN0");
 constexpr int IdECS1 = chunkIdOf("ECS1");
 constexpr int IdMID1 = chunkIdOf("MID1");
 constexpr int HeaderBytes = ParaSet_c::HeaderBytes;
-// A part recomputes its cached values because its program changed.
-constexpr CacheReason_t ProgramChanged = static_cast<CacheReason_t>(2);
 
 // The id as its four characters.
 void idText(int id, char (&text)[5])
@@ -425,7 +423,7 @@ void Synth::handlePrgChangedUni(int row, t_RMG group)
         for (int k = 0; k < rec.count; ++k) {
             Part_c* p = rec.parts[k];
             if (p != nullptr && p->getOutIdx() == row && p->getFlagReady()) {
-                p->cachePara(ProgramChanged, row, -1);
+                p->cachePara(CacheReason_t::ProgramChanged, row, -1);
             }
         }
     }

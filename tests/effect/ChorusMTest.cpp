@@ -110,7 +110,7 @@ TEST(ChorusM, BlendFadesFromVoiceAToVoiceB)
     Rig a; // voice B wet, blend 0: voice A's dry setting is heard
     a.voiceB(100, 500, 0, 300);
     a.m.setBlend(0.0);
-    a.m.cachePara(CacheReason_t(1), 0, -1);
+    a.m.cachePara(CacheReason_t::ParaChanged, 0, -1);
     EXPECT_EQ(a.run(in).l, ref.l);
 
     Rig b;
