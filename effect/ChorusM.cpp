@@ -58,18 +58,22 @@ void ChorusM_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        p[WetA].createNum("Chorus Wet A", "%", 0.0f, 0, 100, 2, 0, 0);
-        p[WetB].createNum("Chorus Wet B", "%", 0.0f, 0, 100, 2, 0, 0);
-        p[TimeA].createNum("Chorus Time A", "ms", 4.0f, 100, 2100, 2, 200, 0);
-        p[TimeB].createNum("Chorus Time B", "ms", 4.0f, 100, 2100, 2, 200, 0);
-        p[SpeedA].createEnu("Chorus Speed A", "Notes", 1, 17, 5, 7, SpeedItems, nullptr);
-        p[SpeedB].createEnu("Chorus Speed B", "Notes", 1, 17, 5, 7, SpeedItems, nullptr);
-        p[FeedbackA].createNum("Chorus Feedback A", "", -2.0f, 0, 999, 3, 0, 0);
-        p[FeedbackB].createNum("Chorus Feedback B", "", -2.0f, 0, 999, 3, 0, 0);
+        // clang-format off
+        // createNum:          name                 unit     log    low  high  prec    default     width
+        // createEnu:          name                 unit     low    high width default items       alternatives
+        p[Version].createNum(  "Version",           "",      0.0f,  200, 9900, 2,      200,        0);
+        p[WetA].createNum(     "Chorus Wet A",      "%",     0.0f,  0,   100,  2,      0,          0);
+        p[WetB].createNum(     "Chorus Wet B",      "%",     0.0f,  0,   100,  2,      0,          0);
+        p[TimeA].createNum(    "Chorus Time A",     "ms",    4.0f,  100, 2100, 2,      200,        0);
+        p[TimeB].createNum(    "Chorus Time B",     "ms",    4.0f,  100, 2100, 2,      200,        0);
+        p[SpeedA].createEnu(   "Chorus Speed A",    "Notes", 1,     17,  5,    7,      SpeedItems, nullptr);
+        p[SpeedB].createEnu(   "Chorus Speed B",    "Notes", 1,     17,  5,    7,      SpeedItems, nullptr);
+        p[FeedbackA].createNum("Chorus Feedback A", "",      -2.0f, 0,   999,  3,      0,          0);
+        p[FeedbackB].createNum("Chorus Feedback B", "",      -2.0f, 0,   999,  3,      0,          0);
         // Voice B's frequency carries voice A's stored name.
-        p[FreqA].createNum("Chorus Freq A", "Hz", 4.0f, 20, 1000, 2, 200, 0);
-        p[FreqB].createNum("Chorus Freq A", "Hz", 4.0f, 20, 1000, 2, 200, 0);
+        p[FreqA].createNum(    "Chorus Freq A",     "Hz",    4.0f,  20,  1000, 2,      200,        0);
+        p[FreqB].createNum(    "Chorus Freq A",     "Hz",    4.0f,  20,  1000, 2,      200,        0);
+        // clang-format on
         paraSet->spreadPara();
     }
     static const int morph[] = { WetA, TimeA, SpeedA, FeedbackA, FreqA, -1 };

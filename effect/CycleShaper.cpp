@@ -67,26 +67,30 @@ void CycleShaper_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        p[Repeat].createNum("Instant Repeat  ", "", 0.0f, 0, 1000, 3, 0, 0);
-        p[Compress].createNum("Compress Dynamic", "", 0.0f, -100, 100, 0, 0, 0);
-        p[Pitch].createNum("Pitch", "", 0.0f, -1200, 1200, 2, 0, 0);
-        p[WaveReplace].createNum("Wave Replace", "", 0.0f, 0, 127, 0, 0, 0);
-        p[Fix].createNum("Frequency Fix", "", 0.0f, 0, 127, 0, 0, 0);
+        // clang-format off
+        // createNum:            name                unit  log   low    high  prec    default        width
+        // createEnu:            name                unit  low   high   width default items          alternatives
+        p[Version].createNum(    "Version",          "",   0.0f, 200,   9900, 2,      200,           0);
+        p[Repeat].createNum(     "Instant Repeat  ", "",   0.0f, 0,     1000, 3,      0,             0);
+        p[Compress].createNum(   "Compress Dynamic", "",   0.0f, -100,  100,  0,      0,             0);
+        p[Pitch].createNum(      "Pitch",            "",   0.0f, -1200, 1200, 2,      0,             0);
+        p[WaveReplace].createNum("Wave Replace",     "",   0.0f, 0,     127,  0,      0,             0);
+        p[Fix].createNum(        "Frequency Fix",    "",   0.0f, 0,     127,  0,      0,             0);
         p[FixNote].createNote("Frequency Note", 24, 108, 0, 60);
-        p[Track].createNum("Frequency Track", "", 0.0f, -127, 127, 0, 0, 0);
-        p[SpeedUp].createNum("Freq Speed Up", "", 0.0f, 1, 1000, 3, 750, 0);
-        p[EqLowFreq].createNum("EQ Low Freq", "Hz", 4.0f, 40, 1600, 0, 400, 0);
-        p[EqLowGain].createNum("EQ Low Gain", "", 0.0f, -100, 100, 2, 0, 0);
-        p[EqHighFreq].createNum("EQ High Freq", "Hz", 4.0f, 400, 8000, 0, 2000, 0);
-        p[EqHighGain].createNum("EQ High Gain", "", 0.0f, -100, 100, 2, 0, 0);
-        p[Polyphony].createNum("Polyphony", "", 0.0f, 0, 64, 0, 0, 0);
-        p[PlayMode].createEnu("PlayMode", "", 0, 2, 7, 2, PlayModeItems, nullptr);
-        p[DryWet].createNum("Dry...Wet", "", 0.0f, 0, 127, 0, 0, 0);
-        p[LowCut].createNum("Highpass Filter", "%", 0.0f, 0, 1000, 3, 0, 0);
-        p[HighCut].createNum("Lowpass  Filter", "%", 0.0f, 0, 1000, 3, 1000, 0);
+        p[Track].createNum(      "Frequency Track",  "",   0.0f, -127,  127,  0,      0,             0);
+        p[SpeedUp].createNum(    "Freq Speed Up",    "",   0.0f, 1,     1000, 3,      750,           0);
+        p[EqLowFreq].createNum(  "EQ Low Freq",      "Hz", 4.0f, 40,    1600, 0,      400,           0);
+        p[EqLowGain].createNum(  "EQ Low Gain",      "",   0.0f, -100,  100,  2,      0,             0);
+        p[EqHighFreq].createNum( "EQ High Freq",     "Hz", 4.0f, 400,   8000, 0,      2000,          0);
+        p[EqHighGain].createNum( "EQ High Gain",     "",   0.0f, -100,  100,  2,      0,             0);
+        p[Polyphony].createNum(  "Polyphony",        "",   0.0f, 0,     64,   0,      0,             0);
+        p[PlayMode].createEnu(   "PlayMode",         "",   0,    2,     7,    2,      PlayModeItems, nullptr);
+        p[DryWet].createNum(     "Dry...Wet",        "",   0.0f, 0,     127,  0,      0,             0);
+        p[LowCut].createNum(     "Highpass Filter",  "%",  0.0f, 0,     1000, 3,      0,             0);
+        p[HighCut].createNum(    "Lowpass  Filter",  "%",  0.0f, 0,     1000, 3,      1000,          0);
         p[WetCtrl].createOnOff("High/Low WetCtrl", 0);
-        p[SpeedDown].createNum("Freq Speed Down", "", 0.0f, 1, 1000, 3, 500, 0);
+        p[SpeedDown].createNum(  "Freq Speed Down",  "",   0.0f, 1,     1000, 3,      500,           0);
+        // clang-format on
         paraSet->spreadPara();
     }
     ReadyThenCache(CacheReason_t::SwitchedOn);

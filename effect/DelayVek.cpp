@@ -38,12 +38,16 @@ void DelayVek_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        p[SyncLeft].createEnu("Sync Left", "Notes", 4, 22, 5, 7, SyncItems, nullptr);
-        p[SyncRight].createEnu("Sync Right", "Notes", 4, 22, 5, 10, SyncItems, nullptr);
-        p[Stereo].createNum("Stereo", "%", 0.0f, -100, 100, 2, 0, 0);
-        p[Feedback].createNum("Feedback", "%", 1.0f, 0, 99, 2, 0, 0);
-        p[Wet].createNum("Wet", "%", 1.0f, 0, 100, 2, 0, 0);
+        // clang-format off
+        // createNum:          name          unit     log   low   high  prec    default    width
+        // createEnu:          name          unit     low   high  width default items      alternatives
+        p[Version].createNum(  "Version",    "",      0.0f, 200,  9900, 2,      200,       0);
+        p[SyncLeft].createEnu( "Sync Left",  "Notes", 4,    22,   5,    7,      SyncItems, nullptr);
+        p[SyncRight].createEnu("Sync Right", "Notes", 4,    22,   5,    10,     SyncItems, nullptr);
+        p[Stereo].createNum(   "Stereo",     "%",     0.0f, -100, 100,  2,      0,         0);
+        p[Feedback].createNum( "Feedback",   "%",     1.0f, 0,    99,   2,      0,         0);
+        p[Wet].createNum(      "Wet",        "%",     1.0f, 0,    100,  2,      0,         0);
+        // clang-format on
         paraSet->spreadPara();
     }
     ReadyThenCache(CacheReason_t::SwitchedOn);

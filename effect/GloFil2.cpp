@@ -68,12 +68,15 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        p[HPCutoff].createNum("HPCutoff", "%", 0.0f, 0, 1000, 3, 0, 0);
-        p[HPResonance].createNum("HPResonance", "%", 0.0f, 0, 1000, 3, 0, 0);
-        p[LPCutoff].createNum("LPCutoff", "%", 0.0f, 0, 1000, 3, 1000, 0);
-        p[LPResonance].createNum("LPResonance", "%", 0.0f, 0, 1000, 3, 0, 0);
-        p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
+        // clang-format off
+        //                       name           unit log   low  high  prec default width
+        p[Version].createNum(    "Version",     "",  0.0f, 200, 9900, 2,   200,    0);
+        p[HPCutoff].createNum(   "HPCutoff",    "%", 0.0f, 0,   1000, 3,   0,      0);
+        p[HPResonance].createNum("HPResonance", "%", 0.0f, 0,   1000, 3,   0,      0);
+        p[LPCutoff].createNum(   "LPCutoff",    "%", 0.0f, 0,   1000, 3,   1000,   0);
+        p[LPResonance].createNum("LPResonance", "%", 0.0f, 0,   1000, 3,   0,      0);
+        p[VUMeter].createNum(    "VU Meter",    "%", 0.0f, 0,   100,  2,   0,      0);
+        // clang-format on
         // What the last blocks measured: chunks store the default.
         paraSet->markRunTime(VUMeter);
         paraSet->spreadPara();

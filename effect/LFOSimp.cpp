@@ -95,18 +95,21 @@ void LFOSimp_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        // clang-format off
+        // createNum:              name         unit     log      low           high  prec      default    width
+        // createEnu:              name         unit     low      high          width default   items      alternatives
+        p[Version].createNum(      "Version",   "",      0.0f,    200,          9900, 2,        200,       0);
         p[OnOff].createOnOff("S0 On/Off", 1);
-        p[Waveform].createEnu("Waveform", "", Sine, SampleHold, 6, Triangle, WaveItems, nullptr);
-        p[Frequency].createNum("Frequency", "Hz", 4.0f, 1, 3200, 2, 100, 0);
+        p[Waveform].createEnu(     "Waveform",  "",      Sine,    SampleHold,   6,    Triangle, WaveItems, nullptr);
+        p[Frequency].createNum(    "Frequency", "Hz",    4.0f,    1,            3200, 2,        100,       0);
         p[Sync].createOnOff("Sync", 1);
-        p[SyncFrequency].createEnu(
-            "Frequency", "Notes", SyncOff, FractHighest, 5, SyncOff, NoteItems, nullptr);
-        p[Unused6].createNum("Unused", "", 0.0f, 0, 96, 0, 0, 0);
-        p[Reserve7].createNum("Reserve", "", 0.0f, 0, 1, 0, 0, 0);
-        p[Reserve8].createNum("Reserve", "", 0.0f, 0, 1, 0, 0, 0);
-        p[Unused9].createNum("Unused", "", 0.0f, 0, 1, 0, 0, 0);
-        p[Symmetry].createNum("Symmetry", "%", 0.0f, 4, 96, 2, 50, 0);
+        p[SyncFrequency].createEnu("Frequency", "Notes", SyncOff, FractHighest, 5,    SyncOff,  NoteItems, nullptr);
+        p[Unused6].createNum(      "Unused",    "",      0.0f,    0,            96,   0,        0,         0);
+        p[Reserve7].createNum(     "Reserve",   "",      0.0f,    0,            1,    0,        0,         0);
+        p[Reserve8].createNum(     "Reserve",   "",      0.0f,    0,            1,    0,        0,         0);
+        p[Unused9].createNum(      "Unused",    "",      0.0f,    0,            1,    0,        0,         0);
+        p[Symmetry].createNum(     "Symmetry",  "%",     0.0f,    4,            96,   2,        50,        0);
+        // clang-format on
         paraSet->spreadPara();
     }
 }

@@ -45,13 +45,16 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 {
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        p[Cutoff].createNum("Cutoff", "%", 0.0f, 0, 1000, 3, 1000, 0);
-        p[Leak].createNum("Leak", "%", 0.0f, 0, 1000, 3, 1000, 0);
-        p[Bypass].createNum("Bypass", "%", 0.0f, 0, 1000, 3, 0, 0);
+        // clang-format off
+        //                       name            unit log   low  high  prec default width
+        p[Version].createNum(    "Version",      "",  0.0f, 200, 9900, 2,   200,    0);
+        p[Cutoff].createNum(     "Cutoff",       "%", 0.0f, 0,   1000, 3,   1000,   0);
+        p[Leak].createNum(       "Leak",         "%", 0.0f, 0,   1000, 3,   1000,   0);
+        p[Bypass].createNum(     "Bypass",       "%", 0.0f, 0,   1000, 3,   0,      0);
         p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
-        p[VUMeter].createNum("VU Meter", "%", 0.0f, 0, 100, 2, 0, 0);
-        p[StereoWidth].createNum("Stereo Width", "%", 0.0f, 0, 100, 2, 100, 0);
+        p[VUMeter].createNum(    "VU Meter",     "%", 0.0f, 0,   100,  2,   0,      0);
+        p[StereoWidth].createNum("Stereo Width", "%", 0.0f, 0,   100,  2,   100,    0);
+        // clang-format on
         // What the last blocks measured: chunks store the default.
         paraSet->markRunTime(VUMeter);
         paraSet->spreadPara();

@@ -127,20 +127,24 @@ void StepSeq_c::getParaSetPtr(ParaSet_c** slot_, int sets)
 {
     createParaSet(slot_, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+        // clang-format off
+        // createNum:            name            unit     log      low           high  prec     default          width
+        // createEnu:            name            unit     low      high          width default  items            alternatives
+        p[Version].createNum(    "Version",      "",      0.0f,    200,          9900, 2,       200,             0);
         p[OnOff].createOnOff("On/Off", 1);
-        p[OpMode].createEnu("Op.Mode", "", ModeOff, ModeAsPlayed, 8, ModeOff, ModeItems, nullptr);
-        p[Resolution].createEnu("Resolution", "Notes", 1, 18, 5, DefaultResolution, ResolutionItems, nullptr);
-        p[Length].createNum("Length", "Steps", 0.0f, 2, maxLength > 0 ? maxLength : MaxSteps, 0, 16, 0);
-        p[Octaves].createNum("Octaves", "Oct", 0.0f, 1, 4, 0, 1, 0);
-        p[Swing].createNum("Swing", "%", 0.0f, 0, 100, 0, 0, 0);
-        p[PlayedVeloc].createNum("Played Veloc", "%", 0.0f, 0, 100, 0, 50, 0);
+        p[OpMode].createEnu(     "Op.Mode",      "",      ModeOff, ModeAsPlayed, 8,    ModeOff, ModeItems,       nullptr);
+        p[Resolution].createEnu( "Resolution",   "Notes", 1,       18,           5,    DefaultResolution, ResolutionItems, nullptr);
+        p[Length].createNum(     "Length",       "Steps", 0.0f,    2,            maxLength > 0 ? maxLength : MaxSteps, 0,       16,              0);
+        p[Octaves].createNum(    "Octaves",      "Oct",   0.0f,    1,            4,    0,       1,               0);
+        p[Swing].createNum(      "Swing",        "%",     0.0f,    0,            100,  0,       0,               0);
+        p[PlayedVeloc].createNum("Played Veloc", "%",     0.0f,    0,            100,  0,       50,              0);
         p[FixNote].createNote("FixNote", 0, 127, 0, 60);
-        p[FixVelo].createNum("FixVelo", "", 0.0f, 0, 127, 0, 100, 0);
+        p[FixVelo].createNum(    "FixVelo",      "",      0.0f,    0,            127,  0,       100,             0);
         p[StepData].createCharPtr("StepData", false, false, textBuffer);
-        p[NoteLength].createNum("Note Length", "%", 0.0f, 0, 100, 0, 50, 0);
-        p[FileIO].createEnu("File IO", "", 0, 4, 5, 0, FileItems, nullptr);
+        p[NoteLength].createNum( "Note Length",  "%",     0.0f,    0,            100,  0,       50,              0);
+        p[FileIO].createEnu(     "File IO",      "",      0,       4,            5,    0,       FileItems,       nullptr);
         p[Restart].createOnOff("On/Off", 1);
+        // clang-format on
         paraSet->spreadPara();
     }
     ReadyThenCache(CacheReason_t::SwitchedOn);

@@ -83,22 +83,36 @@ void VekGlo_c::getParaSetPtr(ParaSet_c** slot, int sets)
     Parameter_c* p = rowToDefine();
     if (p == nullptr)
         return;
-    p[Unused].createNum("Unused", "", 0.0f, 0, 1, 0, 0, 0);
+    // clang-format off
+    //                  name      unit log   low high prec default width
+    p[Unused].createNum("Unused", "",  0.0f, 0,  1,   0,   0,      0);
     p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
     p[OutputVol].createVolume("Output Vol.", -24, 24, 0, true);
+    // clang-format on
+    const int sourceWidth = sourceList.getWidth();
+    const int destWidth = destList.getWidth();
+    const char* sources = sourceList.getValues();
+    const char* dests = destList.getValues();
+    const char* const* sourcesOld = sourceList.getCompatib();
+    const char* const* destsOld = destList.getCompatib();
     for (int s = 0; s < Slots; ++s) {
-        p[ModSource + s].createEnu("Mod.Source", "", NoSource, Sources - 1, sourceList.getWidth(), NoSource,
-            sourceList.getValues(), sourceList.getCompatib());
-        p[ModAmount + s].createNum("Mod.Amount", "", 0.0f, -10000, 10000, 4, 0, 5);
-        p[ModDest + s].createEnu("Mod.Dest.", "", -1, Destinations - 1, destList.getWidth(), -1,
-            destList.getValues(), destList.getCompatib());
+        // clang-format off
+        // createNum:              name          unit log       low               high         prec      default  width
+        // createEnu:              name          unit low       high              width        default   items    alternatives
+        p[ModSource + s].createEnu("Mod.Source", "",  NoSource, Sources - 1,      sourceWidth, NoSource, sources, sourcesOld);
+        p[ModAmount + s].createNum("Mod.Amount", "",  0.0f,     -10000,           10000,       4,        0,       5);
+        p[ModDest + s].createEnu(  "Mod.Dest.",  "",  -1,       Destinations - 1, destWidth,   -1,       dests,   destsOld);
+        // clang-format on
     }
-    p[ArpNoteLength1].createNum("Arp Note Length", "%", 0.0f, 1, 99, 0, 50, 0);
-    p[ArpNoteLength2].createNum("Arp Note Length", "%", 0.0f, 1, 99, 0, 50, 0);
-    p[Osc1Sym].createNum("Osc 1 Sym", "%", 0.0f, 1, 99, 2, 50, 0);
-    p[FxAmount].createNum("Fx Amount", "", 0.0f, 0, 1000, 3, 1000, 0);
+    // clang-format off
+    //                          name               unit log   low high  prec default width
+    p[ArpNoteLength1].createNum("Arp Note Length", "%", 0.0f, 1,  99,   0,   50,     0);
+    p[ArpNoteLength2].createNum("Arp Note Length", "%", 0.0f, 1,  99,   0,   50,     0);
+    p[Osc1Sym].createNum(       "Osc 1 Sym",       "%", 0.0f, 1,  99,   2,   50,     0);
+    p[FxAmount].createNum(      "Fx Amount",       "",  0.0f, 0,  1000, 3,   1000,   0);
     p[CutterOnIndicator].createOnOff("Cutter On Indicator", 0);
     p[OutHPOnIndicator].createOnOff("Out HP On Indicator", 0);
     p[OutLPOnIndicator].createOnOff("Out LP On Indicator", 0);
+    // clang-format on
     paraSet->spreadPara();
 }

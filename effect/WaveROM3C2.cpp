@@ -240,12 +240,16 @@ void WaveROM3C2_c::getParaSetPtr(ParaSet_c** slot, int sets)
         return;
     if (Parameter_c* p = rowToDefine()) {
         const char* waves = names.getValues();
-        p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 300, 0);
-        p[Wave1].createEnu("Wave 1", "", 0, WaveCount - 1, NameWidth, 2, waves, nullptr);
-        p[Range1].createEnu("Range 1", "", -2, 2, 3, 0, RangeItems, RangeAlternatives);
-        p[Wave2].createEnu("Wave 2", "", 0, WaveCount - 1, NameWidth, 3, waves, nullptr);
-        p[Range2].createEnu("Range 2", "", -2, 2, 3, 0, RangeItems, RangeAlternatives);
-        p[Balance].createNum("Balance", "%", 0.0f, 0, 100, 0, 50, 0);
+        // clang-format off
+        // createNum:        name       unit log   low            high       prec    default     width
+        // createEnu:        name       unit low   high           width      default items       alternatives
+        p[Version].createNum("Version", "",  0.0f, 200,           9900,      2,      300,        0);
+        p[Wave1].createEnu(  "Wave 1",  "",  0,    WaveCount - 1, NameWidth, 2,      waves,      nullptr);
+        p[Range1].createEnu( "Range 1", "",  -2,   2,             3,         0,      RangeItems, RangeAlternatives);
+        p[Wave2].createEnu(  "Wave 2",  "",  0,    WaveCount - 1, NameWidth, 3,      waves,      nullptr);
+        p[Range2].createEnu( "Range 2", "",  -2,   2,             3,         0,      RangeItems, RangeAlternatives);
+        p[Balance].createNum("Balance", "%", 0.0f, 0,             100,       0,      50,         0);
+        // clang-format on
         paraSet->spreadPara();
     }
     for (int i = 0; i < instrumentCount; ++i)

@@ -67,26 +67,34 @@ void ECS2_c::defineRow(Parameter_c* p)
 {
     if (p == nullptr)
         return;
-    p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+    // clang-format off
+    // createNum:  name             unit log   low  high  prec    default width
+    // createEnu:  name             unit low   high width default items   alternatives
+    p[0].createNum("Version",       "",  0.0f, 200, 9900, 2,      200,    0);
     p[1].createOnOff("On/Off", 0);
-    p[2].createEnu("Mode", "", 0, 6, 9, 0, "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact", nullptr);
-    p[3].createNum("Active Group", "", 0.0f, 1, 5, 0, 1, 0);
-    p[4].createNum("Glo Reserved1", "", 0.0f, 0, 1, 0, 0, 0);
+    p[2].createEnu("Mode",          "",  0,    6,   9,    0,      "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact", nullptr);
+    p[3].createNum("Active Group",  "",  0.0f, 1,   5,    0,      1,      0);
+    p[4].createNum("Glo Reserved1", "",  0.0f, 0,   1,    0,      0,      0);
     p[5].createOnOff("Glo Reserved Sw0", 0);
     p[6].createOnOff("Glo Reserved Sw1", 0);
+    // clang-format on
     for (int r = 0; r < Records; ++r) {
         Parameter_c* q = p + column(r, 0);
-        q[RecKey].createNum("CCIdx", "", 0.0f, 0, 999999999, 0, 0, 0);
-        q[RecEditIdx].createNum("EditIdx", "", 0.0f, -999999999, 999999999, 0, 0, 0);
-        q[RecMinPar].createNum("Min Par", "", 0.0f, 0, 1000, 1, 0, 0);
-        q[RecMaxPar].createNum("Max Par", "", 0.0f, 0, 1000, 1, 1000, 0);
-        q[RecInsIdx].createNum("Ins Idx", "", 0.0f, 0, 1024, 0, 0, 0);
-        q[RecMidiCh].createNum("MIDI Ch", "", 0.0f, 0, 15, 0, 0, 0);
-        q[RecCurve].createNum("Curve", "", 0.0f, -9, 9, 0, 0, 0);
-        q[RecMode].createEnu("Mode", "", 0, 4, 10, 0, "Unused    Normal    Relative ARelative BRelative C", nullptr);
-        q[RecMinCC].createNum("Min CC", "", 0.0f, 0, 127, 0, 0, 0);
-        q[RecMaxCC].createNum("Max CC", "", 0.0f, 0, 127, 0, 0, 0);
-        q[RecGroup].createNum("Group", "", 0.0f, 0, 5, 0, 0, 0);
+        // clang-format off
+        // createNum:           name       unit log   low         high       prec    default width
+        // createEnu:           name       unit low   high        width      default items   alternatives
+        q[RecKey].createNum(    "CCIdx",   "",  0.0f, 0,          999999999, 0,      0,      0);
+        q[RecEditIdx].createNum("EditIdx", "",  0.0f, -999999999, 999999999, 0,      0,      0);
+        q[RecMinPar].createNum( "Min Par", "",  0.0f, 0,          1000,      1,      0,      0);
+        q[RecMaxPar].createNum( "Max Par", "",  0.0f, 0,          1000,      1,      1000,   0);
+        q[RecInsIdx].createNum( "Ins Idx", "",  0.0f, 0,          1024,      0,      0,      0);
+        q[RecMidiCh].createNum( "MIDI Ch", "",  0.0f, 0,          15,        0,      0,      0);
+        q[RecCurve].createNum(  "Curve",   "",  0.0f, -9,         9,         0,      0,      0);
+        q[RecMode].createEnu(   "Mode",    "",  0,    4,          10,        0,      "Unused    Normal    Relative ARelative BRelative C", nullptr);
+        q[RecMinCC].createNum(  "Min CC",  "",  0.0f, 0,          127,       0,      0,      0);
+        q[RecMaxCC].createNum(  "Max CC",  "",  0.0f, 0,          127,       0,      0,      0);
+        q[RecGroup].createNum(  "Group",   "",  0.0f, 0,          5,         0,      0,      0);
+        // clang-format on
     }
 }
 

@@ -63,46 +63,53 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** slot, int sets)
     Parameter_c* p = rowToDefine();
     if (p == nullptr)
         return;
-    p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-    p[1].createNum("Program", "", 0.0f, 0, programCount - 1, 0, 0, 0);
+    // clang-format off
+    // createNum:   name                      unit         log   low        high              prec    default width
+    // createEnu:   name                      unit         low   high       width             default items   alternatives
+    p[0].createNum( "Version",                "",          0.0f, 200,       9900,             2,      200,    0);
+    p[1].createNum( "Program",                "",          0.0f, 0,         programCount - 1, 0,      0,      0);
     p[2].createOnOff("Unused", 1);
-    p[3].createNum("Unused", "", 0.0f, 0, 99, 0, 0, 0);
+    p[3].createNum( "Unused",                 "",          0.0f, 0,         99,               0,      0,      0);
     p[4].createOnOff("Mute", 0);
     p[5].createOnOff("Solo", 0);
-    p[6].createNum("NotesOn", "", 0.0f, 0, 8, 0, 0, 0);
-    p[7].createEnu("Choke", "", 0, 12, 3, 0, " - me prvnxt 1  2  3  4  5  6  7  8  9 ", ChokeAlternatives);
+    p[6].createNum( "NotesOn",                "",          0.0f, 0,         8,                0,      0,      0);
+    p[7].createEnu( "Choke",                  "",          0,    12,        3,                0,      " - me prvnxt 1  2  3  4  5  6  7  8  9 ", ChokeAlternatives);
     p[8].createChannel("InsChIdx", 0, 16, 16);
-    p[9].createNum("Unused", "", 0.0f, -99999999, 99999999, 0, 0, 0);
+    p[9].createNum( "Unused",                 "",          0.0f, -99999999, 99999999,         0,      0,      0);
     p[10].createOnOff("Edited", 0);
     p[11].createOnOff("Legato", 0);
-    p[12].createNum("Pitch Bend Up Amount", "semitones", 0.0f, 0, 24, 0, 2, 0);
+    p[12].createNum("Pitch Bend Up Amount",   "semitones", 0.0f, 0,         24,               0,      2,      0);
     p[13].createCharPtr("Unused", false, false, nullptr);
     p[14].createCharPtr("Preset Load Path", false, false, nullptr);
     p[15].createCharPtr("Preset Save Path", false, false, nullptr);
     p[16].createCharPtr("Global Display", false, false, nullptr);
     p[17].createNote("Trigger", 0, 127, 0, 36);
-    p[18].createNum("Bank", "", 0.0f, 0, programCount - 1, 0, 0, 0);
+    p[18].createNum("Bank",                   "",          0.0f, 0,         programCount - 1, 0,      0,      0);
     p[19].createNote("Note Lo", 0, 127, 0, 0);
     // Same name as column 19: stored files and hosts know it by it.
     p[20].createNote("Note Lo", 0, 127, 0, 127);
-    p[21].createNum("Velo Lo", "", 0.0f, 1, 127, 0, 1, 0);
-    p[22].createNum("Velo Hi", "", 0.0f, 1, 127, 0, 127, 0);
-    p[23].createNum("Unused", "", 0.0f, -24, 24, 0, 0, 0);
-    p[24].createNum("Unused", "", 0.0f, -127, 127, 0, 0, 0);
-    p[25].createEnu(
-        "Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, SynGlo_c::pitchBendDownItems(), nullptr);
+    p[21].createNum("Velo Lo",                "",          0.0f, 1,         127,              0,      1,      0);
+    p[22].createNum("Velo Hi",                "",          0.0f, 1,         127,              0,      127,    0);
+    p[23].createNum("Unused",                 "",          0.0f, -24,       24,               0,      0,      0);
+    p[24].createNum("Unused",                 "",          0.0f, -127,      127,              0,      0,      0);
+    p[25].createEnu("Pitch Bend Down Amount", "semitones", -1,   24,        4,                -1,     SynGlo_c::pitchBendDownItems(), nullptr);
+    // clang-format on
     for (int c = 26; c <= 29; ++c)
         p[c].createOnOff("Unused", 1);
     p[30].createVolume("Master Vol", -24, 6, 0, true);
     const int lastOut = outCount > 0 ? outCount - 1 : 0;
-    p[31].createEnu("Output Selection", "", 0, lastOut, 3, 0, getOutSelStr(), nullptr);
-    p[32].createNum("MIDI Mod Wheel", "", 0.0f, 0, 127, 0, 0, 0);
+    // clang-format off
+    // createNum:   name                unit log   low      high  prec    default         width
+    // createEnu:   name                unit low   high     width default items           alternatives
+    p[31].createEnu("Output Selection", "",  0,    lastOut, 3,    0,      getOutSelStr(), nullptr);
+    p[32].createNum("MIDI Mod Wheel",   "",  0.0f, 0,       127,  0,      0,              0);
     p[33].createOnOff("Usage Velocity", 0);
     p[34].createOnOff("Usage ModWheel", 0);
     p[35].createOnOff("Usage PitWheel", 0);
     p[36].createOnOff("Usage AT/Pressure", 0);
     p[37].createOnOff("Indicator Any-MIDI-Received", 0);
     p[38].createOnOff("Glo Display Active", 0);
+    // clang-format on
     // What the notes, the MIDI lamp and the global display leave here is
     // no state of the instrument: a bank stores their defaults.
     for (int column : { NotesOn, GlobalDisplay, AnyMidiReceived, GloDisplayActive })

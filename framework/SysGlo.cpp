@@ -85,18 +85,21 @@ void SysGlo_c::getParaSetPtr(ParaSet_c** slot)
         return;
     static const char* const SourceItems = "Mod Wheel    Aftertouch   Breath Contr.Expression C.Foot Contr.  "
                                            "MIDI CC 16   MIDI CC 17   MIDI CC 18   MIDI CC 19   ";
-    p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
+    // clang-format off
+    // createNum:   name              unit log   low  high  prec    default       width
+    // createEnu:   name              unit low   high width default items         alternatives
+    p[0].createNum( "Version",        "",  0.0f, 200, 9900, 2,      200,          0);
     // Reserved columns keep their place and type so stored blobs keep their layout.
     p[1].createCharPtr("", false, false, nullptr);
-    p[2].createEnu("unused", "", 0, 1, 8, 1, "Circular Linear ", nullptr);
+    p[2].createEnu( "unused",         "",  0,    1,   8,    1,      "Circular Linear ", nullptr);
     p[3].createOnOff("NoteDisplayType", 0);
     p[4].createOnOff("Pad Velocity", 1);
-    p[5].createEnu("PanMode", "", 0, 1, 5, 1, "EqVolEqPow", nullptr);
+    p[5].createEnu( "PanMode",        "",  0,    1,   5,    1,      "EqVolEqPow", nullptr);
     p[6].createOnOff("Jump To Save Dir", 1);
-    p[7].createEnu("unused", "", 0, 2, 8, 0, "Red     LightRedWhite   ", nullptr);
+    p[7].createEnu( "unused",         "",  0,    2,   8,    0,      "Red     LightRedWhite   ", nullptr);
     p[8].createCharPtr("Default Preset Path", false, false, nullptr);
     p[9].createCharPtr("", false, false, nullptr);
-    p[10].createNum("unused", "", 0.0f, 0, 9, 0, 0, 0);
+    p[10].createNum("unused",         "",  0.0f, 0,   9,    0,      0,            0);
     p[11].createCharPtr("Data Path", true, true, nullptr);
     p[12].createCharPtr("Version string to display", false, false, nullptr);
     p[13].createOnOff("", 0);
@@ -105,15 +108,16 @@ void SysGlo_c::getParaSetPtr(ParaSet_c** slot)
     p[16].createString("Default Library Path", false, false);
     p[17].createOnOff("Unused", 1);
     p[18].createOnOff("Close on Preset Select", 1);
-    p[19].createEnu("GUI Resolution", "", 0, 1, 2, 0, "M L ", nullptr);
+    p[19].createEnu("GUI Resolution", "",  0,    1,   2,    0,      "M L ",       nullptr);
     p[20].createOnOff("Switch Env With Gen", 1);
     p[21].createOnOff("Allow Host to set program", 1);
-    p[22].createNum("Vel Curve", "", 0.0f, 0, 9, 0, 9, 0);
-    p[23].createEnu("MW Source", "", 0, 8, 13, 0, SourceItems, nullptr);
-    p[24].createEnu("AT Source", "", 0, 8, 13, 1, SourceItems, nullptr);
+    p[22].createNum("Vel Curve",      "",  0.0f, 0,   9,    0,      9,            0);
+    p[23].createEnu("MW Source",      "",  0,    8,   13,   0,      SourceItems,  nullptr);
+    p[24].createEnu("AT Source",      "",  0,    8,   13,   1,      SourceItems,  nullptr);
     p[25].createOnOff("Accept Program Change", 1);
     p[26].createOnOff("Accept MIDI Vol CC 7", 1);
     p[27].createOnOff("Load Startup Patch", 1);
+    // clang-format on
     paraSet->spreadPara();
 }
 
