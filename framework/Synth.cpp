@@ -44,6 +44,17 @@ template <typename T> T* allocTable(int count)
     return new (std::nothrow) T[static_cast<std::size_t>(count)]();
 }
 
+// The lifecycle call for every group of an instrument, voice or FX table;
+// a table that open did not make and its empty slots are passed over.
+template <typename Call> void forEachGroup(PartGroup_c** table, int count, Call call)
+{
+    for (int i = 0; table != nullptr && i < count; ++i) {
+        if (table[i] != nullptr) {
+            call(*table[i]);
+        }
+    }
+}
+
 } // namespace
 
 Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
@@ -312,22 +323,12 @@ void Synth::resume()
         // Only now: the stored table replaces the records the audio thread reads.
         ecs2.recall();
         MidiReset();
-        for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
-            if (voiceTab[i] != nullptr) {
-                voiceTab[i]->resume();
-            }
-        }
+        forEachGroup(voiceTab, numVoices, [](PartGroup_c& g) { g.resume(); });
         for (int i = 0; insTab != nullptr && i < numIns; ++i) {
             synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
-            if (insTab[i] != nullptr) {
-                insTab[i]->resume();
-            }
         }
-        for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
-            if (fxTab[i] != nullptr) {
-                fxTab[i]->resume();
-            }
-        }
+        forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.resume(); });
+        forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.resume(); });
         // The host is asked here, before the first block, never from a block.
         if (!outputsValidated.load()) {
             validateOutputs();
@@ -348,21 +349,9 @@ void Synth::suspend()
         return;
     }
     HostCall call(this);
-    for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
-        if (fxTab[i] != nullptr) {
-            fxTab[i]->suspend();
-        }
-    }
-    for (int i = 0; insTab != nullptr && i < numIns; ++i) {
-        if (insTab[i] != nullptr) {
-            insTab[i]->suspend();
-        }
-    }
-    for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
-        if (voiceTab[i] != nullptr) {
-            voiceTab[i]->suspend();
-        }
-    }
+    forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.suspend(); });
+    forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.suspend(); });
+    forEachGroup(voiceTab, numVoices, [](PartGroup_c& g) { g.suspend(); });
 }
 
 void Synth::setSampleRate(float rate)
@@ -382,21 +371,9 @@ void Synth::setSampleRate(float rate)
     sPeriod = so_fdiv(1.0f, rate);
     sampleRateKnown = rate > LowestKnownRate;
     checkSetFlagReady();
-    for (int i = 0; voiceTab != nullptr && i < numVoices; ++i) {
-        if (voiceTab[i] != nullptr) {
-            voiceTab[i]->setSampleRate(rate);
-        }
-    }
-    for (int i = 0; insTab != nullptr && i < numIns; ++i) {
-        if (insTab[i] != nullptr) {
-            insTab[i]->setSampleRate(rate);
-        }
-    }
-    for (int i = 0; fxTab != nullptr && i < numFx; ++i) {
-        if (fxTab[i] != nullptr) {
-            fxTab[i]->setSampleRate(rate);
-        }
-    }
+    forEachGroup(voiceTab, numVoices, [rate](PartGroup_c& g) { g.setSampleRate(rate); });
+    forEachGroup(insTab, numIns, [rate](PartGroup_c& g) { g.setSampleRate(rate); });
+    forEachGroup(fxTab, numFx, [rate](PartGroup_c& g) { g.setSampleRate(rate); });
     for (int r = 0; r < regModCount; ++r) {
         for (int k = 0; regMod[r].parts != nullptr && k < regMod[r].count; ++k) {
             if (regMod[r].parts[k] != nullptr) {

@@ -111,7 +111,7 @@ public:
         bool exportParameters, bool isSynth, bool startupProgram);
     ~Synth() override;
 
-    // ---- Lifecycle ----
+    // ---- Lifecycle (Synth.cpp) ----
     void open() override;
     void close() override;
     void suspend() override;
@@ -138,7 +138,7 @@ public:
     // After a parameter write of part (the framework's reactions first).
     virtual void postprocessParaChange(int set, Part_c* part, int column);
 
-    // ---- Module registry ----
+    // ---- Module registry (Synth.cpp) ----
     // Adds a record of count slots holding part in the first; binds it at
     // once when count is 1. Nothing (index untouched) for a null part, a
     // count below 1 or a full registry.
@@ -149,8 +149,7 @@ public:
     virtual void registerModul(int* index, Part_c* first, int stride, int order, int count, t_RMG group);
     virtual void initRegModParts(int index);
     virtual t_RMG getRegModGroup(ParaSet_c* set);
-    // Iterates over the parts of part's record that belong to instrument;
-    // see Synth.cpp.
+    // Iterates over the parts of part's record that belong to instrument.
     virtual bool getAssociatedPart(
         bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* next);
     virtual bool getAssociatedPart(
@@ -158,7 +157,7 @@ public:
     int getRegModCount() const { return regModCount; }
     const RegMod_t* getRegMod(int index) const;
 
-    // ---- Host identity and plug-in identity ----
+    // ---- Host identity and plug-in identity (Synth.cpp) ----
     virtual void detectHost();
     virtual int getHost() { return hostId; }
     VstInt32 canDo(char* text) override;
@@ -176,12 +175,14 @@ public:
     // A version text read as digits: "1.0.3" gives 1030; 0 without a non-zero digit.
     static int versionNumber(const char* text);
 
-    // ---- PartHost_i ----
+    // ---- PartHost_i (Synth.cpp; updateEditor: SynthParams.cpp; setRoute: SynthBuffers.cpp) ----
     void cachePara(CacheReason_t reason, int instrument, Part_c* part, int param) override;
     void updateEditor(Part_c* part, int column, int set, bool now, bool withLinks) override;
     void setRoute(Part_c* part, int idx) override;
 
     // ---- SynthReactionHost_i ----
+    // Each body lives with its topic's file below (Synth.cpp, SynthAudio.cpp,
+    // SynthBuffers.cpp, SynthMidi.cpp, SynthParams.cpp, SynthPrograms.cpp).
     bool isOpened() override { return opened; }
     bool isStarting() override { return openingCounter > 0; }
     bool inHostOrEditorCall() override { return hostCallCounter.load() > 0; }
@@ -205,10 +206,10 @@ public:
     bool hasHostParaReaction(int index) override;
     void runHostParaReaction(int index) override;
 
-    // ---- FileDialogOwner_i ----
+    // ---- FileDialogOwner_i (inline) ----
     Tool::Disk::Path_c getLibPath() override { return sysGlo.getLibPath(); }
 
-    // ---- State for the other parts of the framework ----
+    // ---- State for the other parts of the framework (Synth.cpp) ----
     virtual int getEditIns() { return editIns; }
     float getSynthSampleRate() const { return sRate; }
     float getSamplePeriod() const { return sPeriod; }
@@ -230,7 +231,7 @@ public:
     const char* getProductName() const { return productName; }
     const char* getUniqueIds() const { return uniqueIds; }
 
-    // ---- Audio buffers, routing and outputs (SynthBuffers.cpp) ----
+    // ---- Audio buffers, routing and outputs (SynthBuffers.cpp; prepareInput: SynthAudio.cpp) ----
     virtual void initAudioCopyBuffers();
     virtual void initOutputConfiguration(int stereoOuts, int monoOuts, int inputs);
     // Asks the host which outputs are connected: user-interface side only
@@ -256,7 +257,7 @@ public:
     AudioBufferList_c* getBufferList() { return &bufferList; }
     OutputConfig_c* getOutputConfig() { return &outputConfig; }
 
-    // ---- Audio block, command rings and idle ----
+    // ---- Audio block, command rings and idle (SynthAudio.cpp) ----
     // A block longer than the host announced (setBlockSize) is worked
     // through in slices of the announced size, each a block of its own with
     // the host's arrays moved along: the input copies hold every slice.
@@ -296,7 +297,7 @@ public:
     CmdBuffer_c* getGUICmdBuffer() { return &guiCmdBuffer; }
     uint32_t getFramesProcessed() const { return framesProcessed.load(); }
 
-    // ---- Host and editor parameter access, undo ----
+    // ---- Host and editor parameter access, undo (SynthParams.cpp) ----
     // The host addresses entry `local` of instrument i as h = i x stride +
     // local; the editor, MIDI learning and the product address entries by
     // local index alone. Writes and reads are ignored (read 0) before open.
@@ -314,7 +315,7 @@ public:
     // The editor's write of entry local (not a host index).
     void setParameterAutomated(VstInt32 local, float v) override;
     virtual void setParameterIntern(int h, float v, bool recordUndo);
-    // The write itself, under the instrument's parameter lock; see SynthParams.cpp.
+    // The write itself, under the instrument's parameter lock.
     virtual void setParameterCore(int local, Part_c* part, int instrument, int parameter, float v, bool now);
     virtual void stepParameterAutomated(int local, int steps);
     virtual float getParameterQx(int local) { return getParameterCore(local, false); }
@@ -440,56 +441,9 @@ public:
     EPASTable_c* getEPASTable() { return epasTab; }
     UndoHandler_c* getUndoHandler() { return &undoHandler; }
 
-protected:
-    static constexpr int MaxGlobalDisplays = 2;
-    static constexpr int DisplayShown = 160; // idle calls
-    static constexpr int DisplayHeld = 9999; // while its control is held
-    static constexpr int UndoSteps = 128;
-    struct GlobalDisplay_t {
-        int entry = -1;
-        int first = 0;
-        int end = 0; // exclusive
-        int mode = 0; // 0: single, above 0: multi
-        int format = 2; // 2: value and unit, 3: name, value and unit
-    };
-    // Undone values are written back without being recorded again.
-    class UndoApply : public UndoTarget_i {
-    public:
-        explicit UndoApply(Synth* s)
-            : synth(s)
-        {
-        }
-        void applyUndoValue(int h, float v) override { synth->setParameterIntern(h, v, false); }
-
-    private:
-        Synth* synth;
-    };
-
-    // The host parameter table with its links: allocated by open, filled by
-    // the product while it opens, freed by closeShutdown.
-    EPASTable_c* epasTab = nullptr;
-    UndoApply undoApply { this };
-    int loadActivityEntry = -1;
-    // The product's global part, whose whole-set reaction runs after every
-    // program change; null when it has none.
-    Part_c* globalPart = nullptr;
-    int activeStepEntry[4] = { -1, -1, -1, -1 };
-    int activityLampEntry[2] = { -1, -1 };
-    int activityLampStride = 0;
-    GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
-    int globalDisplayCount = 0;
-    // Every learned controller goes out at the next block: a send found a
-    // parameter lock busy, or a 'Y' command found no room in the ring.
-    std::atomic<bool> learnSendsPending { false };
-    std::atomic<int> displayCountdown { -1 }; // -1: idle
-    Lock_c displayLock;
-    std::atomic<int> lastTouched { -1 };
-    int soloCount[2] = { 0, 0 }; // items, groups
-
-public:
-    // Instrument and note rendering: the instrument reaches the plug-in
-    // object through InstrumentHost_i. getSysGlo and getSynGloIns above
-    // serve it as they stand.
+    // ---- Instrument and note rendering (SynthInstrument.cpp) ----
+    // The instrument reaches the plug-in object through InstrumentHost_i;
+    // getSysGlo and getSynGloIns (State) serve it too.
     void showActivity(int instrument) override;
     bool holdCmdtoGUI(int command, int a, int b) override;
     double getRecBpm() override;
@@ -515,7 +469,7 @@ public:
     // null when the slot is empty or holds another kind of part group.
     Instrument_c* getInstrumentObject(int i) const;
 
-    // ---- Note table and MIDI intake ----
+    // ---- Note table and MIDI intake (SynthMidi.cpp) ----
     // The host's events for the coming block go to the instruments that
     // listen on their channel; 1 always.
     VstInt32 processEvents(VstEvents* events) override;
@@ -560,7 +514,7 @@ public:
     MidiInstrument_i* getMidiInstrument(int instrument) const;
     NoteVoice_i* getNoteVoice(int voice) const;
 
-    // MIDI learn.
+    // ---- MIDI learn (SynthLearn.cpp) ----
     // Every controller message of instrument 0 but 0, 32 and 123..127.
     void processMidiCC(unsigned char* bytes) override;
     virtual void CCsetParameter(int channel, int cc, int value);
@@ -596,7 +550,7 @@ public:
     bool learnAskUser(const char* title, const char* question) override;
     void learnFileIO(Part_c* part, int instrument, int mode, const char* kind) override;
 
-    // ---- Program memories and host chunks ----
+    // ---- Program memories and host chunks (SynthChunks.cpp) ----
     static constexpr int ChunkBufferBytes = 4000000;
     static constexpr int SetChunkHoldOff = 1000; // ms in which host program changes are held back
     // The host's chunks: the preset chunk of the edit instrument, or the
@@ -654,7 +608,7 @@ public:
     // is shown to the user.
     bool checkBank(void* data, int size, int insOffset, int fxOffset, bool onlyFirst, bool tell);
 
-    // ---- Preset files, module files and program changes ----
+    // ---- Preset files, module files and program changes (SynthPrograms.cpp) ----
     // Host program i is preset file i of the edit instrument's bank folder.
     static constexpr int FruityOpenHoldOff = 1500; // ms after opening
     static constexpr int HostProgramNameBytes = 24; // what every host's name buffer holds
@@ -706,6 +660,53 @@ public:
     ModuleManager_c* getModuleManager() { return &moduleManager; }
 
 protected:
+    // ---- Global displays and undo (SynthParams.cpp) ----
+    static constexpr int MaxGlobalDisplays = 2;
+    static constexpr int DisplayShown = 160; // idle calls
+    static constexpr int DisplayHeld = 9999; // while its control is held
+    static constexpr int UndoSteps = 128;
+    struct GlobalDisplay_t {
+        int entry = -1;
+        int first = 0;
+        int end = 0; // exclusive
+        int mode = 0; // 0: single, above 0: multi
+        int format = 2; // 2: value and unit, 3: name, value and unit
+    };
+    // Undone values are written back without being recorded again.
+    class UndoApply : public UndoTarget_i {
+    public:
+        explicit UndoApply(Synth* s)
+            : synth(s)
+        {
+        }
+        void applyUndoValue(int h, float v) override { synth->setParameterIntern(h, v, false); }
+
+    private:
+        Synth* synth;
+    };
+
+    // The host parameter table with its links: allocated by open, filled by
+    // the product while it opens, freed by closeShutdown.
+    EPASTable_c* epasTab = nullptr;
+    UndoApply undoApply { this };
+    int loadActivityEntry = -1;
+    // The product's global part, whose whole-set reaction runs after every
+    // program change; null when it has none.
+    Part_c* globalPart = nullptr;
+    int activeStepEntry[4] = { -1, -1, -1, -1 };
+    int activityLampEntry[2] = { -1, -1 };
+    int activityLampStride = 0;
+    GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
+    int globalDisplayCount = 0;
+    // Every learned controller goes out at the next block: a send found a
+    // parameter lock busy, or a 'Y' command found no room in the ring.
+    std::atomic<bool> learnSendsPending { false };
+    std::atomic<int> displayCountdown { -1 }; // -1: idle
+    Lock_c displayLock;
+    std::atomic<int> lastTouched { -1 };
+    int soloCount[2] = { 0, 0 }; // items, groups
+
+    // ---- Helpers (Synth.cpp) ----
     static void idleProc(void* user);
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
@@ -713,8 +714,11 @@ protected:
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
-    void stepByNRPN(int number, int value);
+
+    // ---- Helpers (SynthPrograms.cpp) ----
     void setLoadActivity(float v);
+
+    // ---- Helpers (SynthParams.cpp) ----
     // Hosts ask for texts before they open the object: it opens then. False,
     // with the fallback text given back, when it cannot.
     bool openForTexts(char* text, const char* fallback);
@@ -743,6 +747,9 @@ protected:
     }
     // Host writes the audio thread held back for a busy lock, made now.
     void makePendingWrites();
+
+    // ---- Helpers (SynthLearn.cpp) ----
+    void stepByNRPN(int number, int value);
     void learnedWriteOnIdleSide(const HoldData_c& write);
     // Every instrument's parameter lock, only tried; false (none held) when
     // one is busy.
@@ -907,7 +914,4 @@ protected:
     // The block's input read positions (left, right), moved along the block
     // by the instruments; null while the object has no inputs.
     float* inputReadPos[2] = {};
-
-    // Chunk buffer (4,000,000 bytes inside the object): added with the chunks.
-    // Buffered preset chunk: added with the program files.
 };
