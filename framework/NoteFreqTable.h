@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Path.h"
+#include "framework/ChunkId.h"
 #include "framework/Part.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     enum Column_t { Version, OnOff, Frequencies, TunFilePath, LoadCommand, Columns };
 
     static constexpr int NoteCount = 129;
-    static constexpr int ChunkId = ('T' << 24) | ('U' << 16) | ('N' << 8) | '0';
+    static constexpr int ChunkId = chunkIdOf("TUN0");
     // Note 0 of the MIDI scale in equal temperament at A = 440 Hz.
     static constexpr double Note0Hz = 8.175798915643707;
     static constexpr float MinHz = 0.01f;

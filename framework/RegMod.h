@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ChunkId.h"
+
 #include <cstdint>
 
 class ParaSet_c;
@@ -22,7 +24,7 @@ enum tSaveMode : int32_t {
 // One record of the plug-in object's module registry: the modules bound to
 // one parameter set, and how that set travels in programs and banks.
 struct RegMod_t {
-    static constexpr int32_t BlankChunkId = (' ' << 24) | (' ' << 16) | (' ' << 8) | ' ';
+    static constexpr int32_t BlankChunkId = chunkIdOf("    ");
 
     Part_c** parts = nullptr; // `count` entries, owned by the record
     int32_t chunkId = BlankChunkId;

@@ -2,6 +2,7 @@
 // startup preset and module files.
 #include "framework/Synth.h"
 
+#include "foundation/FourCC.h"
 #include "foundation/OsLib.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/FxpFile.h"
@@ -46,9 +47,7 @@ bool Synth::exportPatch(int instrument, const Path_c& path)
     }
     char name[FxpFile_c::NameBytes] = {};
     presetDisplayName(synGloIns.getParaVal(editIns, SynGloIns_c::Program), name, FxpFile_c::NameBytes);
-    const int32_t fxId = static_cast<int32_t>((uint32_t(uint8_t(uniqueIds[0])) << 24)
-        | (uint32_t(uint8_t(uniqueIds[1])) << 16) | (uint32_t(uint8_t(uniqueIds[2])) << 8)
-        | uint32_t(uint8_t(uniqueIds[3])));
+    const int32_t fxId = static_cast<int32_t>(fourCC(uniqueIds));
     if (!FxpFile_c::writeFile(path, fxId, name, data, size)) {
         return false;
     }

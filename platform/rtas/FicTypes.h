@@ -4,6 +4,8 @@
 // error numbers, the MIDI packet and the chunk record. The Mac scalar types
 // and rectangles come from the Mac OS X stand-in.
 
+#include "foundation/FourCC.h"
+
 #include <MacTypes.h>
 
 #include <cstddef>
@@ -14,10 +16,7 @@ using ComponentResult = std::int32_t;
 // A four-character code with its first character in the most significant byte.
 constexpr OSType ficFourCC(const char (&text)[5])
 {
-    return (static_cast<OSType>(static_cast<unsigned char>(text[0])) << 24)
-        | (static_cast<OSType>(static_cast<unsigned char>(text[1])) << 16)
-        | (static_cast<OSType>(static_cast<unsigned char>(text[2])) << 8)
-        | static_cast<OSType>(static_cast<unsigned char>(text[3]));
+    return static_cast<OSType>(fourCC(text));
 }
 
 enum FicError : ComponentResult {

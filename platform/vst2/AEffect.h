@@ -5,6 +5,8 @@
 // Declared here from the published layout; every record is checked below
 // against the sizes and offsets hosts are built with.
 
+#include "foundation/FourCC.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,10 +25,7 @@ using VstIntPtr = std::intptr_t;
 // A four-character code with its first character in the most significant byte.
 constexpr VstInt32 vstFourCC(const char (&text)[5])
 {
-    return static_cast<VstInt32>((static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24)
-        | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16)
-        | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8)
-        | static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])));
+    return static_cast<VstInt32>(fourCC(text));
 }
 
 struct AEffect;

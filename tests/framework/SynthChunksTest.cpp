@@ -4,6 +4,7 @@
 // which the plug-in object needs to link.
 #ifndef _WIN32
 
+#include "foundation/FourCC.h"
 #include "foundation/MemC.h"
 #include "tests/framework/ChunkSynth.h"
 #include "tests/support/ScopedPreferences.h"
@@ -53,8 +54,7 @@ std::vector<Block> blocksOf(const std::vector<uint8_t>& b)
 
 const Block* find(const std::vector<Block>& blocks, const char* id)
 {
-    const int32_t want = static_cast<int32_t>((uint32_t(uint8_t(id[0])) << 24)
-        | (uint32_t(uint8_t(id[1])) << 16) | (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+    const int32_t want = static_cast<int32_t>(fourCC(id));
     for (const Block& b : blocks)
         if (b.id == want)
             return &b;
