@@ -2,6 +2,7 @@
 
 #include "effect/ChorusM.h"
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +45,21 @@ TEST(ChorusM, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[C::Columns]
-        = { "Version", "Chorus Wet A", "Chorus Wet B", "Chorus Time A", "Chorus Time B", "Chorus Speed A",
-              "Chorus Speed B", "Chorus Feedback A", "Chorus Feedback B", "Chorus Freq A", "Chorus Freq A" };
-    const int lows[C::Columns] = { 200, 0, 0, 100, 100, 1, 1, 0, 0, 20, 20 };
-    const int highs[C::Columns] = { 9900, 100, 100, 2100, 2100, 17, 17, 999, 999, 1000, 1000 };
-    const int defs[C::Columns] = { 200, 0, 0, 200, 200, 7, 7, 0, 0, 200, 200 };
-    char name[64];
-    for (int c = 0; c < C::Columns; ++c) {
-        p[c].getName(name, sizeof name);
-        EXPECT_STREQ(name, names[c]) << c;
-        EXPECT_EQ(p[c].getLowValue(), lows[c]) << c;
-        EXPECT_EQ(p[c].getHighValue(), highs[c]) << c;
-        EXPECT_EQ(p[c].getVal(), defs[c]) << c;
-    }
+    expectColumns(p,
+        {
+            // column, name, low, high, default
+            { C::Version, "Version", 200, 9900, 200 },
+            { C::WetA, "Chorus Wet A", 0, 100, 0 },
+            { C::WetB, "Chorus Wet B", 0, 100, 0 },
+            { C::TimeA, "Chorus Time A", 100, 2100, 200 },
+            { C::TimeB, "Chorus Time B", 100, 2100, 200 },
+            { C::SpeedA, "Chorus Speed A", 1, 17, 7 },
+            { C::SpeedB, "Chorus Speed B", 1, 17, 7 },
+            { C::FeedbackA, "Chorus Feedback A", 0, 999, 0 },
+            { C::FeedbackB, "Chorus Feedback B", 0, 999, 0 },
+            { C::FreqA, "Chorus Freq A", 20, 1000, 200 },
+            { C::FreqB, "Chorus Freq A", 20, 1000, 200 },
+        });
     EXPECT_FLOAT_EQ(p[C::TimeA].getFl(), 2.0f); // milliseconds
     EXPECT_FLOAT_EQ(p[C::FeedbackB].getLogFactor(), -2.0f);
     EXPECT_EQ(rig.m.getChunkId(), 0x56434D31); // 'VCM1'

@@ -6,6 +6,7 @@
 #include "effect/WaveROM3C2.h"
 #include "framework/NoteFreqTable.h"
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -118,42 +119,33 @@ TEST(CycleShaper, ParameterTable)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(rig.m.getChunkId(), 0x56475331); // 'VGS1'
     EXPECT_EQ(rig.table->getParaCount(), C::Columns);
-    struct Row {
-        const char* name;
-        int low, high, def, precision; // -1: no number
-    } rows[C::Columns] = {
-        { "Version", 200, 9900, 200, 2 },
-        { "Instant Repeat  ", 0, 1000, 0, 3 },
-        { "Compress Dynamic", -100, 100, 0, 0 },
-        { "Pitch", -1200, 1200, 0, 2 },
-        { "Wave Replace", 0, 127, 0, 0 },
-        { "Frequency Fix", 0, 127, 0, 0 },
-        { "Frequency Note", 24, 108, 60, 0 },
-        { "Frequency Track", -127, 127, 0, 0 },
-        { "Freq Speed Up", 1, 1000, 750, 3 },
-        { "EQ Low Freq", 40, 1600, 400, 0 },
-        { "EQ Low Gain", -100, 100, 0, 2 },
-        { "EQ High Freq", 400, 8000, 2000, 0 },
-        { "EQ High Gain", -100, 100, 0, 2 },
-        { "Polyphony", 0, 64, 0, 0 },
-        { "PlayMode", 0, 2, 2, -1 },
-        { "Dry...Wet", 0, 127, 0, 0 },
-        { "Highpass Filter", 0, 1000, 0, 3 },
-        { "Lowpass  Filter", 0, 1000, 1000, 3 },
-        { "High/Low WetCtrl", 0, 1, 0, -1 },
-        { "Freq Speed Down", 1, 1000, 500, 3 },
-    };
+    using T = ParaType_t;
+    constexpr int Any = ColumnRow::Any; // no number
+    expectColumns(p,
+        {
+            // column, name, low, high, default, type, precision
+            { C::Version, "Version", 200, 9900, 200, T::Num, 2 },
+            { C::Repeat, "Instant Repeat  ", 0, 1000, 0, T::Num, 3 },
+            { C::Compress, "Compress Dynamic", -100, 100, 0, T::Num, 0 },
+            { C::Pitch, "Pitch", -1200, 1200, 0, T::Num, 2 },
+            { C::WaveReplace, "Wave Replace", 0, 127, 0, T::Num, 0 },
+            { C::Fix, "Frequency Fix", 0, 127, 0, T::Num, 0 },
+            { C::FixNote, "Frequency Note", 24, 108, 60, T::Note, 0 },
+            { C::Track, "Frequency Track", -127, 127, 0, T::Num, 0 },
+            { C::SpeedUp, "Freq Speed Up", 1, 1000, 750, T::Num, 3 },
+            { C::EqLowFreq, "EQ Low Freq", 40, 1600, 400, T::Num, 0 },
+            { C::EqLowGain, "EQ Low Gain", -100, 100, 0, T::Num, 2 },
+            { C::EqHighFreq, "EQ High Freq", 400, 8000, 2000, T::Num, 0 },
+            { C::EqHighGain, "EQ High Gain", -100, 100, 0, T::Num, 2 },
+            { C::Polyphony, "Polyphony", 0, 64, 0, T::Num, 0 },
+            { C::PlayMode, "PlayMode", 0, 2, 2, T::Enu, Any },
+            { C::DryWet, "Dry...Wet", 0, 127, 0, T::Num, 0 },
+            { C::LowCut, "Highpass Filter", 0, 1000, 0, T::Num, 3 },
+            { C::HighCut, "Lowpass  Filter", 0, 1000, 1000, T::Num, 3 },
+            { C::WetCtrl, "High/Low WetCtrl", 0, 1, 0, T::OnOff, Any },
+            { C::SpeedDown, "Freq Speed Down", 1, 1000, 500, T::Num, 3 },
+        });
     char text[64];
-    for (int c = 0; c < C::Columns; ++c) {
-        p[c].getName(text, sizeof text);
-        EXPECT_STREQ(text, rows[c].name) << c;
-        EXPECT_EQ(p[c].getLowValue(), rows[c].low) << c;
-        EXPECT_EQ(p[c].getHighValue(), rows[c].high) << c;
-        EXPECT_EQ(p[c].getVal(), rows[c].def) << c;
-        if (rows[c].precision >= 0) {
-            EXPECT_EQ(p[c].getPrecision(), rows[c].precision) << c;
-        }
-    }
     EXPECT_EQ(p[C::EqLowFreq].getLogFactor(), 4.0f);
     EXPECT_EQ(p[C::EqHighFreq].getLogFactor(), 4.0f);
     p[C::HighCut].getUnit(text, sizeof text);

@@ -4,6 +4,7 @@
 #include "effect/FractToQuarterMultiple.h"
 #include "framework/Parameter.h"
 #include "framework/Tempo.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,16 @@ TEST(DelayVek, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    char name[64];
-    const char* names[D::Columns] = { "Version", "Sync Left", "Sync Right", "Stereo", "Feedback", "Wet" };
-    const int lows[D::Columns] = { 200, 4, 4, -100, 0, 0 };
-    const int highs[D::Columns] = { 9900, 22, 22, 100, 99, 100 };
-    const int defs[D::Columns] = { 200, 7, 10, 0, 0, 0 };
-    for (int c = 0; c < D::Columns; ++c) {
-        p[c].getName(name, sizeof name);
-        EXPECT_STREQ(name, names[c]);
-        EXPECT_EQ(p[c].getLowValue(), lows[c]) << c;
-        EXPECT_EQ(p[c].getHighValue(), highs[c]) << c;
-        EXPECT_EQ(p[c].getVal(), defs[c]) << c;
-    }
+    expectColumns(p,
+        {
+            // column, name, low, high, default
+            { D::Version, "Version", 200, 9900, 200 },
+            { D::SyncLeft, "Sync Left", 4, 22, 7 },
+            { D::SyncRight, "Sync Right", 4, 22, 10 },
+            { D::Stereo, "Stereo", -100, 100, 0 },
+            { D::Feedback, "Feedback", 0, 99, 0 },
+            { D::Wet, "Wet", 0, 100, 0 },
+        });
     // Each sync value is the note-value index of its item.
     char item[8];
     p[D::SyncLeft].getEnuVal(item, sizeof item);

@@ -3,6 +3,7 @@
 
 #include "effect/GloFil2.h"
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,17 @@ TEST(GloFil2, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[G::Columns]
-        = { "Version", "HPCutoff", "HPResonance", "LPCutoff", "LPResonance", "VU Meter" };
-    const int defs[G::Columns] = { 200, 0, 0, 1000, 0, 0 };
-    char name[64];
-    for (int c = 0; c < G::Columns; ++c) {
-        p[c].getName(name, sizeof name);
-        EXPECT_STREQ(name, names[c]) << c;
-        EXPECT_EQ(p[c].getVal(), defs[c]) << c;
-    }
+    constexpr int Any = ColumnRow::Any;
+    expectColumns(p,
+        {
+            // column, name, low, high, default
+            { G::Version, "Version", Any, Any, 200 },
+            { G::HPCutoff, "HPCutoff", Any, Any, 0 },
+            { G::HPResonance, "HPResonance", Any, Any, 0 },
+            { G::LPCutoff, "LPCutoff", Any, Any, 1000 },
+            { G::LPResonance, "LPResonance", Any, Any, 0 },
+            { G::VUMeter, "VU Meter", Any, Any, 0 },
+        });
     EXPECT_EQ(rig.m.getChunkId(), 0x56474632); // 'VGF2'
 }
 

@@ -6,6 +6,7 @@
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/Tempo.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -112,20 +113,22 @@ TEST(LFOSimp, ParameterTable)
 {
     Lfo lfo;
     EXPECT_EQ(lfo.m.getChunkId(), chunkIdOf("ML02"));
-    const char* names[L::Columns] = { "Version", "S0 On/Off", "Waveform", "Frequency", "Sync", "Frequency",
-        "Unused", "Reserve", "Reserve", "Unused", "Symmetry" };
-    const int lows[L::Columns] = { 200, 0, 0, 1, 0, -13, 0, 0, 0, 0, 4 };
-    const int highs[L::Columns] = { 9900, 1, 5, 3200, 1, 26, 96, 1, 1, 1, 96 };
-    const int defs[L::Columns] = { 200, 1, 1, 100, 1, -13, 0, 0, 0, 0, 50 };
     Lfo fresh(-1); // the waveform stays at its default
-    for (int c = 0; c < L::Columns; ++c) {
-        char name[64] = {};
-        fresh.m.getParaName(0, c, name);
-        EXPECT_STREQ(name, names[c]) << c;
-        EXPECT_EQ(fresh.para(c).getLowValue(), lows[c]) << c;
-        EXPECT_EQ(fresh.para(c).getHighValue(), highs[c]) << c;
-        EXPECT_EQ(fresh.para(c).getVal(), defs[c]) << c;
-    }
+    expectColumns(&fresh.para(0),
+        {
+            // column, name, low, high, default
+            { L::Version, "Version", 200, 9900, 200 },
+            { L::OnOff, "S0 On/Off", 0, 1, 1 },
+            { L::Waveform, "Waveform", 0, 5, 1 },
+            { L::Frequency, "Frequency", 1, 3200, 100 },
+            { L::Sync, "Sync", 0, 1, 1 },
+            { L::SyncFrequency, "Frequency", -13, 26, -13 },
+            { L::Unused6, "Unused", 0, 96, 0 },
+            { L::Reserve7, "Reserve", 0, 1, 0 },
+            { L::Reserve8, "Reserve", 0, 1, 0 },
+            { L::Unused9, "Unused", 0, 1, 0 },
+            { L::Symmetry, "Symmetry", 4, 96, 50 },
+        });
     EXPECT_FLOAT_EQ(fresh.para(L::Frequency).getFl(), 1.0f);
     EXPECT_FLOAT_EQ(fresh.para(L::Symmetry).getFl(), 0.5f);
 

@@ -3,6 +3,7 @@
 
 #include "effect/SplitDelay.h"
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -92,15 +93,18 @@ TEST(SplitDelay, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[S::Columns]
-        = { "Version", "Cutoff", "Leak", "Bypass", "Input Vol.", "VU Meter", "Stereo Width" };
-    const int defs[S::Columns] = { 200, 1000, 1000, 0, 0, 0, 100 };
-    char name[64];
-    for (int c = 0; c < S::Columns; ++c) {
-        p[c].getName(name, sizeof name);
-        EXPECT_STREQ(name, names[c]) << c;
-        EXPECT_EQ(p[c].getVal(), defs[c]) << c;
-    }
+    constexpr int Any = ColumnRow::Any;
+    expectColumns(p,
+        {
+            // column, name, low, high, default
+            { S::Version, "Version", Any, Any, 200 },
+            { S::Cutoff, "Cutoff", Any, Any, 1000 },
+            { S::Leak, "Leak", Any, Any, 1000 },
+            { S::Bypass, "Bypass", Any, Any, 0 },
+            { S::InputVol, "Input Vol.", Any, Any, 0 },
+            { S::VUMeter, "VU Meter", Any, Any, 0 },
+            { S::StereoWidth, "Stereo Width", Any, Any, 100 },
+        });
     EXPECT_FLOAT_EQ(p[S::InputVol].getVol(), 1.0f);
     EXPECT_EQ(rig.m.getChunkId(), 0x56534430); // 'VSD0'
 }

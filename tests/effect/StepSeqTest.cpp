@@ -1,6 +1,7 @@
 #include "FakeStepSeq.h"
 
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,23 @@ TEST(StepSeq, ParameterTableAndStepText)
     SeqRig rig(100, 0, 32);
     Parameter_c* p = rig.seq.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    const char* names[S::Columns] = { "Version", "On/Off", "Op.Mode", "Resolution", "Length", "Octaves",
-        "Swing", "Played Veloc", "FixNote", "FixVelo", "StepData", "Note Length", "File IO", "On/Off" };
-    char name[64];
-    for (int c = 0; c < S::Columns; ++c) {
-        p[c].getName(name, sizeof name);
-        EXPECT_STREQ(name, names[c]) << c;
-    }
+    expectColumns(p,
+        {
+            { S::Version, "Version" },
+            { S::OnOff, "On/Off" },
+            { S::OpMode, "Op.Mode" },
+            { S::Resolution, "Resolution" },
+            { S::Length, "Length" },
+            { S::Octaves, "Octaves" },
+            { S::Swing, "Swing" },
+            { S::PlayedVeloc, "Played Veloc" },
+            { S::FixNote, "FixNote" },
+            { S::FixVelo, "FixVelo" },
+            { S::StepData, "StepData" },
+            { S::NoteLength, "Note Length" },
+            { S::FileIO, "File IO" },
+            { S::Restart, "On/Off" },
+        });
     EXPECT_EQ(p[S::Length].getHighValue(), 32);
     EXPECT_EQ(p[S::Length].getVal(), 16);
     EXPECT_EQ(p[S::Resolution].getVal(), 13);

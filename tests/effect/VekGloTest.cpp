@@ -1,6 +1,7 @@
 #include "effect/VekGlo.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,6 @@ struct Glo {
     }
 };
 
-std::string nameOf(Parameter_c& p)
-{
-    char text[64];
-    p.getName(text, sizeof text);
-    return text;
-}
-
-std::string unitOf(Parameter_c& p)
-{
-    char text[64];
-    p.getUnit(text, sizeof text);
-    return text;
-}
 
 TEST(VekGlo, ParameterTable)
 {
@@ -59,45 +47,31 @@ TEST(VekGlo, ParameterTable)
     Parameter_c* p = g.row();
     EXPECT_EQ(p[0].getType(), ParaType_t::Undefined);
 
-    struct Row {
-        int column;
-        const char* name;
-        const char* unit;
-        ParaType_t type;
-        int low, high, def, precision;
-    } rows[] = {
-        { G::Unused, "Unused", "", ParaType_t::Num, 0, 1, 0, 0 },
-        { G::InputVol, "Input Vol.", "dB", ParaType_t::Volume, -121, 120, 0, -1 },
-        { G::OutputVol, "Output Vol.", "dB", ParaType_t::Volume, -121, 120, 0, -1 },
-        { G::ArpNoteLength1, "Arp Note Length", "%", ParaType_t::Num, 1, 99, 50, 0 },
-        { G::ArpNoteLength2, "Arp Note Length", "%", ParaType_t::Num, 1, 99, 50, 0 },
-        { G::Osc1Sym, "Osc 1 Sym", "%", ParaType_t::Num, 1, 99, 50, 2 },
-        { G::FxAmount, "Fx Amount", "", ParaType_t::Num, 0, 1000, 1000, 3 },
-        { G::CutterOnIndicator, "Cutter On Indicator", "", ParaType_t::OnOff, 0, 1, 0, -1 },
-        { G::OutHPOnIndicator, "Out HP On Indicator", "", ParaType_t::OnOff, 0, 1, 0, -1 },
-        { G::OutLPOnIndicator, "Out LP On Indicator", "", ParaType_t::OnOff, 0, 1, 0, -1 },
+    using T = ParaType_t;
+    constexpr int Any = ColumnRow::Any;
+    const ColumnRow rows[] = {
+        // column, name, low, high, default, type, precision, unit
+        { G::Unused, "Unused", 0, 1, 0, T::Num, 0, "" },
+        { G::InputVol, "Input Vol.", -121, 120, 0, T::Volume, Any, "dB" },
+        { G::OutputVol, "Output Vol.", -121, 120, 0, T::Volume, Any, "dB" },
+        { G::ArpNoteLength1, "Arp Note Length", 1, 99, 50, T::Num, 0, "%" },
+        { G::ArpNoteLength2, "Arp Note Length", 1, 99, 50, T::Num, 0, "%" },
+        { G::Osc1Sym, "Osc 1 Sym", 1, 99, 50, T::Num, 2, "%" },
+        { G::FxAmount, "Fx Amount", 0, 1000, 1000, T::Num, 3, "" },
+        { G::CutterOnIndicator, "Cutter On Indicator", 0, 1, 0, T::OnOff, Any, "" },
+        { G::OutHPOnIndicator, "Out HP On Indicator", 0, 1, 0, T::OnOff, Any, "" },
+        { G::OutLPOnIndicator, "Out LP On Indicator", 0, 1, 0, T::OnOff, Any, "" },
     };
-    std::vector<Row> all(std::begin(rows), std::end(rows));
+    std::vector<ColumnRow> all(std::begin(rows), std::end(rows));
     for (int s = 0; s < G::Slots; ++s) {
-        all.push_back({ G::ModSource + s, "Mod.Source", "", ParaType_t::Enu, -1, 12, -1, -1 });
-        all.push_back({ G::ModAmount + s, "Mod.Amount", "", ParaType_t::Num, -10000, 10000, 0, 4 });
-        all.push_back({ G::ModDest + s, "Mod.Dest.", "", ParaType_t::Enu, -1, 25, -1, -1 });
+        all.push_back({ G::ModSource + s, "Mod.Source", -1, 12, -1, T::Enu, Any, "" });
+        all.push_back({ G::ModAmount + s, "Mod.Amount", -10000, 10000, 0, T::Num, 4, "" });
+        all.push_back({ G::ModDest + s, "Mod.Dest.", -1, 25, -1, T::Enu, Any, "" });
     }
     ASSERT_EQ(all.size(), 82u);
     for (int set = 0; set < 3; ++set) {
-        Parameter_c* q = g.row(set);
-        for (const Row& r : all) {
-            const int c = r.column;
-            EXPECT_EQ(nameOf(q[c]), r.name) << c;
-            EXPECT_EQ(unitOf(q[c]), r.unit) << c;
-            EXPECT_EQ(q[c].getType(), r.type) << c;
-            EXPECT_EQ(q[c].getLowValue(), r.low) << c;
-            EXPECT_EQ(q[c].getHighValue(), r.high) << c;
-            EXPECT_EQ(q[c].getVal(), r.def) << c;
-            if (r.precision >= 0) {
-                EXPECT_EQ(q[c].getPrecision(), r.precision) << c;
-            }
-        }
+        SCOPED_TRACE(set);
+        expectColumns(g.row(set), all);
     }
     // The numbers the voice and the instrument read.
     EXPECT_FLOAT_EQ(p[G::FxAmount].getFl(), 1.0f);

@@ -6,6 +6,7 @@
 #ifndef _WIN32
 #include "framework/SysGlo.h"
 #endif
+#include "tests/support/ColumnTable.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,31 +17,13 @@ namespace {
 
 using T = ParaType_t;
 
-struct Column {
-    int column;
-    const char* name;
-    T type;
-    int low;
-    int high;
-    int def;
-};
-
-std::ostream& operator<<(std::ostream& os, const Column& c)
-{
-    return os << c.column << " " << c.name;
-}
+using Column = ColumnRow;
 
 void expectColumn(Part_c& part, int set, const Column& c)
 {
     Parameter_c* p = part.getParaPtr(set, c.column);
     ASSERT_NE(p, nullptr);
-    char name[64];
-    p->getName(name, sizeof name);
-    EXPECT_STREQ(name, c.name);
-    EXPECT_EQ(p->getType(), c.type);
-    EXPECT_EQ(p->getLowValue(), c.low);
-    EXPECT_EQ(p->getHighValue(), c.high);
-    EXPECT_EQ(p->getVal(), c.def);
+    expectColumn(*p, c);
 }
 
 // Volume columns hold fifths of a dB, one below the range for minus infinity.
@@ -48,83 +31,83 @@ constexpr int VolLow = 5 * -24 - 1;
 constexpr int VolHigh = 5 * 6;
 
 const Column SynGloColumns[] = {
-    { 0, "Version", T::Num, 200, 9900, 200 },
-    { 1, "Edit Ins", T::Num, 0, 64, 0 },
-    { 2, "Undo/Redo", T::OnOff, 0, 1, 0 },
-    { 3, "Glo Tune", T::Num, 4153, 4662, 4400 },
-    { 4, "Unused CCAssignActive", T::OnOff, 0, 1, 0 },
-    { 5, "Saved or Loaded Presets", T::OnOff, 0, 1, 0 },
-    { 6, "Unused CPU Load", T::Num, 0, 1000, 0 },
-    { 7, "Unused", T::Num, 10, 100, 100 },
-    { 8, "VelCurve", T::Num, 0, 9, 5 },
-    { 9, "Unused", T::OnOff, 0, 1, 0 },
-    { 10, "keyboard", T::Num, 0, 1000000, 0 },
-    { 11, "Unused Stereo Outs", T::Num, 0, 1, 1 },
-    { 12, "Unused Mono Outs", T::Num, 0, 1, 0 },
-    { 13, "Unused Slider Mode", T::Enu, 0, 2, 0 },
-    { 14, "Unused", T::Enu, 0, 2, 0 },
-    { 15, "Unused", T::OnOff, 0, 1, 0 },
-    { 16, "Generation Range", T::Num, 0, 100, 5 },
-    { 17, "ECS Save Path", T::CharPtr, 0, 0, 0 },
-    { 18, "ECS Load Path", T::CharPtr, 0, 0, 0 },
-    { 19, "Unused Version string to display", T::CharPtr, 0, 0, 0 },
-    { 20, "Unused System Error Code", T::Num, 0, 65535, 0 },
-    { 21, "Unused SynthEdited", T::OnOff, 0, 1, 0 },
-    { 22, "Choke", T::OnOff, 0, 1, 1 },
-    { 23, "Sample Display", T::Enu, 0, 1, 0 },
-    { 24, "Kit Name Display", T::CharPtr, 0, 0, 0 },
-    { 25, "Edit Page", T::Num, 0, 99, 0 },
-    { 26, "Unused Multi Program", T::Num, 0, 207, 0 },
-    { 27, "Unused Multi Bank", T::Num, 0, 207, 0 },
-    { 28, "Master Vol", T::Volume, VolLow, VolHigh, 0 },
-    { 29, "Unused Multi Save", T::CharPtr, 0, 0, 0 },
-    { 30, "Unused Multi Load", T::CharPtr, 0, 0, 0 },
-    { 31, "Pitch Bend Up Amount", T::Num, 0, 24, 2 },
-    { 32, "Pitch Bend Down Amount", T::Enu, -1, 24, -1 },
-    { 33, "MIDI CC Mode", T::Enu, 0, 1, 1 },
-    { 34, "Lock Arp to Song Position", T::OnOff, 0, 1, 1 },
+    { 0, "Version", 200, 9900, 200, T::Num },
+    { 1, "Edit Ins", 0, 64, 0, T::Num },
+    { 2, "Undo/Redo", 0, 1, 0, T::OnOff },
+    { 3, "Glo Tune", 4153, 4662, 4400, T::Num },
+    { 4, "Unused CCAssignActive", 0, 1, 0, T::OnOff },
+    { 5, "Saved or Loaded Presets", 0, 1, 0, T::OnOff },
+    { 6, "Unused CPU Load", 0, 1000, 0, T::Num },
+    { 7, "Unused", 10, 100, 100, T::Num },
+    { 8, "VelCurve", 0, 9, 5, T::Num },
+    { 9, "Unused", 0, 1, 0, T::OnOff },
+    { 10, "keyboard", 0, 1000000, 0, T::Num },
+    { 11, "Unused Stereo Outs", 0, 1, 1, T::Num },
+    { 12, "Unused Mono Outs", 0, 1, 0, T::Num },
+    { 13, "Unused Slider Mode", 0, 2, 0, T::Enu },
+    { 14, "Unused", 0, 2, 0, T::Enu },
+    { 15, "Unused", 0, 1, 0, T::OnOff },
+    { 16, "Generation Range", 0, 100, 5, T::Num },
+    { 17, "ECS Save Path", 0, 0, 0, T::CharPtr },
+    { 18, "ECS Load Path", 0, 0, 0, T::CharPtr },
+    { 19, "Unused Version string to display", 0, 0, 0, T::CharPtr },
+    { 20, "Unused System Error Code", 0, 65535, 0, T::Num },
+    { 21, "Unused SynthEdited", 0, 1, 0, T::OnOff },
+    { 22, "Choke", 0, 1, 1, T::OnOff },
+    { 23, "Sample Display", 0, 1, 0, T::Enu },
+    { 24, "Kit Name Display", 0, 0, 0, T::CharPtr },
+    { 25, "Edit Page", 0, 99, 0, T::Num },
+    { 26, "Unused Multi Program", 0, 207, 0, T::Num },
+    { 27, "Unused Multi Bank", 0, 207, 0, T::Num },
+    { 28, "Master Vol", VolLow, VolHigh, 0, T::Volume },
+    { 29, "Unused Multi Save", 0, 0, 0, T::CharPtr },
+    { 30, "Unused Multi Load", 0, 0, 0, T::CharPtr },
+    { 31, "Pitch Bend Up Amount", 0, 24, 2, T::Num },
+    { 32, "Pitch Bend Down Amount", -1, 24, -1, T::Enu },
+    { 33, "MIDI CC Mode", 0, 1, 1, T::Enu },
+    { 34, "Lock Arp to Song Position", 0, 1, 1, T::OnOff },
 };
 
 const Column SynGloInsColumns[] = {
-    { 0, "Version", T::Num, 200, 9900, 200 },
-    { 1, "Program", T::Num, 0, 127, 0 },
-    { 2, "Unused", T::OnOff, 0, 1, 1 },
-    { 3, "Unused", T::Num, 0, 99, 0 },
-    { 4, "Mute", T::OnOff, 0, 1, 0 },
-    { 5, "Solo", T::OnOff, 0, 1, 0 },
-    { 6, "NotesOn", T::Num, 0, 8, 0 },
-    { 7, "Choke", T::Enu, 0, 12, 0 },
-    { 8, "InsChIdx", T::Channel, 0, 16, 16 },
-    { 9, "Unused", T::Num, -99999999, 99999999, 0 },
-    { 10, "Edited", T::OnOff, 0, 1, 0 },
-    { 11, "Legato", T::OnOff, 0, 1, 0 },
-    { 12, "Pitch Bend Up Amount", T::Num, 0, 24, 2 },
-    { 13, "Unused", T::CharPtr, 0, 0, 0 },
-    { 14, "Preset Load Path", T::CharPtr, 0, 0, 0 },
-    { 15, "Preset Save Path", T::CharPtr, 0, 0, 0 },
-    { 16, "Global Display", T::CharPtr, 0, 0, 0 },
-    { 17, "Trigger", T::Note, 0, 127, 36 },
-    { 18, "Bank", T::Num, 0, 127, 0 },
-    { 19, "Note Lo", T::Note, 0, 127, 0 },
-    { 20, "Note Lo", T::Note, 0, 127, 127 },
-    { 21, "Velo Lo", T::Num, 1, 127, 1 },
-    { 22, "Velo Hi", T::Num, 1, 127, 127 },
-    { 23, "Unused", T::Num, -24, 24, 0 },
-    { 24, "Unused", T::Num, -127, 127, 0 },
-    { 25, "Pitch Bend Down Amount", T::Enu, -1, 24, -1 },
-    { 26, "Unused", T::OnOff, 0, 1, 1 },
-    { 27, "Unused", T::OnOff, 0, 1, 1 },
-    { 28, "Unused", T::OnOff, 0, 1, 1 },
-    { 29, "Unused", T::OnOff, 0, 1, 1 },
-    { 30, "Master Vol", T::Volume, VolLow, VolHigh, 0 },
-    { 31, "Output Selection", T::Enu, 0, 0, 0 },
-    { 32, "MIDI Mod Wheel", T::Num, 0, 127, 0 },
-    { 33, "Usage Velocity", T::OnOff, 0, 1, 0 },
-    { 34, "Usage ModWheel", T::OnOff, 0, 1, 0 },
-    { 35, "Usage PitWheel", T::OnOff, 0, 1, 0 },
-    { 36, "Usage AT/Pressure", T::OnOff, 0, 1, 0 },
-    { 37, "Indicator Any-MIDI-Received", T::OnOff, 0, 1, 0 },
-    { 38, "Glo Display Active", T::OnOff, 0, 1, 0 },
+    { 0, "Version", 200, 9900, 200, T::Num },
+    { 1, "Program", 0, 127, 0, T::Num },
+    { 2, "Unused", 0, 1, 1, T::OnOff },
+    { 3, "Unused", 0, 99, 0, T::Num },
+    { 4, "Mute", 0, 1, 0, T::OnOff },
+    { 5, "Solo", 0, 1, 0, T::OnOff },
+    { 6, "NotesOn", 0, 8, 0, T::Num },
+    { 7, "Choke", 0, 12, 0, T::Enu },
+    { 8, "InsChIdx", 0, 16, 16, T::Channel },
+    { 9, "Unused", -99999999, 99999999, 0, T::Num },
+    { 10, "Edited", 0, 1, 0, T::OnOff },
+    { 11, "Legato", 0, 1, 0, T::OnOff },
+    { 12, "Pitch Bend Up Amount", 0, 24, 2, T::Num },
+    { 13, "Unused", 0, 0, 0, T::CharPtr },
+    { 14, "Preset Load Path", 0, 0, 0, T::CharPtr },
+    { 15, "Preset Save Path", 0, 0, 0, T::CharPtr },
+    { 16, "Global Display", 0, 0, 0, T::CharPtr },
+    { 17, "Trigger", 0, 127, 36, T::Note },
+    { 18, "Bank", 0, 127, 0, T::Num },
+    { 19, "Note Lo", 0, 127, 0, T::Note },
+    { 20, "Note Lo", 0, 127, 127, T::Note },
+    { 21, "Velo Lo", 1, 127, 1, T::Num },
+    { 22, "Velo Hi", 1, 127, 127, T::Num },
+    { 23, "Unused", -24, 24, 0, T::Num },
+    { 24, "Unused", -127, 127, 0, T::Num },
+    { 25, "Pitch Bend Down Amount", -1, 24, -1, T::Enu },
+    { 26, "Unused", 0, 1, 1, T::OnOff },
+    { 27, "Unused", 0, 1, 1, T::OnOff },
+    { 28, "Unused", 0, 1, 1, T::OnOff },
+    { 29, "Unused", 0, 1, 1, T::OnOff },
+    { 30, "Master Vol", VolLow, VolHigh, 0, T::Volume },
+    { 31, "Output Selection", 0, 0, 0, T::Enu },
+    { 32, "MIDI Mod Wheel", 0, 127, 0, T::Num },
+    { 33, "Usage Velocity", 0, 1, 0, T::OnOff },
+    { 34, "Usage ModWheel", 0, 1, 0, T::OnOff },
+    { 35, "Usage PitWheel", 0, 1, 0, T::OnOff },
+    { 36, "Usage AT/Pressure", 0, 1, 0, T::OnOff },
+    { 37, "Indicator Any-MIDI-Received", 0, 1, 0, T::OnOff },
+    { 38, "Glo Display Active", 0, 1, 0, T::OnOff },
 };
 
 std::string display(Part_c& part, int set, int column)
@@ -284,34 +267,34 @@ INSTANTIATE_TEST_SUITE_P(Settings, OutputSelectionItems,
 #ifndef _WIN32
 
 const Column SysGloColumns[] = {
-    { 0, "Version", T::Num, 200, 9900, 200 },
-    { 1, "", T::CharPtr, 0, 0, 0 },
-    { 2, "unused", T::Enu, 0, 1, 1 },
-    { 3, "NoteDisplayType", T::OnOff, 0, 1, 0 },
-    { 4, "Pad Velocity", T::OnOff, 0, 1, 1 },
-    { 5, "PanMode", T::Enu, 0, 1, 1 },
-    { 6, "Jump To Save Dir", T::OnOff, 0, 1, 1 },
-    { 7, "unused", T::Enu, 0, 2, 0 },
-    { 8, "Default Preset Path", T::CharPtr, 0, 0, 0 },
-    { 9, "", T::CharPtr, 0, 0, 0 },
-    { 10, "unused", T::Num, 0, 9, 0 },
-    { 11, "Data Path", T::CharPtr, 0, 0, 0 },
-    { 12, "Version string to display", T::CharPtr, 0, 0, 0 },
-    { 13, "", T::OnOff, 0, 1, 0 },
-    { 14, "EditIns follows Morp", T::OnOff, 0, 1, 0 },
-    { 15, "ECS follows EditIns", T::OnOff, 0, 1, 0 },
-    { 16, "Default Library Path", T::String, 0, 0, 0 },
-    { 17, "Unused", T::OnOff, 0, 1, 1 },
-    { 18, "Close on Preset Select", T::OnOff, 0, 1, 1 },
-    { 19, "GUI Resolution", T::Enu, 0, 1, 0 },
-    { 20, "Switch Env With Gen", T::OnOff, 0, 1, 1 },
-    { 21, "Allow Host to set program", T::OnOff, 0, 1, 1 },
-    { 22, "Vel Curve", T::Num, 0, 9, 9 },
-    { 23, "MW Source", T::Enu, 0, 8, 0 },
-    { 24, "AT Source", T::Enu, 0, 8, 1 },
-    { 25, "Accept Program Change", T::OnOff, 0, 1, 1 },
-    { 26, "Accept MIDI Vol CC 7", T::OnOff, 0, 1, 1 },
-    { 27, "Load Startup Patch", T::OnOff, 0, 1, 1 },
+    { 0, "Version", 200, 9900, 200, T::Num },
+    { 1, "", 0, 0, 0, T::CharPtr },
+    { 2, "unused", 0, 1, 1, T::Enu },
+    { 3, "NoteDisplayType", 0, 1, 0, T::OnOff },
+    { 4, "Pad Velocity", 0, 1, 1, T::OnOff },
+    { 5, "PanMode", 0, 1, 1, T::Enu },
+    { 6, "Jump To Save Dir", 0, 1, 1, T::OnOff },
+    { 7, "unused", 0, 2, 0, T::Enu },
+    { 8, "Default Preset Path", 0, 0, 0, T::CharPtr },
+    { 9, "", 0, 0, 0, T::CharPtr },
+    { 10, "unused", 0, 9, 0, T::Num },
+    { 11, "Data Path", 0, 0, 0, T::CharPtr },
+    { 12, "Version string to display", 0, 0, 0, T::CharPtr },
+    { 13, "", 0, 1, 0, T::OnOff },
+    { 14, "EditIns follows Morp", 0, 1, 0, T::OnOff },
+    { 15, "ECS follows EditIns", 0, 1, 0, T::OnOff },
+    { 16, "Default Library Path", 0, 0, 0, T::String },
+    { 17, "Unused", 0, 1, 1, T::OnOff },
+    { 18, "Close on Preset Select", 0, 1, 1, T::OnOff },
+    { 19, "GUI Resolution", 0, 1, 0, T::Enu },
+    { 20, "Switch Env With Gen", 0, 1, 1, T::OnOff },
+    { 21, "Allow Host to set program", 0, 1, 1, T::OnOff },
+    { 22, "Vel Curve", 0, 9, 9, T::Num },
+    { 23, "MW Source", 0, 8, 0, T::Enu },
+    { 24, "AT Source", 0, 8, 1, T::Enu },
+    { 25, "Accept Program Change", 0, 1, 1, T::OnOff },
+    { 26, "Accept MIDI Vol CC 7", 0, 1, 1, T::OnOff },
+    { 27, "Load Startup Patch", 0, 1, 1, T::OnOff },
 };
 
 class SysGloColumn : public testing::TestWithParam<Column> { };
