@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 using C = ChorusM_c;
 
 struct Rig : ModuleRig<ChorusM_c> {
@@ -29,16 +27,6 @@ struct Rig : ModuleRig<ChorusM_c> {
         set(C::FreqB, freqCentiHz);
     }
 };
-
-Stereo sine(int frames, double freq, float amp, float rate = 44100.0f)
-{
-    Stereo s = silence(frames);
-    for (int i = 0; i < frames; ++i) {
-        s.l[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / rate));
-        s.r[i] = amp * static_cast<float>(std::cos(2 * Pi * freq * i / rate));
-    }
-    return s;
-}
 
 TEST(ChorusM, ParameterTable)
 {
@@ -91,7 +79,7 @@ TEST(ChorusM, DryPathIsDcFreeWithGain099WhenDry)
     Rig rig;
     // A small 1 kHz tone plus DC: the tone passes at 0.99, the DC goes.
     // The DC blocker's time constant is 1/6 s: measure after 1.5 s.
-    Stereo in = sine(88200, 1000.0, 0.01f);
+    Stereo in = quadratureTone(88200, 1000.0, 0.01f);
     for (int i = 0; i < 88200; ++i)
         in.l[i] += 0.005f;
     const Stereo out = rig.run(in);
@@ -105,7 +93,7 @@ TEST(ChorusM, DryPathIsDcFreeWithGain099WhenDry)
 
 TEST(ChorusM, BlendFadesFromVoiceAToVoiceB)
 {
-    const Stereo in = sine(8192, 440.0, 0.5f);
+    const Stereo in = quadratureTone(8192, 440.0, 0.5f);
     Rig dry;
     const Stereo ref = dry.run(in);
 
@@ -133,7 +121,7 @@ TEST(ChorusM, SweepsStayInsideTheLineAndRunOpposite)
     double maxOffset = 0.0;
     int opposite = 0;
     int checks = 0;
-    const Stereo block = sine(64, 300.0, 0.9f);
+    const Stereo block = quadratureTone(64, 300.0, 0.9f);
     for (int b = 0; b < 20000; ++b) {
         rig.run(block);
         ASSERT_DOUBLE_EQ(rig.m.getHalfTime(), half);
@@ -178,7 +166,7 @@ TEST(ChorusM, WriteIndexFoldShowsNoDiscontinuity)
     Rig folded;
     for (Rig* r : { &plain, &folded })
         r->voiceB(80, 700, 600, 500);
-    const Stereo warm = sine(4096, 220.0, 0.7f);
+    const Stereo warm = quadratureTone(4096, 220.0, 0.7f);
     plain.run(warm);
     folded.run(warm);
     const int line = folded.m.getLineLength();
@@ -188,7 +176,7 @@ TEST(ChorusM, WriteIndexFoldShowsNoDiscontinuity)
     ASSERT_LT(folded.m.getWriteIndex(), C::FoldIndex);
     ASSERT_EQ(folded.m.getWriteIndex() % line, w % line);
 
-    const Stereo in = sine(64 * 20, 330.0, 0.7f);
+    const Stereo in = quadratureTone(64 * 20, 330.0, 0.7f);
     const Stereo a = plain.run(in);
     const Stereo b = folded.run(in);
     EXPECT_LT(folded.m.getWriteIndex(), 2 * line + 64 * 20); // it folded
@@ -202,7 +190,7 @@ TEST(ChorusM, RunsOnHalfASecondAfterSwitchOff)
 {
     Rig rig;
     rig.voiceB(100, 2000, 0, 100);
-    const Stereo out = rig.run(sine(64 * 400, 200.0, 0.5f), 64, [](int b) { return b < 2; });
+    const Stereo out = rig.run(quadratureTone(64 * 400, 200.0, 0.5f), 64, [](int b) { return b < 2; });
     int offBlocks = 0;
     for (size_t b = 2; b < rig.rendered.size(); ++b)
         offBlocks += rig.rendered[b] ? 1 : 0;
@@ -220,7 +208,7 @@ TEST(ChorusM, ProgramChangeClearsTheLines)
     Rig cleared;
     for (Rig* r : { &kept, &cleared }) {
         r->voiceB(100, 2000, 0, 100);
-        r->run(sine(4096, 200.0, 0.9f));
+        r->run(quadratureTone(4096, 200.0, 0.9f));
     }
     cleared.m.handlePrgChanged();
     EXPECT_GT(peakFrom(kept.run(silence(2048)).l, 0), 0.1f);

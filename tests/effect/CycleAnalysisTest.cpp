@@ -39,14 +39,14 @@ TEST_P(SineCycles, CrossingsAndPeaksMatchTheSine)
     auto cycles = completeCycles(rig.ch);
     const double period = p.rate / p.hz;
     ASSERT_GE((int)cycles.size(), (int)(0.2 * p.hz) - 2);
-    const double w = 2.0 * std::numbers::pi * p.hz / p.rate;
+    const double w = 2.0 * Pi * p.hz / p.rate;
     for (const auto& c : cycles) {
         EXPECT_NEAR(c.getExactLength(), period, 0.01);
         EXPECT_NEAR(c.middleCross - c.startCross, period / 2, 0.01);
         // The opening crossing is a true zero of the sine, to a small
         // fraction of a frame: sin(w t + phase) = 0 at t = (k pi - phase) / w.
-        double k = std::round((w * c.startCross + phase) / std::numbers::pi);
-        EXPECT_NEAR(c.startCross, (k * std::numbers::pi - phase) / w, 0.01);
+        double k = std::round((w * c.startCross + phase) / Pi);
+        EXPECT_NEAR(c.startCross, (k * Pi - phase) / w, 0.01);
         EXPECT_EQ(c.getLength(), c.endFrame + 1 - c.startFrame);
         EXPECT_NEAR(c.getPeak(), amp, amp * (1.0 - std::cos(w / 2)) + 1e-4);
         EXPECT_NEAR(c.gain, 1.0 / c.getPeak(), 1e-3);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModuleRig.h"
+
 #include "effect/CycleHost.h"
 #include "effect/CycleShaperChannel.h"
 #include "foundation/BlockSize.h"
@@ -65,11 +67,3 @@ struct CycleRig {
     CycleShaperChannel_c ch;
     float sampleRate;
 };
-
-inline std::vector<float> sine(double hz, double rate, int frames, double amp = 0.5, double phase = 0.3)
-{
-    std::vector<float> v(frames);
-    for (int i = 0; i < frames; ++i)
-        v[i] = (float)(amp * std::sin(2.0 * std::numbers::pi * hz * i / rate + phase));
-    return v;
-}

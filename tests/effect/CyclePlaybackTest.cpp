@@ -24,7 +24,7 @@ Fit fitDelayed(const std::vector<float>& out, double hz, double amp, double phas
     for (double lag = 0.0; lag <= 1.5; lag += 0.001) {
         double worst = 0.0;
         for (size_t t = from; t < out.size(); ++t) {
-            double want = amp * std::sin(2.0 * std::numbers::pi * hz * (t - Delay - lag) / Rate + phase);
+            double want = amp * std::sin(2.0 * Pi * hz * (t - Delay - lag) / Rate + phase);
             worst = std::max(worst, std::fabs(out[t] - want));
         }
         if (worst < best.error)
@@ -179,7 +179,7 @@ public:
     explicit SineWaves(double amp)
     {
         for (int i = 0; i < 1024; ++i)
-            table[i] = (float)(amp * std::sin(2.0 * std::numbers::pi * i / 1024.0));
+            table[i] = (float)(amp * std::sin(2.0 * Pi * i / 1024.0));
     }
     bool getWaveform(int, int, const float** t, float* factor) override
     {

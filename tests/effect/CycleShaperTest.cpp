@@ -95,8 +95,7 @@ double delayedSineError(const std::vector<float>& v, double hz, double amp, doub
     for (double lag = 0.0; lag <= 1.5; lag += 0.005) {
         double worst = 0.0;
         for (size_t t = from; t < v.size(); ++t) {
-            const double want
-                = amp * std::sin(2.0 * std::numbers::pi * hz * (t - Delay - lag) / Rate + phase);
+            const double want = amp * std::sin(2.0 * Pi * hz * (t - Delay - lag) / Rate + phase);
             worst = std::max(worst, std::fabs(v[t] - want));
         }
         best = std::min(best, worst);
@@ -210,8 +209,7 @@ TEST_P(CycleShaperPitch, AmountScalesThePitch)
     const Stereo before = rig.play(sine(441.0, Rate, 64 * 100));
     EXPECT_NEAR(frequency(before.l, Delay + 200, 6400), 441.0, 1.0);
     rig.m.setFxAmount(c.amount);
-    const Stereo after
-        = rig.play(sine(441.0, Rate, 64 * 200, 0.5, 0.3 + 2.0 * std::numbers::pi * 441.0 * 6400 / Rate));
+    const Stereo after = rig.play(sine(441.0, Rate, 64 * 200, 0.5, 0.3 + 2.0 * Pi * 441.0 * 6400 / Rate));
     EXPECT_NEAR(frequency(after.l, 4000, 12800) / 441.0, c.ratio, 0.01 * c.ratio);
     EXPECT_NEAR(frequency(after.r, 4000, 12800) / 441.0, c.ratio, 0.01 * c.ratio);
 }

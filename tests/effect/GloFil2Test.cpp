@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 using G = GloFil2_c;
 
 struct Rig : ModuleRig<GloFil2_c> {
@@ -29,14 +27,6 @@ struct Rig : ModuleRig<GloFil2_c> {
         fx.setMod(6, 0.0f);
     }
 };
-
-Stereo tone(int frames, double freq, float amp, double rate = 44100.0)
-{
-    Stereo s = silence(frames);
-    for (int i = 0; i < frames; ++i)
-        s.l[i] = s.r[i] = amp * static_cast<float>(std::sin(2 * Pi * freq * i / rate));
-    return s;
-}
 
 // The filter's gain in dB for a steady tone: the tone's amplitude in the
 // output's last second against that of the input, by correlation over

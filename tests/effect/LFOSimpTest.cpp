@@ -1,5 +1,6 @@
 #include "../framework/FakePartHost.h"
 #include "AllocationCount.h"
+#include "ModuleRig.h"
 
 #include "effect/LFOSimp.h"
 #include "framework/ChunkId.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
 
 using L = LFOSimp_c;
 

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
+
+constexpr double Pi = std::numbers::pi;
 
 // Two channels of samples.
 struct Stereo {
@@ -133,4 +136,28 @@ inline Stereo impulse(int frames, float left, float right)
     s.l[0] = left;
     s.r[0] = right;
     return s;
+}
+
+// A sine of hz at rate with the given peak, starting at phase (radians);
+// the default phase keeps the first samples off a zero crossing.
+inline std::vector<float> sine(double hz, double rate, int frames, double amp = 0.5, double phase = 0.3)
+{
+    std::vector<float> v(frames);
+    for (int i = 0; i < frames; ++i)
+        v[i] = static_cast<float>(amp * std::sin(2.0 * Pi * hz * i / rate + phase));
+    return v;
+}
+
+// The same sine on both channels, from phase 0.
+inline Stereo tone(int frames, double hz, float amp, double rate = 44100.0)
+{
+    std::vector<float> v = sine(hz, rate, frames, amp, 0.0);
+    return Stereo { v, v };
+}
+
+// A sine on the left and its cosine on the right: the two sides never
+// cancel.
+inline Stereo quadratureTone(int frames, double hz, float amp, double rate = 44100.0)
+{
+    return Stereo { sine(hz, rate, frames, amp, 0.0), sine(hz, rate, frames, amp, Pi / 2) };
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 using S = SplitDelay_c;
 
 // The splitter with its three outputs: the chain ("EffBuf1"), the leak
@@ -174,9 +172,7 @@ TEST(SplitDelay, LeakPassesWhatTheLowPassRemovedOneLineLater)
     rig.fx.setMod(0, 0.0f); // cutoff closed as far as it goes
     rig.fx.setMod(1, 1.0f); // full leak
     const int n = 64 * 300;
-    Stereo in = silence(n);
-    for (int i = 0; i < n; ++i)
-        in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(2 * Pi * 10000.0 * i / 44100.0));
+    const Stereo in = tone(n, 10000.0, 0.5f);
     rig.run(in);
     // At 10 kHz nearly everything is above the cutoff: chain + leak
     // (one line later) give back the input.
@@ -207,9 +203,7 @@ TEST(SplitDelay, NonFiniteInputCountsAsSilence)
         rig.fx.setMod(0, 0.3f);
         rig.fx.setMod(1, 1.0f);
         rig.fx.setMod(2, 0.5f);
-        Stereo in = silence(4410);
-        for (int i = 0; i < 4410; ++i)
-            in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(2 * Pi * 1000.0 * i / 44100.0));
+        Stereo in = tone(4410, 1000.0, 0.5f);
         in.l[100] = h;
         in.r[1000] = h;
         rig.run(in);

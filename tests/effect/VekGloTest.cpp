@@ -36,7 +36,6 @@ struct Glo {
     }
 };
 
-
 TEST(VekGlo, ParameterTable)
 {
     Glo g(3);

@@ -1,6 +1,8 @@
 // The effect object driven as a host drives it, through its AEffect record:
 // opening, the reported latency against the measured one, the dry path,
 // silence, odd block sizes and sample rates, closing and opening again.
+#include "ModuleRig.h"
+
 #include "effect/Vek.h"
 #include "effect/WaveROM3C2.h"
 #include "framework/ECS2.h"
@@ -98,14 +100,6 @@ std::vector<float> impulse(int frames, int at)
     return x;
 }
 
-std::vector<float> sine(int frames, float step, float level)
-{
-    std::vector<float> x(static_cast<size_t>(frames));
-    for (int n = 0; n < frames; ++n)
-        x[static_cast<size_t>(n)] = level * std::sin(step * static_cast<float>(n));
-    return x;
-}
-
 // Where the largest magnitude of the first `frames` outputs lies.
 int peakAt(const std::vector<float>& out, int frames)
 {
@@ -156,7 +150,7 @@ TEST_P(VekRate, DryPathPassesTheSignal)
     SplitDelay_c& split = v.vek->getVekInstrument(0)->getSplitter();
     split.setParaVal(0, SplitDelay_c::Bypass, 1000);
     const int frames = 3 * latency + 4000;
-    const std::vector<float> in = sine(frames, 2.0f * 3.14159265f * 440.0f / rate, 0.5f);
+    const std::vector<float> in = sine(440.0, rate, frames, 0.5, 0.0);
     const std::vector<float> out = v.run(in, in, 64);
     double err = 0.0;
     double level = 0.0;
@@ -183,8 +177,8 @@ TEST_P(VekRate, BlockSizesDoNotChangeTheSound)
         for (float x : out)
             ASSERT_EQ(x, 0.0f);
     }
-    const std::vector<float> left = sine(frames, 0.031f, 0.7f);
-    const std::vector<float> right = sine(frames, 0.017f, -0.4f);
+    const std::vector<float> left = sine(0.031 / (2 * Pi), 1.0, frames, 0.7, 0.0);
+    const std::vector<float> right = sine(0.017 / (2 * Pi), 1.0, frames, -0.4, 0.0);
     for (bool dry : { true, false }) {
         const auto render = [&](int block) {
             VekRun v(rate, 4096);
@@ -216,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, VekRate, testing::Values(44100.0f, 48000.0f, 960
 TEST(Vek, InPlaceBlocksReadTheInputBeforeTheOutputIsCleared)
 {
     const int frames = 6000;
-    const std::vector<float> left = sine(frames, 0.02f, 0.5f);
-    const std::vector<float> right = sine(frames, 0.03f, 0.25f);
+    const std::vector<float> left = sine(0.02 / (2 * Pi), 1.0, frames, 0.5, 0.0);
+    const std::vector<float> right = sine(0.03 / (2 * Pi), 1.0, frames, 0.25, 0.0);
     std::vector<float> reference;
     {
         VekRun v(44100.0f);
@@ -338,8 +332,8 @@ TEST(VekGui, PresetLoadsQueueOneResync)
 TEST(Vek, BlocksLongerThanAnnouncedReadTheHostArrays)
 {
     const int frames = 8000;
-    const std::vector<float> left = sine(frames, 0.02f, 0.5f);
-    const std::vector<float> right = sine(frames, 0.05f, 0.3f);
+    const std::vector<float> left = sine(0.02 / (2 * Pi), 1.0, frames, 0.5, 0.0);
+    const std::vector<float> right = sine(0.05 / (2 * Pi), 1.0, frames, 0.3, 0.0);
     std::vector<float> reference;
     {
         VekRun v(44100.0f, 64);
@@ -392,7 +386,7 @@ TEST(VekConcurrency, MeterReadingsReachTheIdleSide)
     VekInst_c& ins = *vek.getVekInstrument(0);
     std::atomic<bool> done { false };
     std::thread audio([&] {
-        const std::vector<float> in = sine(64, 0.05f, 0.9f);
+        const std::vector<float> in = sine(0.05 / (2 * Pi), 1.0, 64, 0.9, 0.0);
         std::vector<float> l(64), r(64);
         for (int i = 0; i < 3000; ++i) {
             float* ins2[2] = { const_cast<float*>(in.data()), const_cast<float*>(in.data()) };
@@ -715,7 +709,7 @@ TEST(VekConcurrency, PresetLoadsMeetTheRestartWhole)
     std::vector<char> program(static_cast<char*>(data), static_cast<char*>(data) + size);
     std::atomic<bool> done { false };
     std::thread audio([&] {
-        const std::vector<float> in = sine(64, 0.05f, 0.5f);
+        const std::vector<float> in = sine(0.05 / (2 * Pi), 1.0, 64, 0.5, 0.0);
         std::vector<float> l(64), r(64);
         while (!done.load()) {
             float* ins2[2] = { const_cast<float*>(in.data()), const_cast<float*>(in.data()) };

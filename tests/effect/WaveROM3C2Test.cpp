@@ -1,5 +1,6 @@
 #include "effect/WaveROM3C2.h"
 
+#include "ModuleRig.h"
 #include "WaveMeasure.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/ParaSet.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr float Rate = 44100.0f;
 
 // The effect's wave part as the effect object sets it up: parameters,

@@ -143,7 +143,7 @@ TEST_P(WaveBand, NoZoneHoldsAHarmonicAboveTheBandLimit)
         for (int h : { 1, 2, top / 2, top }) {
             if (h < 1 || h > top)
                 continue;
-            const double c = std::cos((h - 1) * 3.141592653589793 / 1024.0);
+            const double c = std::cos((h - 1) * std::numbers::pi / 1024.0);
             EXPECT_NEAR(a[h], c * c / h, 2e-6 + 1e-4 / h) << "zone note " << z << " harmonic " << h;
         }
     }
