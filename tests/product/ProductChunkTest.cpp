@@ -62,7 +62,7 @@ TEST_F(Product, ChunksDoNotDependOnWhetherAudioRan)
 
     noteOn(e, 60);
     block(e, 256);
-    ASSERT_EQ(ask(e, "Snd?"), 1);
+    ASSERT_EQ(ask(e, QuerySounding), 1);
     e->setParameter(e, 0, 0.5f);
     EXPECT_EQ(firstDifference(chunkOf(e, false), bank), -1);
     EXPECT_EQ(firstDifference(chunkOf(e, true), preset), -1);

@@ -39,7 +39,7 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
     call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     call(e, effSetBlockSize, 0, 256);
     resume(e);
-    ASSERT_EQ(ask(e, "Rdy?"), 1);
+    ASSERT_EQ(ask(e, QueryReady), 1);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -72,9 +72,9 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
             break;
         case 1: {
             // Resume, then let blocks render before the next suspend.
-            const VstIntPtr before = ask(e, "Blks");
+            const VstIntPtr before = ask(e, QueryBlocks);
             resume(e);
-            for (int k = 0; k < 500 && ask(e, "Blks") == before; ++k)
+            for (int k = 0; k < 500 && ask(e, QueryBlocks) == before; ++k)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             break;
         }
@@ -95,7 +95,7 @@ TEST_F(ProductConcurrency, AudioRunsWhileTheHostResumesSuspendsAndSendsEvents)
     stop.store(true);
     audio.join();
     EXPECT_TRUE(finite.load());
-    EXPECT_GT(ask(e, "Blks"), 0); // the object rendered, not only the straight path
+    EXPECT_GT(ask(e, QueryBlocks), 0); // the object rendered, not only the straight path
     close(e);
 }
 

@@ -3,6 +3,7 @@
 // The test product loaded from its shared library and driven only through
 // the AEffect record, with a host that answers its product and vendor texts.
 #include "platform/vst2/VstRecords.h"
+#include "tests/product/plugin/TestQueries.h"
 #include "tests/support/PluginPath.h"
 #include "tools/host/PluginLibrary.h"
 
@@ -18,7 +19,7 @@ namespace product_test {
 
 using Entry = AEffect* (*)(audioMasterCallback);
 
-constexpr VstInt32 kProduct = vstFourCC("MiTp");
+constexpr VstInt32 kProduct = TestProductId;
 
 struct Host {
     static inline std::string product;
@@ -114,9 +115,9 @@ struct Product : ::testing::Test {
     {
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
-    static VstIntPtr ask(AEffect* e, const char (&query)[5])
+    static VstIntPtr ask(AEffect* e, TestQuery_t query)
     {
-        return call(e, effVendorSpecific, kProduct, vstFourCC(query));
+        return call(e, effVendorSpecific, kProduct, query);
     }
     // Whether what() comes true, looked at again every millisecond for some
     // seconds. The idle timer runs on a thread of its own: what it does
@@ -136,7 +137,7 @@ struct Product : ::testing::Test {
     // No host call in progress (an idle tick's own count goes by).
     static bool noHostCall(AEffect* e)
     {
-        return eventually([e] { return ask(e, "Call") == 0; });
+        return eventually([e] { return ask(e, QueryHostCalls) == 0; });
     }
     static void resume(AEffect* e) { call(e, effMainsChanged, 0, 1); }
     static void suspend(AEffect* e) { call(e, effMainsChanged, 0, 0); }

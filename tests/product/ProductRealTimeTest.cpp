@@ -21,7 +21,7 @@ TEST_F(Product, HostAutomationOnTheAudioThreadAllocatesNothing)
     float* ins[2] = { in.data(), in.data() };
     float* outs[2] = { out[0].data(), out[1].data() };
     e->processReplacing(e, ins, outs, 128); // the first block: from now on writes go to the ring too
-    ask(e, "Drty");
+    ask(e, QueryDirty);
 
     const long before = allocationCount();
     for (int i = 0; i < 50; ++i) {
@@ -30,7 +30,7 @@ TEST_F(Product, HostAutomationOnTheAudioThreadAllocatesNothing)
         e->processReplacing(e, ins, outs, 128);
     }
     EXPECT_EQ(allocationCount() - before, 0);
-    EXPECT_EQ(ask(e, "Drty"), (1 << 0) | (1 << 1) | (1 << 2)); // the link was still followed
+    EXPECT_EQ(ask(e, QueryDirty), (1 << 0) | (1 << 1) | (1 << 2)); // the link was still followed
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(Slices, LongBlockSoundsAsTheAnnouncedBlocksDo)
     float* outs[2] = { out[0].data(), out[1].data() };
     e->processReplacing(e, ins, outs, Long);
     expectSame(out, expected);
-    EXPECT_EQ(ask(e, "Blks"), 1);
+    EXPECT_EQ(ask(e, QueryBlocks), 1);
 }
 
 // In place: the host's arrays hold the input and take the output, so each
@@ -105,7 +105,7 @@ TEST_F(Slices, LongBlockInPlaceSoundsAsTheAnnouncedBlocksDo)
     float* both[2] = { io[0].data(), io[1].data() };
     e->processReplacing(e, both, both, Long);
     expectSame(io, expected);
-    EXPECT_EQ(ask(e, "Blks"), 1);
+    EXPECT_EQ(ask(e, QueryBlocks), 1);
 }
 
 } // namespace

@@ -47,8 +47,8 @@ TEST_F(Product, ChunksComeBackByteForByteInAnotherObject)
         call(target, effOpen);
         resume(target);
         Bytes copy = saved;
-        EXPECT_NE(call(target, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data()),
-            0)
+        EXPECT_NE(
+            call(target, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 0)
             << program;
         EXPECT_FLOAT_EQ(target->getParameter(target, 0), 0.25f) << program;
         EXPECT_FLOAT_EQ(target->getParameter(target, 1), 0.75f) << program;

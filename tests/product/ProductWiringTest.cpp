@@ -30,7 +30,7 @@ struct Wired : Product {
         call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
         call(e, effSetBlockSize, 0, 4096);
         resume(e);
-        ASSERT_EQ(ask(e, "Rdy?"), 1);
+        ASSERT_EQ(ask(e, QueryReady), 1);
     }
     // One block; out[c][n] as the plug-in left it.
     std::vector<float> run(int frames, int from = 0)
@@ -92,7 +92,7 @@ TEST_P(BlockSize, PassesTheInputThroughSampleExact)
             ASSERT_EQ(out[frames + n], inputSample(1, from + n)) << "block " << b << " frame " << n;
         }
     }
-    EXPECT_EQ(ask(e, "Blks"), 3); // rendered by the object, not passed straight
+    EXPECT_EQ(ask(e, QueryBlocks), 3); // rendered by the object, not passed straight
 }
 
 TEST_P(BlockSize, PassesTheInputThroughInPlace)
@@ -109,7 +109,7 @@ TEST_P(BlockSize, PassesTheInputThroughInPlace)
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < frames; ++n)
             ASSERT_EQ(io[c][n], 0.5f * inputSample(c, n)) << "channel " << c << " frame " << n;
-    EXPECT_EQ(ask(e, "Blks"), 1);
+    EXPECT_EQ(ask(e, QueryBlocks), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, BlockSize, ::testing::Values(1, 63, 64, 65, 1024, 4096));
@@ -132,9 +132,9 @@ TEST_F(Wired, NoteStartsTheVoiceAndTheMatrixRoutingRendersThroughTheInstrument)
     const int at = 70;
     midi({ { 0x90, 60, 127, at } });
     std::vector<float> out = run(256);
-    EXPECT_EQ(ask(e, "Snd?"), 1);
-    EXPECT_EQ(ask(e, "Hld?"), 1);
-    EXPECT_EQ(ask(e, "VNot"), 60);
+    EXPECT_EQ(ask(e, QuerySounding), 1);
+    EXPECT_EQ(ask(e, QueryHeld), 1);
+    EXPECT_EQ(ask(e, QueryVoiceNote), 60);
     for (int c = 0; c < 2; ++c) {
         for (int n = 0; n < 256; ++n) {
             const float added = out[c * 256 + n] - inputSample(c, n);
@@ -145,7 +145,7 @@ TEST_F(Wired, NoteStartsTheVoiceAndTheMatrixRoutingRendersThroughTheInstrument)
     // the input alone again.
     midi({ { 0x80, 60, 0, 0 } });
     run(64, 256);
-    EXPECT_EQ(ask(e, "Snd?"), 0);
+    EXPECT_EQ(ask(e, QuerySounding), 0);
     out = run(64, 320);
     for (int n = 0; n < 64; ++n)
         ASSERT_EQ(out[n], inputSample(0, 320 + n));
@@ -156,20 +156,20 @@ TEST_F(Wired, NotesOnOtherChannelsAndRunningStatusGarbageAreRefusedCleanly)
     // A status byte in a data position is refused; the rest still plays.
     midi({ { 0x90, 0x90, 100, 0 }, { 0x90, 62, 100, 3 } });
     run(64);
-    EXPECT_EQ(ask(e, "Snd?"), 1);
-    EXPECT_EQ(ask(e, "VNot"), 62);
+    EXPECT_EQ(ask(e, QuerySounding), 1);
+    EXPECT_EQ(ask(e, QueryVoiceNote), 62);
 }
 
 TEST_F(Wired, MidiResetFromTheHostThreadClearsTheNoteTable)
 {
     midi({ { 0x90, 60, 100, 0 } });
     run(64);
-    ASSERT_EQ(ask(e, "Snd?"), 1);
+    ASSERT_EQ(ask(e, QuerySounding), 1);
     // The host thread resets once the audio thread has left its block.
     suspend(e);
     resume(e);
-    EXPECT_EQ(ask(e, "Snd?"), 0);
-    EXPECT_EQ(ask(e, "Hld?"), 0);
+    EXPECT_EQ(ask(e, QuerySounding), 0);
+    EXPECT_EQ(ask(e, QueryHeld), 0);
     const std::vector<float> out = run(64);
     for (int n = 0; n < 64; ++n)
         ASSERT_EQ(out[n], inputSample(0, n));
@@ -179,10 +179,10 @@ TEST_F(Wired, SystemResetFromTheHostClearsTheNoteTable)
 {
     midi({ { 0x90, 60, 100, 0 } });
     run(64);
-    ASSERT_EQ(ask(e, "Snd?"), 1);
+    ASSERT_EQ(ask(e, QuerySounding), 1);
     midi({ { 0xFF, 0, 0, 0 } });
     run(64);
-    EXPECT_EQ(ask(e, "Snd?"), 0);
+    EXPECT_EQ(ask(e, QuerySounding), 0);
 }
 
 struct GuiCase {
@@ -201,10 +201,10 @@ class GuiRing : public Wired, public ::testing::WithParamInterface<GuiCase> { };
 TEST_P(GuiRing, ProgramAndBankChangesReachTheIdleSide)
 {
     midi({ GetParam().message });
-    EXPECT_EQ(ask(e, "GuiC"), 0); // queued, not yet played
+    EXPECT_EQ(ask(e, QueryLastGuiCmd), 0); // queued, not yet played
     run(64);
-    EXPECT_TRUE(idleUntil([&] { return ask(e, "GuiC") != 0; }));
-    EXPECT_EQ(ask(e, "GuiC"), GetParam().expected);
+    EXPECT_TRUE(idleUntil([&] { return ask(e, QueryLastGuiCmd) != 0; }));
+    EXPECT_EQ(ask(e, QueryLastGuiCmd), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, GuiRing,

@@ -21,28 +21,29 @@ TEST_F(Product, ColdOpenBindsTheFrameworkAndCloseDeletesTheObject)
     EXPECT_EQ(e->numParams, 2);
     EXPECT_EQ(e->flags & (effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth),
         effFlagsCanReplacing | effFlagsProgramChunks);
-    EXPECT_EQ(ask(e, "Opnd"), 0);
-    EXPECT_EQ(ask(e, "OCnt"), 0);
-    EXPECT_EQ(ask(e, "Regs"), 0);
-    EXPECT_EQ(ask(e, "Timr"), 0);
+    EXPECT_EQ(ask(e, QueryOpened), 0);
+    EXPECT_EQ(ask(e, QueryOpeningCounter), 0);
+    EXPECT_EQ(ask(e, QueryRegistry), 0);
+    EXPECT_EQ(ask(e, QueryTimer), 0);
 
     call(e, effOpen);
-    EXPECT_EQ(ask(e, "Opnd"), 1);
-    EXPECT_EQ(ask(e, "Regs"), 4); // the framework's global and per-instrument settings, the instrument, the levels
-    EXPECT_EQ(ask(e, "Timr"), 1);
-    EXPECT_EQ(ask(e, "OCnt"), 0);
+    EXPECT_EQ(ask(e, QueryOpened), 1);
+    EXPECT_EQ(ask(e, QueryRegistry),
+        4); // the framework's global and per-instrument settings, the instrument, the levels
+    EXPECT_EQ(ask(e, QueryTimer), 1);
+    EXPECT_EQ(ask(e, QueryOpeningCounter), 0);
     // No host call is left counted; the idle timer, running on its own
     // thread from now on, counts itself for the moment of each tick.
     EXPECT_TRUE(noHostCall(e));
     // A second open changes nothing.
     call(e, effOpen);
-    EXPECT_EQ(ask(e, "Regs"), 4);
+    EXPECT_EQ(ask(e, QueryRegistry), 4);
 
-    EXPECT_EQ(ask(e, "Live"), 1);
+    EXPECT_EQ(ask(e, QueryLive), 1);
     AEffect* other = make();
-    EXPECT_EQ(ask(other, "Live"), 2);
+    EXPECT_EQ(ask(other, QueryLive), 2);
     close(e);
-    EXPECT_EQ(ask(other, "Live"), 1);
+    EXPECT_EQ(ask(other, QueryLive), 1);
 }
 
 TEST_F(Product, WarmCloseAfterRunningAndCloseWithoutOpen)
@@ -57,41 +58,41 @@ TEST_F(Product, WarmCloseAfterRunningAndCloseWithoutOpen)
     resume(e);
     block(e);
     AEffect* never = make();
-    EXPECT_EQ(ask(never, "Live"), 2);
+    EXPECT_EQ(ask(never, QueryLive), 2);
     close(e); // while resumed
     close(never); // never opened
     AEffect* probe = make();
-    EXPECT_EQ(ask(probe, "Live"), 1);
+    EXPECT_EQ(ask(probe, QueryLive), 1);
 }
 
 TEST_F(Product, ResumeWithoutOpenOpensAndTakes44100)
 {
     AEffect* e = make();
     resume(e);
-    EXPECT_EQ(ask(e, "Opnd"), 1);
-    EXPECT_EQ(ask(e, "Rat?"), 1);
-    EXPECT_EQ(ask(e, "Rate"), 44100);
-    EXPECT_EQ(ask(e, "Rsms"), 1);
-    EXPECT_EQ(ask(e, "Rdy?"), 1);
+    EXPECT_EQ(ask(e, QueryOpened), 1);
+    EXPECT_EQ(ask(e, QueryRateKnown), 1);
+    EXPECT_EQ(ask(e, QueryRate), 44100);
+    EXPECT_EQ(ask(e, QueryResumes), 1);
+    EXPECT_EQ(ask(e, QueryReady), 1);
     EXPECT_TRUE(noHostCall(e)); // resume's own count is taken back
     EXPECT_GE(Host::wantMidi, 1);
     // A rate the host set stays across resumes.
     call(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     suspend(e);
     resume(e);
-    EXPECT_EQ(ask(e, "Rate"), 96000);
-    EXPECT_EQ(ask(e, "Rsms"), 2);
+    EXPECT_EQ(ask(e, QueryRate), 96000);
+    EXPECT_EQ(ask(e, QueryResumes), 2);
 }
 
 TEST_F(Product, SetSampleRateWithoutOpenOpens)
 {
     AEffect* e = make();
     call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    EXPECT_EQ(ask(e, "Opnd"), 1);
-    EXPECT_EQ(ask(e, "Rate"), 48000);
-    EXPECT_EQ(ask(e, "Rdy?"), 1);
+    EXPECT_EQ(ask(e, QueryOpened), 1);
+    EXPECT_EQ(ask(e, QueryRate), 48000);
+    EXPECT_EQ(ask(e, QueryReady), 1);
     resume(e);
-    EXPECT_EQ(ask(e, "Rate"), 48000);
+    EXPECT_EQ(ask(e, QueryRate), 48000);
 }
 
 class SampleRate : public Product, public ::testing::WithParamInterface<float> { };
@@ -103,8 +104,8 @@ TEST_P(SampleRate, OnlyRatesAbove1000AreKnownAndMakeTheObjectReady)
     AEffect* e = make();
     resume(e);
     call(e, effSetSampleRate, 0, 0, nullptr, rate);
-    EXPECT_EQ(ask(e, "Rat?"), known ? 1 : 0);
-    EXPECT_EQ(ask(e, "Rdy?"), known ? 1 : 0);
+    EXPECT_EQ(ask(e, QueryRateKnown), known ? 1 : 0);
+    EXPECT_EQ(ask(e, QueryReady), known ? 1 : 0);
     // The audio path keeps running either way.
     std::vector<float> out = block(e, 4);
     EXPECT_FLOAT_EQ(out[2], 0.02f);
@@ -134,11 +135,11 @@ TEST_P(HostIdentity, ProductTextPrefixesLaterRowsWin)
     Host::vendor = c.vendor;
     Host::vendorVersion = c.hostVersion;
     AEffect* e = make();
-    EXPECT_EQ(ask(e, "Host"), c.id);
-    EXPECT_EQ(ask(e, "HVer"), c.version);
+    EXPECT_EQ(ask(e, QueryHost), c.id);
+    EXPECT_EQ(ask(e, QueryHostVersion), c.version);
     call(e, effOpen); // asks once more
-    EXPECT_EQ(ask(e, "Host"), c.id);
-    EXPECT_EQ(ask(e, "HVer"), c.version);
+    EXPECT_EQ(ask(e, QueryHost), c.id);
+    EXPECT_EQ(ask(e, QueryHostVersion), c.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostIdentity,
@@ -237,20 +238,20 @@ TEST_F(Product, TwoObjectsKeepTheirOwnState)
     call(a, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     a->setParameter(a, 0, 0.25f);
 
-    EXPECT_EQ(ask(a, "Host"), 15);
-    EXPECT_EQ(ask(b, "Host"), 2);
-    EXPECT_EQ(ask(a, "Rate"), 96000);
-    EXPECT_EQ(ask(b, "Rate"), 900);
-    EXPECT_EQ(ask(a, "Rdy?"), 1);
-    EXPECT_EQ(ask(b, "Rdy?"), 0);
+    EXPECT_EQ(ask(a, QueryHost), 15);
+    EXPECT_EQ(ask(b, QueryHost), 2);
+    EXPECT_EQ(ask(a, QueryRate), 96000);
+    EXPECT_EQ(ask(b, QueryRate), 900);
+    EXPECT_EQ(ask(a, QueryReady), 1);
+    EXPECT_EQ(ask(b, QueryReady), 0);
     EXPECT_FLOAT_EQ(b->getParameter(b, 0), 1.0f);
-    EXPECT_EQ(ask(a, "Rsms"), 1);
-    EXPECT_EQ(ask(b, "Rsms"), 0);
-    EXPECT_EQ(ask(a, "Regs"), 4);
-    EXPECT_EQ(ask(b, "Regs"), 4);
+    EXPECT_EQ(ask(a, QueryResumes), 1);
+    EXPECT_EQ(ask(b, QueryResumes), 0);
+    EXPECT_EQ(ask(a, QueryRegistry), 4);
+    EXPECT_EQ(ask(b, QueryRegistry), 4);
     close(a);
-    EXPECT_EQ(ask(b, "Opnd"), 1);
-    EXPECT_EQ(ask(b, "Timr"), 1);
+    EXPECT_EQ(ask(b, QueryOpened), 1);
+    EXPECT_EQ(ask(b, QueryTimer), 1);
     std::vector<float> out = block(b, 4);
     EXPECT_FLOAT_EQ(out[3], 0.03f);
 }
@@ -262,17 +263,17 @@ TEST_F(Product, ParametersGoThroughTheTable)
 {
     AEffect* e = make();
     resume(e);
-    ask(e, "Drty");
+    ask(e, QueryDirty);
     e->setParameter(e, 0, 0.25f);
-    EXPECT_EQ(ask(e, "Drty"), (1 << 0) | (1 << 2)); // the volume and its linked entry
+    EXPECT_EQ(ask(e, QueryDirty), (1 << 0) | (1 << 2)); // the volume and its linked entry
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.25f);
     e->setParameter(e, 1, 0.75f);
-    EXPECT_EQ(ask(e, "Drty"), 1 << 1);
+    EXPECT_EQ(ask(e, QueryDirty), 1 << 1);
     for (VstInt32 h : { 2, 48, 49, 128 + 3, -1 }) {
         e->setParameter(e, h, 0.5f);
         EXPECT_EQ(e->getParameter(e, h), 0.0f) << h;
     }
-    EXPECT_EQ(ask(e, "Drty"), 0);
+    EXPECT_EQ(ask(e, QueryDirty), 0);
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.25f);
     for (VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay }) {
         for (VstInt32 h = 0; h < e->numParams; ++h) {

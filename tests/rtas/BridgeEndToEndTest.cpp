@@ -229,15 +229,15 @@ TEST_F(RtasBridgeMidi, OneBlocksPacketsReachTheEffectAsOneEventList)
     // A note reaches the product's note table.
     instance->queueMidi(packet(5, 0x90, 64, 100));
     renderSilence(*instance);
-    EXPECT_EQ(ask(*instance, "VNot"), 64);
-    EXPECT_EQ(ask(*instance, "Hld?"), 1);
+    EXPECT_EQ(ask(*instance, QueryVoiceNote), 64);
+    EXPECT_EQ(ask(*instance, QueryHeld), 1);
 
     // The host's single packet outside the block.
     instance->sendDirectMidi(packet(0, 0x80, 64, 0));
     EXPECT_EQ(report(*instance).eventCalls, callsBefore + 3);
     EXPECT_EQ(report(*instance).lastEventCount, 1);
     renderSilence(*instance);
-    EXPECT_EQ(ask(*instance, "Hld?"), 0);
+    EXPECT_EQ(ask(*instance, QueryHeld), 0);
 }
 
 TEST_F(RtasBridgeMidi, MorePacketsThanEventSlotsDropTheSurplus)
@@ -434,13 +434,13 @@ TEST_F(RtasBridgeView, ControlUnderTheMouseIsTheEntrysControl)
 TEST_F(RtasBridgeLifetime, EachEffectIsClosedAndFreedOnceWithItsProcess)
 {
     auto first = make(at48k());
-    const VstIntPtr live = ask(*first, "Live");
+    const VstIntPtr live = ask(*first, QueryLive);
     {
         auto second = make(at48k());
         renderSilence(*second);
-        EXPECT_EQ(ask(*first, "Live"), live + 1);
+        EXPECT_EQ(ask(*first, QueryLive), live + 1);
     }
-    EXPECT_EQ(ask(*first, "Live"), live);
+    EXPECT_EQ(ask(*first, QueryLive), live);
 }
 
 } // namespace

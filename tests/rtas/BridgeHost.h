@@ -4,6 +4,7 @@
 // effect it hosts, and the same product's VST 2 build beside it.
 #include "platform/rtas/host/RTASHost.h"
 #include "rtas/RTASOpcodes.h"
+#include "tests/product/plugin/TestQueries.h"
 #include "tests/rtas/bundle/RtasTestReport.h"
 
 #include <dlfcn.h>
@@ -56,10 +57,10 @@ struct Bridge : ::testing::Test {
     {
         return call(effectOf(instance), effVendorSpecific, kTestQuery, what, ptr);
     }
-    // The product's own queries (TestProduct::Query).
-    VstIntPtr ask(const Instance& instance, const char (&what)[5]) const
+    // The test product's own queries.
+    VstIntPtr ask(const Instance& instance, TestQuery_t what) const
     {
-        return call(effectOf(instance), effVendorSpecific, vstFourCC("MiTp"), vstFourCC(what));
+        return call(effectOf(instance), effVendorSpecific, TestProductId, what);
     }
     static long controlFor(const Instance& instance, long index, double continuous)
     {

@@ -4,6 +4,7 @@
 #include "framework/Part.h"
 #include "framework/Synth.h"
 #include "tests/product/plugin/TestInstrument.h"
+#include "tests/product/plugin/TestQueries.h"
 #include "tests/product/plugin/TestVoice.h"
 
 #include <atomic>
@@ -19,34 +20,12 @@
 // A block that finds the object not ready (no usable sample rate yet)
 // still passes the input through, straight.
 //
-// vendorSpecific ('MiTp', query) answers the object's state to tests; see
-// the Query enum.
+// vendorSpecific (TestProductId, query) answers the object's state to
+// tests; see TestQuery_t.
 class TestProduct : public Synth {
 public:
     enum Parameter { kVolume, kBalance, kNumParams };
-    static constexpr VstInt32 kUniqueId = vstFourCC("MiTp");
-    enum Query : VstInt32 {
-        QueryLive = vstFourCC("Live"), // TestProduct objects alive in the process
-        QueryOpened = vstFourCC("Opnd"),
-        QueryReady = vstFourCC("Rdy?"),
-        QueryRateKnown = vstFourCC("Rat?"),
-        QueryRate = vstFourCC("Rate"), // the object's sample rate, rounded
-        QueryHost = vstFourCC("Host"),
-        QueryHostVersion = vstFourCC("HVer"),
-        QueryRegistry = vstFourCC("Regs"), // records in use
-        QueryResumes = vstFourCC("Rsms"), // resumes of the instrument slot
-        QueryHostCalls = vstFourCC("Call"), // host calls in progress
-        QueryOpeningCounter = vstFourCC("OCnt"),
-        QueryTimer = vstFourCC("Timr"), // the idle timer runs
-        QueryDirty = vstFourCC("Drty"), // entries marked for the editor since the last query, one bit each
-        QuerySounding = vstFourCC("Snd?"), // note-table entries that sound
-        QueryHeld = vstFourCC("Hld?"), // note-table entries whose key is down
-        QueryVoiceNote = vstFourCC("VNot"), // the note of entry 0, or -1
-        // The last program or bank command the idle side took from its
-        // ring: command << 16 | instrument << 8 | value; 0 for none.
-        QueryLastGuiCmd = vstFourCC("GuiC"),
-        QueryBlocks = vstFourCC("Blks"), // blocks the plug-in object rendered
-    };
+    static constexpr VstInt32 kUniqueId = TestProductId;
 
     explicit TestProduct(audioMasterCallback audioMaster);
     ~TestProduct() override;
