@@ -204,17 +204,18 @@ TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
     Rig rig;
     rig.set(D::SyncLeft, 7); // 0.5 s
     rig.set(D::SyncRight, 10); // 0.25 s
-    EXPECT_NEAR(rig.m.getFadeTime(), 0.75 * 2 + 0.1, 1e-4);
+    // Without feedback: two passes of both lines (0.75 s), and 0.1 s more.
+    EXPECT_NEAR(rig.m.getFadeTime(), 1.6, 1e-4);
+    // At 99 % an echo needs 1851.45 passes to fall 160 dB.
     rig.set(D::Feedback, 99);
-    const double decay = -8.0 / std::log10(0.9901);
-    EXPECT_NEAR(decay, 1851.0, 1.0);
-    EXPECT_NEAR(rig.m.getFadeTime(), 0.75 * decay + 0.1, 0.01);
+    EXPECT_NEAR(rig.m.getFadeTime(), 1388.69, 0.01);
 
-    // A tempo change reaches the lengths and the fade time.
+    // A tempo change reaches the lengths and the fade time: at half the
+    // tempo the lines take 1.5 s.
     setBpm(60.0);
     rig.m.notifyBPMChange();
     EXPECT_EQ(rig.m.getLeftLength(), 44100);
-    EXPECT_NEAR(rig.m.getFadeTime(), 1.5 * decay + 0.1, 0.01);
+    EXPECT_NEAR(rig.m.getFadeTime(), 2777.27, 0.01);
 }
 
 // The echoes of a click, measured: on the left output (which hears the
