@@ -9,6 +9,7 @@
 #include "framework/Parameter.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/support/HostAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,7 @@ VstTimeInfo hostTime {};
 
 VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
-    switch (opcode) {
-    case audioMasterGetTime:
-        return hostTime.flags != 0 ? reinterpret_cast<VstIntPtr>(&hostTime) : 0;
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(ptr), "mirandel test host");
-        return 1;
-    case audioMasterGetVendorString:
-        std::strcpy(static_cast<char*>(ptr), "mirandel");
-        return 1;
-    default:
-        return 0;
-    }
+    return answerHostQuery(opcode, ptr, &hostTime);
 }
 
 VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,

@@ -3,6 +3,7 @@
 // The Vek plug-in loaded from its shared library and driven only through the
 // AEffect record, by a host with a transport it can start and stop.
 #include "platform/vst2/VstRecords.h"
+#include "tests/support/HostAnswers.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -53,20 +54,7 @@ struct Host {
 
     static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
     {
-        switch (opcode) {
-        case audioMasterVersion:
-            return kVstVersion;
-        case audioMasterGetTime:
-            return time.flags != 0 ? reinterpret_cast<VstIntPtr>(&time) : 0;
-        case audioMasterGetProductString:
-            std::strcpy(static_cast<char*>(ptr), "mirandel test host");
-            return 1;
-        case audioMasterGetVendorString:
-            std::strcpy(static_cast<char*>(ptr), "mirandel");
-            return 1;
-        default:
-            return 0;
-        }
+        return answerHostQuery(opcode, ptr, &time);
     }
 };
 

@@ -4,6 +4,7 @@
 // the AEffect record, with a host that answers its product and vendor texts.
 #include "platform/vst2/VstRecords.h"
 #include "tests/product/plugin/TestQueries.h"
+#include "tests/support/HostAnswers.h"
 #include "tests/support/PluginPath.h"
 #include "tools/host/PluginLibrary.h"
 
@@ -38,21 +39,13 @@ struct Host {
     static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
     {
         switch (opcode) {
-        case audioMasterVersion:
-            return kVstVersion;
         case audioMasterWantMidi:
             ++wantMidi;
-            return 1;
-        case audioMasterGetProductString:
-            std::strcpy(static_cast<char*>(ptr), product.c_str());
-            return 1;
-        case audioMasterGetVendorString:
-            std::strcpy(static_cast<char*>(ptr), vendor.c_str());
             return 1;
         case audioMasterGetVendorVersion:
             return vendorVersion;
         default:
-            return 0;
+            return answerHostQuery(opcode, ptr, nullptr, product.c_str(), vendor.c_str());
         }
     }
 };
