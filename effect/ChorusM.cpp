@@ -6,6 +6,7 @@
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 #include "framework/SampleMem.h"
 
 #include <algorithm>
@@ -19,14 +20,24 @@ constexpr const char* SpeedItems
     = " 1/1  1/1T 1/2* 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16  5/16 7/16 "
       "9/16 5/8 ";
 
+// The line holds this much of the past, seconds.
+constexpr double LineSeconds = 0.021;
+constexpr int MaxLineLength = 1 << 20;
+// The output gain's feedback term uses 0.1 as single precision holds it.
+constexpr double FeedbackGainDip = static_cast<double>(0.1f);
+// The two taps of a side share the wet level.
+constexpr double PerTap = 0.5;
+
 // Feedback filter coefficient for a feedback amount: about 281 Hz up to
 // 0.8, rising to about 700 Hz at 0.99.
 double feedbackFilterFor(double fb, float rate)
 {
-    double c = 1764.0; // 0.04 * 44100
+    constexpr double Base = 0.04 * 44100.0;
+    double c = Base;
     if (fb > 0.8) {
+        // 0.8 .. 0.99 taken to 0 .. 1.
         const double x = std::clamp((fb - 0.8) * 5.263, 0.0, 1.0);
-        c = (1.5 * x * x + 1.0) * 0.04 * 44100.0;
+        c = (1.5 * x * x + 1.0) * Base;
     }
     return c * (1.0 / rate);
 }
@@ -82,9 +93,9 @@ void ChorusM_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 int ChorusM_c::lineLengthFor(float rate)
 {
-    const int need = static_cast<int>(rate * 0.021) + 1;
+    const int need = static_cast<int>(rate * LineSeconds) + 1;
     int len = 1;
-    while (len < need && len < (1 << 20))
+    while (len < need && len < MaxLineLength)
         len <<= 1;
     return len;
 }
@@ -114,6 +125,7 @@ void ChorusM_c::setCoefficients(float rate)
 {
     fbCoef = feedbackFilterFor(feedback, rate);
     targetFbCoef.store(fbCoef, std::memory_order_relaxed);
+    // The dry signal's DC blocker turns at about 1 Hz (6 / 2 pi).
     inCoef = (1.0 / rate + 1.0 / rate) * 3.0;
 }
 
@@ -161,7 +173,7 @@ void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     const double fb = mix(FeedbackA);
     targetHalfTime.store(d, std::memory_order_relaxed);
     targetDepth.store((d - 1.5) * (1.0 / rate) * mix(FreqA), std::memory_order_relaxed);
-    targetWet.store(mix(WetA) * 0.5, std::memory_order_relaxed);
+    targetWet.store(mix(WetA) * PerTap, std::memory_order_relaxed);
     targetFeedback.store(fb, std::memory_order_relaxed);
     targetFbCoef.store(feedbackFilterFor(fb, rate), std::memory_order_relaxed);
 }
@@ -211,20 +223,44 @@ void ChorusM_c::render(int n)
     }
 }
 
+void ChorusM_c::steerSweeps(double lim, double off1, double off2, double& step1, double& step2)
+{
+    const double ahead = SweepFrames;
+    const auto bounce = [lim, ahead](double off, double& step) {
+        if (off + ahead * step >= lim)
+            step = -std::fabs(step);
+        if (off + ahead * step <= -lim)
+            step = std::fabs(step);
+    };
+    bounce(off1, step1);
+    bounce(off2, step2);
+    if ((step1 < 0.0) != (step2 < 0.0))
+        return;
+    // Both run the same way: at the second look in a row that finds them
+    // so, unless they keep their order and differ, the one further out turns.
+    const double a1 = std::fabs(off1);
+    const double a2 = std::fabs(off2);
+    const bool order = a1 < a2;
+    if (!sweepArmed) {
+        sweepArmed = true;
+    } else if (!(order == sweepOrder && off1 != off2)) {
+        if (a1 >= a2)
+            step1 = -step1;
+        else
+            step2 = -step2;
+        sweepArmed = false;
+    }
+    sweepOrder = order;
+}
+
 void ChorusM_c::renderStereo(int n)
 {
-    float* outL = nullptr;
-    float* outR = nullptr;
-    float* inL = nullptr;
-    float* inR = nullptr;
-    if (outBuf == nullptr || inBuf == nullptr || !outBuf->wantWriteStereo(&outL, &outR))
+    RenderBuffers_c buffers;
+    float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
+    if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    if (!inBuf->wantReadStereo(&inL, &inR)) {
-        outBuf->doneWriteStereo();
-        return;
-    }
-    const float g = static_cast<float>(
-        static_cast<float>(1.0 - 0.5 * wet) * (1.0 - 0.10000000149011612 * feedback * wet));
+    const float g
+        = static_cast<float>(static_cast<float>(1.0 - 0.5 * wet) * (1.0 - FeedbackGainDip * feedback * wet));
     const double lim = halfTime - 1.0;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
@@ -236,32 +272,8 @@ void ChorusM_c::renderStereo(int n)
     double inL0 = inStateL, inR0 = inStateR, fbL = fbStateL, fbR = fbStateR;
     int write = writeIndex;
     for (int i = 0; i < n; ++i) {
-        if ((i & 7) == 0) {
-            const auto bounce = [lim](double off, double& step) {
-                if (off + 8.0 * step >= lim)
-                    step = -std::fabs(step);
-                if (off + 8.0 * step <= -lim)
-                    step = std::fabs(step);
-            };
-            bounce(off1, step1);
-            bounce(off2, step2);
-            // Keep the two sweeps running in opposite directions.
-            if ((step1 < 0.0) == (step2 < 0.0)) {
-                const double a1 = std::fabs(off1);
-                const double a2 = std::fabs(off2);
-                const bool order = a1 < a2;
-                if (!sweepArmed) {
-                    sweepArmed = true;
-                } else if (!(order == sweepOrder && off1 != off2)) {
-                    if (a1 >= a2)
-                        step1 = -step1;
-                    else
-                        step2 = -step2;
-                    sweepArmed = false;
-                }
-                sweepOrder = order;
-            }
-        }
+        if (i % SweepFrames == 0)
+            steerSweeps(lim, off1, off2, step1, step2);
 
         const float yl = static_cast<float>(saturate(inL[i]));
         const float yr = static_cast<float>(saturate(inR[i]));
@@ -282,6 +294,7 @@ void ChorusM_c::renderStereo(int n)
         off1 += step1;
         off2 += step2;
 
+        // Subtracted, high-passed and softly clipped.
         const auto fed = [fb, fc](float h, float t, double& state) {
             const float e = static_cast<float>(t - state);
             state += e * fc;
@@ -303,7 +316,6 @@ void ChorusM_c::renderStereo(int n)
     inStateR = flushTiny(inR0);
     fbStateL = flushTiny(fbL);
     fbStateR = flushTiny(fbR);
-    outBuf->doneWriteStereo();
 }
 
 double ChorusM_c::saturate(double x)

@@ -35,6 +35,7 @@ public:
     static constexpr int FoldIndex = 1 << 21;
     static constexpr double TapRatioLeft = 0.667419927085; // 2^(-7/12)
     static constexpr double TapRatioRight = 0.7937005259841; // 2^(-4/12)
+    static constexpr int SweepFrames = 8; // frames between two steerings of the sweeps
 
     ChorusM_c() = default;
     ~ChorusM_c() override;
@@ -79,6 +80,10 @@ private:
     void clearLines();
     // Takes what cachePara published.
     void takeTargets();
+    // Turns the sweeps at the ends of their range (lim either side of the
+    // read base) and keeps them running in opposite directions; once per
+    // SweepFrames frames.
+    void steerSweeps(double lim, double off1, double off2, double& step1, double& step2);
     void setCoefficients(float rate);
 
     std::atomic<double> blend { 0.0 };

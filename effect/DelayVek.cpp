@@ -7,6 +7,7 @@
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 #include "framework/SampleMem.h"
 #include "framework/Tempo.h"
 
@@ -20,6 +21,16 @@ namespace {
 constexpr const char* SyncItems
     = " 1/2  1/2T 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T 1/64 "
       "5/16 7/16 9/16 5/8 ";
+
+// An echo has faded once it has fallen 160 dB: eight decades.
+constexpr double FadeDecades = 8.0;
+// Keeps the logarithm finite without feedback, where the fade lasts two
+// passes of the lines.
+constexpr double FeedbackFloor = 0.0001;
+// Seconds every fade time adds to the passes of the lines.
+constexpr double FadeMargin = 0.1;
+// Frames of a line a synchronised time never reaches.
+constexpr int LineReserve = 4;
 
 } // namespace
 
@@ -135,13 +146,13 @@ void DelayVek_c::setFxAmount(float a)
 
 double DelayVek_c::syncTime(int v, int lineFrames, float rate)
 {
-    if (lineFrames < 5)
+    if (lineFrames <= LineReserve)
         return 0.0;
     double t = FractToQuarterMultiple(v) * 60.0 * RecBpm.load(std::memory_order_relaxed);
     if (!std::isfinite(t) || t <= 0.0)
         return 0.0;
     // Halved until it fits the line.
-    while (lineFrames - 4 <= rate * t)
+    while (lineFrames - LineReserve <= rate * t)
         t *= 0.5;
     return t;
 }
@@ -165,8 +176,8 @@ void DelayVek_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 
     const double fb = p[Feedback].getFl();
     // Loop passes for a 160 dB fall.
-    const double decay = so_ddiv(-8.0, std::log10(fb + 0.0001));
-    fadeTime.store(static_cast<float>((tLeft + tRight) * decay + 0.1), std::memory_order_relaxed);
+    const double decay = so_ddiv(-FadeDecades, std::log10(fb + FeedbackFloor));
+    fadeTime.store(static_cast<float>((tLeft + tRight) * decay + FadeMargin), std::memory_order_relaxed);
 
     if (reason == CacheReason_t::Tempo)
         return;
@@ -186,6 +197,21 @@ float DelayVek_c::getFadeTime()
     return fadeTime.load(std::memory_order_relaxed);
 }
 
+DelayVek_c::Targets_t DelayVek_c::takeTargets() const
+{
+    const double a = fxAmount.load(std::memory_order_relaxed);
+    const auto weight = [a](const std::atomic<double>& w) {
+        return static_cast<float>(a * w.load(std::memory_order_relaxed));
+    };
+    // A length taken from another thread between sub-blocks never reaches
+    // past the line.
+    const auto fit = [this](const std::atomic<int>& len) {
+        return std::clamp(len.load(std::memory_order_relaxed), 0, lineSize - 1);
+    };
+    return Targets_t { static_cast<float>(feedback.load(std::memory_order_relaxed) * a), weight(leftToLeft),
+        weight(rightToLeft), weight(leftToRight), weight(rightToRight), fit(leftLength), fit(rightLength) };
+}
+
 void DelayVek_c::render(int n)
 {
     PartRendering_c mark(*this);
@@ -193,26 +219,15 @@ void DelayVek_c::render(int n)
         return;
     if (takeRequests() & ClearLines)
         clearLines();
-    float* outL = nullptr;
-    float* outR = nullptr;
-    float* inL = nullptr;
-    float* inR = nullptr;
-    if (outBuf == nullptr || inBuf == nullptr || !outBuf->wantWriteStereo(&outL, &outR))
+    RenderBuffers_c buffers;
+    float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
+    if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    if (!inBuf->wantReadStereo(&inL, &inR)) {
-        outBuf->doneWriteStereo();
-        return;
-    }
-    const double a = fxAmount.load(std::memory_order_relaxed);
-    const float fb = static_cast<float>(feedback.load(std::memory_order_relaxed) * a);
-    const float ll = static_cast<float>(a * leftToLeft.load(std::memory_order_relaxed));
-    const float rl = static_cast<float>(a * rightToLeft.load(std::memory_order_relaxed));
-    const float lr = static_cast<float>(a * leftToRight.load(std::memory_order_relaxed));
-    const float rr = static_cast<float>(a * rightToRight.load(std::memory_order_relaxed));
-    // A length taken from another thread between sub-blocks: positions
-    // beyond it start over, as they would at the end of the line.
-    const int lenL = std::clamp(leftLength.load(std::memory_order_relaxed), 0, lineSize - 1);
-    const int lenR = std::clamp(rightLength.load(std::memory_order_relaxed), 0, lineSize - 1);
+    const Targets_t t = takeTargets();
+    const float fb = t.feedback, ll = t.leftToLeft, rl = t.rightToLeft, lr = t.leftToRight,
+                rr = t.rightToRight;
+    const int lenL = t.leftLength, lenR = t.rightLength;
+    // Positions beyond a new length start over, as at the end of the line.
     if (leftPos > lenL)
         leftPos = 0;
     if (rightPos > lenR)
@@ -226,6 +241,7 @@ void DelayVek_c::render(int n)
     for (int i = 0; i < n; ++i) {
         const float l = lineL[posL];
         const float r = lineR[posR];
+        // The left line takes the mono sum at unity gain.
         lineL[posL] = flushTiny((inL[i] + inR[i]) * 0.5f + fb * r);
         lineR[posR] = l;
         ++posL;
@@ -239,5 +255,4 @@ void DelayVek_c::render(int n)
     }
     leftPos = posL;
     rightPos = posR;
-    outBuf->doneWriteStereo();
 }

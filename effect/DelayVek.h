@@ -10,8 +10,8 @@
 // spread, and the dry signal in the buffer stays.
 //
 // Threads: cachePara runs where parameters change and publishes the line
-// lengths, weights and feedback through atomics that render reads once per
-// sub-block. The lines exist only while the part is active above 11,000 Hz;
+// lengths, weights and feedback through atomics that render takes once per
+// sub-block (takeTargets). The lines exist only while the part is active above 11,000 Hz;
 // whoever frees or replaces them first closes the render gate and waits
 // until render has left. initBuffer, safe from any thread, leaves the
 // clearing to render's next sub-block.
@@ -58,6 +58,18 @@ public:
 
 private:
     enum Request_t : unsigned { ClearLines = 1 };
+    // What one sub-block plays with: the feedback and the four weights
+    // scaled by the effect's amount, and the lengths as they fit the lines.
+    struct Targets_t {
+        float feedback;
+        float leftToLeft;
+        float rightToLeft;
+        float leftToRight;
+        float rightToRight;
+        int leftLength;
+        int rightLength;
+    };
+    Targets_t takeTargets() const;
     void clearLines();
     void allocateLines(float rate);
     void freeLines();

@@ -7,6 +7,7 @@
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 #include "framework/SampleMem.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@
 namespace {
 
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
+
+// The modulated values move once per ControlFrames frames, keeping Keep of
+// their last value each time.
+constexpr int ControlFrames = 8;
+constexpr float Keep = 0.75f;
+// Times 1 / rate, the cutoff scale Ks: the smoothing settles the low-pass
+// coefficient at Ks x P(x)^4 / (1 - Keep).
+constexpr float CutoffScale = 5.38325f * 2.0f * 32.0f;
 
 } // namespace
 
@@ -63,7 +72,7 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void SplitDelay_c::setSampleRate(float rate)
 {
-    ks.store(static_cast<float>((1.0f / rate) * 5.38325f * 2.0f * 32.0f), std::memory_order_relaxed);
+    ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
     if (isActive()) {
         const float kept = sampleRate;
         sampleRate = rate;
@@ -88,7 +97,7 @@ void SplitDelay_c::allocateBuffer()
 {
     if (sampleRate < LowestLineRate)
         sampleRate = LowestLineRate;
-    const double frames = static_cast<double>(sampleRate) * 0.05;
+    const double frames = static_cast<double>(sampleRate) * LineSeconds;
     freeBuffer();
     lineLength = frames < 1e8 ? static_cast<int>(frames) : 0;
     if (lineLength <= 0)
@@ -142,6 +151,7 @@ void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     leak.store(p[Leak].getFl(), std::memory_order_relaxed);
     dryShare.store(p[Bypass].getFl(), std::memory_order_relaxed);
     gain.store(p[InputVol].getVol(), std::memory_order_relaxed);
+    // 0 % hears both sides in the middle, 100 % each side where it is.
     width.store(0.5f + 0.5f * p[StereoWidth].getFl(), std::memory_order_relaxed);
 }
 
@@ -151,9 +161,15 @@ void SplitDelay_c::checkSetFlagReady()
     bool all = true;
     for (float* line : lines)
         all = all && line != nullptr;
-    ready = ready && paraSet != nullptr && sampleRate > 1000.0f && plugin != nullptr && modBase >= 0 && all
+    ready = ready && paraSet != nullptr && sampleRate > MinRate && plugin != nullptr && modBase >= 0 && all
         && vuDriver != nullptr && lineLength > 0;
     linesReady.store(ready);
+}
+
+SplitDelay_c::Targets_t SplitDelay_c::takeTargets() const
+{
+    return Targets_t { gain.load(std::memory_order_relaxed), width.load(std::memory_order_relaxed),
+        ks.load(std::memory_order_relaxed) };
 }
 
 void SplitDelay_c::render(int n)
@@ -170,28 +186,19 @@ void SplitDelay_c::render(int n)
     const float* modC = plugin->getModValues(modBase);
     const float* modL = plugin->getModValues(modBase + 1);
     const float* modB = plugin->getModValues(modBase + 2);
-    float *mainL = nullptr, *mainR = nullptr, *leakL = nullptr, *leakR = nullptr, *dryL = nullptr,
-          *dryR = nullptr;
-    float *inL = nullptr, *inR = nullptr;
     if (modC == nullptr || modL == nullptr || modB == nullptr || outBuf == nullptr || outBufR == nullptr
         || outBuf3 == nullptr || inBuf == nullptr)
         return;
-    if (!inBuf->wantReadStereo(&inL, &inR))
+    RenderBuffers_c buffers;
+    float *inL = nullptr, *inR = nullptr, *mainL = nullptr, *mainR = nullptr;
+    float *leakL = nullptr, *leakR = nullptr, *dryL = nullptr, *dryR = nullptr;
+    if (!buffers.read(inBuf, &inL, &inR) || !buffers.write(outBuf, &mainL, &mainR)
+        || !buffers.write(outBufR, &leakL, &leakR) || !buffers.write(outBuf3, &dryL, &dryR))
         return;
-    if (!outBuf->wantWriteStereo(&mainL, &mainR))
-        return;
-    if (!outBufR->wantWriteStereo(&leakL, &leakR)) {
-        outBuf->doneWriteStereo();
-        return;
-    }
-    if (!outBuf3->wantWriteStereo(&dryL, &dryR)) {
-        outBuf->doneWriteStereo();
-        outBufR->doneWriteStereo();
-        return;
-    }
-    const float g = gain.load(std::memory_order_relaxed);
-    const float w = width.load(std::memory_order_relaxed);
-    const float kc = ks.load(std::memory_order_relaxed);
+    const Targets_t t = takeTargets();
+    const float g = t.gain;
+    const float w = t.width;
+    const float kc = t.cutoffScale;
     float k = 0.0f;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
@@ -209,11 +216,11 @@ void SplitDelay_c::render(int n)
         // the low-pass and the lines, so it counts as silence.
         const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
         const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
-        if ((i & 7) == 0) {
-            const int j = i / 8;
-            cut = std::clamp(static_cast<float>(0.75f * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
-            leakSmooth = std::clamp(0.75f * leakSmooth + 0.25f * modL[j], 0.0f, 1.0f);
-            drySmooth = std::clamp(0.75f * drySmooth + 0.25f * modB[j], 0.0f, 1.0f);
+        if (i % ControlFrames == 0) {
+            const int j = i / ControlFrames;
+            cut = std::clamp(static_cast<float>(Keep * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
+            leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
+            drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
             k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         }
         const float xl = (l * w + r * (1.0f - w)) * g;
@@ -254,8 +261,6 @@ void SplitDelay_c::render(int n)
     s2L = flushTiny(l2);
     s1R = flushTiny(r1);
     s2R = flushTiny(r2);
-    outBuf->doneWriteStereo();
-    outBufR->doneWriteStereo();
-    outBuf3->doneWriteStereo();
+    buffers.release();
     vuDriver->updateVU(blockPeak, n);
 }

@@ -13,7 +13,8 @@ class EffectHost_i;
 // through lines of the latency to the second output and to the host output.
 //
 // Threads: cachePara and setSampleRate publish gain, width and the cutoff
-// scale through atomics; the lines are replaced only behind a closed render
+// scale through atomics, which render takes once per sub-block
+// (takeTargets); the lines are replaced only behind a closed render
 // gate once render has left. initBuffer and resume, safe from any thread,
 // leave the clearing of the lines and of the filter to render's next
 // sub-block.
@@ -30,6 +31,8 @@ public:
         StereoWidth = 6
     };
     static constexpr float LowestLineRate = 11025.0f;
+    static constexpr float MinRate = 1000.0f; // rates up to this one are not taken
+    static constexpr double LineSeconds = 0.05; // the chain's latency
     static constexpr int Lines = 6;
 
     SplitDelay_c() = default;
@@ -66,6 +69,13 @@ public:
 
 private:
     enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2 };
+    // What one sub-block works with.
+    struct Targets_t {
+        float gain;
+        float width;
+        float cutoffScale;
+    };
+    Targets_t takeTargets() const;
     void clearLines();
     void clearFilter();
 
