@@ -52,16 +52,15 @@ TEST(GloFil2, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    constexpr int Any = ColumnRow::Any;
     expectColumns(p,
         {
             // column, name, low, high, default
-            { G::Version, "Version", Any, Any, 200 },
-            { G::HPCutoff, "HPCutoff", Any, Any, 0 },
-            { G::HPResonance, "HPResonance", Any, Any, 0 },
-            { G::LPCutoff, "LPCutoff", Any, Any, 1000 },
-            { G::LPResonance, "LPResonance", Any, Any, 0 },
-            { G::VUMeter, "VU Meter", Any, Any, 0 },
+            { G::Version, "Version", 200, 9900, 200 },
+            { G::HPCutoff, "HPCutoff", 0, 1000, 0 },
+            { G::HPResonance, "HPResonance", 0, 1000, 0 },
+            { G::LPCutoff, "LPCutoff", 0, 1000, 1000 },
+            { G::LPResonance, "LPResonance", 0, 1000, 0 },
+            { G::VUMeter, "VU Meter", 0, 100, 0 },
         });
     EXPECT_EQ(rig.m.getChunkId(), 0x56474632); // 'VGF2'
 }

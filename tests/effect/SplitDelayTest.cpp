@@ -91,17 +91,17 @@ TEST(SplitDelay, ParameterTable)
     Rig rig;
     Parameter_c* p = rig.m.getRenderParaPtr(0);
     ASSERT_NE(p, nullptr);
-    constexpr int Any = ColumnRow::Any;
     expectColumns(p,
         {
-            // column, name, low, high, default
-            { S::Version, "Version", Any, Any, 200 },
-            { S::Cutoff, "Cutoff", Any, Any, 1000 },
-            { S::Leak, "Leak", Any, Any, 1000 },
-            { S::Bypass, "Bypass", Any, Any, 0 },
-            { S::InputVol, "Input Vol.", Any, Any, 0 },
-            { S::VUMeter, "VU Meter", Any, Any, 0 },
-            { S::StereoWidth, "Stereo Width", Any, Any, 100 },
+            // column, name, low, high, default (volumes in fifths of a dB,
+            // one below the range for minus infinity)
+            { S::Version, "Version", 200, 9900, 200 },
+            { S::Cutoff, "Cutoff", 0, 1000, 1000 },
+            { S::Leak, "Leak", 0, 1000, 1000 },
+            { S::Bypass, "Bypass", 0, 1000, 0 },
+            { S::InputVol, "Input Vol.", -121, 120, 0 },
+            { S::VUMeter, "VU Meter", 0, 100, 0 },
+            { S::StereoWidth, "Stereo Width", 0, 100, 100 },
         });
     EXPECT_FLOAT_EQ(p[S::InputVol].getVol(), 1.0f);
     EXPECT_EQ(rig.m.getChunkId(), 0x56534430); // 'VSD0'
