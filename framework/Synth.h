@@ -866,8 +866,7 @@ protected:
         {
             synth->setOutIdx(instrument, channel);
         }
-        // The whole-editor refresh comes with the editor's parameter access.
-        void updateEditor() override { }
+        void updateEditor() override { synth->updateEditor(); }
         void updateHostDisplay() override { synth->updateHostDisplay(); }
         void updateOutBuf() override { synth->updateOutBuf(); }
         void requestOutputValidation() override { synth->validationRequested.store(true); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 // The plug-in object links the file chooser, whose Windows body is still to
 // come; until then these run on the other builds only.
@@ -34,6 +35,8 @@ public:
     }
     void initECS() override { }
     void processReplacing(float**, float**, VstInt32) override { }
+    void editorSetDirty(int local, bool) override { dirtied.push_back(local); }
+    std::vector<int> dirtied; // what the editor was told to redraw
 };
 
 TEST(SynthBuffers, OutputsShrinkToTheConnectedPairAndThePinsSayMirand)
@@ -52,6 +55,14 @@ TEST(SynthBuffers, OutputsShrinkToTheConnectedPairAndThePinsSayMirand)
         EXPECT_STREQ(props.label, "mirand");
         EXPECT_EQ(props.flags, kVstPinIsActive | kVstPinIsStereo);
     }
+}
+
+// The outputs an editor shows change with the validation: it redraws whole.
+TEST(SynthBuffers, AValidationRedrawsTheWholeEditor)
+{
+    BufferSynth synth(2);
+    synth.validateOutputs();
+    EXPECT_EQ(synth.dirtied, std::vector<int> { -1 });
 }
 
 TEST(SynthBuffers, AudioSideAsksForAValidationTheIdleSideRuns)
