@@ -1,7 +1,8 @@
 // The audio thread of the Vek plug-in under host automation: every host
 // parameter written from the host's thread and from the audio thread
 // itself while blocks render with the transport running: the audio thread
-// never allocates and the sound stays finite.
+// never allocates and the sound stays finite; under ThreadSanitizer, no
+// read of a parameter on the audio thread races with the host's writes.
 #include "tests/effect/AllocationCount.h"
 #include "tests/plugin/VekHost.h"
 
@@ -18,12 +19,6 @@ struct VekPluginRealTime : VekPlugin { };
 
 TEST_F(VekPluginRealTime, AutomationFromEveryThreadNeverAllocatesOnTheAudioThread)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Known fault, left open: the modulation voice and its LFOs read their
-    // parameter cells on the audio thread while a host write on another
-    // thread changes them, which ThreadSanitizer reports as data races.
-    GTEST_SKIP() << "the modulation voice reads parameter cells that other threads write";
-#endif
     const float rate = 44100.0f;
     const int block = 128;
     Host::playAt120(rate);
