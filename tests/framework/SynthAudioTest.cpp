@@ -4,6 +4,7 @@
 #ifndef _WIN32
 
 #include "framework/DenormalsOff.h"
+#include "framework/Instrument.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
 #include "framework/Tempo.h"
@@ -330,6 +331,51 @@ TEST_F(SynthAudioConcurrency, CloseWaitsForTheBlockAndStopsLaterOnes)
     EXPECT_FALSE(synth.isReady());
     stop.store(true);
     audio.join();
+}
+
+// The product with a real instrument object in place of the plain group: it
+// has the program lock that a preset load holds.
+class LoadingSynth : public AudioSynth {
+public:
+    ~LoadingSynth() override
+    {
+        stopIdleTimer();
+        if (insTab != nullptr)
+            insTab[0] = &instrument;
+    }
+    void open() override
+    {
+        AudioSynth::open();
+        if (insTab != nullptr)
+            insTab[0] = &object;
+    }
+
+    Instrument_c object { 2, false };
+};
+
+// A tempo change in a block that runs while a load (here, this thread) holds
+// the instrument's program lock reaches the parts after the load, in the
+// first block that gets the lock, and only once.
+TEST_F(SynthAudioConcurrency, TempoChangeWaitsForTheLoadHoldingTheProgramLock)
+{
+    LoadingSynth synth;
+    synth.start();
+    const auto audioBlock = [&] { std::thread([&] { block(synth); }).join(); };
+    audioBlock();
+    const int before = synth.bpmChanges;
+    hostTime.flags = kVstTempoValid;
+    hostTime.tempo = 140.0;
+    hostHasTime.store(true);
+    ASSERT_TRUE(synth.object.getProgramLock().getPermission());
+    audioBlock();
+    audioBlock();
+    EXPECT_EQ(Bpm.load(), 140.0);
+    EXPECT_EQ(synth.bpmChanges, before);
+    synth.object.getProgramLock().releasePermission();
+    audioBlock();
+    EXPECT_EQ(synth.bpmChanges, before + 1);
+    audioBlock();
+    EXPECT_EQ(synth.bpmChanges, before + 1);
 }
 
 } // namespace
