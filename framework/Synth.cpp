@@ -46,6 +46,8 @@ template <typename T> T* allocTable(int count)
 
 } // namespace
 
+static_assert(SynthReactions_c::FollowedInstruments >= Synth::MaxInstruments);
+
 Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
     int visibleParas, int strideArg, int instruments, int voices, int fxObjects, int stereoOuts, int monoOuts,
     int inputs, const char* product, const char* uniqueIdsArg, const char* version, bool exportParametersArg,

@@ -191,7 +191,7 @@ public:
     int getMonoOutCount() override { return numMonoOuts; }
     bool hasEditor() override { return editorLink.load() != nullptr; }
     int getEditorResIdx() override;
-    void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
+    bool queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
     void setFlagAccChVol(int instrument, bool on) override;
     void setResolutionCountdown(int ticks) override;
     void setEditIns(int instrument) override;

@@ -114,6 +114,7 @@ void Synth::processAll(int frames)
     }
     getHostTempoInfo();
     makePendingWrites();
+    reactions.retryFollowUps();
     HoldData_c cmd;
     while (rtCmdBuffer.unholdEvent(&cmd))
         processRTCmd(cmd);
@@ -272,13 +273,12 @@ bool Synth::holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDoubl
     return guiCmdBuffer.holdEvent(&rec, mode);
 }
 
-void Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
+bool Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
 {
     const tHD_RemoveDouble mode = removeEqual ? HD_RemoveEqual : HD_Append;
     if (ring == CmdRing_t::Audio)
-        holdCmdtoRT(cmd, a, b, nullptr, nullptr, mode);
-    else
-        holdCmdtoGUI(cmd, a, b, nullptr, nullptr, mode);
+        return holdCmdtoRT(cmd, a, b, nullptr, nullptr, mode);
+    return holdCmdtoGUI(cmd, a, b, nullptr, nullptr, mode);
 }
 
 bool Synth::audioBlockRan()
@@ -445,6 +445,7 @@ void Synth::SynthIdle()
     if (!call.isOutermost())
         return;
     serviceOutputValidation();
+    reactions.retryFollowUps();
     HoldData_c cmd;
     while (guiCmdBuffer.unholdEvent(&cmd))
         processGuiHoldBufferCmd(cmd);

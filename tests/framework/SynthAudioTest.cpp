@@ -94,6 +94,12 @@ public:
     void PlaybackStopped() override { ++stopped; }
 
     void stopIdleTimer() { idleTimer.stopTimer(); }
+    // The program of instrument 0 written as the audio thread writes it.
+    void writeProgram(int program)
+    {
+        synGloIns.setParaVal(0, SynGloIns_c::Program, program);
+        postprocessParaChange(0, &synGloIns, SynGloIns_c::Program);
+    }
 
     const std::thread::id owner = std::this_thread::get_id();
     PartGroup_c instrument;
@@ -211,6 +217,31 @@ TEST_F(SynthAudio, QueuedCommandsUseTheRings)
     EXPECT_EQ(synth.guiCmds[0].command, 'O');
     EXPECT_EQ(synth.guiCmds[1].command, 91);
     EXPECT_EQ(synth.getEditIns(), 0);
+}
+
+// A program change whose command finds the idle ring full reaches the idle
+// side once the ring has room (this product has one program).
+TEST_F(SynthAudio, AProgramChangeWaitsForRoomInTheRing)
+{
+    AudioSynth synth;
+    synth.start();
+    int queued = 0;
+    while (synth.holdCmdtoGUI(62, 0, 0, nullptr, nullptr, HD_Append))
+        ++queued;
+    synth.writeProgram(0);
+    synth.SynthIdle();
+    block(synth);
+    synth.SynthIdle();
+    int programs = 0;
+    for (const HoldData_c& cmd : synth.guiCmds) {
+        if (cmd.command == 'J') {
+            ++programs;
+            EXPECT_EQ(cmd.a, 0);
+            EXPECT_EQ(cmd.b, 0);
+        }
+    }
+    EXPECT_EQ(programs, 1);
+    EXPECT_EQ(static_cast<int>(synth.guiCmds.size()), queued + 1);
 }
 
 // A command shown in a message box can run the idle routine again; that
