@@ -10,12 +10,23 @@
 
 namespace {
 
-TEST(ParameterConcurrency, ReadsWhileAnotherThreadWritesSeeWholeValues)
-{
+// A volume parameter with a description of its own; its lowest value is
+// silence.
+struct Level {
     ParaSpec_c spec;
     Parameter_c para;
-    para.setParaSpecPtr(&spec);
-    para.createVolume("Level", -60, 12, 0, true);
+    Level()
+    {
+        para.setParaSpecPtr(&spec);
+        para.createVolume("Level", -60, 12, 0, true);
+    }
+    ~Level() { para.deleteParaSpecPtrDerived(); }
+};
+
+TEST(ParameterConcurrency, ReadsWhileAnotherThreadWritesSeeWholeValues)
+{
+    Level level;
+    Parameter_c& para = level.para;
     const int low = para.getLowValue();
     const int high = para.getHighValue();
     std::atomic<bool> stop { false };
@@ -36,17 +47,13 @@ TEST(ParameterConcurrency, ReadsWhileAnotherThreadWritesSeeWholeValues)
     stop.store(true);
     audio.join();
     EXPECT_TRUE(inRange.load());
-    para.deleteParaSpecPtrDerived();
 }
 
 // A copy (the table spreads set 0 over the others) takes the values.
 TEST(ParameterConcurrency, ACopyKeepsTheValues)
 {
-    ParaSpec_c spec;
-    Parameter_c para;
-    para.setParaSpecPtr(&spec);
-    para.createVolume("Level", -60, 12, 0, true);
-    // The lowest value is silence.
+    Level level;
+    Parameter_c& para = level.para;
     const int low = para.getLowValue();
     para.setVal(low);
     Parameter_c copy = para;
@@ -55,7 +62,6 @@ TEST(ParameterConcurrency, ACopyKeepsTheValues)
     copy.setVal(0);
     EXPECT_EQ(para.getVal(), low);
     EXPECT_EQ(copy.getVol(), 1.0f);
-    para.deleteParaSpecPtrDerived();
 }
 
 } // namespace
