@@ -129,9 +129,18 @@ void InstrumentWithSeq_c::setStairGenSteps(int n)
 
 void InstrumentWithSeq_c::renderBSL(int n)
 {
+    // A load stops the internal note under the program lock: the clocks
+    // stand still meanwhile, as the rendering does (renderBSLC skips the
+    // sub-block when it finds the lock busy), and the load resynchronises
+    // them.
+    if (!programLock.getPermissionNow()) {
+        renderBSLC(n);
+        return;
+    }
     for (StepSeq_c* s : seqs)
         if (s != nullptr)
             s->renderBSL(n);
+    programLock.releasePermission();
 }
 
 void InstrumentWithSeq_c::setArpModSource(int slot, float v, bool /*modOnly*/)

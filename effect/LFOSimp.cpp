@@ -134,11 +134,13 @@ float LFOSimp_c::getRate(const Parameter_c* p) const
     if (p == nullptr)
         return 0.0f;
     const Parameter_c& note = p[SyncFrequency];
+    // Read once: a host may change it between two reads.
+    const int fraction = note.getVal();
     const double bpm = Bpm.load(std::memory_order_relaxed);
     // Beyond a million cycles per second every segment is a jump anyway;
     // the bound keeps an absurd tempo inside the float's range.
-    if (note.getVal() > note.getLowValue() && bpm >= 6.0)
-        return static_cast<float>(std::min(bpm / (FractToQuarterMultiple(note.getVal()) * 60.0), 1e6));
+    if (fraction > note.getLowValue() && bpm >= 6.0)
+        return static_cast<float>(std::min(bpm / (FractToQuarterMultiple(fraction) * 60.0), 1e6));
     return p[Frequency].getFl();
 }
 

@@ -35,6 +35,8 @@ Vek_c::Vek_c(audioMasterCallback audioMaster)
 
 Vek_c::~Vek_c()
 {
+    // The idle callback reaches the wave part (SynthIdle): it stops first.
+    idleTimer.stopTimer();
     // The editor reads this object's tables while it closes.
     setEditor(nullptr);
     delete wavePart;
@@ -479,6 +481,13 @@ void Vek_c::processAll(int frames)
         lowerAudioEntry();
     }
     Synth::processAll(frames);
+}
+
+void Vek_c::SynthIdle()
+{
+    Synth::SynthIdle();
+    if (wavePart != nullptr && wavePart->finishBlends())
+        postprocessWaveDisplay(getEditIns(), wavePart, -1);
 }
 
 void Vek_c::syncMod()

@@ -99,6 +99,10 @@ public:
     // block runs it.
     void syncMod();
     void processAll(int frames) override;
+    // The framework's idle work, then a wave blend that the audio thread
+    // left pending: without a lookup (the audio stopped, no oscillator
+    // playing) it would wait, and the wave display with it.
+    void SynthIdle() override;
     // Steps "Wave 1" (control below 4) or "Wave 2" of the instrument (-1:
     // the edit instrument) by direction, within the wave range.
     void switchWaveform(int instrument, int control, int direction);

@@ -262,11 +262,16 @@ void WaveROM3C2_c::postprocessParaChange(int set, int column)
     blendFromParameters(set);
 }
 
-void WaveROM3C2_c::finishBlends()
+bool WaveROM3C2_c::finishBlends()
 {
-    for (int i = 0; i < instrumentCount; ++i)
-        if (blendPending[static_cast<size_t>(i)].load())
+    bool blended = false;
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (blendPending[static_cast<size_t>(i)].load()) {
             blendFromParameters(i);
+            blended = true;
+        }
+    }
+    return blended;
 }
 
 void WaveROM3C2_c::blendFromParameters(int set)

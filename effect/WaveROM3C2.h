@@ -17,7 +17,8 @@
 // Threads: a parameter change blends on the thread that makes it. On the
 // audio thread the blend only tries the shared lock; when another instance
 // holds it the previous blend keeps playing and the blend is left pending,
-// done by the next lookup on the audio thread or by finishBlends.
+// done by the next lookup on the audio thread or by finishBlends, which the
+// effect object's idle routine calls.
 class WaveROM3C2_c : public WaveROM3_c, public CycleWaves_i {
 public:
     static constexpr int ChunkId = chunkIdOf("TM03");
@@ -67,8 +68,8 @@ public:
     // below). Called under the shared lock.
     void initWaveforms() override;
     // Blends the waves of every instrument whose blend is pending; waits for
-    // the shared lock only off the audio thread.
-    void finishBlends();
+    // the shared lock only off the audio thread. True when it blended any.
+    bool finishBlends();
     // Blends wave A (weight mix) and wave B (weight 1 - mix) into the
     // instrument's zone tables; the wave of the higher range runs 2^d cycles
     // per table for a range difference of d octaves, read from the zone

@@ -412,7 +412,7 @@ void Parameter_c::getDisplay(Qua::String_c& out)
         if (val < 0)
             std::snprintf(text, sizeof text, "%lld%% L", -static_cast<long long>(val));
         else if (val > 0)
-            std::snprintf(text, sizeof text, "  %d%% R", val);
+            std::snprintf(text, sizeof text, "  %d%% R", val.load());
         else
             std::snprintf(text, sizeof text, "< C >");
         out = text;
@@ -459,14 +459,14 @@ void Parameter_c::printNumber(Qua::String_c& out) const
     const int p = spec->precision;
     if (p == 0) {
         if (val >= 1001)
-            std::snprintf(text, sizeof text, "%d.%03d", val / 1000, val % 1000);
+            std::snprintf(text, sizeof text, "%d.%03d", val.load() / 1000, val.load() % 1000);
         else
-            std::snprintf(text, sizeof text, "%d", val);
+            std::snprintf(text, sizeof text, "%d", val.load());
         out = text;
         return;
     }
     if (p == 2 && spec->unit != nullptr && spec->unit[0] == '%') {
-        std::snprintf(text, sizeof text, "%d", val);
+        std::snprintf(text, sizeof text, "%d", val.load());
         out = text;
         return;
     }
@@ -533,7 +533,7 @@ void Parameter_c::printNote(Qua::String_c& out) const
         if (spec->flags.isSet(ParaSpec_c::NoteName))
             std::snprintf(text, sizeof text, "%s%lld", NoteNames[pitch], octave - 2);
         else
-            std::snprintf(text, sizeof text, "%d", val);
+            std::snprintf(text, sizeof text, "%d", val.load());
     } else {
         return;
     }

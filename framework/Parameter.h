@@ -4,12 +4,19 @@
 #include "foundation/String.h"
 #include "framework/ParaSpec.h"
 
+#include <atomic>
 #include <cstdint>
 
 // One stored parameter value and its description. The value `val` is an
 // integer in the description's range; `fl01` is its normalised form for
 // hosts and controls, `fl` the value divided by the description's divisor,
 // `vol` the linear gain of a Volume. Texts and float arrays live in `data`.
+//
+// The value cells may be written from any thread (a host's automation
+// while the audio thread renders): each is a relaxed atomic, so a reader
+// sees an old or a new value, never a torn one; a reader that needs one
+// value for a whole block reads it once into a local. The description, the
+// text and the array are not such cells.
 //
 // Copying copies the pointers: the table that holds parameters calls
 // `spreadString` on a copy so that it owns its data, and calls
@@ -99,6 +106,31 @@ public:
     void spreadString();
 
 private:
+    // A value that any thread may write and read; plain loads and stores
+    // on the processors we build for.
+    template <typename T>
+    class Cell_c {
+    public:
+        Cell_c() = default;
+        Cell_c(const Cell_c& o) : v(o.load()) {}
+        Cell_c& operator=(const Cell_c& o)
+        {
+            store(o.load());
+            return *this;
+        }
+        Cell_c& operator=(T x)
+        {
+            store(x);
+            return *this;
+        }
+        operator T() const { return load(); }
+        T load() const { return v.load(std::memory_order_relaxed); }
+        void store(T x) { v.store(x, std::memory_order_relaxed); }
+
+    private:
+        std::atomic<T> v { T() };
+    };
+
     void freeData();
     void setPathDisplayFlags(bool leafOnly, bool stripExtension);
     int enuItemIndex(int value) const;
@@ -109,10 +141,10 @@ private:
     void printNote(Qua::String_c& out) const;
     void printText(Qua::String_c& out, const char* text) const;
 
-    float fl = 0.0f;
-    float fl01 = 0.0f;
-    float vol = 0.0f;
+    Cell_c<float> fl;
+    Cell_c<float> fl01;
+    Cell_c<float> vol;
     ParaSpec_c* spec = nullptr;
-    int32_t val = 0;
+    Cell_c<int32_t> val;
     void* data = nullptr;
 };

@@ -174,7 +174,7 @@ public:
     void setRendering(bool on) { rendering.store(on); }
     bool isPrepared() const { return prepared; }
     bool ownsTable() const { return ownsParaSet; }
-    int getOutIdx() const { return outIdx; }
+    int getOutIdx() const { return outIdx.load(std::memory_order_relaxed); }
     Note_c getNote() const { return note; }
     float getTwoByRate() const { return twoByRate; }
     float getRateRatio() const { return rateRatio; }
@@ -198,7 +198,9 @@ protected:
     PartGroup_c* parent = nullptr;
     ParaSet_c* paraSet = nullptr;
     Parameter_c* renderPara = nullptr;
-    int32_t outIdx = -1;
+    // Set by a note on the audio thread, read by parameter writes on any
+    // thread looking for the parts of an instrument.
+    std::atomic<int32_t> outIdx { -1 };
     Note_c note;
     float twoByRate = 0.0f;
     float rateRatio = 1.0f;

@@ -57,6 +57,8 @@ template <typename Call> void forEachGroup(PartGroup_c** table, int count, Call 
 
 } // namespace
 
+static_assert(SynthReactions_c::FollowedInstruments >= Synth::MaxInstruments);
+
 Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
     int visibleParas, int strideArg, int instruments, int voices, int fxObjects, int stereoOuts, int monoOuts,
     int inputs, const char* product, const char* uniqueIdsArg, const char* version, bool exportParametersArg,

@@ -192,7 +192,7 @@ public:
     int getMonoOutCount() override { return numMonoOuts; }
     bool hasEditor() override { return editorLink.load() != nullptr; }
     int getEditorResIdx() override;
-    void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
+    bool queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override;
     void setFlagAccChVol(int instrument, bool on) override;
     void setResolutionCountdown(int ticks) override;
     void setEditIns(int instrument) override;
@@ -272,6 +272,9 @@ public:
     virtual void processAll(int frames);
     virtual void getHostTempoInfo();
     virtual void notifyBPMChange();
+    // The block's tempo notification, kept for a later block while a load
+    // holds an instrument's or FX's program lock.
+    void notifyBPMChangeUnlessLoading();
     // Transport hooks, run from the block when the host starts or stops.
     virtual void PlaybackStarted() { }
     virtual void PlaybackStopped() { }
@@ -785,6 +788,7 @@ protected:
     // The audio block's tempo, transport and frame counts.
     VstTimeInfo hostTime {}; // the host's last time information, audio thread only
     HostTransport_c hostTransport;
+    bool tempoPending = false; // a tempo change the parts have not heard of, audio thread only
     std::atomic<uint32_t> framesProcessed { 0 }; // 0: no block has run yet
     std::atomic<std::thread::id> audioThread {}; // none until a block has run
     // Host writes on the audio thread that found their lock busy.

@@ -114,6 +114,7 @@ void Synth::processAll(int frames)
     }
     getHostTempoInfo();
     makePendingWrites();
+    reactions.retryFollowUps();
     HoldData_c cmd;
     while (rtCmdBuffer.unholdEvent(&cmd))
         processRTCmd(cmd);
@@ -151,11 +152,43 @@ void Synth::getHostTempoInfo()
         hostTime = *time;
     const HostTransport_c::Change_t change = hostTransport.update(hostTime);
     if (change.tempo)
-        notifyBPMChange();
+        tempoPending = true;
+    if (tempoPending)
+        notifyBPMChangeUnlessLoading();
     if (change.started)
         PlaybackStarted();
     if (change.stopped)
         PlaybackStopped();
+}
+
+// A load holds the object's program lock while it writes the parameters and
+// caches their values; the parts' caches of the tempo are made from those
+// parameters, so they wait for a block that gets every program lock (only
+// tried, as the render does). The tempo itself is already the new one: the
+// load's caches read it, and the late notification makes them again.
+void Synth::notifyBPMChangeUnlessLoading()
+{
+    const auto programLock = [this](int i) -> Lock_c* {
+        Instrument_c* object
+            = i < numIns ? getInstrumentObject(i) : dynamic_cast<Instrument_c*>(getFx(i - numIns));
+        return object != nullptr ? &object->getProgramLock() : nullptr;
+    };
+    const int count = numIns + numFx;
+    int taken = 0;
+    while (taken < count) {
+        Lock_c* lock = programLock(taken);
+        if (lock != nullptr && !lock->getPermissionNow())
+            break;
+        ++taken;
+    }
+    if (taken == count) {
+        tempoPending = false;
+        notifyBPMChange();
+    }
+    for (int i = 0; i < taken; ++i) {
+        if (Lock_c* lock = programLock(i))
+            lock->releasePermission();
+    }
 }
 
 void Synth::notifyBPMChange()
@@ -240,13 +273,12 @@ bool Synth::holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDoubl
     return guiCmdBuffer.holdEvent(&rec, mode);
 }
 
-void Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
+bool Synth::queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual)
 {
     const tHD_RemoveDouble mode = removeEqual ? HD_RemoveEqual : HD_Append;
     if (ring == CmdRing_t::Audio)
-        holdCmdtoRT(cmd, a, b, nullptr, nullptr, mode);
-    else
-        holdCmdtoGUI(cmd, a, b, nullptr, nullptr, mode);
+        return holdCmdtoRT(cmd, a, b, nullptr, nullptr, mode);
+    return holdCmdtoGUI(cmd, a, b, nullptr, nullptr, mode);
 }
 
 bool Synth::audioBlockRan()
@@ -413,6 +445,7 @@ void Synth::SynthIdle()
     if (!call.isOutermost())
         return;
     serviceOutputValidation();
+    reactions.retryFollowUps();
     HoldData_c cmd;
     while (guiCmdBuffer.unholdEvent(&cmd))
         processGuiHoldBufferCmd(cmd);

@@ -31,8 +31,9 @@ public:
     virtual int getEditorResIdx() = 0;
 
     // Commands: appended to the ring; with removeEqual an equal pending
-    // command is taken out first. A full ring drops the command.
-    virtual void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) = 0;
+    // command is taken out first. A full ring (or, on the audio thread, a
+    // busy one) drops the command: false.
+    virtual bool queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) = 0;
 
     // Calls.
     virtual void setFlagAccChVol(int instrument, bool on) = 0;

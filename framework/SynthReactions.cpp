@@ -43,7 +43,7 @@ void SynthReactions_c::postprocessParaChange(int set, Part_c* part, int column)
     if (glo != nullptr && part == glo && column == SynGlo_c::EditIns) {
         const int v = glo->getParaVal(0, SynGlo_c::EditIns);
         if (!host->inHostOrEditorCall() && !host->isStarting())
-            host->queueCommand(CmdRing_t::Gui, 'O', v, 0, false);
+            followUpEditIns();
         else
             host->setEditIns(v);
     }
@@ -74,12 +74,12 @@ void SynthReactions_c::postprocessParaChange(int set, Part_c* part, int column)
         }
 
         if (column == SynGloIns_c::Bank)
-            host->queueCommand(CmdRing_t::Gui, 'K', set, ins->getParaVal(set, SynGloIns_c::Bank), false);
+            followUp(set, FollowBank);
 
         if (column == SynGloIns_c::Program) {
             const int editIns = glo != nullptr ? glo->getParaVal(0, SynGlo_c::EditIns) : 0;
             host->setReportedProgram(ins->getParaVal(editIns, SynGloIns_c::Program));
-            host->queueCommand(CmdRing_t::Gui, 'J', set, ins->getParaVal(set, SynGloIns_c::Program), false);
+            followUp(set, FollowProgram);
         }
 
         if (column == SynGloIns_c::PresetSavePath) {
@@ -104,5 +104,53 @@ void SynthReactions_c::postprocessParaChange(int set, Part_c* part, int column)
         for (int i = 0; i < n; ++i)
             if (host->hasHostParaReaction(i))
                 host->runHostParaReaction(i);
+    }
+}
+
+// ---- Follow-ups kept for a later try ----
+
+void SynthReactions_c::followUp(int set, uint8_t which)
+{
+    const bool program = which == FollowProgram;
+    const int column = program ? SynGloIns_c::Program : SynGloIns_c::Bank;
+    const bool sent = host->queueCommand(CmdRing_t::Gui, program ? 'J' : 'K', set, ins->getParaVal(set, column), false);
+    if (set < 0 || set >= FollowedInstruments)
+        return;
+    if (sent) {
+        // A kept one would only repeat this value.
+        keptFollowUps[set].fetch_and(static_cast<uint8_t>(~which));
+        return;
+    }
+    keptFollowUps[set].fetch_or(which);
+    followUpsKept.store(true);
+}
+
+void SynthReactions_c::followUpEditIns()
+{
+    const int v = glo->getParaVal(0, SynGlo_c::EditIns);
+    if (host->queueCommand(CmdRing_t::Gui, 'O', v, 0, false)) {
+        editInsKept.store(false);
+        return;
+    }
+    editInsKept.store(true);
+    followUpsKept.store(true);
+}
+
+void SynthReactions_c::retryFollowUps()
+{
+    if (host == nullptr || !followUpsKept.exchange(false))
+        return;
+    if (glo != nullptr && editInsKept.exchange(false))
+        followUpEditIns();
+    if (ins == nullptr)
+        return;
+    const int count = host->getInstrumentCount() < FollowedInstruments ? host->getInstrumentCount()
+                                                                       : FollowedInstruments;
+    for (int set = 0; set < count; ++set) {
+        const uint8_t kept = keptFollowUps[set].exchange(0);
+        if (kept & FollowBank)
+            followUp(set, FollowBank);
+        if (kept & FollowProgram)
+            followUp(set, FollowProgram);
     }
 }

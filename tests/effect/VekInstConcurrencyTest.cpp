@@ -75,6 +75,35 @@ VekRig& startedRig(VekRig& rig)
     return rig;
 }
 
+// A preset load stops the internal note under the program lock (here this
+// thread holds it): the audio thread's blocks meanwhile leave the
+// sequencers, which that note drives, as they are, and they run on once the
+// lock is free.
+TEST(VekInstConcurrency, SequencersStandStillWhileALoadHoldsTheProgramLock)
+{
+    VekRig rig;
+    StepSeq_c& seq = *rig.ins.getSeq(1);
+    seq.setParaVal(0, StepSeq_c::OpMode, StepSeq_c::ModeModOnly);
+    startedRig(rig);
+    rig.run(4, 0.5f);
+    const auto audioBlocks = [&](int n) {
+        std::thread([&] {
+            AudioThreadMark_c mark;
+            rig.run(n, 0.5f);
+        }).join();
+    };
+    ASSERT_TRUE(rig.ins.getProgramLock().getPermission());
+    const int position = seq.getPosition();
+    const int step = seq.getCurrentStep();
+    ASSERT_GE(position, 0);
+    audioBlocks(8);
+    EXPECT_EQ(seq.getPosition(), position);
+    EXPECT_EQ(seq.getCurrentStep(), step);
+    rig.ins.getProgramLock().releasePermission();
+    audioBlocks(8);
+    EXPECT_NE(seq.getPosition(), position);
+}
+
 // A new rate replaces the controller rings and the modulation delay while
 // the audio thread renders; no render reads a ring being replaced.
 TEST(VekInstConcurrency, SampleRateChangesWhileTheChainRenders)

@@ -5,6 +5,7 @@
 
 #include "effect/Vek.h"
 #include "effect/WaveROM3C2.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/ECS2.h"
 #include "framework/Parameter.h"
 
@@ -297,6 +298,40 @@ TEST(VekGui, WaveButtonsStepTheirWave)
         EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
     }
     EXPECT_EQ(vek.getHostCallCounter(), 0);
+}
+
+// Reaches the lock that guards the shared wave tables, as another instance
+// building them holds it.
+struct SharedWaveTables : WaveROM3C2_c {
+    static Lock_c& lock() { return sSharedLock; }
+};
+
+// A wave changed on the audio thread while another instance built the
+// shared tables is left unblended; with no lookup after it (the host
+// stopped the audio), the idle routine blends it, and the display shows it.
+TEST(VekGui, IdleFinishesAWaveBlendTheAudioThreadLeft)
+{
+    VekRun v(44100.0f);
+    Vek_c& vek = *v.vek;
+    WaveROM3C2_c& waves = *vek.getWaveROM();
+    waves.setParaVal(0, WaveROM3C2_c::Balance, 0); // "Wave 1" alone
+    waves.setParaVal(0, WaveROM3C2_c::Wave1, WaveROM3C2_c::Sine);
+    const auto showsSawtooth = [&] {
+        return std::memcmp(waves.getInsNoteWave(0, 60), waves.getNoteWaveData(60, WaveROM3C2_c::Sawtooth),
+                   WaveROM3C2_c::TableSize * sizeof(float))
+            == 0;
+    };
+    ASSERT_TRUE(SharedWaveTables::lock().getPermission());
+    std::thread([&] {
+        AudioThreadMark_c mark;
+        waves.setParaVal(0, WaveROM3C2_c::Wave1, WaveROM3C2_c::Sawtooth);
+    }).join();
+    const bool blendedWhileHeld = showsSawtooth();
+    SharedWaveTables::lock().releasePermission();
+    EXPECT_FALSE(blendedWhileHeld);
+    vek.SynthIdle();
+    EXPECT_TRUE(showsSawtooth());
+    EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
 }
 
 // A preset load leaves the resynchronisation to the audio thread, once

@@ -81,4 +81,24 @@ TEST(PartConcurrency, NoRenderOutlivesSetInactive)
     audio.join();
 }
 
+// A note on the audio thread sets the part's output index while a parameter
+// write on the host's thread looks for the parts of an instrument by it.
+TEST(PartConcurrency, TheOutputIndexIsReadWhileANoteSetsIt)
+{
+    RenderingPart part;
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        for (int i = 0; !stop.load(); ++i)
+            part.prepProc(i & 1, Note_c(60, 100), true);
+    });
+    bool valid = true;
+    for (int i = 0; i < 20000; ++i) {
+        const int idx = part.getOutIdx();
+        valid = valid && (idx == -1 || idx == 0 || idx == 1);
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(valid);
+}
+
 } // namespace

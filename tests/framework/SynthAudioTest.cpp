@@ -4,6 +4,7 @@
 #ifndef _WIN32
 
 #include "framework/DenormalsOff.h"
+#include "framework/Instrument.h"
 #include "framework/PartGroup.h"
 #include "framework/Synth.h"
 #include "framework/Tempo.h"
@@ -93,6 +94,12 @@ public:
     void PlaybackStopped() override { ++stopped; }
 
     void stopIdleTimer() { idleTimer.stopTimer(); }
+    // The program of instrument 0 written as the audio thread writes it.
+    void writeProgram(int program)
+    {
+        synGloIns.setParaVal(0, SynGloIns_c::Program, program);
+        postprocessParaChange(0, &synGloIns, SynGloIns_c::Program);
+    }
 
     const std::thread::id owner = std::this_thread::get_id();
     PartGroup_c instrument;
@@ -210,6 +217,31 @@ TEST_F(SynthAudio, QueuedCommandsUseTheRings)
     EXPECT_EQ(synth.guiCmds[0].command, 'O');
     EXPECT_EQ(synth.guiCmds[1].command, 91);
     EXPECT_EQ(synth.getEditIns(), 0);
+}
+
+// A program change whose command finds the idle ring full reaches the idle
+// side once the ring has room (this product has one program).
+TEST_F(SynthAudio, AProgramChangeWaitsForRoomInTheRing)
+{
+    AudioSynth synth;
+    synth.start();
+    int queued = 0;
+    while (synth.holdCmdtoGUI(62, 0, 0, nullptr, nullptr, HD_Append))
+        ++queued;
+    synth.writeProgram(0);
+    synth.SynthIdle();
+    block(synth);
+    synth.SynthIdle();
+    int programs = 0;
+    for (const HoldData_c& cmd : synth.guiCmds) {
+        if (cmd.command == 'J') {
+            ++programs;
+            EXPECT_EQ(cmd.a, 0);
+            EXPECT_EQ(cmd.b, 0);
+        }
+    }
+    EXPECT_EQ(programs, 1);
+    EXPECT_EQ(static_cast<int>(synth.guiCmds.size()), queued + 1);
 }
 
 // A command shown in a message box can run the idle routine again; that
@@ -330,6 +362,51 @@ TEST_F(SynthAudioConcurrency, CloseWaitsForTheBlockAndStopsLaterOnes)
     EXPECT_FALSE(synth.isReady());
     stop.store(true);
     audio.join();
+}
+
+// The product with a real instrument object in place of the plain group: it
+// has the program lock that a preset load holds.
+class LoadingSynth : public AudioSynth {
+public:
+    ~LoadingSynth() override
+    {
+        stopIdleTimer();
+        if (insTab != nullptr)
+            insTab[0] = &instrument;
+    }
+    void open() override
+    {
+        AudioSynth::open();
+        if (insTab != nullptr)
+            insTab[0] = &object;
+    }
+
+    Instrument_c object { 2, false };
+};
+
+// A tempo change in a block that runs while a load (here, this thread) holds
+// the instrument's program lock reaches the parts after the load, in the
+// first block that gets the lock, and only once.
+TEST_F(SynthAudioConcurrency, TempoChangeWaitsForTheLoadHoldingTheProgramLock)
+{
+    LoadingSynth synth;
+    synth.start();
+    const auto audioBlock = [&] { std::thread([&] { block(synth); }).join(); };
+    audioBlock();
+    const int before = synth.bpmChanges;
+    hostTime.flags = kVstTempoValid;
+    hostTime.tempo = 140.0;
+    hostHasTime.store(true);
+    ASSERT_TRUE(synth.object.getProgramLock().getPermission());
+    audioBlock();
+    audioBlock();
+    EXPECT_EQ(Bpm.load(), 140.0);
+    EXPECT_EQ(synth.bpmChanges, before);
+    synth.object.getProgramLock().releasePermission();
+    audioBlock();
+    EXPECT_EQ(synth.bpmChanges, before + 1);
+    audioBlock();
+    EXPECT_EQ(synth.bpmChanges, before + 1);
 }
 
 } // namespace

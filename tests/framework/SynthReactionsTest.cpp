@@ -28,10 +28,13 @@ public:
     bool hasEditor() override { return editor; }
     int getEditorResIdx() override { return resIdx; }
 
-    void queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override
+    bool queueCommand(CmdRing_t ring, char cmd, int a, int b, bool removeEqual) override
     {
+        if (ringFull)
+            return false;
         log.push_back(std::string(ring == CmdRing_t::Audio ? "rt " : "gui ") + cmd + " " + std::to_string(a)
             + " " + std::to_string(b) + (removeEqual ? " unique" : ""));
+        return true;
     }
     void setFlagAccChVol(int i, bool on) override { note("accChVol", i, on); }
     void setResolutionCountdown(int ticks) override { note("countdown", ticks); }
@@ -73,6 +76,7 @@ public:
     bool blockRan = true;
     bool editor = true;
     bool importWorks = true;
+    bool ringFull = false; // every command is dropped
     int instruments = 4;
     int stereo = 1;
     int mono = 0;
@@ -211,6 +215,39 @@ TEST_F(Reactions, BankAndProgramAreLoadedFromIdle)
     writeIns(3, SynGloIns_c::Program, 9);
     // The host is told the edit instrument's program, whichever set changed.
     EXPECT_EQ(host.log, (Log { "gui K 3 5", "program 7", "gui J 3 9" }));
+}
+
+// A command the ring drops is not lost: the next try sends it with the
+// setting's value at that time, once.
+TEST_F(Reactions, BankProgramAndEditInsDroppedByTheRingGoAgainLater)
+{
+    host.ringFull = true;
+    writeGlo(SynGlo_c::EditIns, 2);
+    writeIns(3, SynGloIns_c::Bank, 5);
+    writeIns(3, SynGloIns_c::Program, 9);
+    reactions.retryFollowUps();
+    host.log.clear();
+    host.ringFull = false;
+    insSlot->setParaVal(3, SynGloIns_c::Program, 11);
+    reactions.retryFollowUps();
+    EXPECT_EQ(host.log, (Log { "gui O 2 0", "gui K 3 5", "gui J 3 11" }));
+    host.log.clear();
+    reactions.retryFollowUps();
+    EXPECT_EQ(host.log, Log {});
+}
+
+// A later command of the same setting that gets through makes the kept one
+// needless; the other instruments' kept ones still go.
+TEST_F(Reactions, ASentCommandReplacesTheDroppedOne)
+{
+    host.ringFull = true;
+    writeIns(1, SynGloIns_c::Program, 4);
+    writeIns(2, SynGloIns_c::Program, 6);
+    host.ringFull = false;
+    writeIns(1, SynGloIns_c::Program, 5);
+    host.log.clear();
+    reactions.retryFollowUps();
+    EXPECT_EQ(host.log, (Log { "gui J 2 6" }));
 }
 
 TEST_F(Reactions, SavePathExports)
