@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The soft clip b - 0.02 b^3 rises only up to |b| = sqrt(1 / 0.06) and turns
@@ -19,17 +23,6 @@ namespace {
 // saturates the filter instead of blowing it up. A NaN passes the hold and
 // is caught once per sample.
 constexpr double BandHold = 4.0824829046386302;
-
-inline double hold(double band)
-{
-    return std::clamp(band, -BandHold, BandHold);
-}
-
-inline void softClip(double& band)
-{
-    band = hold(band);
-    band = band - 0.02 * band * band * band;
-}
 
 // A stage coefficient from a modulated cutoff. The curve reaches well
 // beyond what low rates can carry; past a quarter turn the sine would fold
@@ -138,29 +131,121 @@ float GloFil2_c::getFadeTime()
     return fadeTime.load(std::memory_order_relaxed);
 }
 
-double GloFil2_c::halfStep(Channel_t& ch, double u)
+double GloFil2_c::takeTargets()
 {
-    ch.high1 = u - ch.low1 - qH * ch.band1;
-    ch.high2 = ch.high1 - ch.low2 - qL * ch.band2;
-    ch.band1 = hold(ch.band1 + gH * ch.high1);
-    ch.low1 += gH * ch.band1;
-    ch.band2 = hold(ch.band2 + gL * ch.high2);
-    ch.low2 += gL * ch.band2;
-    return ch.low2;
+    if (clearRequested.exchange(false)) {
+        left = Channel_t {};
+        right = Channel_t {};
+    }
+    return freqScale.load(std::memory_order_relaxed);
 }
 
-void GloFil2_c::clearChannel(Channel_t& ch, float& prev)
+void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k)
 {
-    ch = Channel_t {};
-    prev = 0.0f;
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step: zipper-free under fast modulation.
+    for (int j = 0; j < steps; ++j) {
+        gH = std::clamp(0.25f * stageCoefficient(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
+        qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
+        gL = std::clamp(0.25f * stageCoefficient(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
+        qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
+        // The input is scaled down as the high-pass opens, by the gain's
+        // sixth power, so that its pass band stays near unity.
+        const float gH2 = gH * gH;
+        step[j] = { gH, qH, gL, qL, (1.0f - gH2 * gH2 * gH2) * 0.5f };
+    }
 }
 
-float GloFil2_c::settle(Channel_t& ch, float& prev, float y)
+namespace {
+
+// The two channels side by side: each lane rounds as a double of its own,
+// so the pair gives what the channels give one after the other.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair holdPair(Pair band)
 {
-    if (std::isfinite(y) && std::isfinite(ch.low1 + ch.band1 + ch.low2 + ch.band2))
-        return y;
-    clearChannel(ch, prev);
-    return 0.0f;
+    const Pair lo = { -BandHold, -BandHold };
+    const Pair hi = { BandHold, BandHold };
+#if defined(__SSE2__)
+    // The processor's max and min compare as std::clamp does, a NaN passing
+    // through, in one instruction each where the compiler writes a blend.
+    return _mm_min_pd(hi, _mm_max_pd(lo, band));
+#else
+    const Pair up = lo > band ? lo : band;
+    return hi < up ? hi : up;
+#endif
+}
+
+// Band states come in held already, and a held state stays inside the range
+// through the clip, which rises monotonically up to the hold.
+inline void softClipPair(Pair& band)
+{
+    band = band - 0.02 * band * band * band;
+}
+
+} // namespace
+
+void GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    // The states stay in registers through the loop.
+    Pair low1 = { left.low1, right.low1 }, band1 = { left.band1, right.band1 };
+    Pair low2 = { left.low2, right.low2 }, band2 = { left.band2, right.band2 };
+    float prevL = left.prev, prevR = right.prev;
+    for (int from = 0; from < n; from += StepFrames) {
+        const Step_t& s = step[from / StepFrames];
+        const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
+        // One half-step of the high-pass into the low-pass. The band states
+        // are held where the soft clip still rises.
+        const auto halfStep = [&](Pair u) {
+            const Pair high1 = u - low1 - qH * band1;
+            const Pair high2 = high1 - low2 - qL * band2;
+            band1 = holdPair(band1 + gH * high1);
+            low1 += gH * band1;
+            band2 = holdPair(band2 + gL * high2);
+            low2 += gL * band2;
+        };
+        const int to = std::min(from + StepFrames, n);
+        for (int i = from; i < to; ++i) {
+            const float xl = inL[i], xr = inR[i];
+            softClipPair(band1);
+            softClipPair(band2);
+            // Twice per sample: first on the mean of this sample and the one
+            // before, then on this sample.
+            halfStep(Pair { (xl + prevL) * s.inScale, (xr + prevR) * s.inScale });
+            const float aL = static_cast<float>(low2[0]), aR = static_cast<float>(low2[1]);
+            softClipPair(band1);
+            softClipPair(band2);
+            prevL = xl;
+            prevR = xr;
+            halfStep(Pair { xl * s.inScale, xr * s.inScale });
+            float yl = 0.6666f * (aL + static_cast<float>(low2[0]));
+            float yr = 0.6666f * (aR + static_cast<float>(low2[1]));
+            // A non-finite sample would stay in the states for good: the
+            // channel starts again from silence instead.
+            const Pair sum = low1 + band1 + low2 + band2;
+            if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
+                low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
+                prevL = 0.0f;
+                yl = 0.0f;
+            }
+            if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
+                low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
+                prevR = 0.0f;
+                yr = 0.0f;
+            }
+            outL[i] += yl;
+            outR[i] += yr;
+        }
+    }
+    const auto keep = [](Channel_t& ch, double l1, double b1, double l2, double b2, float prev) {
+        ch.low1 = flushTiny(l1);
+        ch.band1 = flushTiny(b1);
+        ch.low2 = flushTiny(l2);
+        ch.band2 = flushTiny(b2);
+        ch.prev = prev;
+    };
+    keep(left, low1[0], band1[0], low2[0], band2[0], prevL);
+    keep(right, low1[1], band1[1], low2[1], band2[1], prevR);
 }
 
 void GloFil2_c::render(int n)
@@ -181,52 +266,12 @@ void GloFil2_c::render(int n)
         return;
     if (!outBuf->wantWriteStereo(&outL, &outR))
         return;
-    if (clearRequested.exchange(false)) {
-        clearChannel(left, prevL);
-        clearChannel(right, prevR);
-    }
-    const double k = freqScale.load(std::memory_order_relaxed);
+    const double k = takeTargets();
+    smoothGains(hc, hr, lc, lr, (std::max(n, 0) + StepFrames - 1) / StepFrames, k);
+    filterStereo(inL, inR, outL, outR, n);
     float blockPeak = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        if ((i & 7) == 0) {
-            const int j = i / 8;
-            gH = std::clamp(0.25f * stageCoefficient(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
-            const float gH2 = gH * gH;
-            inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
-            qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-            gL = std::clamp(0.25f * stageCoefficient(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
-            qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
-        }
-        const float xl = inL[i];
-        const float xr = inR[i];
-        for (Channel_t* ch : { &left, &right }) {
-            softClip(ch->band1);
-            softClip(ch->band2);
-        }
-        const float aL = static_cast<float>(halfStep(left, (xl + prevL) * inScale));
-        const float aR = static_cast<float>(halfStep(right, (xr + prevR) * inScale));
-        for (Channel_t* ch : { &left, &right }) {
-            softClip(ch->band1);
-            softClip(ch->band2);
-        }
-        prevL = xl;
-        prevR = xr;
-        const float bL = static_cast<float>(halfStep(left, xl * inScale));
-        const float bR = static_cast<float>(halfStep(right, xr * inScale));
-        // A non-finite sample would stay in the states for good: the
-        // channel starts again from silence instead.
-        const float yl = outL[0] + settle(left, prevL, 0.6666f * (aL + bL));
-        const float yr = outR[0] + settle(right, prevR, 0.6666f * (aR + bR));
-        writeOutR(outL, yl);
-        writeOutR(outR, yr);
-        blockPeak = std::max({ blockPeak, std::fabs(yl), std::fabs(yr) });
-    }
-    for (Channel_t* ch : { &left, &right }) {
-        ch->low1 = flushTiny(ch->low1);
-        ch->band1 = flushTiny(ch->band1);
-        ch->low2 = flushTiny(ch->low2);
-        ch->band2 = flushTiny(ch->band2);
-    }
+    for (int i = 0; i < n; ++i)
+        blockPeak = std::max({ blockPeak, std::fabs(outL[i]), std::fabs(outR[i]) });
     outBuf->doneWriteStereo();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/VariatorInst.h"
+#include "foundation/BlockSize.h"
 
 #include <atomic>
 
@@ -15,7 +16,7 @@ class EffectHost_i;
 // Threads: render runs on the audio thread and alone touches the filter
 // states and coefficients; cachePara, setSampleRate and resume publish
 // through atomics what render takes at its next sub-block.
-class GloFil2_c : public VariatorInst_c {
+class GloFil2_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
     enum Column_t { Version = 0, HPCutoff = 1, HPResonance = 2, LPCutoff = 3, LPResonance = 4, VUMeter = 5 };
@@ -51,33 +52,44 @@ public:
     double getLPResonance() const { return lpResonance.load(std::memory_order_relaxed); }
 
 private:
+    // The sub-block's coefficient steps: one per 8 frames.
+    static constexpr int StepFrames = 8;
+    static constexpr int Steps = (MaxBlockSize + StepFrames - 1) / StepFrames;
+
     struct Channel_t {
-        double low1 = 0.0, high1 = 0.0, band1 = 0.0;
-        double low2 = 0.0, high2 = 0.0, band2 = 0.0;
+        double low1 = 0.0, band1 = 0.0;
+        double low2 = 0.0, band2 = 0.0;
+        // The input sample before, for the first half-step's mean.
+        float prev = 0.0f;
     };
-    // One half-step of both stages on one channel; returns the low-pass.
-    double halfStep(Channel_t& ch, double u);
-    static void clearChannel(Channel_t& ch, float& prev);
-    // y when it and the channel's states are finite; else the channel is
-    // cleared and 0 returned.
-    static float settle(Channel_t& ch, float& prev, float y);
+    // What the two stages run with over one step.
+    struct Step_t {
+        float gH, qH, gL, qL, inScale;
+    };
+
+    // Takes what the other threads published: the rate's frequency scale,
+    // and a request to start again from silence.
+    double takeTargets();
+    // Moves the smoothed gains and resonances one step per 8 frames towards
+    // the modulated values, into step[0 .. steps - 1].
+    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k);
+    // Filters n frames of both channels and adds them to the outputs.
+    void filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     std::atomic<double> hpCutoff { 0.0 };
     std::atomic<double> lpCutoff { 0.0 };
     std::atomic<double> hpResonance { 0.0 };
     std::atomic<double> lpResonance { 0.0 };
-    float inScale = 0.0f;
     EffectHost_i* plugin = nullptr;
     int modIdx[4] = { -1, -1, -1, -1 };
     float gL = 1.0f;
     float qL = 0.0f;
     float gH = 0.0f;
     float qH = 0.0f;
+    Step_t step[Steps] {};
     std::atomic<double> freqScale { 0.0 };
     Channel_t left;
     Channel_t right;
-    float prevL = 0.0f;
-    float prevR = 0.0f;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
     // Taken by render at the start of its next sub-block.
