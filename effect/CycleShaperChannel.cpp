@@ -64,7 +64,7 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
 {
     channelIndex = channel;
     modBase = base;
-    modInputsAsked = 0;
+    forgetModInputs();
     waves = w;
     host = h;
     // A rate set before create has fixed the delay already.
@@ -131,6 +131,7 @@ void CycleShaperChannel_c::allocateBuffer(float rate)
         for (int i = 0; i < Voices; ++i)
             voices[i].finish();
     activeVoices = 0;
+    renderPending = 0;
     waveEndPending = false;
 }
 
@@ -155,7 +156,7 @@ bool CycleShaperChannel_c::isQuiet(float x) const
 
 void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
 {
-    modInputsAsked = 0;
+    forgetModInputs();
     if (!isReady() || samples == nullptr)
         return;
     int32_t f = writeCounter;
@@ -262,45 +263,58 @@ float CycleShaperChannel_c::getSampleAt(int32_t frame) const
     return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
 }
 
-bool CycleShaperChannel_c::checkFiltered(int32_t number)
+void CycleShaperChannel_c::refreshCutBounds()
 {
-    CycleInfo_c* c = getCycle(number);
-    if (c == nullptr)
-        return false;
     double mL = 0.0, mH = 0.0;
     if (host != nullptr && MaxBlockSize >= 1) {
         mL = clampUnit(getModInput(ModLowCut, 0));
         mH = clampUnit(getModInput(ModHighCut, 0));
     }
-    // The bounds follow the two inputs and the two lengths, which change
-    // between sub-blocks at most, while cycles are checked many times a
-    // sub-block: they are worked out again only when one of the four moved.
     const CutBoundsKey key { std::bit_cast<uint64_t>(mL), std::bit_cast<uint64_t>(mH),
         std::bit_cast<uint32_t>(longestLength), std::bit_cast<uint32_t>(shortestLength) };
-    if (!cutBoundsValid || !(key == cutBoundsKey)) {
-        double pl = pow2Cubic(-mL);
-        double ph = pow2Cubic(-mH);
-        cutLongest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
-        cutShortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
-        cutBoundsKey = key;
-        cutBoundsValid = true;
-    }
-    const int32_t longest = cutLongest;
-    const int32_t shortest = cutShortest;
+    if (cutBoundsValid && key == cutBoundsKey)
+        return;
+    double pl = pow2Cubic(-mL);
+    double ph = pow2Cubic(-mH);
+    cutLongest = toFrames((double)((float)(pl * pl) * longestLength) + 0.25);
+    cutShortest = toFrames((double)((float)(ph * ph) * shortestLength) + 0.25);
+    cutBoundsKey = key;
+    cutBoundsValid = true;
+}
+
+bool CycleShaperChannel_c::passesCut(int32_t number)
+{
+    CycleInfo_c* c = getCycle(number);
+    if (c == nullptr)
+        return false;
     int32_t length = c->getLength();
     if (bandPass)
-        return length > longest ? false : length >= shortest;
-    return length <= longest ? true : length >= shortest;
+        return length > cutLongest ? false : length >= cutShortest;
+    return length <= cutLongest ? true : length >= cutShortest;
+}
+
+bool CycleShaperChannel_c::checkFiltered(int32_t number)
+{
+    if (getCycle(number) == nullptr)
+        return false;
+    refreshCutBounds();
+    return passesCut(number);
 }
 
 int32_t CycleShaperChannel_c::getCycleIdxAt_Filtered(int32_t p)
+{
+    refreshCutBounds();
+    return cycleAtFiltered(p);
+}
+
+int32_t CycleShaperChannel_c::cycleAtFiltered(int32_t p)
 {
     if (p < 0 || !isReady())
         return -1;
     int32_t n = getCompleteCycleAt(p);
     if (n < 0)
         return -1;
-    if (checkFiltered(n))
+    if (passesCut(n))
         return n;
     int32_t last = n;
     int32_t lowest = std::max(p - ringLength, 0);
@@ -310,13 +324,19 @@ int32_t CycleShaperChannel_c::getCycleIdxAt_Filtered(int32_t p)
             continue;
         last = m;
         CycleInfo_c* c = getCycle(m);
-        if (c != nullptr && c->isComplete() && checkFiltered(m))
+        if (c != nullptr && c->isComplete() && passesCut(m))
             return m;
     }
     return -1;
 }
 
 int32_t CycleShaperChannel_c::louderCycleAvailable(int32_t p)
+{
+    refreshCutBounds();
+    return louderCycleAt(p);
+}
+
+int32_t CycleShaperChannel_c::louderCycleAt(int32_t p)
 {
     if (!isReady())
         return -1;
@@ -331,7 +351,7 @@ int32_t CycleShaperChannel_c::louderCycleAvailable(int32_t p)
         if (m == last)
             continue;
         last = m;
-        if (m < 0 || !checkFiltered(m))
+        if (m < 0 || !passesCut(m))
             continue;
         float peak = getCycle(m)->getPeak();
         if (peak > best) {
@@ -347,14 +367,12 @@ void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
     float p = (float)period;
     if (trackedPeriod < 0.0f)
         trackedPeriod = p;
-    bool modulated = host != nullptr && f >= 0 && f < MaxBlockSize;
+    const StartMods_t& mod = startModsAt(f);
     if (p > trackedPeriod) {
-        double m = modulated ? clampUnit(getModInput(ModSpeedDown, f)) : 0.0;
-        double q = pow2Cubic(m);
+        double q = mod.speedDown;
         trackedPeriod = std::min(p, (float)(trackedPeriod * ((speedDownFactor - 1.0) * q * q + 1.0)));
     } else {
-        double m = modulated ? clampUnit(getModInput(ModSpeedUp, f)) : 0.0;
-        double q = pow2Cubic(m);
+        double q = mod.speedUp;
         trackedPeriod = std::max(p, (float)(trackedPeriod * (1.0 - q * q * (1.0 - speedUpFactor))));
     }
     if (!std::isfinite(trackedPeriod))
@@ -363,7 +381,7 @@ void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
 
 void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
 {
-    modInputsAsked = 0;
+    forgetModInputs();
     if (!isReady() || pitch == nullptr || volume == nullptr)
         return;
     int32_t last = -2;

@@ -178,6 +178,39 @@ private:
         }
         return modInputs[k];
     }
+    // Asks the host for the inputs again at their next use, and forgets
+    // what was worked out from them.
+    void forgetModInputs()
+    {
+        modInputsAsked = 0;
+        startModsKnown = 0;
+    }
+    // What a voice start reads of the modulation inputs, as prepareCP and
+    // trackFreq use it. The inputs hold one value per 8 frames, and voices
+    // start many times in 8 frames: each step's set is worked out once.
+    struct StartMods_t {
+        double pitchFactor; // 2^(2 pitch)
+        double track;
+        double fix;
+        double noteFactor; // 2^(-4 note)
+        double eqHighScale; // of the high shelf's period
+        double eqHighGain;
+        double eqLowScale; // of the low shelf's period
+        double eqLowGain;
+        double speedDown; // the period followers' cubics
+        double speedUp;
+    };
+    const StartMods_t& startModsAt(int32_t f);
+    // From the inputs at frame f, or from inputs of 0 when not modulated.
+    void workOutStartMods(StartMods_t& m, int32_t f, bool modulated);
+    // The cut filters' bounds for the current inputs and lengths: worked out
+    // again only when one of the four moved. Render takes them once per
+    // sub-block, where neither moves, and its own checks go without.
+    void refreshCutBounds();
+    // Whether cycle number passes the cut filters as last refreshed.
+    bool passesCut(int32_t number);
+    int32_t cycleAtFiltered(int32_t frame);
+    int32_t louderCycleAt(int32_t frame);
     bool isQuiet(float x) const;
     double compressorGain(const CycleInfo_c* cycle);
     void clearRepeat();
@@ -199,6 +232,13 @@ private:
     CycleHost_i* host = nullptr;
     const float* modInputs[ModInputs] = {};
     uint32_t modInputsAsked = 0;
+    static constexpr int ModSteps = MaxBlockSize / 8;
+    StartMods_t startMods[ModSteps] {};
+    // Without a host, or outside the sub-block, every input reads 0.
+    StartMods_t unmodulated {};
+    // A bit for each step whose set is worked out.
+    uint32_t startModsKnown = 0;
+    static_assert(ModSteps <= 32);
     // checkFiltered's cycle length bounds, and the bits of what they came
     // from: the low and high cut inputs and the longest and shortest lengths.
     struct CutBoundsKey {
@@ -221,6 +261,9 @@ private:
     int32_t cycleCount = 0;
     int32_t lastClockedCycle = -1;
     PlayInfo_c* voices = nullptr;
+    // A bit for each voice the sub-block has still to render.
+    uint64_t renderPending = 0;
+    static_assert(Voices <= 64);
     float trackedPeriod = -1.0f;
     int32_t repeatCycle = -1;
     double repeatCounter = 0.0;

@@ -5,6 +5,7 @@
 #include "foundation/SafeDivision.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,7 @@ constexpr float GainCap = 1024.0f;
 
 void CycleShaperChannel_c::render(float out[], int32_t n)
 {
-    modInputsAsked = 0;
+    forgetModInputs();
     if (n < 1 || voices == nullptr || out == nullptr || !isReady())
         return;
     // Voices start only inside one sub-block; a longer call is taken in
@@ -28,13 +29,15 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
     for (int32_t done = 0; done < n;) {
         int32_t m = std::min(n - done, (int32_t)MaxBlockSize);
         float* o = out + done;
+        refreshCutBounds();
         updateClock(m);
         if (waveEndPending)
             WaveEndHandler(0, pendingOvershoot);
         waveEndPending = false;
         renderedUpTo = 0;
+        renderPending = 0;
         for (int i = 0; i < Voices; ++i)
-            voices[i].renderNow = voices[i].started;
+            renderPending |= uint64_t(voices[i].started) << i;
         renderCore(o, m);
         if ((playMode == Filled || playMode == Blended) && renderedUpTo < m)
             renderMore(o, m);
@@ -52,7 +55,7 @@ void CycleShaperChannel_c::updateClock(int32_t n)
         int32_t number = getCompleteCycleAt(getDelayedPos(f));
         if (number == lastClockedCycle)
             continue;
-        if (number >= 0 && checkFiltered(number) && activeVoices < LockedVoiceLimit) {
+        if (number >= 0 && passesCut(number) && activeVoices < LockedVoiceLimit) {
             float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
             bool repeats = false;
             if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
@@ -80,7 +83,7 @@ int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* n
         if (here != before && here != tested && q0 + d >= 0) {
             tested = here;
             int32_t m = getCompleteCycleAt(q0 + d);
-            if (m >= 0 && checkFiltered(m)) {
+            if (m >= 0 && passesCut(m)) {
                 *number = m;
                 return d;
             }
@@ -91,6 +94,38 @@ int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* n
     return -1;
 }
 
+const CycleShaperChannel_c::StartMods_t& CycleShaperChannel_c::startModsAt(int32_t f)
+{
+    if (host == nullptr || f < 0 || f >= MaxBlockSize) {
+        workOutStartMods(unmodulated, f, false);
+        return unmodulated;
+    }
+    const int step = f / 8;
+    const uint32_t bit = 1u << step;
+    if ((startModsKnown & bit) == 0) {
+        workOutStartMods(startMods[step], f, true);
+        startModsKnown |= bit;
+    }
+    return startMods[step];
+}
+
+void CycleShaperChannel_c::workOutStartMods(StartMods_t& m, int32_t f, bool modulated)
+{
+    auto in = [&](int k) { return modulated ? (double)getModInput(k, f) : 0.0; };
+    m.pitchFactor = std::exp2(2.0 * clampUnit(in(ModPitch)));
+    m.track = in(ModTrack);
+    m.fix = in(ModFix);
+    m.noteFactor = std::exp2(-4.0 * clampUnit(in(ModNote)));
+    const double hp = pow2Cubic(-clampUnit(in(ModEqHighFreq)));
+    m.eqHighScale = hp * hp;
+    m.eqHighGain = in(ModEqHighGain);
+    const double lp = pow2Cubic(-clampUnit(in(ModEqLowFreq)));
+    m.eqLowScale = lp * lp;
+    m.eqLowGain = in(ModEqLowGain);
+    m.speedDown = pow2Cubic(clampUnit(in(ModSpeedDown)));
+    m.speedUp = pow2Cubic(clampUnit(in(ModSpeedUp)));
+}
+
 PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double phase, bool track)
 {
     if (records == nullptr || voices == nullptr)
@@ -98,6 +133,7 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
     CycleInfo_c* c = getCycle(number);
     if (c == nullptr || !c->isComplete())
         return nullptr;
+    const StartMods_t& mod = startModsAt(f);
     if (track)
         trackFreq(f, (int32_t)(float)c->getExactLength());
     PlayInfo_c* voice = nullptr;
@@ -106,13 +142,9 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
             voice = &voices[i];
     if (voice == nullptr)
         return nullptr;
-    bool modulated = host != nullptr && f >= 0 && f < MaxBlockSize;
-    auto in = [&](int k) { return modulated ? (double)getModInput(k, f) : 0.0; };
     double length = c->getExactLength();
 
-    double pitchFactor = std::exp2(2.0 * clampUnit(in(ModPitch)));
-
-    double t = clampUnit(trackAmount + in(ModTrack));
+    double t = clampUnit(trackAmount + mod.track);
     // Before any period was tracked the cycle's own length stands for it.
     double tracked = trackedPeriod > 0.0f ? trackedPeriod : length;
     double T = tracked;
@@ -121,18 +153,15 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
         T = (float)(2.0 * (sampleRate / tracked) * 0.05);
         t = -t;
     }
-    double x = std::clamp(fixAmount + in(ModFix), 0.0, 1.0);
-    double mn = clampUnit(in(ModNote));
-    double target = (1.0 - x) * length + x * (fixPeriod * std::exp2(-4.0 * mn) * (1.0 - t) + T * t);
-    double rate = pitchRatio * so_ddiv(length, target) * pitchFactor;
+    double x = std::clamp(fixAmount + mod.fix, 0.0, 1.0);
+    double target = (1.0 - x) * length + x * (fixPeriod * mod.noteFactor * (1.0 - t) + T * t);
+    double rate = pitchRatio * so_ddiv(length, target) * mod.pitchFactor;
 
-    double hp = pow2Cubic(-clampUnit(in(ModEqHighFreq)));
-    float hq = (float)(hp * hp * eqHighPeriod);
-    double g = hq > length ? eqHighGain * in(ModEqHighGain) : 1.0;
-    double lp = pow2Cubic(-clampUnit(in(ModEqLowFreq)));
-    float lq = (float)(lp * lp * eqLowPeriod);
+    float hq = (float)(mod.eqHighScale * eqHighPeriod);
+    double g = hq > length ? eqHighGain * mod.eqHighGain : 1.0;
+    float lq = (float)(mod.eqLowScale * eqLowPeriod);
     if (length > lq)
-        g = eqLowGain * in(ModEqLowGain)*g;
+        g = eqLowGain * mod.eqLowGain * g;
 
     voice->prepare(number, c, f, rate, (float)g, phase, track);
     return voice->cycle != nullptr ? voice : nullptr;
@@ -146,16 +175,19 @@ void CycleShaperChannel_c::startCyclePlayback(int32_t number, int32_t f, double 
         noBlend = false;
         return;
     }
-    auto noteOf = [&](double passLength) {
-        float hz = sampleRate / (float)passLength;
-        return host != nullptr ? host->getNoteNr(hz) : 60;
+    // The note chooses the replacing oscillator's table: without replacement
+    // the oscillator is never heard, and neither is looked for.
+    auto startVoice = [&](PlayInfo_c* v) {
+        float hz = sampleRate / (float)v->passLength;
+        int note = replace > 0.0f && host != nullptr ? host->getNoteNr(hz) : 60;
+        v->start(note, phase, replace);
+        renderPending |= uint64_t(1) << (v - voices);
+        ++activeVoices;
     };
     if (blend && !noBlend) {
         PlayInfo_c* partner = startBlendedCP(voice, phase);
-        if (partner != nullptr && partner->cycle != nullptr) {
-            partner->start(noteOf(partner->passLength), phase, replace);
-            ++activeVoices;
-        }
+        if (partner != nullptr && partner->cycle != nullptr)
+            startVoice(partner);
     }
     if (noBlend) {
         // A repeat has just ended: the voice ends where the next input cycle
@@ -167,10 +199,8 @@ void CycleShaperChannel_c::startCyclePlayback(int32_t number, int32_t f, double 
             L = limit;
         voice->fixPitch((L + phase) * 1.0001, phase);
     }
-    if (voice->cycle != nullptr) {
-        voice->start(noteOf(voice->passLength), phase, replace);
-        ++activeVoices;
-    }
+    if (voice->cycle != nullptr)
+        startVoice(voice);
     noBlend = false;
 }
 
@@ -223,12 +253,12 @@ void CycleShaperChannel_c::RepeatStarter(int32_t number, int32_t f, double phase
 void CycleShaperChannel_c::RepeatHandler(int32_t f, double phase)
 {
     if (repeatCounter <= 1.0) {
-        int32_t n = getCycleIdxAt_Filtered(getDelayedPos(f));
+        int32_t n = cycleAtFiltered(getDelayedPos(f));
         if (n >= 0)
             RepeatStarter(n, f, phase);
         return;
     }
-    int32_t n = louderCycleAvailable(getDelayedPos(f));
+    int32_t n = louderCycleAt(getDelayedPos(f));
     if (n < 0) {
         startCyclePlayback(repeatCycle, f, phase, false);
         repeatCounter *= 0.9;
@@ -263,7 +293,7 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
     noBlend = rep == 0.0f && before != 0.0f;
     effectiveRepeat = rep;
     if (rep <= 0.0001f) {
-        int32_t n = getCycleIdxAt_Filtered(getDelayedPos(f));
+        int32_t n = cycleAtFiltered(getDelayedPos(f));
         if (n >= 0)
             startCyclePlayback(n, f, overshoot, playMode == Blended);
     } else {
@@ -286,11 +316,15 @@ bool CycleShaperChannel_c::renderCore(float out[], int32_t n)
     bool any = false;
     for (;;) {
         bool rendered = false;
-        for (int i = 0; i < Voices; ++i) {
+        // The pending voices in order; one started on the way joins this
+        // pass when it comes after the voice that started it, else the next.
+        const auto nextPending = [this](int from) {
+            const uint64_t rest = renderPending & (~uint64_t(0) << from);
+            return rest == 0 ? Voices : std::countr_zero(rest);
+        };
+        for (int i = nextPending(0); i < Voices; i = nextPending(i + 1)) {
             PlayInfo_c* v = &voices[i];
-            if (!v->renderNow)
-                continue;
-            v->renderNow = false;
+            renderPending &= ~(uint64_t(1) << i);
             if (v->startFrame >= n) {
                 v->startFrame -= n;
                 continue;
@@ -320,7 +354,7 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
             if (m == tested)
                 continue;
             tested = m;
-            if (m >= 0 && checkFiltered(m)) {
+            if (m >= 0 && passesCut(m)) {
                 found = m;
                 f = q;
             }

@@ -8,12 +8,11 @@
 
 void PlayInfo_c::finish()
 {
-    double keep = longestPass;
-    OscShot_c o = osc;
+    const double keep = longestPass;
+    CycleWaves_i* waves = osc.waves;
     *this = PlayInfo_c();
     longestPass = keep;
-    osc.setWaves(o.waves);
-    osc.finish();
+    osc.setWaves(waves);
 }
 
 // A pass never outlasts the channel's delay: a lower pitch is cut back to it.
@@ -36,7 +35,6 @@ void PlayInfo_c::prepare(int32_t n, CycleInfo_c* c, int32_t f, double r, float v
     blendVolume = 1.0f;
     replace = 0.0f;
     started = false;
-    renderNow = false;
     continues = cont;
     number = n;
     cycle = c;
@@ -83,7 +81,8 @@ void PlayInfo_c::start(int note, double ph, float rep)
     if (!(r == r))
         r = 0.0f;
     replace = r;
-    if (passLength >= 2.0) {
+    // Without replacement the oscillator is never heard.
+    if (passLength >= 2.0 && r > 0.0f) {
         float first = cycle->firstPeak;
         float second = cycle->secondPeak;
         float m = std::max(std::fabs(first), std::fabs(second));
@@ -100,7 +99,6 @@ void PlayInfo_c::start(int note, double ph, float rep)
         osc.prepCycle(0, note, (float)passLength, symmetry, ph, a, -b);
     }
     started = true;
-    renderNow = true;
 }
 
 float PlayInfo_c::getWaveReplacePercent() const

@@ -23,7 +23,8 @@ public:
     // Sets the rate so that one pass lasts target output frames.
     void fixPitch(double target, double phase);
     void fixBlendVolume(double factor) { blendVolume = (float)(blendVolume * factor); }
-    // Prepares the oscillator and marks the voice started.
+    // Prepares the oscillator and marks the voice started; the channel
+    // renders it from its start frame on.
     void start(int note, double phase, float replace);
     // The share of wavetable replacement for this voice, 0..1.
     float getWaveReplacePercent() const;
@@ -31,7 +32,6 @@ public:
 
     bool continues = false;
     bool started = false;
-    bool renderNow = false;
     int32_t startFrame = 0;
     double begin = -1.0;
     int32_t number = -1;
