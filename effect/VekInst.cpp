@@ -2,6 +2,7 @@
 
 #include "effect/FlushTiny.h"
 #include "effect/VekGlo.h"
+#include "effect/VekTone.h"
 #include "framework/InBuffer2.h"
 #include "framework/Parameter.h"
 
@@ -96,7 +97,9 @@ void VekInst_c::setSampleRate(float rate)
     if (rate >= 1.0f && rate <= 1.0e6f) {
         freeRings();
         allocRings(rate);
-        // The modules' latency of 50 ms, in 8-frame steps.
+        // The modules' latency of 50 ms, in 8-frame steps. The modules read
+        // only the effect's own arrays delayed.
+        setDelayedSources(VekTone_c::ModArrays);
         defineModDelay(static_cast<int>(rate * 0.05f * 0.125f));
     }
     getProgramLock().releasePermission();

@@ -533,7 +533,8 @@ void Instrument_c::defineModDelay(int steps)
     modDelay = steps;
     modRingLen = steps + ModRingExtra;
     if (steps != 0) {
-        for (float*& ring : modRing) {
+        for (int s = 0; s < delayedSources; ++s) {
+            float*& ring = modRing[s];
             ring = new (std::nothrow) float[modRingLen + 11];
             if (ring != nullptr)
                 std::fill(ring, ring + modRingLen + 11, 0.0f);
@@ -567,7 +568,7 @@ void Instrument_c::delayModValues(int n)
     // The ten values past the end mirror the first ten; only a write there
     // breaks the mirror.
     const bool mirror = count > 0 && (start < InstrumentHost_i::ModSteps || first < count);
-    for (int s = 0; s < InstrumentHost_i::ModSources; ++s) {
+    for (int s = 0; s < delayedSources; ++s) {
         float* ring = modRing[s];
         if (ring == nullptr)
             continue;

@@ -7,6 +7,7 @@
 #include "framework/Part.h"
 #include "framework/ToneSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,9 @@ public:
     // L steps of 8 frames; 0 switches the delay off. Allocates: never on the
     // audio thread.
     virtual void defineModDelay(int steps);
+    // Only sources below count are read delayed: the next defineModDelay
+    // keeps rings for them alone, and every block moves only those on.
+    void setDelayedSources(int count) { delayedSources = std::clamp(count, 0, InstrumentHost_i::ModSources); }
     virtual void unsustainNotes(int channel);
     virtual bool sustainNote(NoteC_c n);
     // Channel 16 or above: every channel.
@@ -337,6 +341,7 @@ protected:
     // the source stays at it (most sources are never modulated).
     uint32_t modLast[InstrumentHost_i::ModSources] = {};
     int32_t modRun[InstrumentHost_i::ModSources] = {};
+    int32_t delayedSources = InstrumentHost_i::ModSources;
     int32_t modDelay = 0; // L
     int32_t modRingLen = 0; // N = L + 12
     int32_t modWrite = 0;

@@ -339,6 +339,26 @@ TEST_F(InstrumentFixture, NoDelayMeansNoDelayedValues)
     EXPECT_EQ(ins.getModSamplesDelayed(3), nullptr);
 }
 
+// Sources left out of the delay have no ring; those kept still come back L
+// steps later.
+TEST_F(InstrumentFixture, OnlyTheDelayedSourcesAreKept)
+{
+    const int L = 3;
+    ins.setDelayedSources(8);
+    ins.defineModDelay(L);
+    EXPECT_EQ(ins.getModSamplesDelayed(8), nullptr);
+    EXPECT_EQ(ins.getModSamplesDelayed(95), nullptr);
+    ASSERT_NE(ins.getModSamplesDelayed(7), nullptr);
+    for (int block = 0; block < 4; ++block) {
+        for (int j = 0; j < 10; ++j)
+            host.mod[7][j] = float(block * 8 + j + 1);
+        ins.delayModValues(64);
+    }
+    const float* delayed = ins.getModSamplesDelayed(7);
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(delayed[j], float(3 * 8 + j - L + 1)) << "step " << j;
+}
+
 // ---- notes ----
 
 TEST_F(InstrumentFixture, MonoReleaseRetriggersTheNoteStillHeld)
