@@ -2,6 +2,7 @@
 
 #include "effect/FloorInt.h"
 #include "effect/FlushTiny.h"
+#include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -50,6 +51,24 @@ inline float tap(const float* line, int mask, double pos)
     const int i = static_cast<int>(whole & mask);
     const float f = static_cast<float>(pos - fl);
     return line[i] + (line[(i + 1) & mask] - line[i]) * f;
+}
+
+// The dry path's soft saturation of x, whose magnitude is ax: for a double,
+// or for both channels side by side.
+template <class T> inline T saturation(T x, T ax)
+{
+    return 0.027 * x * (ax + 11.0 + 0.6 * x * x) / (0.025 * x * x * ax + 0.3);
+}
+
+// The feedback path of both channels: the tap against the filter state,
+// through the filter, softly limited, from the dry path h. Rounded to float
+// where the line keeps it.
+inline StereoPair feedbackPair(StereoPair h, StereoPair tap, StereoPair& state, double fb, double fc)
+{
+    const StereoPair e = roundToFloat(tap - state);
+    state += e * fc;
+    const StereoPair z = e * fb * 0.5;
+    return roundToFloat(h - 0.6976 * z * (absPair(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15));
 }
 
 } // namespace
@@ -269,18 +288,19 @@ void ChorusM_c::renderStereo(int n)
     float* const lineL = leftLine;
     float* const lineR = rightLine;
     double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
-    double inL0 = inStateL, inR0 = inStateR, fbL = fbStateL, fbR = fbStateR;
+    StereoPair in0 = { inStateL, inStateR }, fbState = { fbStateL, fbStateR };
     int write = writeIndex;
     for (int i = 0; i < n; ++i) {
         if (i % SweepFrames == 0)
             steerSweeps(lim, off1, off2, step1, step2);
 
-        const float yl = static_cast<float>(saturate(inL[i]));
-        const float yr = static_cast<float>(saturate(inR[i]));
-        const float hl = static_cast<float>(yl - inL0);
-        const float hr = static_cast<float>(yr - inR0);
-        inL0 += hl * ic;
-        inR0 += hr * ic;
+        // Both channels side by side where their arithmetic is the same.
+        const StereoPair x = { inL[i], inR[i] };
+        const StereoPair y = roundToFloat(saturation(x, absPair(x)));
+        const StereoPair h = roundToFloat(y - in0);
+        in0 += h * ic;
+        const float hl = static_cast<float>(h[0]);
+        const float hr = static_cast<float>(h[1]);
 
         const float l1 = tap(lineL, m, base + off1);
         const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
@@ -295,15 +315,9 @@ void ChorusM_c::renderStereo(int n)
         off2 += step2;
 
         // Subtracted, high-passed and softly clipped.
-        const auto fed = [fb, fc](float h, float t, double& state) {
-            const float e = static_cast<float>(t - state);
-            state += e * fc;
-            const double z = e * fb * 0.5;
-            return flushTiny(
-                static_cast<float>(h - 0.6976 * z * (std::fabs(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15)));
-        };
-        lineL[write & m] = fed(hl, l1, fbL);
-        lineR[write & m] = fed(hr, r1, fbR);
+        const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbState, fb, fc);
+        lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
+        lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
         ++write;
     }
     readBase = base;
@@ -312,14 +326,13 @@ void ChorusM_c::renderStereo(int n)
     sweepStep1 = step1;
     sweepStep2 = step2;
     writeIndex = write;
-    inStateL = flushTiny(inL0);
-    inStateR = flushTiny(inR0);
-    fbStateL = flushTiny(fbL);
-    fbStateR = flushTiny(fbR);
+    inStateL = flushTiny(in0[0]);
+    inStateR = flushTiny(in0[1]);
+    fbStateL = flushTiny(fbState[0]);
+    fbStateR = flushTiny(fbState[1]);
 }
 
 double ChorusM_c::saturate(double x)
 {
-    const double ax = std::fabs(x);
-    return 0.027 * x * (ax + 11.0 + 0.6 * x * x) / (0.025 * x * x * ax + 0.3);
+    return saturation(x, std::fabs(x));
 }

@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -10,10 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -158,23 +155,7 @@ void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, c
 
 namespace {
 
-// The two channels side by side: each lane rounds as a double of its own,
-// so the pair gives what the channels give one after the other.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair holdPair(Pair band)
-{
-    const Pair lo = { -BandHold, -BandHold };
-    const Pair hi = { BandHold, BandHold };
-#if defined(__SSE2__)
-    // The processor's max and min compare as std::clamp does, a NaN passing
-    // through, in one instruction each where the compiler writes a blend.
-    return _mm_min_pd(hi, _mm_max_pd(lo, band));
-#else
-    const Pair up = lo > band ? lo : band;
-    return hi < up ? hi : up;
-#endif
-}
+using Pair = StereoPair;
 
 // Band states come in held already, and a held state stays inside the range
 // through the clip, which rises monotonically up to the hold.
@@ -199,9 +180,9 @@ void GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, fl
         const auto halfStep = [&](Pair u) {
             const Pair high1 = u - low1 - qH * band1;
             const Pair high2 = high1 - low2 - qL * band2;
-            band1 = holdPair(band1 + gH * high1);
+            band1 = clampPair(band1 + gH * high1, -BandHold, BandHold);
             low1 += gH * band1;
-            band2 = holdPair(band2 + gL * high2);
+            band2 = clampPair(band2 + gL * high2, -BandHold, BandHold);
             low2 += gL * band2;
         };
         const int to = std::min(from + StepFrames, n);
