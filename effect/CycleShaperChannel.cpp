@@ -147,6 +147,13 @@ void CycleShaperChannel_c::initBuffer()
     quietSeen = false;
 }
 
+void CycleShaperChannel_c::askModInputs()
+{
+    for (int k = 0; k < ModInputs; ++k)
+        modInputs[k] = host->getModSamplesDelayed(modBase + k);
+    modInputsAsked = true;
+}
+
 bool CycleShaperChannel_c::isQuiet(float x) const
 {
     return std::fabs(x) < QuietLevel;

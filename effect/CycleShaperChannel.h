@@ -165,24 +165,22 @@ public:
 private:
     static constexpr int ModInputs = ModSpeedDown + 1;
     // The host's delayed values of input k. The instrument moves them on
-    // between blocks only, so each is asked for once per call of analyze,
-    // render or getModInfo, at its first use.
+    // between blocks only, so they are asked for once per call of analyze,
+    // render or getModInfo, all together at the first use of one.
     const float* modInput(int k)
     {
         if (k < 0 || k >= ModInputs)
             return host->getModSamplesDelayed(modBase + k);
-        const uint32_t bit = 1u << k;
-        if ((modInputsAsked & bit) == 0) {
-            modInputs[k] = host->getModSamplesDelayed(modBase + k);
-            modInputsAsked |= bit;
-        }
+        if (!modInputsAsked)
+            askModInputs();
         return modInputs[k];
     }
+    void askModInputs();
     // Asks the host for the inputs again at their next use, and forgets
     // what was worked out from them.
     void forgetModInputs()
     {
-        modInputsAsked = 0;
+        modInputsAsked = false;
         startModsKnown = 0;
     }
     // What a voice start reads of the modulation inputs, as prepareCP and
@@ -212,7 +210,9 @@ private:
     int32_t cycleAtFiltered(int32_t frame);
     int32_t louderCycleAt(int32_t frame);
     bool isQuiet(float x) const;
-    double compressorGain(const CycleInfo_c* cycle);
+    // The compression's amount cubed, as the sub-block's voices take it.
+    double compressCubeNow();
+    double compressorGain(const CycleInfo_c* cycle) const;
     void clearRepeat();
     // The first frame after the delayed position of f, at most limit frames
     // ahead, that begins a different complete cycle passing the cut filters:
@@ -231,7 +231,7 @@ private:
     float sampleRateRec;
     CycleHost_i* host = nullptr;
     const float* modInputs[ModInputs] = {};
-    uint32_t modInputsAsked = 0;
+    bool modInputsAsked = false;
     static constexpr int ModSteps = MaxBlockSize / 8;
     StartMods_t startMods[ModSteps] {};
     // Without a host, or outside the sub-block, every input reads 0.
@@ -261,6 +261,7 @@ private:
     int32_t cycleCount = 0;
     int32_t lastClockedCycle = -1;
     PlayInfo_c* voices = nullptr;
+    double compressCube = 0.0;
     // A bit for each voice the sub-block has still to render.
     uint64_t renderPending = 0;
     static_assert(Voices <= 64);

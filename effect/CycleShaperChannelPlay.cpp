@@ -29,7 +29,9 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
     for (int32_t done = 0; done < n;) {
         int32_t m = std::min(n - done, (int32_t)MaxBlockSize);
         float* o = out + done;
+        // What every voice of the sub-block reads alike.
         refreshCutBounds();
+        compressCube = compressCubeNow();
         updateClock(m);
         if (waveEndPending)
             WaveEndHandler(0, pendingOvershoot);
@@ -301,11 +303,16 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
     }
 }
 
-double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle)
+double CycleShaperChannel_c::compressCubeNow()
 {
     double m = MaxBlockSize >= 1 ? getModInput(ModCompress, 0) : 0.0;
     double c = clampUnit(compressAmount + 0.5 * m);
-    double c3 = c * c * c;
+    return c * c * c;
+}
+
+double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle) const
+{
+    const double c3 = compressCube;
     double g0 = cycle->gain - 1.0;
     double g = c3 >= 0.0 ? g0 * c3 + 1.0 : 1.0 / (1.0 - g0 * c3);
     return std::min(g, (double)GainCap);
