@@ -55,11 +55,6 @@ CycleShaperChannel_c::~CycleShaperChannel_c()
     delete[] voices;
 }
 
-double CycleShaperChannel_c::pow2Cubic(double x)
-{
-    return 1.0 + 0.695216642225128 * x + 0.248077464125469 * x * x + 0.0536295615258439 * x * x * x;
-}
-
 void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i* h, int32_t base)
 {
     channelIndex = channel;
@@ -166,11 +161,16 @@ void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
     forgetModInputs();
     if (!isReady() || samples == nullptr)
         return;
+    // Ready once, ready for the whole call: the checks stay out of the loop.
+    const bool detecting = records != nullptr;
+    float* const ring = sampleRing;
+    int32_t* const index = indexRing;
+    const int32_t mask = ringMask;
     int32_t f = writeCounter;
     for (int32_t i = 0; i < n; ++i, ++f) {
         float x = cleanSample(samples[i]);
-        sampleRing[f & ringMask] = x;
-        indexRing[f & ringMask] = detectCycle(f, x);
+        ring[f & mask] = x;
+        index[f & mask] = detecting ? detect(f, x) : -1;
     }
 }
 
@@ -178,11 +178,23 @@ int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
 {
     if (records == nullptr || !isReady())
         return -1;
+    return detect(f, x);
+}
+
+bool CycleShaperChannel_c::continueCycleDetect(int32_t f, float x)
+{
+    if (records == nullptr || !isReady())
+        return false;
+    return continueDetect(f, x);
+}
+
+int32_t CycleShaperChannel_c::detect(int32_t f, float x)
+{
     int32_t c = cycleCount;
     bool quiet = isQuiet(x);
     if (quiet && silenceHold > 0) {
         if (--silenceHold == 0) {
-            continueCycleDetect(f, x);
+            continueDetect(f, x);
             halfSign = 0.0;
             quietSeen = false;
         }
@@ -208,7 +220,7 @@ int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
                 halfPeak = (float)s;
             return c;
         }
-        bool completed = continueCycleDetect(f, x);
+        bool completed = continueDetect(f, x);
         quietSeen = false;
         if (!completed) {
             // The first half-wave ended in silence: the cycle waits a moment
@@ -219,7 +231,7 @@ int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
         halfSign = 0.0;
         return -1;
     }
-    bool completed = continueCycleDetect(f, x);
+    bool completed = continueDetect(f, x);
     quietSeen = false;
     if (!completed) {
         halfSign = -halfSign;
@@ -234,10 +246,8 @@ int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
     return cycleCount;
 }
 
-bool CycleShaperChannel_c::continueCycleDetect(int32_t f, float x)
+bool CycleShaperChannel_c::continueDetect(int32_t f, float x)
 {
-    if (records == nullptr || !isReady())
-        return false;
     CycleInfo_c& record = records[cycleCount % recordCount];
     float prev = sampleRing[(f - 1) & ringMask];
     record.setMax((float)(halfPeak * halfSign));
@@ -289,9 +299,8 @@ void CycleShaperChannel_c::refreshCutBounds()
     cutBoundsValid = true;
 }
 
-bool CycleShaperChannel_c::passesCut(int32_t number)
+bool CycleShaperChannel_c::passesCut(const CycleInfo_c* c) const
 {
-    CycleInfo_c* c = getCycle(number);
     if (c == nullptr)
         return false;
     int32_t length = c->getLength();
@@ -305,7 +314,7 @@ bool CycleShaperChannel_c::checkFiltered(int32_t number)
     if (getCycle(number) == nullptr)
         return false;
     refreshCutBounds();
-    return passesCut(number);
+    return passesCut(getCycle(number));
 }
 
 int32_t CycleShaperChannel_c::getCycleIdxAt_Filtered(int32_t p)
@@ -321,7 +330,7 @@ int32_t CycleShaperChannel_c::cycleAtFiltered(int32_t p)
     int32_t n = getCompleteCycleAt(p);
     if (n < 0)
         return -1;
-    if (passesCut(n))
+    if (passesCut(getCycle(n)))
         return n;
     int32_t last = n;
     int32_t lowest = std::max(p - ringLength, 0);
@@ -331,7 +340,7 @@ int32_t CycleShaperChannel_c::cycleAtFiltered(int32_t p)
             continue;
         last = m;
         CycleInfo_c* c = getCycle(m);
-        if (c != nullptr && c->isComplete() && passesCut(m))
+        if (c != nullptr && c->isComplete() && passesCut(c))
             return m;
     }
     return -1;
@@ -358,7 +367,7 @@ int32_t CycleShaperChannel_c::louderCycleAt(int32_t p)
         if (m == last)
             continue;
         last = m;
-        if (m < 0 || !passesCut(m))
+        if (m < 0 || !passesCut(getCycle(m)))
             continue;
         float peak = getCycle(m)->getPeak();
         if (peak > best) {

@@ -138,7 +138,10 @@ public:
     void rebase(int32_t limit = 1 << 30);
 
     // The 2^x cubic: its square approximates 4^x.
-    static double pow2Cubic(double x);
+    static double pow2Cubic(double x)
+    {
+        return 1.0 + 0.695216642225128 * x + 0.248077464125469 * x * x + 0.0536295615258439 * x * x * x;
+    }
 
     // ---- working values, written by the module ----
     double compressAmount = 0.0;
@@ -205,10 +208,14 @@ private:
     // again only when one of the four moved. Render takes them once per
     // sub-block, where neither moves, and its own checks go without.
     void refreshCutBounds();
-    // Whether cycle number passes the cut filters as last refreshed.
-    bool passesCut(int32_t number);
+    // Whether a cycle passes the cut filters as last refreshed.
+    bool passesCut(const CycleInfo_c* c) const;
     int32_t cycleAtFiltered(int32_t frame);
     int32_t louderCycleAt(int32_t frame);
+    // detectCycle and continueCycleDetect once the rings and records are
+    // known to be there.
+    int32_t detect(int32_t frame, float sample);
+    bool continueDetect(int32_t frame, float sample);
     bool isQuiet(float x) const;
     // The compression's amount cubed, as the sub-block's voices take it.
     double compressCubeNow();

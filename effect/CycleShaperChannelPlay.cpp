@@ -57,7 +57,7 @@ void CycleShaperChannel_c::updateClock(int32_t n)
         int32_t number = getCompleteCycleAt(getDelayedPos(f));
         if (number == lastClockedCycle)
             continue;
-        if (number >= 0 && passesCut(number) && activeVoices < LockedVoiceLimit) {
+        if (number >= 0 && passesCut(getCycle(number)) && activeVoices < LockedVoiceLimit) {
             float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
             bool repeats = false;
             if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
@@ -77,16 +77,18 @@ void CycleShaperChannel_c::updateClock(int32_t n)
 
 int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* number)
 {
+    // Only in render, where the rings are there.
+    const int32_t* const index = indexRing;
     int32_t q0 = getDelayedPos(f);
-    int32_t before = getCycleAt(q0);
+    int32_t before = index[q0 & ringMask];
     int32_t tested = -1;
     for (int32_t d = 1; d <= limit; ++d) {
-        int32_t here = getCycleAt(q0 + d);
+        int32_t here = index[(q0 + d) & ringMask];
         if (here != before && here != tested && q0 + d >= 0) {
             tested = here;
-            int32_t m = getCompleteCycleAt(q0 + d);
-            if (m >= 0 && passesCut(m)) {
-                *number = m;
+            const CycleInfo_c* c = getCycle(here);
+            if (c != nullptr && c->isComplete() && passesCut(c)) {
+                *number = here;
                 return d;
             }
         }
@@ -361,7 +363,7 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
             if (m == tested)
                 continue;
             tested = m;
-            if (m >= 0 && passesCut(m)) {
+            if (m >= 0 && passesCut(getCycle(m))) {
                 found = m;
                 f = q;
             }
