@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
@@ -210,45 +211,84 @@ void SplitDelay_c::render(int n)
     float* const leakLineR = lines[LeakR];
     float* const dryLineL = lines[DryL];
     float* const dryLineR = lines[DryR];
+    // First the entrance and the low-pass, frame by frame; then the lines,
+    // whose frames do not depend on one another, in plain loops the
+    // compiler can vectorise.
+    float inAt[2][MaxBlockSize], xAt[2][MaxBlockSize], wetAt[MaxBlockSize], leakAt[MaxBlockSize],
+        dryAt[MaxBlockSize];
+    double lowAt[2][MaxBlockSize];
+    StereoPair low1 = { l1, r1 }, low2 = { l2, r2 }, d = { dl, dr };
+    for (int from = 0; from < n; from += ControlFrames) {
+        const int j = from / ControlFrames;
+        cut = std::clamp(static_cast<float>(Keep * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
+        leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
+        drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+        k = leakSmooth * leakSmooth * (1.0f - drySmooth);
+        const double cutD = cut;
+        for (int i = from; i < std::min(from + ControlFrames, n); ++i) {
+            // The chain's entrance: a sample that is not a number would stay
+            // in the low-pass and the lines, so it counts as silence.
+            const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
+            const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
+            const float xl = (l * w + r * (1.0f - w)) * g;
+            const float xr = (r * w + l * (1.0f - w)) * g;
+            d = StereoPair { xl, xr } - (low1 + low2);
+            low2 += cutD * d;
+            low1 += cutD * low2;
+            inAt[0][i] = l;
+            inAt[1][i] = r;
+            xAt[0][i] = xl;
+            xAt[1][i] = xr;
+            lowAt[0][i] = low1[0];
+            lowAt[1][i] = low1[1];
+            wetAt[i] = 1.0f - drySmooth;
+            leakAt[i] = k;
+            dryAt[i] = drySmooth;
+        }
+    }
+    l1 = low1[0];
+    r1 = low1[1];
+    l2 = low2[0];
+    r2 = low2[1];
+    dl = d[0];
+    dr = d[1];
+    // The meter reads what the line held before this block writes it.
     int pos = linePos;
     for (int i = 0; i < n; ++i) {
-        // The chain's entrance: a sample that is not a number would stay in
-        // the low-pass and the lines, so it counts as silence.
-        const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
-        const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
-        if (i % ControlFrames == 0) {
-            const int j = i / ControlFrames;
-            cut = std::clamp(static_cast<float>(Keep * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
-            leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
-            drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
-            k = leakSmooth * leakSmooth * (1.0f - drySmooth);
-        }
-        const float xl = (l * w + r * (1.0f - w)) * g;
-        const float xr = (r * w + l * (1.0f - w)) * g;
-        dl = xl - (l1 + l2);
-        l2 += cut * dl;
-        l1 += cut * l2;
-        dr = xr - (r1 + r2);
-        r2 += cut * dr;
-        r1 += cut * r2;
-
-        const float wet = 1.0f - drySmooth;
-        writeOut(mainL, static_cast<float>(wet * l1));
-        writeOut(mainR, static_cast<float>(wet * r1));
-        writeOut(leakL, leakLineL[pos]);
-        writeOut(leakR, leakLineR[pos]);
-        writeOut(dryL, dryLineL[pos]);
-        writeOut(dryR, dryLineR[pos]);
         peak = std::max({ peak, std::fabs(meterL[pos]), std::fabs(meterR[pos]) });
-
-        meterL[pos] = xl;
-        meterR[pos] = xr;
-        leakLineL[pos] = static_cast<float>((xl - l1) * k);
-        leakLineR[pos] = static_cast<float>((xr - r1) * k);
-        dryLineL[pos] = l * drySmooth;
-        dryLineR[pos] = r * drySmooth;
         if (++pos >= lineLength)
             pos = 0;
+    }
+    // Each output and each line in a loop of its own: few enough pointers
+    // for the compiler to vectorise, and in the order the frames had.
+    for (int i = 0; i < n; ++i) {
+        mainL[i] += static_cast<float>(wetAt[i] * lowAt[0][i]);
+        mainR[i] += static_cast<float>(wetAt[i] * lowAt[1][i]);
+    }
+    for (int from = 0, at = linePos; from < n; from = std::min(n, from + lineLength - at), at = 0) {
+        // One stretch of the lines without their wrap.
+        const int to = std::min(n, from + lineLength - at);
+        const int shift = at - from;
+        for (int i = from; i < to; ++i) {
+            leakL[i] += leakLineL[i + shift];
+            leakR[i] += leakLineR[i + shift];
+        }
+        for (int i = from; i < to; ++i) {
+            dryL[i] += dryLineL[i + shift];
+            dryR[i] += dryLineR[i + shift];
+        }
+        for (int i = from; i < to; ++i) {
+            meterL[i + shift] = xAt[0][i];
+            meterR[i + shift] = xAt[1][i];
+        }
+        for (int i = from; i < to; ++i) {
+            leakLineL[i + shift] = static_cast<float>((xAt[0][i] - lowAt[0][i]) * leakAt[i]);
+            leakLineR[i + shift] = static_cast<float>((xAt[1][i] - lowAt[1][i]) * leakAt[i]);
+        }
+        for (int i = from; i < to; ++i) {
+            dryLineL[i + shift] = inAt[0][i] * dryAt[i];
+            dryLineR[i + shift] = inAt[1][i] * dryAt[i];
+        }
     }
     c = cut;
     smoothLeak = leakSmooth;
