@@ -1,10 +1,14 @@
 #pragma once
 
+#include "foundation/SafeDivision.h"
+
+#include <cmath>
 #include <cstdint>
 
 // One waveform cycle found in a channel's input: two half-waves between three
 // zero crossings. Frames are absolute frame numbers of the channel; crossings
-// carry the fraction of a frame at which the signal passed zero.
+// carry the fraction of a frame at which the signal passed zero. The analysis
+// calls the setters at every crossing, so they are kept inline.
 class CycleInfo_c {
 public:
     CycleInfo_c() { init(); }
@@ -37,3 +41,57 @@ public:
     int32_t number;
     double startCross;
 };
+
+inline void CycleInfo_c::init()
+{
+    startFrame = -1;
+    endFrame = -1;
+    middleCross = -1.0;
+    endCross = -1.0;
+    firstPeak = 0.0f;
+    secondPeak = 0.0f;
+    gain = 1.0f;
+    number = -1;
+    startCross = -1.0;
+}
+
+inline void CycleInfo_c::setStart(int32_t n, int32_t frame, double fraction)
+{
+    init();
+    number = n;
+    startFrame = frame;
+    startCross = frame + fraction;
+}
+
+inline bool CycleInfo_c::setNextZeroCross(int32_t frame, float before, float after)
+{
+    float a = std::fabs(before);
+    float sum = a + std::fabs(after);
+    // The crossing never lands on the second sample itself, so that a cycle
+    // always ends inside the frame it closes.
+    double fraction = sum == 0.0f ? 0.0 : a / sum;
+    if (!(fraction <= 0.99))
+        fraction = 0.99;
+    if (middleCross == -1.0) {
+        middleCross = frame + fraction;
+        return false;
+    }
+    endFrame = frame;
+    endCross = frame + fraction;
+    return true;
+}
+
+inline void CycleInfo_c::setMax(float signedPeak)
+{
+    if (middleCross == -1.0) {
+        firstPeak = signedPeak;
+        return;
+    }
+    secondPeak = signedPeak;
+    gain = so_fdiv(1.0f, std::fmax(std::fabs(signedPeak), std::fabs(firstPeak)));
+}
+
+inline float CycleInfo_c::getPeak() const
+{
+    return std::fmax(std::fabs(firstPeak), std::fabs(secondPeak));
+}
