@@ -116,10 +116,15 @@ public:
     {
         if (host == nullptr || f < 0 || f >= MaxBlockSize)
             return 0.0f;
-        const float* values = modInput(k);
+        return inputAt(modInput(k), f / 8);
+    }
+    // An input's value at a step: 1 without values, 0 for one that is not
+    // finite.
+    static float inputAt(const float* values, int step)
+    {
         if (values == nullptr)
             return 1.0f;
-        float v = values[f / 8];
+        const float v = values[step];
         return std::isfinite(v) ? v : 0.0f;
     }
     int32_t getDelayedPos(int32_t f) const { return writeCounter - delay + f; }

@@ -115,7 +115,11 @@ const CycleShaperChannel_c::StartMods_t& CycleShaperChannel_c::startModsAt(int32
 
 void CycleShaperChannel_c::workOutStartMods(StartMods_t& m, int32_t f, bool modulated)
 {
-    auto in = [&](int k) { return modulated ? (double)getModInput(k, f) : 0.0; };
+    // As getModInput, with its checks once for all inputs.
+    if (modulated && !modInputsAsked)
+        askModInputs();
+    const int step = f / 8;
+    auto in = [&](int k) { return modulated ? (double)inputAt(modInputs[k], step) : 0.0; };
     m.pitchFactor = std::exp2(2.0 * clampUnit(in(ModPitch)));
     m.track = in(ModTrack);
     m.fix = in(ModFix);

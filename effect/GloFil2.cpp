@@ -166,8 +166,9 @@ inline void softClipPair(Pair& band)
 
 } // namespace
 
-void GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
 {
+    float peak = 0.0f;
     // The states stay in registers through the loop.
     Pair low1 = { left.low1, right.low1 }, band1 = { left.band1, right.band1 };
     Pair low2 = { left.low2, right.low2 }, band2 = { left.band2, right.band2 };
@@ -204,18 +205,23 @@ void GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, fl
             // A non-finite sample would stay in the states for good: the
             // channel starts again from silence instead.
             const Pair sum = low1 + band1 + low2 + band2;
-            if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
-                low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
-                prevL = 0.0f;
-                yl = 0.0f;
-            }
-            if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
-                low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
-                prevR = 0.0f;
-                yr = 0.0f;
+            // One test for the usual case: where the sum with the output is
+            // finite, every part of it is.
+            if (!finitePair(sum + Pair { yl, yr })) {
+                if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
+                    low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
+                    prevL = 0.0f;
+                    yl = 0.0f;
+                }
+                if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
+                    low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
+                    prevR = 0.0f;
+                    yr = 0.0f;
+                }
             }
             outL[i] += yl;
             outR[i] += yr;
+            peak = std::max({ peak, std::fabs(outL[i]), std::fabs(outR[i]) });
         }
     }
     const auto keep = [](Channel_t& ch, double l1, double b1, double l2, double b2, float prev) {
@@ -227,6 +233,7 @@ void GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, fl
     };
     keep(left, low1[0], band1[0], low2[0], band2[0], prevL);
     keep(right, low1[1], band1[1], low2[1], band2[1], prevR);
+    return peak;
 }
 
 void GloFil2_c::render(int n)
@@ -249,10 +256,7 @@ void GloFil2_c::render(int n)
         return;
     const double k = takeTargets();
     smoothGains(hc, hr, lc, lr, (std::max(n, 0) + StepFrames - 1) / StepFrames, k);
-    filterStereo(inL, inR, outL, outR, n);
-    float blockPeak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        blockPeak = std::max({ blockPeak, std::fabs(outL[i]), std::fabs(outR[i]) });
+    const float blockPeak = filterStereo(inL, inR, outL, outR, n);
     outBuf->doneWriteStereo();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

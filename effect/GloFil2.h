@@ -73,8 +73,9 @@ private:
     // Moves the smoothed gains and resonances one step per 8 frames towards
     // the modulated values, into step[0 .. steps - 1].
     void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k);
-    // Filters n frames of both channels and adds them to the outputs.
-    void filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n);
+    // Filters n frames of both channels and adds them to the outputs;
+    // returns the outputs' peak.
+    float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     std::atomic<double> hpCutoff { 0.0 };
     std::atomic<double> lpCutoff { 0.0 };

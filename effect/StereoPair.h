@@ -42,3 +42,14 @@ inline StereoPair roundToFloat(StereoPair x)
     return StereoPair { static_cast<float>(x[0]), static_cast<float>(x[1]) };
 #endif
 }
+
+// Both lanes finite.
+inline bool finitePair(StereoPair x)
+{
+#if defined(__SSE2__)
+    // x - x is 0 for a finite x and not a number for an infinite one or NaN.
+    return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(x, x), _mm_setzero_pd())) == 3;
+#else
+    return std::isfinite(x[0]) && std::isfinite(x[1]);
+#endif
+}

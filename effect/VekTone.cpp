@@ -236,14 +236,12 @@ void VekTone_c::rampMod(int steps)
 
         modulate();
 
+        // The output volume moves a quarter of the way per step: a jump of
+        // it would click.
+        smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
         for (int a = 0; a < ModArrays; ++a) {
-            float v = base[a];
-            if (a == OutputVolumeArray) {
-                smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * v);
-                v = smoothedVolume;
-            }
             if (modArray[a] != nullptr)
-                modArray[a][stepIndex] = v;
+                modArray[a][stepIndex] = a == OutputVolumeArray ? smoothedVolume : base[a];
         }
         stepIndex = std::min(stepIndex + 1, ModArrayEntries - 1);
     }
