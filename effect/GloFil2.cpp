@@ -10,6 +10,7 @@
 #include "framework/Parameter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,17 @@ inline float finiteOr0(float v)
 }
 
 } // namespace
+
+float GloFil2_c::CoefficientCache_t::at(double k, float v)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    if (bits != cutoffBits || k != scale) {
+        coefficient = stageCoefficient(k, v);
+        cutoffBits = bits;
+        scale = k;
+    }
+    return coefficient;
+}
 
 GloFil2_c::~GloFil2_c() = default;
 
@@ -142,9 +154,9 @@ void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, c
     // A quarter of the way to the modulated gain, and 15 % of the way to the
     // modulated damping, per step: zipper-free under fast modulation.
     for (int j = 0; j < steps; ++j) {
-        gH = std::clamp(0.25f * stageCoefficient(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
+        gH = std::clamp(0.25f * highCoefficient.at(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
         qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-        gL = std::clamp(0.25f * stageCoefficient(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
+        gL = std::clamp(0.25f * lowCoefficient.at(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
         qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
         // The input is scaled down as the high-pass opens, by the gain's
         // sixth power, so that its pass band stays near unity.

@@ -4,6 +4,7 @@
 #include "foundation/BlockSize.h"
 
 #include <atomic>
+#include <cstdint>
 
 class EffectHost_i;
 
@@ -67,6 +68,16 @@ private:
         float gH, qH, gL, qL, inScale;
     };
 
+    // A stage coefficient from a modulated cutoff, worked out again only
+    // when the cutoff's bits or the rate's scale moved: an unmodulated
+    // cutoff asks for the same one at every step, and each costs a sine.
+    struct CoefficientCache_t {
+        float at(double k, float v);
+        uint32_t cutoffBits = 0xffffffffu; // a NaN no input has
+        double scale = -1.0;
+        float coefficient = 0.0f;
+    };
+
     // Takes what the other threads published: the rate's frequency scale,
     // and a request to start again from silence.
     double takeTargets();
@@ -88,6 +99,8 @@ private:
     float gH = 0.0f;
     float qH = 0.0f;
     Step_t step[Steps] {};
+    CoefficientCache_t highCoefficient;
+    CoefficientCache_t lowCoefficient;
     std::atomic<double> freqScale { 0.0 };
     Channel_t left;
     Channel_t right;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,16 @@ namespace {
 
 bool allFinite(const float* s, int n)
 {
-    bool all = true;
-    for (int i = 0; i < n; ++i)
-        all = all && std::isfinite(s[i]);
-    return all;
+    // By the bits, an exponent of all ones being infinity or NaN: a plain
+    // loop the compiler vectorises, where isfinite's early exit is not.
+    constexpr uint32_t Exponent = 0x7f800000u;
+    uint32_t any = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, s + i, sizeof bits);
+        any |= (bits & Exponent) == Exponent;
+    }
+    return any == 0;
 }
 
 void copyFinite(float* dst, const float* src, int n)
