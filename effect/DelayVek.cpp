@@ -2,6 +2,7 @@
 
 #include "effect/FlushTiny.h"
 #include "effect/FractToQuarterMultiple.h"
+#include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -233,25 +234,44 @@ void DelayVek_c::render(int n)
     if (rightPos > lenR)
         rightPos = 0;
 
-    // The positions in locals for the loop: written through the output
-    // pointers, members would be read again from memory every frame.
+    // In stretches where neither line wraps, as plain loops the compiler
+    // vectorises: first the lines, with what they held kept aside, then the
+    // outputs from that.
     float* const lineL = leftLine;
     float* const lineR = rightLine;
     int posL = leftPos, posR = rightPos;
-    for (int i = 0; i < n; ++i) {
-        const float l = lineL[posL];
-        const float r = lineR[posR];
-        // The left line takes the mono sum at unity gain.
-        lineL[posL] = flushTiny((inL[i] + inR[i]) * 0.5f + fb * r);
-        lineR[posR] = l;
-        ++posL;
-        ++posR;
-        writeOut(outL, ll * l + rl * r);
-        writeOut(outR, lr * l + rr * r);
-        if (posL > lenL)
-            posL = 0;
-        if (posR > lenR)
-            posR = 0;
+    float heldL[MaxBlockSize], heldR[MaxBlockSize];
+    for (int done = 0; done < n; done += MaxBlockSize) {
+        const int m = std::min(n - done, MaxBlockSize);
+        const float* const xL = inL + done;
+        const float* const xR = inR + done;
+        for (int from = 0; from < m;) {
+            const int to = std::min({ m, from + lenL + 1 - posL, from + lenR + 1 - posR });
+            float* const atL = lineL + posL - from;
+            float* const atR = lineR + posR - from;
+            for (int i = from; i < to; ++i) {
+                const float l = atL[i];
+                const float r = atR[i];
+                // The left line takes the mono sum at unity gain.
+                atL[i] = flushTiny((xL[i] + xR[i]) * 0.5f + fb * r);
+                atR[i] = l;
+                heldL[i] = l;
+                heldR[i] = r;
+            }
+            posL += to - from;
+            posR += to - from;
+            if (posL > lenL)
+                posL = 0;
+            if (posR > lenR)
+                posR = 0;
+            from = to;
+        }
+        float* const yL = outL + done;
+        float* const yR = outR + done;
+        for (int i = 0; i < m; ++i) {
+            yL[i] += ll * heldL[i] + rl * heldR[i];
+            yR[i] += lr * heldL[i] + rr * heldR[i];
+        }
     }
     leftPos = posL;
     rightPos = posR;
