@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 float clampUnit(float x)
@@ -36,7 +40,13 @@ float cleanSample(float x)
 {
     if (!(std::fabs(x) >= 1e-30f))
         return 0.0f;
+#if defined(__SSE2__)
+    // x is a number here: the processor's max and min compare, one
+    // instruction each, hold it as the comparisons below do.
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(-1e8f)), _mm_set_ss(1e8f)));
+#else
     return x > 1e8f ? 1e8f : (x < -1e8f ? -1e8f : x);
+#endif
 }
 
 } // namespace

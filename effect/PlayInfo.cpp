@@ -101,10 +101,3 @@ void PlayInfo_c::start(int note, double ph, float rep)
     started = true;
 }
 
-float PlayInfo_c::getWaveReplacePercent() const
-{
-    double room = passLength - 1.999 * rate;
-    if (!(room > 0.0))
-        return 0.0f;
-    return (float)(std::min(1.0, room * 0.25) * replace);
-}

@@ -2,6 +2,7 @@
 
 #include "effect/OscShot.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class CycleInfo_c;
@@ -27,7 +28,13 @@ public:
     // renders it from its start frame on.
     void start(int note, double phase, float replace);
     // The share of wavetable replacement for this voice, 0..1.
-    float getWaveReplacePercent() const;
+    float getWaveReplacePercent() const
+    {
+        double room = passLength - 1.999 * rate;
+        if (!(room > 0.0))
+            return 0.0f;
+        return (float)(std::min(1.0, room * 0.25) * replace);
+    }
     bool isFree() const { return begin < 0.0; }
 
     bool continues = false;
