@@ -299,16 +299,15 @@ void ChorusM_c::renderStereo(int n)
         const StereoPair y = roundToFloat(saturation(x, absPair(x)));
         const StereoPair h = roundToFloat(y - in0);
         in0 += h * ic;
-        const float hl = static_cast<float>(h[0]);
-        const float hr = static_cast<float>(h[1]);
 
         const float l1 = tap(lineL, m, base + off1);
         const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
         const float r1 = tap(lineR, m, base + off2);
         const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
 
-        writeOut(outL, static_cast<float>(((l1 + l2) * w + hl) * g));
-        writeOut(outR, static_cast<float>(((r1 + r2) * w + hr) * g));
+        const StereoPair mixed = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
+        writeOut(outL, static_cast<float>(mixed[0]));
+        writeOut(outR, static_cast<float>(mixed[1]));
 
         base += 1.0;
         off1 += step1;
