@@ -11,6 +11,13 @@ public:
     // one per 8 frames, delayed to line up with the delayed playback; null
     // when the instrument keeps no values for that destination.
     virtual const float* getModSamplesDelayed(int destination) = 0;
+    // Those of count destinations from first on, into values[0 .. count - 1],
+    // at one call for all.
+    virtual void getModSamplesDelayedRange(int first, int count, const float* values[])
+    {
+        for (int i = 0; i < count; ++i)
+            values[i] = getModSamplesDelayed(first + i);
+    }
     // The tuning table's note for a frequency in Hz.
     virtual int getNoteNr(float hz) = 0;
 };

@@ -154,8 +154,7 @@ void CycleShaperChannel_c::initBuffer()
 
 void CycleShaperChannel_c::askModInputs()
 {
-    for (int k = 0; k < ModInputs; ++k)
-        modInputs[k] = host->getModSamplesDelayed(modBase + k);
+    host->getModSamplesDelayedRange(modBase, ModInputs, modInputs);
     modInputsAsked = true;
 }
 
@@ -390,10 +389,14 @@ int32_t CycleShaperChannel_c::louderCycleAt(int32_t p)
 
 void CycleShaperChannel_c::trackFreq(int32_t f, int32_t period)
 {
+    trackPeriod(startModsAt(f), period);
+}
+
+void CycleShaperChannel_c::trackPeriod(const StartMods_t& mod, int32_t period)
+{
     float p = (float)period;
     if (trackedPeriod < 0.0f)
         trackedPeriod = p;
-    const StartMods_t& mod = startModsAt(f);
     if (p > trackedPeriod) {
         double q = mod.speedDown;
         trackedPeriod = std::min(p, (float)(trackedPeriod * ((speedDownFactor - 1.0) * q * q + 1.0)));

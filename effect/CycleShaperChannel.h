@@ -207,8 +207,9 @@ private:
         double speedUp;
     };
     const StartMods_t& startModsAt(int32_t f);
-    // From the inputs at frame f, or from inputs of 0 when not modulated.
-    void workOutStartMods(StartMods_t& m, int32_t f, bool modulated);
+    // trackFreq with the step's inputs at hand.
+    void trackPeriod(const StartMods_t& mod, int32_t period);
+    static void workOutStartMods(StartMods_t& m, const float in[]);
     // The cut filters' bounds for the current inputs and lengths: worked out
     // again only when one of the four moved. Render takes them once per
     // sub-block, where neither moves, and its own checks go without.
@@ -248,6 +249,10 @@ private:
     StartMods_t startMods[ModSteps] {};
     // Without a host, or outside the sub-block, every input reads 0.
     StartMods_t unmodulated {};
+    // The set worked out last, and the inputs it came from.
+    StartMods_t lastStartMods {};
+    float lastStartInputs[ModInputs] = {};
+    bool lastStartModsValid = false;
     // A bit for each step whose set is worked out.
     uint32_t startModsKnown = 0;
     static_assert(ModSteps <= 32);

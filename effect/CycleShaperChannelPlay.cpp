@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -101,37 +102,48 @@ int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* n
 const CycleShaperChannel_c::StartMods_t& CycleShaperChannel_c::startModsAt(int32_t f)
 {
     if (host == nullptr || f < 0 || f >= MaxBlockSize) {
-        workOutStartMods(unmodulated, f, false);
+        const float none[ModInputs] = {};
+        workOutStartMods(unmodulated, none);
         return unmodulated;
     }
     const int step = f / 8;
     const uint32_t bit = 1u << step;
     if ((startModsKnown & bit) == 0) {
-        workOutStartMods(startMods[step], f, true);
+        // As getModInput, with its checks once for all inputs.
+        if (!modInputsAsked)
+            askModInputs();
+        // Those a voice start reads; the others stay 0 here.
+        constexpr int Read[] = { ModPitch, ModTrack, ModFix, ModNote, ModEqHighFreq, ModEqHighGain, ModEqLowFreq,
+            ModEqLowGain, ModSpeedDown, ModSpeedUp };
+        float in[ModInputs] = {};
+        for (int k : Read)
+            in[k] = inputAt(modInputs[k], step);
+        // Inputs that rest give the set of the step before.
+        if (!lastStartModsValid || std::memcmp(in, lastStartInputs, sizeof in) != 0) {
+            workOutStartMods(lastStartMods, in);
+            std::memcpy(lastStartInputs, in, sizeof in);
+            lastStartModsValid = true;
+        }
+        startMods[step] = lastStartMods;
         startModsKnown |= bit;
     }
     return startMods[step];
 }
 
-void CycleShaperChannel_c::workOutStartMods(StartMods_t& m, int32_t f, bool modulated)
+void CycleShaperChannel_c::workOutStartMods(StartMods_t& m, const float in[ModInputs])
 {
-    // As getModInput, with its checks once for all inputs.
-    if (modulated && !modInputsAsked)
-        askModInputs();
-    const int step = f / 8;
-    auto in = [&](int k) { return modulated ? (double)inputAt(modInputs[k], step) : 0.0; };
-    m.pitchFactor = std::exp2(2.0 * clampUnit(in(ModPitch)));
-    m.track = in(ModTrack);
-    m.fix = in(ModFix);
-    m.noteFactor = std::exp2(-4.0 * clampUnit(in(ModNote)));
-    const double hp = pow2Cubic(-clampUnit(in(ModEqHighFreq)));
+    m.pitchFactor = std::exp2(2.0 * clampUnit(in[ModPitch]));
+    m.track = in[ModTrack];
+    m.fix = in[ModFix];
+    m.noteFactor = std::exp2(-4.0 * clampUnit(in[ModNote]));
+    const double hp = pow2Cubic(-clampUnit(in[ModEqHighFreq]));
     m.eqHighScale = hp * hp;
-    m.eqHighGain = in(ModEqHighGain);
-    const double lp = pow2Cubic(-clampUnit(in(ModEqLowFreq)));
+    m.eqHighGain = in[ModEqHighGain];
+    const double lp = pow2Cubic(-clampUnit(in[ModEqLowFreq]));
     m.eqLowScale = lp * lp;
-    m.eqLowGain = in(ModEqLowGain);
-    m.speedDown = pow2Cubic(clampUnit(in(ModSpeedDown)));
-    m.speedUp = pow2Cubic(clampUnit(in(ModSpeedUp)));
+    m.eqLowGain = in[ModEqLowGain];
+    m.speedDown = pow2Cubic(clampUnit(in[ModSpeedDown]));
+    m.speedUp = pow2Cubic(clampUnit(in[ModSpeedUp]));
 }
 
 PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double phase, bool track)
@@ -143,7 +155,7 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
         return nullptr;
     const StartMods_t& mod = startModsAt(f);
     if (track)
-        trackFreq(f, (int32_t)(float)c->getExactLength());
+        trackPeriod(mod, (int32_t)(float)c->getExactLength());
     PlayInfo_c* voice = nullptr;
     for (int i = 0; i < Voices && voice == nullptr; ++i)
         if (voices[i].isFree())

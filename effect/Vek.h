@@ -180,6 +180,10 @@ private:
         {
             return vek->ins[0].getModSamplesDelayed(destination);
         }
+        void getModSamplesDelayedRange(int first, int count, const float* values[]) override
+        {
+            vek->ins[0].getModSamplesDelayedRange(first, count, values);
+        }
         int getNoteNr(float hz) override { return vek->getNoteFreqTable()->getNoteNr(hz); }
 
     private:

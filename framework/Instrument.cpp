@@ -618,9 +618,7 @@ void Instrument_c::delayModValues(int n)
 
 float* Instrument_c::getModSamplesDelayed(int source)
 {
-    if (source < 0 || source >= InstrumentHost_i::ModSources || modRing[source] == nullptr)
-        return nullptr;
-    return modRing[source] + modRead;
+    return delayedValues(source);
 }
 
 // ---- sync phases ----

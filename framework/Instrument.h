@@ -126,6 +126,13 @@ public:
     // The values of source i as they were L steps ago, one per 8 frames, or
     // null without a delay ring. Readers only read them.
     virtual float* getModSamplesDelayed(int source);
+    // What getModSamplesDelayed gives for count sources from first on, into
+    // values, without a call for each.
+    void getModSamplesDelayedRange(int first, int count, const float* values[]) const
+    {
+        for (int i = 0; i < count; ++i)
+            values[i] = delayedValues(first + i);
+    }
     virtual void setFlagReceiveMIDI(bool on) { receiveMidi.store(on); }
     virtual void setVoiceLimit(int n);
     int getVoiceLimit() override { return voiceLimit; }
@@ -334,6 +341,13 @@ protected:
     bool sustainPedal[Channels] = {};
     bool firstNoteActive[Channels] = {};
     Tone_c* lastTriggered[Channels] = {};
+
+    float* delayedValues(int source) const
+    {
+        if (source < 0 || source >= InstrumentHost_i::ModSources || modRing[source] == nullptr)
+            return nullptr;
+        return modRing[source] + modRead;
+    }
 
     float* modRing[InstrumentHost_i::ModSources] = {};
     // Per source, the bits of the value written last and how many writes in
