@@ -183,24 +183,18 @@ void CycleShaper_c::setFxAmount(float a)
     fxAmount.store(a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f, std::memory_order_relaxed);
 }
 
-void CycleShaper_c::takeCached(CycleShaperChannel_c& ch)
+void CycleShaper_c::takeTargets()
 {
-    ch.eqLowPeriod = eqLowPeriod.load(std::memory_order_relaxed);
-    ch.eqHighPeriod = eqHighPeriod.load(std::memory_order_relaxed);
-    ch.fixPeriod = fixPeriod.load(std::memory_order_relaxed);
-    ch.trackAmount = trackAmount.load(std::memory_order_relaxed);
-    ch.speedUpFactor = speedUpFactor.load(std::memory_order_relaxed);
-    ch.speedDownFactor = speedDownFactor.load(std::memory_order_relaxed);
-    ch.playMode = playMode.load(std::memory_order_relaxed);
-}
-
-void CycleShaper_c::updateMorphState()
-{
+    // Each published value once, for both channels alike.
     const float a = fxAmount.load(std::memory_order_relaxed);
     const float rate = getSampleRate();
     const float r = repeat.load(std::memory_order_relaxed);
     const float w = waveReplace.load(std::memory_order_relaxed) * a;
     const float f = fix.load(std::memory_order_relaxed) * a;
+    const double compressAmount = compress.load(std::memory_order_relaxed) * a;
+    const double pitchRatio = std::exp2(static_cast<double>(pitch.load(std::memory_order_relaxed) * a));
+    const float lowGain = eqGain(eqLowGain.load(std::memory_order_relaxed) * a);
+    const float highGain = eqGain(eqHighGain.load(std::memory_order_relaxed) * a);
 
     // Cut filters: H and L are the low and the high side's settings.
     const float h = lowCut.load(std::memory_order_relaxed);
@@ -224,14 +218,29 @@ void CycleShaper_c::updateMorphState()
         high = 1.0f;
     }
 
+    // ...and those the channels take as they are.
+    const float lowPeriod = eqLowPeriod.load(std::memory_order_relaxed);
+    const float highPeriod = eqHighPeriod.load(std::memory_order_relaxed);
+    const float fixAt = fixPeriod.load(std::memory_order_relaxed);
+    const float track = trackAmount.load(std::memory_order_relaxed);
+    const float speedUp = speedUpFactor.load(std::memory_order_relaxed);
+    const float speedDown = speedDownFactor.load(std::memory_order_relaxed);
+    const int32_t mode = playMode.load(std::memory_order_relaxed);
+
     for (CycleShaperChannel_c* ch : { &left, &right }) {
-        takeCached(*ch);
-        ch->compressAmount = compress.load(std::memory_order_relaxed) * a;
-        ch->pitchRatio = std::exp2(static_cast<double>(pitch.load(std::memory_order_relaxed) * a));
+        ch->eqLowPeriod = lowPeriod;
+        ch->eqHighPeriod = highPeriod;
+        ch->fixPeriod = fixAt;
+        ch->trackAmount = track;
+        ch->speedUpFactor = speedUp;
+        ch->speedDownFactor = speedDown;
+        ch->playMode = mode;
+        ch->compressAmount = compressAmount;
+        ch->pitchRatio = pitchRatio;
         ch->repeatAmount = a * r * r;
         ch->waveReplaceAmount = w * w;
-        ch->eqLowGain = eqGain(eqLowGain.load(std::memory_order_relaxed) * a);
-        ch->eqHighGain = eqGain(eqHighGain.load(std::memory_order_relaxed) * a);
+        ch->eqLowGain = lowGain;
+        ch->eqHighGain = highGain;
         ch->fixAmount = f * f;
         ch->bandPass = bandPass;
         ch->longestLength = cutLength(low, rate);
@@ -255,9 +264,10 @@ void CycleShaper_c::render(int n)
         outBuf->doneWriteStereo();
         return;
     }
+    // The input goes into the rings first: playback reads 0.05 s behind it.
     left.analyze(inL, n);
     right.analyze(inR, n);
-    updateMorphState();
+    takeTargets();
     left.render(outL, n);
     right.render(outR, n);
     outBuf->doneWriteStereo();

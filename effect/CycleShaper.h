@@ -79,15 +79,14 @@ public:
     void setFxAmount(float a);
     float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
 
-    // Scales the cached settings by the amount into both channels.
-    void updateMorphState();
 
     CycleShaperChannel_c& getChannel(int i) { return i == 0 ? left : right; }
     WaveROM3C2_c* getWaves() const { return waves; }
 
 private:
-    // Writes the cached per-rate and per-setting values into a channel.
-    void takeCached(CycleShaperChannel_c& ch);
+    // Takes what cachePara and setFxAmount published into both channels'
+    // working values, the seven amount-scaled settings scaled.
+    void takeTargets();
 
     std::atomic<float> fxAmount { 0.0f };
     // Cached by cachePara: the values the amount scales...

@@ -22,14 +22,23 @@ namespace {
 // is caught once per sample.
 constexpr double BandHold = 4.0824829046386302;
 
+// The two half-steps' low-pass outputs are summed at two thirds: about the
+// level of the input in the pass band.
+constexpr float HalfStepMix = 0.6666f;
+
+// The stage angle per sample is pi f / rate; this is pi times 344.5 Hz, the
+// cutoff at the middle of the curve, where its fourth power is 1.
+constexpr double PiMiddleCutoff = 1082.2786691616836;
+
 // A stage coefficient from a modulated cutoff. The curve reaches well
 // beyond what low rates can carry; past a quarter turn the sine would fold
 // the open filter back towards closed.
 inline float stageCoefficient(double freqScale, float v)
 {
     constexpr double QuarterTurn = 1.5707963267948966;
+    constexpr double Sqrt2 = 1.414213562373095;
     return static_cast<float>(
-        std::sin(std::min(freqScale * pow4(cutoffCurve(v)), QuarterTurn)) * 1.414213562373095);
+        std::sin(std::min(freqScale * pow4(cutoffCurve(v)), QuarterTurn)) * Sqrt2);
 }
 
 inline float finiteOr0(float v)
@@ -88,7 +97,7 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
 void GloFil2_c::setSampleRate(float rate)
 {
     // Written before the part's rate lets render in.
-    freqScale.store(static_cast<double>(1.0f / rate) * 1082.2786691616836, std::memory_order_relaxed);
+    freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -152,7 +161,8 @@ double GloFil2_c::takeTargets()
 void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k)
 {
     // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation.
+    // modulated damping, per step: zipper-free under fast modulation. The
+    // floors keep a stage from freezing (gain 0) or ringing on undamped.
     for (int j = 0; j < steps; ++j) {
         gH = std::clamp(0.25f * highCoefficient.at(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
         qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
@@ -185,6 +195,8 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
     Pair low1 = { left.low1, right.low1 }, band1 = { left.band1, right.band1 };
     Pair low2 = { left.low2, right.low2 }, band2 = { left.band2, right.band2 };
     float prevL = left.prev, prevR = right.prev;
+    float* writeL = outL;
+    float* writeR = outR;
     for (int from = 0; from < n; from += StepFrames) {
         const Step_t& s = step[from / StepFrames];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
@@ -212,8 +224,8 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             prevL = xl;
             prevR = xr;
             halfStep(Pair { xl * s.inScale, xr * s.inScale });
-            float yl = 0.6666f * (aL + static_cast<float>(low2[0]));
-            float yr = 0.6666f * (aR + static_cast<float>(low2[1]));
+            float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
+            float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
             // A non-finite sample would stay in the states for good: the
             // channel starts again from silence instead.
             const Pair sum = low1 + band1 + low2 + band2;
@@ -231,9 +243,12 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
                     yr = 0.0f;
                 }
             }
-            outL[i] += yl;
-            outR[i] += yr;
-            peak = std::max({ peak, std::fabs(outL[i]), std::fabs(outR[i]) });
+            // Added to what the splitter's dry path put there.
+            const float sumL = outL[i] + yl;
+            const float sumR = outR[i] + yr;
+            writeOutR(writeL, sumL);
+            writeOutR(writeR, sumR);
+            peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     }
     const auto keep = [](Channel_t& ch, double l1, double b1, double l2, double b2, float prev) {

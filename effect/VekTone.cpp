@@ -119,12 +119,17 @@ bool VekTone_c::render(int n)
     // Matrix edits take effect within RefreshFrames.
     if (tick / RefreshFrames != (tick + n) / RefreshFrames)
         recompile();
+    takeTargets();
+    renderMod(n);
+    return false;
+}
+
+void VekTone_c::takeTargets()
+{
     for (int i = 0; i < Lfos; ++i) {
         if (lfoSyncRequest[i].exchange(false, std::memory_order_relaxed))
             lfo[i].setSyncPhase(vekInst->getSyncPhase(i));
     }
-    renderMod(n);
-    return false;
 }
 
 void VekTone_c::renderMod(int n)
@@ -202,6 +207,8 @@ void VekTone_c::premodulate()
     base[14] = 1.0f;
 
     const float last = vekInst->getMidiCCValues()->lastNote;
+    // The last note is kept as note / 127: this is (note - 60) / 48, one
+    // unit per four octaves from middle C.
     noteSource = std::isnan(last) ? 0.0f : std::clamp(last * 2.6458333f - 1.25f, -1.0f, 1.0f);
 
     Tone_c::premodulate();

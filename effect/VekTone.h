@@ -86,6 +86,9 @@ public:
     bool getFollowNeeded() const { return followNeeded; }
 
 private:
+    // Takes what the parameter reactions raised for the coming sub-block:
+    // LFOs to put at the instrument's sync phase.
+    void takeTargets();
     void recompile();
     // The mean of a follow buffer over the frames of the current step.
     float followValue(const float* buffer) const;
