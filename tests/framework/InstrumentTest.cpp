@@ -357,6 +357,11 @@ TEST_F(InstrumentFixture, OnlyTheDelayedSourcesAreKept)
     const float* delayed = ins.getModSamplesDelayed(7);
     for (int j = 0; j < 10; ++j)
         EXPECT_EQ(delayed[j], float(3 * 8 + j - L + 1)) << "step " << j;
+    // All at once, as one at a time.
+    const float* range[4] = {};
+    ins.getModSamplesDelayedRange(6, 4, range);
+    for (int s = 6; s < 10; ++s)
+        EXPECT_EQ(range[s - 6], ins.getModSamplesDelayed(s)) << "source " << s;
 }
 
 // ---- notes ----
