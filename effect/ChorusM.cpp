@@ -290,34 +290,34 @@ void ChorusM_c::renderStereo(int n)
     double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
     StereoPair in0 = { inStateL, inStateR }, fbState = { fbStateL, fbStateR };
     int write = writeIndex;
-    for (int i = 0; i < n; ++i) {
-        if (i % SweepFrames == 0)
-            steerSweeps(lim, off1, off2, step1, step2);
+    for (int from = 0; from < n; from += SweepFrames) {
+        steerSweeps(lim, off1, off2, step1, step2);
+        for (int i = from; i < std::min(from + SweepFrames, n); ++i) {
+            // Both channels side by side where their arithmetic is the same.
+            const StereoPair x = { inL[i], inR[i] };
+            const StereoPair y = roundToFloat(saturation(x, absPair(x)));
+            const StereoPair h = roundToFloat(y - in0);
+            in0 += h * ic;
 
-        // Both channels side by side where their arithmetic is the same.
-        const StereoPair x = { inL[i], inR[i] };
-        const StereoPair y = roundToFloat(saturation(x, absPair(x)));
-        const StereoPair h = roundToFloat(y - in0);
-        in0 += h * ic;
+            const float l1 = tap(lineL, m, base + off1);
+            const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
+            const float r1 = tap(lineR, m, base + off2);
+            const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
 
-        const float l1 = tap(lineL, m, base + off1);
-        const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
-        const float r1 = tap(lineR, m, base + off2);
-        const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
+            const StereoPair mixed = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
+            writeOut(outL, static_cast<float>(mixed[0]));
+            writeOut(outR, static_cast<float>(mixed[1]));
 
-        const StereoPair mixed = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
-        writeOut(outL, static_cast<float>(mixed[0]));
-        writeOut(outR, static_cast<float>(mixed[1]));
+            base += 1.0;
+            off1 += step1;
+            off2 += step2;
 
-        base += 1.0;
-        off1 += step1;
-        off2 += step2;
-
-        // Subtracted, high-passed and softly clipped.
-        const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbState, fb, fc);
-        lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
-        lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
-        ++write;
+            // Subtracted, high-passed and softly clipped.
+            const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbState, fb, fc);
+            lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
+            lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
+            ++write;
+        }
     }
     readBase = base;
     sweepOffset1 = off1;

@@ -6,11 +6,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A free voice, made when the library loads: finishing copies it, where a
+// fresh one each time would be built and then copied.
+constinit const PlayInfo_c FreeVoice {};
+
+} // namespace
+
 void PlayInfo_c::finish()
 {
     const double keep = longestPass;
     CycleWaves_i* waves = osc.waves;
-    *this = PlayInfo_c();
+    *this = FreeVoice;
     longestPass = keep;
     osc.setWaves(waves);
 }

@@ -248,8 +248,10 @@ void VekTone_c::rampMod(int steps)
         smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
         for (int a = 0; a < ModArrays; ++a) {
             if (modArray[a] != nullptr)
-                modArray[a][stepIndex] = a == OutputVolumeArray ? smoothedVolume : base[a];
+                modArray[a][stepIndex] = base[a];
         }
+        if (modArray[OutputVolumeArray] != nullptr)
+            modArray[OutputVolumeArray][stepIndex] = smoothedVolume;
         stepIndex = std::min(stepIndex + 1, ModArrayEntries - 1);
     }
 }
