@@ -304,7 +304,8 @@ void ChorusM_c::renderStereo(int n)
             const float r1 = tap(lineR, m, base + off2);
             const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
 
-            const StereoPair mixed = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
+            const StereoPair mixed
+                = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
             writeOut(outL, static_cast<float>(mixed[0]));
             writeOut(outR, static_cast<float>(mixed[1]));
 

@@ -79,7 +79,6 @@ public:
     void setFxAmount(float a);
     float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
 
-
     CycleShaperChannel_c& getChannel(int i) { return i == 0 ? left : right; }
     WaveROM3C2_c* getWaves() const { return waves; }
 

@@ -113,8 +113,8 @@ const CycleShaperChannel_c::StartMods_t& CycleShaperChannel_c::startModsAt(int32
         if (!modInputsAsked)
             askModInputs();
         // Those a voice start reads; the others stay 0 here.
-        constexpr int Read[] = { ModPitch, ModTrack, ModFix, ModNote, ModEqHighFreq, ModEqHighGain, ModEqLowFreq,
-            ModEqLowGain, ModSpeedDown, ModSpeedUp };
+        constexpr int Read[] = { ModPitch, ModTrack, ModFix, ModNote, ModEqHighFreq, ModEqHighGain,
+            ModEqLowFreq, ModEqLowGain, ModSpeedDown, ModSpeedUp };
         float in[ModInputs] = {};
         for (int k : Read)
             in[k] = inputAt(modInputs[k], step);

@@ -37,8 +37,7 @@ inline float stageCoefficient(double freqScale, float v)
 {
     constexpr double QuarterTurn = 1.5707963267948966;
     constexpr double Sqrt2 = 1.414213562373095;
-    return static_cast<float>(
-        std::sin(std::min(freqScale * pow4(cutoffCurve(v)), QuarterTurn)) * Sqrt2);
+    return static_cast<float>(std::sin(std::min(freqScale * pow4(cutoffCurve(v)), QuarterTurn)) * Sqrt2);
 }
 
 inline float finiteOr0(float v)
@@ -158,7 +157,8 @@ double GloFil2_c::takeTargets()
     return freqScale.load(std::memory_order_relaxed);
 }
 
-void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k)
+void GloFil2_c::smoothGains(
+    const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k)
 {
     // A quarter of the way to the modulated gain, and 15 % of the way to the
     // modulated damping, per step: zipper-free under fast modulation. The

@@ -108,4 +108,3 @@ void PlayInfo_c::start(int note, double ph, float rep)
     }
     started = true;
 }
-
