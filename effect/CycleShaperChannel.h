@@ -193,7 +193,8 @@ private:
     }
     // What a voice start reads of the modulation inputs, as prepareCP and
     // trackFreq use it. The inputs hold one value per 8 frames, and voices
-    // start many times in 8 frames: each step's set is worked out once.
+    // start many times in 8 frames: each step's set is taken once, and
+    // worked out again only when the inputs it reads moved.
     struct StartMods_t {
         double pitchFactor; // 2^(2 pitch)
         double track;
