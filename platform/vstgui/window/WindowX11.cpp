@@ -31,6 +31,30 @@ int countError(Display*, XErrorEvent*)
     return 0;
 }
 
+// Counts instead of ending the process while it lives, for requests on a
+// window the host may have taken away with its own; the requests are
+// answered before it ends.
+class ErrorTrap_c {
+public:
+    explicit ErrorTrap_c(Display* display)
+        : display(display)
+    {
+        XSync(display, False);
+        previous = XSetErrorHandler(countError);
+    }
+    ~ErrorTrap_c()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    ErrorTrap_c(const ErrorTrap_c&) = delete;
+    ErrorTrap_c& operator=(const ErrorTrap_c&) = delete;
+
+private:
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
 // Virtual keys of VstKeyCode for the keys that have no character.
 unsigned char virtualKey(KeySym sym)
 {
@@ -100,8 +124,11 @@ public:
     ~X11Window_c() override
     {
         XFreeGC(display, gc);
-        XDestroyWindow(display, window);
-        XSync(display, False);
+        if (!gone) {
+            // The host's window may have taken ours with it unseen.
+            ErrorTrap_c trap(display);
+            XDestroyWindow(display, window);
+        }
         XCloseDisplay(display);
     }
 
@@ -111,6 +138,9 @@ public:
     {
         width = w;
         height = h;
+        if (gone)
+            return;
+        ErrorTrap_c trap(display);
         XResizeWindow(display, window, unsigned(std::max(w, 1)), unsigned(std::max(h, 1)));
         XFlush(display);
         exposed = true;
@@ -133,6 +163,8 @@ private:
     int width;
     int height;
     bool exposed = true;
+    // The window went with the host's: nothing more is asked of it.
+    bool gone = false;
     Time lastPress = 0;
     CPoint lastPressPoint;
     std::vector<uint32_t> pixels;
@@ -150,6 +182,10 @@ void X11Window_c::pump()
         switch (event.type) {
         case Expose:
             exposed = true;
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == window)
+                gone = true;
             break;
         case ButtonPress: {
             const XButtonEvent& b = event.xbutton;
@@ -225,6 +261,11 @@ void X11Window_c::key(XKeyEvent& event, bool down)
 void X11Window_c::present(const RgbaImage& image)
 {
     exposed = false;
+    if (gone)
+        return;
+    // The host's window may go between the last look at the events and
+    // this picture.
+    ErrorTrap_c trap(display);
     putImage(window, image);
 }
 
@@ -402,23 +443,23 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
     }
     const Window host = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
     // The host's window must exist: a wrong id gives an error, not a window.
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler(countError);
-    xErrors.store(0);
-    XWindowAttributes attributes {};
-    const bool known = XGetWindowAttributes(display, host, &attributes) != 0;
+    bool known = false;
     Window window = 0;
-    if (known && xErrors.load() == 0) {
-        window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
-            unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
-        XSelectInput(display, window,
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
-                | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
-        XMapWindow(display, window);
+    {
+        ErrorTrap_c trap(display);
+        xErrors.store(0);
+        XWindowAttributes attributes {};
+        known = XGetWindowAttributes(display, host, &attributes) != 0;
+        if (known && xErrors.load() == 0) {
+            window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
+                unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
+            XSelectInput(display, window,
+                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
+                    | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
+            XMapWindow(display, window);
+        }
     }
-    XSync(display, False);
     const bool failed = !known || xErrors.load() != 0 || window == 0;
-    XSetErrorHandler(previous);
     if (failed) {
         if (window != 0)
             XDestroyWindow(display, window);
