@@ -115,7 +115,8 @@ void CBitmap::copyTo(CDrawContext* context, const CRect& rect, const CPoint& off
 
 void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset)
 {
-    copyTo(context, rect, offset, [context](int x, int y, const CColor& c) { context->setPixel(x, y, c); });
+    if (context != nullptr && isLoaded())
+        context->copyPixels(image, rect, offset);
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset)

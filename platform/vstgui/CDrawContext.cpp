@@ -53,6 +53,25 @@ void CDrawContext::blendPixel(int x, int y, const CColor& color)
     p[3] = uint8_t(a + (p[3] * (255 - a) + 127) / 255);
 }
 
+void CDrawContext::copyPixels(const RgbaImage& source, const CRect& rect, const CPoint& offset)
+{
+    // Where the source lies when its pixel (offset) falls on the rectangle's
+    // top left corner.
+    const CRect whole(rect.left - offset.x, rect.top - offset.y, rect.left - offset.x + source.width,
+        rect.top - offset.y + source.height);
+    const CRect area = rect.intersection(clipRect).intersection(whole);
+    if (area.isEmpty() || source.pixels.size() < size_t(source.width) * size_t(source.height) * 4)
+        return;
+    const size_t rowBytes = size_t(area.width()) * 4;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const size_t from
+            = (size_t(y - whole.top) * size_t(source.width) + size_t(area.left - whole.left)) * 4;
+        const size_t to = (size_t(y) * size_t(image.width) + size_t(area.left)) * 4;
+        std::copy_n(source.pixels.begin() + std::ptrdiff_t(from), rowBytes,
+            image.pixels.begin() + std::ptrdiff_t(to));
+    }
+}
+
 void CDrawContext::setClipRect(const CRect& clip)
 {
     clipRect = clip.intersection({ 0, 0, image.width, image.height });

@@ -28,6 +28,11 @@ public:
     void setPixel(int x, int y, const CColor& color);
     // Blends colour over one pixel; nothing outside the clip.
     void blendPixel(int x, int y, const CColor& color);
+    // The source's pixels from offset on, as large as rect, onto rect as
+    // they are, alpha included: nothing outside the clip, and nothing where
+    // the area reaches beyond the source. Row by row, as a page's
+    // background is drawn on every redraw.
+    void copyPixels(const RgbaImage& source, const CRect& rect, const CPoint& offset);
 
     void setClipRect(const CRect& clip);
     void resetClipRect();

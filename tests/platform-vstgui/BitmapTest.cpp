@@ -188,6 +188,46 @@ TEST(Bitmap, DrawCopiesTheSourceAreaAtTheOffset)
     bitmap.draw(nullptr, CRect(0, 0, 2, 2));
 }
 
+// Wherever the area falls (before the bitmap's start, past its end, across
+// the clip or the context's edge) each pixel of the context is either the
+// bitmap's pixel that lands there or untouched.
+TEST(Bitmap, DrawTakesOnlyWhatLiesInsideTheBitmapAndTheClip)
+{
+    const CBitmap bitmap(pattern(5, 4));
+    const struct {
+        CRect rect;
+        CPoint offset;
+        CRect clip;
+    } cases[] = {
+        { CRect(1, 1, 6, 5), CPoint(0, 0), CRect(0, 0, 9, 7) },
+        { CRect(1, 1, 6, 5), CPoint(0, 0), CRect(2, 3, 4, 9) },
+        { CRect(0, 0, 9, 7), CPoint(-2, -1), CRect(0, 0, 9, 7) }, // the bitmap begins inside the area
+        { CRect(3, 2, 12, 10), CPoint(1, 2), CRect(0, 0, 9, 7) }, // past the bitmap and the context
+        { CRect(-3, -2, 4, 3), CPoint(0, 0), CRect(0, 0, 9, 7) }, // before the context
+        { CRect(0, 0, 9, 7), CPoint(-2, -1), CRect(3, 1, 5, 6) },
+        { CRect(4, 4, 2, 2), CPoint(0, 0), CRect(0, 0, 9, 7) }, // no area
+        { CRect(0, 0, 9, 7), CPoint(6, 0), CRect(0, 0, 9, 7) }, // beyond the bitmap
+    };
+    const CColor untouched { 7, 77, 177, 255 }; // no pixel of the pattern
+    for (const auto& c : cases) {
+        CDrawContext context(9, 7);
+        context.setFillColor(untouched);
+        context.fillRect(CRect(0, 0, 9, 7));
+        context.setClipRect(c.clip);
+        CBitmap(pattern(5, 4)).draw(&context, c.rect, c.offset);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const int sx = c.offset.x + x - c.rect.left;
+                const int sy = c.offset.y + y - c.rect.top;
+                const bool drawn = c.rect.pointInside({ x, y }) && c.clip.pointInside({ x, y }) && sx >= 0
+                    && sy >= 0 && sx < 5 && sy < 4;
+                EXPECT_EQ(context.getPixel(x, y), drawn ? bitmap.getPixel(sx, sy) : untouched)
+                    << x << "," << y << " of " << c.rect.left << "," << c.rect.top << " from " << c.offset.x
+                    << "," << c.offset.y;
+            }
+    }
+}
+
 TEST(Bitmap, DrawTransparentLeavesOutTheKeyColourAndBlends)
 {
     RgbaImage image;
