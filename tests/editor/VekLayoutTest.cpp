@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -107,14 +108,37 @@ struct VekLayout : ::testing::Test {
         }
         return all;
     }
-    // The page's pixels after the idle pass has drawn the values.
-    std::vector<uint8_t> render(bool options)
+    // The page's pixels after the idle pass has drawn the values (the
+    // frame's own, until the next render).
+    const std::vector<uint8_t>& render(bool options)
     {
         if (options != (editor->getFrame()->isChild(editor->getOptionsPage())))
             editor->switchToOptions();
         editor->idle();
         editor->getFrame()->redraw();
         return editor->getFrame()->getDrawContext()->getImage().pixels;
+    }
+    // Are the two frames alike outside the rectangle?
+    static bool sameOutside(
+        const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, const CRect& r)
+    {
+        if (a.size() != b.size())
+            return false;
+        const size_t rowBytes = size_t(width) * 4;
+        const size_t left = size_t(std::clamp(r.left, 0, width)) * 4;
+        const size_t right = size_t(std::clamp(r.right, 0, width)) * 4;
+        for (size_t row = 0; row * rowBytes < a.size(); ++row) {
+            const auto x = a.begin() + std::ptrdiff_t(row * rowBytes);
+            const auto y = b.begin() + std::ptrdiff_t(row * rowBytes);
+            const bool crossed = int(row) >= r.top && int(row) < r.bottom && left < right;
+            const bool same = crossed ? std::equal(x, x + std::ptrdiff_t(left), y)
+                    && std::equal(
+                        x + std::ptrdiff_t(right), x + std::ptrdiff_t(rowBytes), y + std::ptrdiff_t(right))
+                                      : std::equal(x, x + std::ptrdiff_t(rowBytes), y);
+            if (!same)
+                return false;
+        }
+        return true;
     }
     static std::vector<uint8_t> cut(const std::vector<uint8_t>& pixels, int width, const CRect& r)
     {
@@ -185,35 +209,24 @@ TEST_F(VekLayout, ControlPixelsFollowTheirValues)
         SCOPED_TRACE(r);
         openAt(r);
         const int width = editor->getFrame()->getDrawContext()->getWidth();
+        std::vector<uint8_t> before;
         for (const Placed& p : placed()) {
             if (valueless.count(p.editIdx) != 0 || p.onOptions)
                 continue;
+            const CRect& own = p.view->getViewSize();
             std::vector<std::vector<uint8_t>> shots;
-            std::vector<uint8_t> before;
             for (float v : { 0.0f, 0.5f, 1.0f }) {
                 synth->setParameterAutomated(p.editIdx, v);
                 editor->setDirty(p.editIdx, false);
-                const std::vector<uint8_t> frame = render(false);
-                if (!before.empty()) {
-                    // Only this control's pixels may change (its lamp or
-                    // display follows through the plug-in object's links
-                    // only, which the stand-in has none of).
-                    std::vector<uint8_t> outside = frame;
-                    std::vector<uint8_t> outsideBefore = before;
-                    const CRect& own = p.view->getViewSize();
-                    for (int y = own.top; y < own.bottom; ++y)
-                        for (int x = own.left; x < own.right; ++x)
-                            for (int k = 0; k < 4; ++k) {
-                                const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(k);
-                                if (i < outside.size()) {
-                                    outside[i] = 0;
-                                    outsideBefore[i] = 0;
-                                }
-                            }
-                    EXPECT_TRUE(outside == outsideBefore) << p.editIdx;
+                const std::vector<uint8_t>& frame = render(false);
+                // Only this control's pixels may change (its lamp or
+                // display follows through the plug-in object's links only,
+                // which the stand-in has none of).
+                if (!shots.empty()) {
+                    EXPECT_TRUE(sameOutside(frame, before, width, own)) << p.editIdx;
                 }
                 before = frame;
-                shots.push_back(cut(frame, width, p.view->getViewSize()));
+                shots.push_back(cut(frame, width, own));
             }
             EXPECT_TRUE(shots[0] != shots[1] || shots[1] != shots[2]) << p.editIdx;
         }
