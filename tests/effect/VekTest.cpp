@@ -159,6 +159,9 @@ TEST_P(VekRate, BlockSizesDoNotChangeTheSound)
 {
     const float rate = GetParam();
     const int frames = 12000;
+    // Open throughout, so the wave tables every object shares at the rate
+    // are built once rather than for each render after the last closed.
+    const VekRun keeper(rate);
     {
         VekRun v(rate);
         const std::vector<float> zero(static_cast<size_t>(frames), 0.0f);

@@ -128,6 +128,10 @@ TEST_F(VekPlugin, EveryParameterChangesTheSoundOrItsDisplay)
         *shown = display(e, entry);
         return run(e, left, right);
     };
+    // Kept open throughout: the wave tables that every object shares at a
+    // rate are built once, not again for every entry after its objects close.
+    AEffect* const keeper = start(rate);
+    ASSERT_NE(keeper, nullptr);
     for (int entry = 0; entry < VisibleEntries - 1; ++entry) {
         std::string at0, at1;
         const std::vector<float> out0 = render(entry, 0.0f, &at0);
@@ -143,10 +147,12 @@ TEST_F(VekPlugin, EveryParameterChangesTheSoundOrItsDisplay)
             EXPECT_GT(diff, 1e-3) << what << " is not heard";
         }
         for (AEffect* e : made) {
+            if (e == keeper)
+                continue;
             call(e, effMainsChanged, 0, 0);
             call(e, effClose);
         }
-        made.clear();
+        made.assign(1, keeper);
     }
 }
 
