@@ -109,13 +109,14 @@ struct VekLayout : ::testing::Test {
         return all;
     }
     // The page's pixels after the idle pass has drawn the values (the
-    // frame's own, until the next render).
+    // frame's own, until the next render). The pass redraws the page when
+    // anything is dirty or invalid, as the window shows it; a second,
+    // forced redraw would cost as much again and show nothing new.
     const std::vector<uint8_t>& render(bool options)
     {
         if (options != (editor->getFrame()->isChild(editor->getOptionsPage())))
             editor->switchToOptions();
         editor->idle();
-        editor->getFrame()->redraw();
         return editor->getFrame()->getDrawContext()->getImage().pixels;
     }
     // Are the two frames alike outside the rectangle?
