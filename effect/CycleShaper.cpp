@@ -9,6 +9,7 @@
 #include "framework/NoteFreqTable.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,20 +258,16 @@ void CycleShaper_c::render(int n)
     float* outR = nullptr;
     float* inL = nullptr;
     float* inR = nullptr;
-    if (outBuf == nullptr || inBuf == nullptr || !outBuf->wantWriteStereo(&outL, &outR))
+    RenderBuffers_c buffers;
+    if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR)
+        || outL == nullptr || outR == nullptr || inL == nullptr || inR == nullptr)
         return;
-    if (!inBuf->wantReadStereo(&inL, &inR) || outL == nullptr || outR == nullptr || inL == nullptr
-        || inR == nullptr) {
-        outBuf->doneWriteStereo();
-        return;
-    }
     // The input goes into the rings first: playback reads 0.05 s behind it.
     left.analyze(inL, n);
     right.analyze(inR, n);
     takeTargets();
     left.render(outL, n);
     right.render(outR, n);
-    outBuf->doneWriteStereo();
 }
 
 void CycleShaper_c::getModInfo(int32_t n, float pitchOut[], float volumeOut[])

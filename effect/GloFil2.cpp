@@ -8,6 +8,7 @@
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 
 #include <algorithm>
 #include <bit>
@@ -276,14 +277,13 @@ void GloFil2_c::render(int n)
     PartRendering_c mark(*this);
     if (!renderReady.load() || !isActive() || n > MaxBlockSize)
         return;
+    RenderBuffers_c buffers;
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
-    if (outBuf == nullptr || inBuf == nullptr || !inBuf->wantReadStereo(&inL, &inR))
-        return;
-    if (!outBuf->wantWriteStereo(&outL, &outR))
+    if (outBuf == nullptr || !buffers.read(inBuf, &inL, &inR) || !buffers.write(outBuf, &outL, &outR))
         return;
     const double k = takeTargets();
     smoothGains(hc, hr, lc, lr, (std::max(n, 0) + StepFrames - 1) / StepFrames, k);
     const float blockPeak = filterStereo(inL, inR, outL, outR, n);
-    outBuf->doneWriteStereo();
+    buffers.release();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

@@ -5,6 +5,7 @@
 #include "effect/VekTone.h"
 #include "framework/InBuffer2.h"
 #include "framework/Parameter.h"
+#include "framework/RenderBuffers.h"
 
 #include <algorithm>
 #include <climits>
@@ -174,10 +175,13 @@ void VekInst_c::render(int n)
         float* arrays[2] = { *left, *right };
         in->setBufPtr(arrays);
         in->prepCycle(n);
+        // The host's samples are in the arrays already: a write taken and
+        // closed marks them written.
+        RenderBuffers_c entrance;
         float* l = nullptr;
         float* r = nullptr;
-        if (in->wantWriteStereo(&l, &r))
-            in->doneWriteStereo();
+        entrance.write(in, &l, &r);
+        entrance.release();
         silent = in->isSilent();
     }
     bool on = splitter.render(!silent, n);
