@@ -12,6 +12,8 @@
 #include "framework/SysGlo.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "tests/support/ScopedPreferences.h"
+#include "tests/vst2host/FreshEditorRender.h"
+#include "tests/vst2host/HostProcess.h"
 
 #include "tests/editor/XvfbDisplay.h"
 
@@ -27,35 +29,6 @@
 using namespace VSTGUI;
 
 namespace {
-
-// The host's output, read on a thread of its own while the test drives
-// the pointer.
-struct HostRun {
-    FILE* pipe = nullptr;
-    std::vector<std::string> lines;
-    std::thread reader;
-
-    explicit HostRun(const std::string& command) { pipe = popen(command.c_str(), "r"); }
-    void startReading()
-    {
-        reader = std::thread([this] {
-            char line[512];
-            while (std::fgets(line, sizeof line, pipe) != nullptr) {
-                std::string text(line);
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                    text.pop_back();
-                lines.push_back(text);
-            }
-        });
-    }
-    ~HostRun()
-    {
-        if (reader.joinable())
-            reader.join();
-        if (pipe != nullptr)
-            pclose(pipe);
-    }
-};
 
 // The only child window of the host's window: the editor's.
 Window editorWindow(Display* display, Window host)
@@ -83,18 +56,18 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     ScopedPreferences prefs;
     const char* folder = std::getenv("MIRANDEL_PREFS_DIR");
     ASSERT_NE(folder, nullptr);
-    HostRun run(std::string("MIRANDEL_PREFS_DIR=") + folder + " " + MIRANDEL_HOST + " " + MIRANDEL_VEK_PLUGIN
-        + " --editor --editor-seconds 4 2>&1");
-    ASSERT_NE(run.pipe, nullptr);
-    char first[256] = {};
-    ASSERT_NE(std::fgets(first, sizeof first, run.pipe), nullptr);
+    HostProcess run(std::string("MIRANDEL_PREFS_DIR=") + folder + " " + MIRANDEL_HOST + " "
+        + MIRANDEL_VEK_PLUGIN + " --editor --editor-seconds 4 2>&1");
+    ASSERT_TRUE(run.started());
+    std::string first;
+    ASSERT_TRUE(run.readLine(first));
     int width = 0;
     int height = 0;
     unsigned long host = 0;
-    ASSERT_EQ(std::sscanf(first, "editor-open %d %d %lu", &width, &height, &host), 3) << first;
+    ASSERT_EQ(std::sscanf(first.c_str(), "editor-open %d %d %lu", &width, &height, &host), 3) << first;
     EXPECT_EQ(width, 903);
     EXPECT_EQ(height, 350);
-    run.startReading();
+    run.readRest();
     usleep(500000);
     XSync(display, False);
     const Window editor = editorWindow(display, Window(host));
@@ -103,33 +76,12 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     // The window shows the software render of a fresh effect's editor.
     XImage* shot = XGetImage(display, editor, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     ASSERT_NE(shot, nullptr);
-    CBitmap::setResourceFolder(
+    const RgbaImage render = renderFreshEditor(
         std::string(MIRANDEL_VEK_PLUGIN).substr(0, std::string(MIRANDEL_VEK_PLUGIN).rfind('/'))
         + "/Vek-bitmaps");
-    int differing = 0;
-    {
-        Vek_c effect(nullptr);
-        effect.open();
-        ASSERT_TRUE(effect.getFlagInitialized());
-        auto* own = dynamic_cast<VekEditor_c*>(effect.getEditor());
-        ASSERT_NE(own, nullptr);
-        static int token = 0;
-        ASSERT_TRUE(own->open(&token));
-        own->idle();
-        own->getFrame()->redraw();
-        const RgbaImage& render = own->getFrame()->getDrawContext()->getImage();
-        ASSERT_EQ(render.width, width);
-        for (int y = 0; y < height; ++y)
-            for (int x2 = 0; x2 < width; ++x2) {
-                const unsigned long p = XGetPixel(shot, x2, y);
-                const uint8_t* q = &render.pixels[(size_t(y) * size_t(width) + size_t(x2)) * 4];
-                differing
-                    += ((p >> 16) & 0xff) == q[0] && ((p >> 8) & 0xff) == q[1] && (p & 0xff) == q[2] ? 0 : 1;
-            }
-        own->close();
-        effect.close();
-    }
-    CBitmap::setResourceFolder("");
+    ASSERT_EQ(render.width, width);
+    const int differing = differingPixels(
+        render, width, height, [shot](int x2, int y) { return uint32_t(XGetPixel(shot, x2, y)); });
     XDestroyImage(shot);
     // The level meters and the wave display may move with the idle passes.
     EXPECT_LT(differing, width * height / 100);
@@ -152,17 +104,13 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     }
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
-    run.reader.join();
-    std::vector<std::string> edits;
-    for (const std::string& line : run.lines)
-        if (line.rfind("begin-edit", 0) == 0 || line.rfind("end-edit", 0) == 0
-            || line.rfind("automate", 0) == 0)
-            edits.push_back(line);
+    run.finish();
+    const std::vector<std::string> edits = run.edits();
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front(), "begin-edit 0");
     EXPECT_EQ(edits.back(), "end-edit 0");
     EXPECT_EQ(edits[1].rfind("automate 0 ", 0), 0u) << edits[1];
-    EXPECT_EQ(run.lines.back(), "editor-closed");
+    EXPECT_EQ(run.lines().back(), "editor-closed");
 }
 
 // The real effect's editor, both pages at the three sizes, written as PNG

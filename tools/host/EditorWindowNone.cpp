@@ -1,9 +1,7 @@
 #include "tools/host/EditorWindow.h"
 
-#include <cstdio>
-
-int showEditor(HostedPlugin&, double)
+std::unique_ptr<EditorWindow_i> EditorWindow_i::create(const std::string&, int, int, std::string& error)
 {
-    std::fprintf(stderr, "mirandel-host: this build shows no editor (no X11)\n");
-    return 1;
+    error = "this build shows no editor (no X11)";
+    return nullptr;
 }
