@@ -1,6 +1,10 @@
 // The frame's window on Windows: a child window of the host's window,
 // painted from the frame's RGBA pixels and handing mouse, wheel and keys to
 // the frame. Menus pop up as system menus.
+//
+// The window class lives only while a window of it does: a host that
+// unloads the plug-in and loads it again (at another address) must not find
+// the class still naming the unloaded library's window procedure.
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/PlatformWindow.h"
@@ -81,6 +85,9 @@ unsigned char virtualKey(WPARAM key)
     }
 }
 
+bool registerClass();
+void unregisterClass();
+
 class Win32Window_c : public PlatformWindow_i {
 public:
     Win32Window_c(CFrame* frame, int width, int height)
@@ -95,6 +102,7 @@ public:
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             DestroyWindow(window);
         }
+        unregisterClass();
     }
 
     bool make(HWND parent)
@@ -139,7 +147,10 @@ public:
 
 private:
     HMENU build(COptionMenu* menu, std::vector<std::pair<COptionMenu*, int>>& items);
-    void paint();
+    void paint(HDC dc);
+    void pressed(UINT message, WPARAM w, CPoint where);
+    void released(long button, CPoint where);
+    void key(UINT message, WPARAM w, LPARAM l);
 
     CFrame* frame;
     HWND window = nullptr;
@@ -148,53 +159,138 @@ private:
     int shownWidth = 0;
     int shownHeight = 0;
     bool exposed = true;
+    // The button of the press whose moves and release the frame waits
+    // for; 0 when none.
+    long held = 0;
+    CPoint lastPoint;
+    bool tracking = false;
     std::vector<uint32_t> pixels;
 };
 
-void Win32Window_c::paint()
+void Win32Window_c::paint(HDC dc)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    if (!pixels.empty()) {
-        BITMAPINFO info {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = shownWidth;
-        info.bmiHeader.biHeight = -shownHeight; // rows from the top
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, DWORD(shownWidth), DWORD(shownHeight), 0, 0, 0, UINT(shownHeight),
-            pixels.data(), &info, DIB_RGB_COLORS);
+    if (pixels.empty())
+        return;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shownWidth;
+    info.bmiHeader.biHeight = -shownHeight; // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, DWORD(shownWidth), DWORD(shownHeight), 0, 0, 0, UINT(shownHeight),
+        pixels.data(), &info, DIB_RGB_COLORS);
+}
+
+void Win32Window_c::pressed(UINT message, WPARAM w, CPoint where)
+{
+    const bool right = message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK;
+    // A press of the other button while one is held goes nowhere: the
+    // frame follows one press at a time.
+    if (held != 0)
+        return;
+    held = right ? kRButton : kLButton;
+    lastPoint = where;
+    SetCapture(window);
+    SetFocus(window);
+    frame->mouseDown(where,
+        (buttonsOf(w) & ~long(kLButton | kRButton)) | held
+            | (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ? long(kDoubleClick) : 0L));
+}
+
+void Win32Window_c::released(long button, CPoint where)
+{
+    if (held != button)
+        return;
+    held = 0;
+    // Cleared first: releasing the capture sends WM_CAPTURECHANGED.
+    if (GetCapture() == window)
+        ReleaseCapture();
+    frame->mouseUp(where, modifiers() | button);
+}
+
+void Win32Window_c::key(UINT message, WPARAM w, LPARAM l)
+{
+    VstKeyCode code {};
+    if (message == WM_CHAR) {
+        if (w < 32 || w >= 127)
+            return;
+        code.character = int(w);
+        // The space is a virtual key as well, as the other platforms give it.
+        if (w == ' ')
+            code.virt = 7;
+    } else {
+        code.virt = virtualKey(w);
+        if (code.virt == 0) {
+            DefWindowProcW(window, message, w, l);
+            return;
+        }
     }
-    EndPaint(window, &ps);
+    const long down = modifiers();
+    code.modifier = static_cast<unsigned char>(
+        ((down & kShift) != 0 ? 1 : 0) | ((down & kAlt) != 0 ? 2 : 0) | ((down & kControl) != 0 ? 4 : 0));
+    VSTGUIEditorInterface* editor = frame->getEditor();
+    if (message == WM_KEYUP) {
+        if (editor == nullptr || !editor->onKeyUp(code))
+            frame->onKeyUp(code);
+    } else if (editor == nullptr || !editor->onKeyDown(code)) {
+        frame->onKeyDown(code);
+    }
 }
 
 LRESULT Win32Window_c::handle(UINT message, WPARAM w, LPARAM l)
 {
     const CPoint where(short(LOWORD(l)), short(HIWORD(l)));
     switch (message) {
-    case WM_PAINT:
-        paint();
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        paint(dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        // PrintWindow and the like: the last frame shown, into their DC.
+        paint(reinterpret_cast<HDC>(w));
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_GETDLGCODE:
+        // Hosts whose windows are dialogs leave arrows, tab and return to us.
+        return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        SetCapture(window);
-        SetFocus(window);
-        frame->mouseDown(where,
-            (buttonsOf(w) & ~long(kLButton | kRButton))
-                | (message == WM_RBUTTONDOWN ? long(kRButton) : long(kLButton))
-                | (message == WM_LBUTTONDBLCLK ? long(kDoubleClick) : 0L));
+    case WM_RBUTTONDBLCLK:
+        pressed(message, w, where);
         return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        ReleaseCapture();
-        frame->mouseUp(where, modifiers() | (message == WM_RBUTTONUP ? long(kRButton) : long(kLButton)));
+        released(message == WM_RBUTTONUP ? long(kRButton) : long(kLButton), where);
+        return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse (a dialog, the host): the press
+        // ends where the mouse was last, so that its edit ends too.
+        if (held != 0 && reinterpret_cast<HWND>(l) != window) {
+            const long button = held;
+            held = 0;
+            frame->mouseUp(lastPoint, modifiers() | button);
+        }
         return 0;
     case WM_MOUSEMOVE:
+        if (!tracking) {
+            // Leaving the window is reported once per entry.
+            TRACKMOUSEEVENT leave { sizeof leave, TME_LEAVE, window, 0 };
+            tracking = TrackMouseEvent(&leave) != FALSE;
+        }
+        lastPoint = where;
         frame->mouseMoved(where, buttonsOf(w));
+        return 0;
+    case WM_MOUSELEAVE:
+        tracking = false;
+        // Moves outside tell the view under the mouse it was left.
+        if (held == 0)
+            frame->mouseMoved(CPoint(-1, -1), modifiers());
         return 0;
     case WM_MOUSEWHEEL: {
         POINT screen { short(LOWORD(l)), short(HIWORD(l)) };
@@ -205,28 +301,16 @@ LRESULT Win32Window_c::handle(UINT message, WPARAM w, LPARAM l)
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR: {
-        VstKeyCode code {};
-        if (message == WM_CHAR) {
-            if (w < 32 || w >= 127)
-                return 0;
-            code.character = int(w);
-        } else {
-            code.virt = virtualKey(w);
-            if (code.virt == 0)
-                return DefWindowProcW(window, message, w, l);
-        }
-        const long held = modifiers();
-        code.modifier = static_cast<unsigned char>(
-            ((held & kShift) != 0 ? 1 : 0) | ((held & kAlt) != 0 ? 2 : 0) | ((held & kControl) != 0 ? 4 : 0));
-        VSTGUIEditorInterface* editor = frame->getEditor();
-        if (message == WM_KEYUP) {
-            if (editor == nullptr || !editor->onKeyUp(code))
-                frame->onKeyUp(code);
-        } else if (editor == nullptr || !editor->onKeyDown(code)) {
-            frame->onKeyDown(code);
-        }
+    case WM_CHAR:
+        key(message, w, l);
         return 0;
+    case WM_NCDESTROY: {
+        // The host destroyed its window, and ours with it, before closing
+        // the editor: the handle is no longer ours.
+        HWND gone = window;
+        SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
+        window = nullptr;
+        return DefWindowProcW(gone, message, w, l);
     }
     default:
         return DefWindowProcW(window, message, w, l);
@@ -239,9 +323,12 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
     return self != nullptr ? self->handle(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
+// Windows of the class now; user-interface thread only, like the windows.
+int windowCount = 0;
+
 bool registerClass()
 {
-    static const bool registered = [] {
+    if (windowCount == 0) {
         WNDCLASSEXW c {};
         c.cbSize = sizeof c;
         c.style = CS_DBLCLKS;
@@ -249,9 +336,17 @@ bool registerClass()
         c.hInstance = thisModule();
         c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         c.lpszClassName = ClassName;
-        return RegisterClassExW(&c) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    return registered;
+        if (RegisterClassExW(&c) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            return false;
+    }
+    ++windowCount;
+    return true;
+}
+
+void unregisterClass()
+{
+    if (windowCount > 0 && --windowCount == 0)
+        UnregisterClassW(ClassName, thisModule());
 }
 
 HMENU Win32Window_c::build(COptionMenu* menu, std::vector<std::pair<COptionMenu*, int>>& items)
