@@ -3,11 +3,13 @@
 // shows what the editor's software render of a fresh effect object shows, a
 // pointer drag on a slider made of system input changes that host parameter
 // inside a begin and an end edit the host sees, the idle calls draw the
-// moved slider, and closing the host's window closes the editor.
+// moved slider, and closing the host's window closes the editor. Then the
+// editor's window in a window of the test's own, driven by window messages.
 #if defined(_WIN32) && defined(MIRANDEL_VEK_DLL) && defined(MIRANDEL_EDITOR_BITMAPS)
 
 #include <gtest/gtest.h>
 
+#include "editor/CControlQx.h"
 #include "tests/support/PluginPath.h"
 #include "tests/vst2host/FreshEditorRender.h"
 #include "tests/vst2host/HostProcess.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,11 +92,115 @@ int differing(const VSTGUI::RgbaImage& render, const Screenshot& shot)
     return differingPixels(render, shot.width, shot.height, [&shot](int x, int y) { return shot.at(x, y); });
 }
 
+bool onOwnDisplay()
+{
+    return std::getenv("MIRANDEL_XVFB_DISPLAY") != nullptr;
+}
+
+std::vector<std::string> gestures;
+
+VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (opcode == audioMasterBeginEdit)
+        gestures.push_back("begin " + std::to_string(index));
+    if (opcode == audioMasterEndEdit)
+        gestures.push_back("end " + std::to_string(index));
+    return 0;
+}
+
+// The effect's editor opened in a top-level window of the test's own, as a
+// host opens it; the pictures from the build tree. One effect object serves
+// the cases (making and ending one takes a while under wine).
+class WinEditorWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!onOwnDisplay())
+            return;
+        VSTGUI::CBitmap::setResourceFolder(platformPath(MIRANDEL_EDITOR_BITMAPS));
+        effect = new Vek_c(hostCallback);
+        effect->open();
+        // wine waits seconds for a window manager to let a top-level
+        // window go, and the virtual display has none: one serves the
+        // cases, each with a pane of its own for the editor.
+        top = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1000, 450,
+            nullptr, nullptr, nullptr, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (effect != nullptr) {
+            effect->close();
+            delete effect;
+        }
+        effect = nullptr;
+        if (top != nullptr)
+            DestroyWindow(top);
+        top = nullptr;
+        VSTGUI::CBitmap::setResourceFolder("");
+    }
+    void SetUp() override
+    {
+        if (!onOwnDisplay())
+            GTEST_SKIP() << "runs on a display of its own (tools/with-xvfb)";
+        gestures.clear();
+        ASSERT_TRUE(effect->getFlagInitialized());
+        editor = dynamic_cast<VekEditor_c*>(effect->getEditor());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(top, nullptr);
+        host = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1000, 450,
+            top, nullptr, nullptr, nullptr);
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(editor->open(host));
+        child = GetWindow(host, GW_CHILD);
+        ASSERT_NE(child, nullptr);
+        idle();
+    }
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->close();
+        if (host != nullptr && IsWindow(host))
+            DestroyWindow(host);
+    }
+    // The host's loop: its messages, then the editor's idle pass.
+    void idle(int passes = 3)
+    {
+        for (int i = 0; i < passes; ++i) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            editor->idle();
+        }
+    }
+    void send(UINT message, WPARAM w, int x, int y)
+    {
+        SendMessageW(child, message, w, MAKELPARAM(x, y));
+        idle(1);
+    }
+    bool classRegistered() const
+    {
+        WNDCLASSEXW c {};
+        c.cbSize = sizeof c;
+        return GetClassInfoExW(GetModuleHandleW(nullptr), L"MirandelEditorFrame", &c) != FALSE;
+    }
+
+    static Vek_c* effect;
+    static HWND top;
+    VekEditor_c* editor = nullptr;
+    HWND host = nullptr;
+    HWND child = nullptr;
+};
+
+Vek_c* WinEditorWindowFixture::effect = nullptr;
+HWND WinEditorWindowFixture::top = nullptr;
+
 } // namespace
 
 TEST(WinEditorWindow, HostOpensDrawsTakesADragAndCloses)
 {
-    if (std::getenv("MIRANDEL_XVFB_DISPLAY") == nullptr)
+    if (!onOwnDisplay())
         GTEST_SKIP() << "runs on a display of its own (tools/with-xvfb)";
     HostProcess run(platformPath(MIRANDEL_HOST) + " " + platformPath(MIRANDEL_VEK_DLL)
         + " --editor --editor-seconds 60 2>&1");
@@ -165,6 +272,78 @@ TEST(WinEditorWindow, HostOpensDrawsTakesADragAndCloses)
     EXPECT_EQ(edits[1].rfind("automate 0 ", 0), 0u) << edits[1];
     ASSERT_FALSE(run.lines().empty());
     EXPECT_EQ(run.lines().back(), "editor-closed");
+}
+
+// Another window taking the mouse in the middle of a drag (a dialog, the
+// host) ends the press, and the edit with it: the host hears the end.
+TEST_F(WinEditorWindowFixture, ADragEndsWhenAnotherWindowTakesTheMouse)
+{
+    const VSTGUI::CRect slider = editor->getRecord(0).qx->getViewSize();
+    const int x = int(slider.left + slider.right) / 2;
+    const int y = int(slider.bottom) - 12;
+    send(WM_MOUSEMOVE, 0, x, y);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    send(WM_MOUSEMOVE, MK_LBUTTON, x, y - 20);
+    ASSERT_EQ(gestures, std::vector<std::string> { "begin 0" });
+    EXPECT_EQ(GetCapture(), child);
+    SetCapture(host);
+    idle();
+    EXPECT_EQ(gestures, (std::vector<std::string> { "begin 0", "end 0" }));
+    // The release that follows in the other window is none of the editor's.
+    ReleaseCapture();
+    send(WM_LBUTTONUP, 0, x, y - 20);
+    EXPECT_EQ(gestures.size(), 2u);
+}
+
+// The window class lives as long as an editor's window does: a host that
+// unloads the plug-in and loads it again must not meet the old class, whose
+// procedure was in the unloaded library. The host closing its window
+// before the editor changes nothing.
+TEST_F(WinEditorWindowFixture, TheClassGoesWithTheLastWindow)
+{
+    EXPECT_TRUE(classRegistered());
+    editor->close();
+    EXPECT_FALSE(classRegistered());
+    ASSERT_TRUE(editor->open(host));
+    EXPECT_TRUE(classRegistered());
+    DestroyWindow(host);
+    editor->close();
+    EXPECT_FALSE(classRegistered());
+}
+
+// PrintWindow (and hosts' thumbnails made the same way) get the editor's
+// picture; dialog hosts leave it every key.
+TEST_F(WinEditorWindowFixture, PrintWindowGetsThePictureAndDialogsLeaveTheKeys)
+{
+    const VSTGUI::RgbaImage& render = editor->getFrame()->getDrawContext()->getImage();
+    RECT inside {};
+    ASSERT_TRUE(GetClientRect(child, &inside));
+    ASSERT_EQ(inside.right, render.width);
+    Screenshot printed;
+    printed.width = render.width;
+    printed.height = render.height;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = render.width;
+    info.bmiHeader.biHeight = -render.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(picture, nullptr);
+    HGDIOBJ before = SelectObject(memory, picture);
+    ASSERT_TRUE(PrintWindow(child, memory, PW_CLIENTONLY));
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    printed.pixels.assign(p, p + size_t(render.width) * size_t(render.height));
+    SelectObject(memory, before);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    EXPECT_EQ(differing(render, printed), 0);
+
+    EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
 }
 
 #endif
