@@ -86,6 +86,9 @@ struct SynthEditorFixture : ::testing::Test {
         CBitmap::setResourceFolder(MIRANDEL_EDITOR_BITMAPS);
         synth->open();
         ASSERT_TRUE(synth->getFlagInitialized());
+        // Windows keeps the setting in the registry, from case to case and
+        // run to run: each case starts at 100 per cent.
+        synth->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, 0);
     }
     void TearDown() override
     {
