@@ -14,6 +14,7 @@
 #include "platform/vst2/AEffect.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/PlatformWindow.h"
+#include "tests/editor/GestureHost.h"
 #include "tests/editor/VekStandIn.h"
 #include "tests/support/ScopedPreferences.h"
 
@@ -31,18 +32,8 @@ using namespace vek_test;
 
 namespace {
 
-std::vector<std::string> gestures;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    if (opcode == audioMasterBeginEdit)
-        gestures.push_back("begin " + std::to_string(index));
-    if (opcode == audioMasterEndEdit)
-        gestures.push_back("end " + std::to_string(index));
-    return 0;
-}
+using gesture_host::gestures;
+using gesture_host::hostCallback;
 
 // The host's idle calls while the server delivers what the test sent.
 void idleFor(VekEditor_c& editor, Display* display, int passes)

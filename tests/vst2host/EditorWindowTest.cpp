@@ -105,12 +105,7 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
     run.finish();
-    const std::vector<std::string> edits = run.edits();
-    ASSERT_GE(edits.size(), 3u);
-    EXPECT_EQ(edits.front(), "begin-edit 0");
-    EXPECT_EQ(edits.back(), "end-edit 0");
-    EXPECT_EQ(edits[1].rfind("automate 0 ", 0), 0u) << edits[1];
-    EXPECT_EQ(run.lines().back(), "editor-closed");
+    EXPECT_EQ(run.gestureFault(0), "");
 }
 
 // The real effect's editor, both pages at the three sizes, written as PNG

@@ -79,6 +79,26 @@ public:
         return found;
     }
 
+    // What is wrong with the host's output of one user gesture on entry
+    // `index` in an editor it then closed: the gesture's begin, at least
+    // one value, its end, and "editor-closed" last. Empty when right.
+    std::string gestureFault(int index) const
+    {
+        const std::vector<std::string> found = edits();
+        const std::string entry = std::to_string(index);
+        if (found.size() < 3)
+            return "fewer than 3 automation lines";
+        if (found.front() != "begin-edit " + entry)
+            return "first: " + found.front();
+        if (found.back() != "end-edit " + entry)
+            return "last: " + found.back();
+        if (found[1].rfind("automate " + entry + " ", 0) != 0)
+            return "second: " + found[1];
+        if (rest.empty() || rest.back() != "editor-closed")
+            return "the editor was not closed last";
+        return "";
+    }
+
 private:
     FILE* pipe = nullptr;
     std::thread reader;

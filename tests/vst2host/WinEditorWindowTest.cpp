@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/CControlQx.h"
+#include "tests/editor/GestureHost.h"
 #include "tests/support/PluginPath.h"
 #include "tests/vst2host/FreshEditorRender.h"
 #include "tests/vst2host/HostProcess.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-// What the screen shows inside the window: 0xRRGGBB, rows from the top.
+// A picture as 0xRRGGBB pixels, rows from the top.
 struct Screenshot {
     int width = 0;
     int height = 0;
@@ -35,40 +36,51 @@ struct Screenshot {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff; }
 };
 
-Screenshot screenshot(HWND window)
+// A picture of width x height that `draw` paints into a memory DC.
+template <typename Draw> Screenshot capture(int width, int height, Draw draw)
 {
     Screenshot shot;
-    RECT place {};
-    if (!GetWindowRect(window, &place))
-        return shot;
-    shot.width = place.right - place.left;
-    shot.height = place.bottom - place.top;
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // rows from the top
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    HDC memory = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (picture != nullptr && bits != nullptr) {
         HGDIOBJ before = SelectObject(memory, picture);
-        BitBlt(memory, 0, 0, shot.width, shot.height, screen, place.left, place.top, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        shot.pixels.assign(p, p + size_t(shot.width) * size_t(shot.height));
+        if (draw(memory)) {
+            GdiFlush();
+            const auto* p = static_cast<const uint32_t*>(bits);
+            shot.pixels.assign(p, p + size_t(width) * size_t(height));
+            shot.width = width;
+            shot.height = height;
+        }
         SelectObject(memory, before);
     }
     if (picture != nullptr)
         DeleteObject(picture);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (shot.pixels.empty())
-        shot.width = shot.height = 0;
     return shot;
+}
+
+// What the screen shows where the window is.
+Screenshot screenshot(HWND window)
+{
+    RECT place {};
+    if (!GetWindowRect(window, &place))
+        return {};
+    return capture(place.right - place.left, place.bottom - place.top, [&place](HDC memory) {
+        HDC screen = GetDC(nullptr);
+        const bool done = BitBlt(memory, 0, 0, place.right - place.left, place.bottom - place.top, screen,
+                              place.left, place.top, SRCCOPY)
+            != FALSE;
+        ReleaseDC(nullptr, screen);
+        return done;
+    });
 }
 
 // Mouse input as the system's own: a move to (x, y) of the screen, with
@@ -97,18 +109,8 @@ bool onOwnDisplay()
     return std::getenv("MIRANDEL_XVFB_DISPLAY") != nullptr;
 }
 
-std::vector<std::string> gestures;
-
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    if (opcode == audioMasterBeginEdit)
-        gestures.push_back("begin " + std::to_string(index));
-    if (opcode == audioMasterEndEdit)
-        gestures.push_back("end " + std::to_string(index));
-    return 0;
-}
+using gesture_host::gestures;
+using gesture_host::hostCallback;
 
 // The effect's editor opened in a top-level window of the test's own, as a
 // host opens it; the pictures from the build tree. One effect object serves
@@ -265,13 +267,7 @@ TEST(WinEditorWindow, HostOpensDrawsTakesADragAndCloses)
     // Closing the host's window ends the host, which closes the editor.
     PostMessageW(host, WM_CLOSE, 0, 0);
     run.finish();
-    const std::vector<std::string> edits = run.edits();
-    ASSERT_GE(edits.size(), 3u);
-    EXPECT_EQ(edits.front(), "begin-edit 0");
-    EXPECT_EQ(edits.back(), "end-edit 0");
-    EXPECT_EQ(edits[1].rfind("automate 0 ", 0), 0u) << edits[1];
-    ASSERT_FALSE(run.lines().empty());
-    EXPECT_EQ(run.lines().back(), "editor-closed");
+    EXPECT_EQ(run.gestureFault(0), "");
 }
 
 // Another window taking the mouse in the middle of a drag (a dialog, the
@@ -319,28 +315,9 @@ TEST_F(WinEditorWindowFixture, PrintWindowGetsThePictureAndDialogsLeaveTheKeys)
     RECT inside {};
     ASSERT_TRUE(GetClientRect(child, &inside));
     ASSERT_EQ(inside.right, render.width);
-    Screenshot printed;
-    printed.width = render.width;
-    printed.height = render.height;
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = render.width;
-    info.bmiHeader.biHeight = -render.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC memory = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(picture, nullptr);
-    HGDIOBJ before = SelectObject(memory, picture);
-    ASSERT_TRUE(PrintWindow(child, memory, PW_CLIENTONLY));
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    printed.pixels.assign(p, p + size_t(render.width) * size_t(render.height));
-    SelectObject(memory, before);
-    DeleteObject(picture);
-    DeleteDC(memory);
+    const Screenshot printed = capture(render.width, render.height,
+        [this](HDC memory) { return PrintWindow(child, memory, PW_CLIENTONLY) != FALSE; });
+    ASSERT_EQ(printed.width, render.width);
     EXPECT_EQ(differing(render, printed), 0);
 
     EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
