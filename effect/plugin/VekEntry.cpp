@@ -5,33 +5,14 @@
 #include "platform/vst2/PluginEntry.h"
 #include "platform/vstgui/CBitmap.h"
 
-#ifndef _WIN32
-#include <dlfcn.h>
-#endif
-
 #include <new>
 #include <string>
 
 namespace {
 
-void findPictures()
-{
-#ifndef _WIN32
-    if (!VSTGUI::CBitmap::getResourceFolder().empty())
-        return;
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void*>(&findPictures), &info) == 0 || info.dli_fname == nullptr)
-        return;
-    const std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    VSTGUI::CBitmap::setResourceFolder(
-        (slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/Vek-bitmaps");
-#endif
-}
-
 AudioEffect* createVek(audioMasterCallback audioMaster)
 {
-    findPictures();
+    VSTGUI::CBitmap::findResourceFolderBeside(reinterpret_cast<const void*>(&createVek), "Vek-bitmaps");
     return new (std::nothrow) Vek_c(audioMaster);
 }
 

@@ -5,7 +5,7 @@
 class AudioEffect;
 
 // The plug-in's editor as the host sees it: a rectangle, a window to open in
-// and close, idle time and keys. The effect that owns it deletes it.
+// and close, idle time, keys, and the drawing and clicks of a host's view. The effect that owns it deletes it.
 class AEffEditor {
 public:
     explicit AEffEditor(AudioEffect* effect = nullptr)
@@ -33,6 +33,15 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() { }
+    // Hosts that show the editor in a view of their own (RTAS) ask for it
+    // to be drawn and hand it their clicks, at points of the editor.
+    virtual void draw(ERect* area) { (void)area; }
+    virtual bool mouse(VstInt32 x, VstInt32 y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
     virtual bool onKeyDown(VstKeyCode& key)
     {
         (void)key;

@@ -291,6 +291,13 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             editor->idle();
         }
         return 0;
+    case effEditDraw:
+        if (editor != nullptr) {
+            editor->draw(static_cast<ERect*>(ptr));
+        }
+        return 0;
+    case effEditMouse:
+        return editor != nullptr && editor->mouse(index, static_cast<VstInt32>(value)) ? 1 : 0;
     case effGetChunk:
         if (ptr == nullptr) {
             return 0;

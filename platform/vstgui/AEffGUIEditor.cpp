@@ -32,6 +32,22 @@ void AEffGUIEditor::idle()
         frame->doIdleStuff();
 }
 
+void AEffGUIEditor::draw(ERect*)
+{
+    if (frame != nullptr)
+        frame->redraw();
+}
+
+bool AEffGUIEditor::mouse(VstInt32 x, VstInt32 y)
+{
+    if (frame == nullptr)
+        return false;
+    const VSTGUI::CPoint where(x, y);
+    const bool handled = frame->mouseDown(where, VSTGUI::kLButton) != VSTGUI::kMouseEventNotHandled;
+    frame->mouseUp(where, VSTGUI::kLButton);
+    return handled;
+}
+
 bool AEffGUIEditor::onKeyDown(VstKeyCode& key)
 {
     return frame != nullptr && frame->onKeyDown(key) > 0;

@@ -15,6 +15,10 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
+    // The frame drawn whole into its picture; a click is a press and a
+    // release of the left button at the point.
+    void draw(ERect* area) override;
+    bool mouse(VstInt32 x, VstInt32 y) override;
     // The toolkit's own key handling: the frame's focus view.
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;

@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#elif defined(__linux__)
+#include <dlfcn.h>
 #endif
 
 namespace VSTGUI {
@@ -73,6 +75,23 @@ CBitmap::CBitmap(RgbaImage pixels)
 void CBitmap::setResourceFolder(const std::string& folder)
 {
     resourceFolder() = folder;
+}
+
+void CBitmap::findResourceFolderBeside(const void* code, const char* name)
+{
+#ifdef __linux__
+    if (!resourceFolder().empty() || name == nullptr)
+        return;
+    Dl_info info {};
+    if (dladdr(code, &info) == 0 || info.dli_fname == nullptr)
+        return;
+    const std::string file = info.dli_fname;
+    const size_t slash = file.rfind('/');
+    setResourceFolder((slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/" + name);
+#else
+    (void)code;
+    (void)name;
+#endif
 }
 
 const std::string& CBitmap::getResourceFolder()

@@ -34,6 +34,10 @@ public:
     // Where the plug-in's pictures lie; empty (the start) finds none.
     static void setResourceFolder(const std::string& folder);
     static const std::string& getResourceFolder();
+    // While no folder is set: the folder of that name beside the library
+    // file that holds `code` (a plug-in's own function), where the Linux
+    // builds put a plug-in's pictures. Elsewhere nothing changes.
+    static void findResourceFolderBeside(const void* code, const char* name);
     static std::string resourceFileName(int id);
 
     bool isLoaded() const { return image.width > 0 && image.height > 0; }

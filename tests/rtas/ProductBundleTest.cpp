@@ -50,6 +50,37 @@ TEST(RtasProductBundle, SoundsAsTheVst2BuildAndItsBankLoadsThere)
     EXPECT_GT(peak, 0.01f);
 }
 
+// The effect's own editor in the bridge's view, with the pictures beside
+// the bundle: it opens at its size, draws when the view is drawn, and a
+// click on the "In Filter Freq" slider is one gesture, which the host hears
+// as the touch and the release of that entry's control.
+TEST(RtasProductBundle, TheEditorInTheViewTakesAClickAsOneGesture)
+{
+    rtas_host::Bundle_c bundle(MIRANDEL_RTAS_BUNDLE);
+    ASSERT_NE(bundle.group(), nullptr) << bundle.error();
+    Instance instance(bundle.group()->GetEffectType(0));
+    ASSERT_TRUE(instance.isValid());
+    ASSERT_TRUE(instance.openView());
+    Rect r {};
+    instance.view()->GetRect(&r);
+    EXPECT_EQ(r.right - r.left, 903);
+    EXPECT_EQ(r.bottom - r.top, 350);
+    instance.draw();
+    instance.idle();
+    instance.clearEvents();
+    // Entry 0's control is the bridge's control 2.
+    instance.click(31, 115);
+    const std::vector<Instance::Event>& heard = instance.events();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), (Instance::Event { Instance::Event::Touch, 2, 0 }));
+    EXPECT_EQ(heard.back(), (Instance::Event { Instance::Event::Release, 2, 0 }));
+    for (size_t i = 1; i + 1 < heard.size(); ++i)
+        EXPECT_EQ(heard[i].kind, Instance::Event::Change) << i;
+    // The control under the click is that entry's.
+    EXPECT_EQ(instance.chooseControl(31, 115), 2);
+    instance.closeView();
+}
+
 } // namespace
 } // namespace rtas_test
 
