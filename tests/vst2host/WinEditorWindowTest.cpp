@@ -249,7 +249,7 @@ TEST(WinEditorWindow, HostOpensDrawsTakesADragAndCloses)
     mouse(at.x, at.y, MOUSEEVENTF_LEFTDOWN);
     for (int step = 1; step <= 20; ++step)
         mouse(at.x, at.y - 6 * (step <= 5 ? step : 10 - step));
-    mouse(at.x, at.y + 30, MOUSEEVENTF_LEFTUP);
+    mouse(at.x, at.y + 60, MOUSEEVENTF_LEFTUP);
 
     // The idle calls draw the slider where the drag left it.
     int moved = 0;
