@@ -57,7 +57,7 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     const char* folder = std::getenv("MIRANDEL_PREFS_DIR");
     ASSERT_NE(folder, nullptr);
     HostProcess run(std::string("MIRANDEL_PREFS_DIR=") + folder + " " + MIRANDEL_HOST + " "
-        + MIRANDEL_VEK_PLUGIN + " --editor --editor-seconds 4 2>&1");
+        + MIRANDEL_VEK_PLUGIN + " --editor --editor-seconds 60 2>&1");
     ASSERT_TRUE(run.started());
     std::string first;
     ASSERT_TRUE(run.readLine(first));
@@ -103,6 +103,18 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
         usleep(40000);
     }
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    // Closing the host's window, as a window manager asks it to, ends the
+    // host once it has taken the drag: a slow run is not cut short.
+    usleep(300000);
+    XEvent closing {};
+    closing.xclient.type = ClientMessage;
+    closing.xclient.window = Window(host);
+    closing.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    closing.xclient.format = 32;
+    closing.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    closing.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, Window(host), False, NoEventMask, &closing);
     XSync(display, False);
     run.finish();
     EXPECT_EQ(run.gestureFault(0), "");
