@@ -607,6 +607,11 @@ public:
     bool isProgramRecord(int record, t_RMG group) const;
     // The registry record that reads a bank's global or module block, or -1.
     int bankRecordFor(int id, int order) const;
+    // The registry record of group that reads a program memory's block, or -1.
+    int programRecordFor(int id, int order, t_RMG group);
+    // Whether loading a program memory would read anything: its first block
+    // that is not ignored is read by a record of group.
+    bool programReadable(const void* data, int size, t_RMG group);
     // Whether every block of a bank can be read; with tell, an unknown block
     // is shown to the user.
     bool checkBank(void* data, int size, int insOffset, int fxOffset, bool onlyFirst, bool tell);

@@ -219,6 +219,11 @@ int Synth::setChunkPresetUni(
     if (!wellFormed(data, size)) {
         return 0;
     }
+    // Reading a program resets it first; a chunk of another kind (a bank
+    // handed over as a preset) would leave only that reset behind.
+    if (!programReadable(data, size, group)) {
+        return 0;
+    }
     MemC_c* copy = new (std::nothrow) MemC_c(size, nullptr);
     if (copy == nullptr || copy->getChunkPtr() == nullptr) {
         delete copy;
@@ -374,17 +379,11 @@ void Synth::setParaFromPrgUni(int memory, MemC_c** table, t_RMG group)
     walkChunkBlocks(m->getChunkPtr(), m->getChunkSize(), [&](const ChunkBlock_t& block) {
         const int compatible = getCompatibleChunkId(block.id);
         void* bytes = const_cast<uint8_t*>(block.bytes);
-        bool read = false;
-        for (int r = 2; r < regModCount && !read; ++r) {
-            const RegMod_t& rec = regMod[r];
-            if (rec.group != group || rec.paraSet == nullptr || rec.order != block.order
-                || (rec.chunkId != block.id && rec.chunkId != compatible)) {
-                continue;
-            }
-            rec.paraSet->setChunk(bytes, block.size, memory);
-            read = true;
-        }
-        if (!read) {
+        const int r = programRecordFor(block.id, block.order, group);
+        bool read = r >= 0;
+        if (read) {
+            regMod[r].paraSet->setChunk(bytes, block.size, memory);
+        } else {
             read = couldWeMap(block.id, block.order, bytes, block.size, memory) >= 0;
         }
         if (read || shouldWeIgnore(block.id, block.order)) {
@@ -404,6 +403,32 @@ void Synth::setParaFromPrgUni(int memory, MemC_c** table, t_RMG group)
         }
         return false;
     });
+}
+
+int Synth::programRecordFor(int id, int order, t_RMG group)
+{
+    const int compatible = getCompatibleChunkId(id);
+    for (int r = 2; r < regModCount; ++r) {
+        const RegMod_t& rec = regMod[r];
+        if (rec.group == group && rec.paraSet != nullptr && rec.order == order
+            && (rec.chunkId == id || rec.chunkId == compatible)) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+bool Synth::programReadable(const void* data, int size, t_RMG group)
+{
+    bool readable = false;
+    walkChunkBlocks(data, size, [&](const ChunkBlock_t& block) {
+        if (programRecordFor(block.id, block.order, group) >= 0) {
+            readable = true;
+            return false;
+        }
+        return shouldWeIgnore(block.id, block.order);
+    });
+    return readable;
 }
 
 // ---- After a program change ----

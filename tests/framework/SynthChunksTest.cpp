@@ -258,6 +258,37 @@ TEST_F(SynthChunks, HostilePresetIsRefusedWhole)
     EXPECT_EQ(amount(), 4);
 }
 
+// A bank chunk handed over as a preset holds no block a program reads: it
+// is refused before the program is reset, so nothing of the state changes.
+TEST_F(SynthChunks, BankInThePresetSlotIsRefusedAndChangesNothing)
+{
+    setState(600, "bank");
+    const std::vector<uint8_t> bank = synth->chunk(false);
+    setState(3, "kept");
+    const std::vector<uint8_t> bankBefore = synth->chunk(false);
+    const std::vector<uint8_t> presetBefore = synth->chunk(true);
+    synth->messages.clear();
+    EXPECT_EQ(synth->load(bank, true), 0);
+    EXPECT_EQ(amount(), 3);
+    EXPECT_EQ(synth->chunk(true), presetBefore);
+    EXPECT_EQ(synth->chunk(false), bankBefore);
+    synth->SynthIdle();
+    EXPECT_TRUE(synth->messages.empty());
+}
+
+// A preset chunk handed over as a bank is a bank of module blocks only: the
+// program's modules are read and the settings it lacks go to their defaults.
+TEST_F(SynthChunks, PresetInTheBankSlotLoadsItsModules)
+{
+    setState(77, "preset");
+    const std::vector<uint8_t> preset = synth->chunk(true);
+    setState(9, "other");
+    EXPECT_EQ(synth->load(preset, false), static_cast<VstIntPtr>(preset.size()));
+    EXPECT_EQ(amount(), 77);
+    EXPECT_EQ(synth->mixed.getParaSet()->getParaVal(0, ChunkTestModule::Amount), 78);
+    EXPECT_EQ(synth->chunk(true), preset);
+}
+
 // A global module of 40 tables of 32767 numbers: more than a bank may hold.
 class BigModule : public Part_c {
 public:
