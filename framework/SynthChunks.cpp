@@ -117,7 +117,10 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
             }
             checkSetFlagReady();
         }
-    } else {
+    } else if (chunk == nullptr || n <= 0 || programReadable(chunk, n, RMG_Instrument)) {
+        // Reading a program resets it first; a chunk of another kind (a bank
+        // handed over as a preset) would leave only that reset behind. A
+        // bank's own programs keep their reset and message when unreadable.
         result = setChunkPreset(editIns, chunk, n, Tool::Disk::Path_c());
         synGloIns.setParaVal(editIns, SynGloIns_c::NotesOn, 0);
         makeSure(editIns);
@@ -217,11 +220,6 @@ int Synth::setChunkPresetUni(
     // A damaged program memory (a size word that runs past the data or is
     // below a header) is refused whole rather than applied up to the damage.
     if (!wellFormed(data, size)) {
-        return 0;
-    }
-    // Reading a program resets it first; a chunk of another kind (a bank
-    // handed over as a preset) would leave only that reset behind.
-    if (!programReadable(data, size, group)) {
         return 0;
     }
     MemC_c* copy = new (std::nothrow) MemC_c(size, nullptr);

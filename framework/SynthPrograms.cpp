@@ -68,7 +68,8 @@ bool Synth::importPatch(int instrument, const Path_c& path)
     int result = 0;
     // Sizes are checked against the file's real length before anything is allocated.
     std::vector<uint8_t> chunk;
-    if (FxpFile_c::readFile(path, uniqueIds, &chunk) == FxpFile_c::Ok && !chunk.empty()) {
+    if (FxpFile_c::readFile(path, uniqueIds, &chunk) == FxpFile_c::Ok && !chunk.empty()
+        && programReadable(chunk.data(), static_cast<int>(chunk.size()), RMG_Instrument)) {
         result = setChunkPreset(instrument, chunk.data(), static_cast<int>(chunk.size()), path);
         if (result > 0) {
             synGloIns.setParaPath(instrument, SynGloIns_c::PresetLoadPath, path);
