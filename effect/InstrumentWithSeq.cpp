@@ -181,6 +181,11 @@ void InstrumentWithSeq_c::noteOff(NoteC_c n)
 {
     if (getFlagSustain(n.channel) && sustainNote(n))
         return;
+    releaseNote(n);
+}
+
+void InstrumentWithSeq_c::releaseNote(NoteC_c n)
+{
     bool first = true;
     NoteC_c off;
     while (chordMem.getNextOffNote(&first, n, &off))

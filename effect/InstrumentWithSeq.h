@@ -61,6 +61,8 @@ public:
     float getStairStep() const { return stairStep; }
 
 protected:
+    // Ends the note in the sequencers now, whatever the sustain pedal says.
+    void releaseNote(NoteC_c n);
     StepSeq_c* seqs[Slots] = {};
     ChordMem_c chordMem;
     float arpModSource[Slots] = {};

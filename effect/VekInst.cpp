@@ -234,8 +234,12 @@ void VekInst_c::stopArps()
 {
     if (plugin == nullptr || getHeldNotes() < 1)
         return;
+    // The player's sustain pedal, which the audio thread handles, never
+    // holds the internal note: held, it would stay on the pedal's list
+    // through a load, and the pedal's release would stop the sequencers on
+    // the audio thread, outside the program lock.
     plugin->raiseAudioEntry();
-    InstrumentWithSeq_c::noteOff(NoteC_c(InternalNote, InternalVelocity, 0));
+    releaseNote(NoteC_c(InternalNote, InternalVelocity, 0));
     plugin->lowerAudioEntry();
 }
 

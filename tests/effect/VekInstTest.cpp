@@ -221,6 +221,30 @@ TEST(VekInst, InternalNoteStartsAndStopsOnce)
     EXPECT_FALSE(rig.host.notes[3].on);
 }
 
+// The player's sustain pedal holds host notes, which the instrument ignores,
+// never the internal note: a load's stop ends it while the pedal is down,
+// and the pedal's release later stops nothing the next start began.
+TEST(VekInst, SustainPedalNeverHoldsTheInternalNote)
+{
+    VekRig rig;
+    rig.ins.startArps();
+    const unsigned char down[3] = { 0xB0, 64, 127 };
+    rig.ins.rememberEvent(0, down);
+    rig.run(2, 0.0f);
+    ASSERT_TRUE(rig.ins.getFlagSustain(0));
+    rig.ins.stopArps();
+    EXPECT_EQ(rig.ins.getHeldNotes(), 0);
+    EXPECT_EQ(rig.ins.getSustainCount(), 0);
+    rig.ins.startArps();
+    const unsigned char up[3] = { 0xB0, 64, 0 };
+    rig.ins.rememberEvent(0, up);
+    rig.run(2, 0.0f);
+    EXPECT_EQ(rig.ins.getHeldNotes(), 1);
+    ASSERT_EQ(rig.host.notes.size(), 3u);
+    EXPECT_FALSE(rig.host.notes[1].on);
+    EXPECT_TRUE(rig.host.notes[2].on);
+}
+
 TEST(VekInst, WithoutPluginNothingStarts)
 {
     VekRig rig(44100.0f, false);

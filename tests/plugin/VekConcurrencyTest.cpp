@@ -35,4 +35,57 @@ TEST_F(VekPluginConcurrency, TempoChangesDuringPresetLoadsWaitForTheLoad)
     EXPECT_TRUE(audio.finite());
 }
 
+// A keyboard plays on the audio thread while another thread loads presets:
+// every block brings note-ons and note-offs, the sustain pedal, pitch bend
+// and now and then all-notes-off, taken in by the event queue and played by
+// the block, while the load stops the internal note that drives the
+// sequencers. The sound stays finite.
+TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
+{
+    const float rate = 44100.0f;
+    const int block = 64;
+    Host::playAt120(rate);
+    AEffect* e = start(rate, block);
+    ASSERT_NE(e, nullptr);
+    void* chunk = nullptr;
+    const VstIntPtr size = call(e, effGetChunk, 1, 0, &chunk);
+    ASSERT_GT(size, 0);
+    const std::vector<char> preset(static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
+    constexpr int Events = 5;
+    VstMidiEvent midi[Events] = {};
+    struct {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[Events];
+    } list {};
+    for (int i = 0; i < Events; ++i) {
+        midi[i].type = kVstMidiType;
+        midi[i].byteSize = sizeof(VstMidiEvent);
+        midi[i].deltaFrames = i * block / Events;
+        list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+    list.numEvents = Events;
+    const auto set = [&](int i, int status, int d1, int d2) {
+        midi[i].midiData[0] = static_cast<char>(status);
+        midi[i].midiData[1] = static_cast<char>(d1);
+        midi[i].midiData[2] = static_cast<char>(d2);
+    };
+    HostAudioThread audio(e, rate, block, [&](int b) {
+        const int note = 48 + b % 24;
+        set(0, 0x90, note, 100);
+        set(1, 0xB0, 64, b % 2 ? 127 : 0);
+        set(2, 0x80, note - 3, 0);
+        set(3, 0xE0, b % 128, 64);
+        set(4, 0xB0, b % 16 == 0 ? 123 : 1, b % 128);
+        call(e, effProcessEvents, 0, 0, &list);
+    });
+    std::vector<char> copy = preset;
+    for (int i = 0; i < 100 || audio.blocks() < 400; ++i) {
+        copy = preset;
+        EXPECT_GT(call(e, effSetChunk, 1, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
+    }
+    audio.finish();
+    EXPECT_TRUE(audio.finite());
+}
+
 } // namespace
