@@ -9,30 +9,47 @@ namespace {
 
 using namespace vek_test;
 
-struct VekPluginConcurrency : VekPlugin { };
+struct VekPluginConcurrency : VekPlugin {
+    static constexpr float Rate = 44100.0f;
+    static constexpr int Block = 64;
+
+    // The plug-in playing at 120 bpm, and its own program as a preset.
+    AEffect* startWithPreset()
+    {
+        Host::playAt120(Rate);
+        AEffect* e = start(Rate, Block);
+        void* chunk = nullptr;
+        const VstIntPtr size = e != nullptr ? call(e, effGetChunk, 1, 0, &chunk) : 0;
+        if (size > 0)
+            preset.assign(static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
+        return e;
+    }
+    // Loads the preset on this thread until the audio thread has rendered
+    // enough blocks, then stops it.
+    void loadWhileRendering(AEffect* e, HostAudioThread& audio)
+    {
+        ASSERT_FALSE(preset.empty());
+        std::vector<char> copy;
+        for (int i = 0; i < 100 || audio.blocks() < 400; ++i) {
+            copy = preset;
+            EXPECT_GT(call(e, effSetChunk, 1, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
+        }
+        audio.finish();
+        EXPECT_TRUE(audio.finite());
+    }
+
+    std::vector<char> preset;
+};
 
 // The host's tempo moves on every block while another thread loads presets:
 // the tempo reaches the parts, and the sequencers run, only when no load
 // holds them; the sound stays finite.
 TEST_F(VekPluginConcurrency, TempoChangesDuringPresetLoadsWaitForTheLoad)
 {
-    const float rate = 44100.0f;
-    const int block = 64;
-    Host::playAt120(rate);
-    AEffect* e = start(rate, block);
+    AEffect* e = startWithPreset();
     ASSERT_NE(e, nullptr);
-    void* chunk = nullptr;
-    const VstIntPtr size = call(e, effGetChunk, 1, 0, &chunk);
-    ASSERT_GT(size, 0);
-    const std::vector<char> preset(static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
-    HostAudioThread audio(e, rate, block, [](int b) { Host::time.tempo = 100.0 + (b % 7) * 10.0; });
-    std::vector<char> copy = preset;
-    for (int i = 0; i < 100 || audio.blocks() < 400; ++i) {
-        copy = preset;
-        EXPECT_GT(call(e, effSetChunk, 1, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
-    }
-    audio.finish();
-    EXPECT_TRUE(audio.finite());
+    HostAudioThread audio(e, Rate, Block, [](int b) { Host::time.tempo = 100.0 + (b % 7) * 10.0; });
+    loadWhileRendering(e, audio);
 }
 
 // A keyboard plays on the audio thread while another thread loads presets:
@@ -42,15 +59,8 @@ TEST_F(VekPluginConcurrency, TempoChangesDuringPresetLoadsWaitForTheLoad)
 // sequencers. The sound stays finite.
 TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
 {
-    const float rate = 44100.0f;
-    const int block = 64;
-    Host::playAt120(rate);
-    AEffect* e = start(rate, block);
+    AEffect* e = startWithPreset();
     ASSERT_NE(e, nullptr);
-    void* chunk = nullptr;
-    const VstIntPtr size = call(e, effGetChunk, 1, 0, &chunk);
-    ASSERT_GT(size, 0);
-    const std::vector<char> preset(static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
     constexpr int Events = 5;
     VstMidiEvent midi[Events] = {};
     struct {
@@ -61,7 +71,7 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
     for (int i = 0; i < Events; ++i) {
         midi[i].type = kVstMidiType;
         midi[i].byteSize = sizeof(VstMidiEvent);
-        midi[i].deltaFrames = i * block / Events;
+        midi[i].deltaFrames = i * Block / Events;
         list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     }
     list.numEvents = Events;
@@ -70,7 +80,7 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
         midi[i].midiData[1] = static_cast<char>(d1);
         midi[i].midiData[2] = static_cast<char>(d2);
     };
-    HostAudioThread audio(e, rate, block, [&](int b) {
+    HostAudioThread audio(e, Rate, Block, [&](int b) {
         const int note = 48 + b % 24;
         set(0, 0x90, note, 100);
         set(1, 0xB0, 64, b % 2 ? 127 : 0);
@@ -79,13 +89,7 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
         set(4, 0xB0, b % 16 == 0 ? 123 : 1, b % 128);
         call(e, effProcessEvents, 0, 0, &list);
     });
-    std::vector<char> copy = preset;
-    for (int i = 0; i < 100 || audio.blocks() < 400; ++i) {
-        copy = preset;
-        EXPECT_GT(call(e, effSetChunk, 1, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
-    }
-    audio.finish();
-    EXPECT_TRUE(audio.finite());
+    loadWhileRendering(e, audio);
 }
 
 } // namespace
