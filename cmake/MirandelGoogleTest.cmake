@@ -17,21 +17,52 @@ function(mirandel_test_program_options target)
   endif()
 endfunction()
 
+# Every test program's main (tests/support/TestMain.cpp): GoogleMock's, with
+# GoogleTest's console printer kept from raising debugger output on Windows.
+add_library(mirandel_test_main STATIC EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
+target_link_libraries(mirandel_test_main PUBLIC GTest::gmock)
+mirandel_test_program_options(mirandel_test_main)
+
+# Natively each test case is a CTest test of its own. Under a sanitizer each
+# process start costs most of a second, so there each suite runs as one
+# CTest test in one process (the asan and tsan presets set this).
+option(MIRANDEL_TESTS_PER_SUITE "One CTest test per GoogleTest suite rather than per case" OFF)
+
 # One test program per subsystem from every .cpp in tests/<subsystem>/.
-# Natively each test case becomes a CTest test; a cross build runs each
-# program once as a whole under its emulator, since every wine start costs.
+# Natively each test case (or each suite, see above) becomes a CTest test; a
+# cross build runs each program once as a whole under its emulator, since
+# every wine start costs, and checks that it ran to GoogleTest's closing
+# lines (tools/gtest-whole).
 function(mirandel_add_test_suite subsystem)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   set(target test_${subsystem})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gmock_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} mirandel_test_main)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   mirandel_warnings(${target})
   mirandel_test_program_options(${target})
   if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${target} COMMAND ${target})
+    add_test(NAME ${target}
+      COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${target}>")
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
+  elseif(MIRANDEL_TESTS_PER_SUITE)
+    # The suites are read from the program once it is built, as
+    # gtest_discover_tests reads its cases.
+    set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "OUTPUT=${listed}"
+        -P "${PROJECT_SOURCE_DIR}/cmake/MirandelSuiteTests.cmake"
+      BYPRODUCTS "${listed}" VERBATIM)
+    set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(WRITE "${include}"
+      "set(mirandel_test_environment [==[${MIRANDEL_TEST_ENVIRONMENT}]==])\n"
+      "if(EXISTS \"${listed}\")\n"
+      "  include(\"${listed}\")\n"
+      "else()\n"
+      "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
   else()
     # Suites named *Concurrency carry the label `concurrency`, so that they
     # can be run on their own (ctest --preset tsan -L concurrency).
