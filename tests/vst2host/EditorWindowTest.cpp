@@ -57,7 +57,7 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     const char* folder = std::getenv("MIRANDEL_PREFS_DIR");
     ASSERT_NE(folder, nullptr);
     HostProcess run(std::string("MIRANDEL_PREFS_DIR=") + folder + " " + MIRANDEL_HOST + " "
-        + MIRANDEL_VEK_PLUGIN + " --editor --editor-seconds 60 2>&1");
+        + MIRANDEL_VEK_PLUGIN + " --editor --editor-seconds 60");
     ASSERT_TRUE(run.started());
     std::string first;
     ASSERT_TRUE(run.readLine(first));

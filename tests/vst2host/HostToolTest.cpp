@@ -1,11 +1,9 @@
 // mirandel-host run as a person runs it: renders, chunk files and its errors.
 #include "tests/support/PluginPath.h"
+#include "tests/vst2host/HostProcess.h"
 #include "tools/host/AudioFile.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -25,27 +23,9 @@ struct HostRun {
 
 HostRun runHost(const std::string& arguments)
 {
-    std::string command = platformPath(MIRANDEL_HOST) + " " + arguments + " 2>&1";
+    HostProcess process(platformPath(MIRANDEL_HOST) + " " + arguments);
     HostRun run { -1, {} };
-#ifdef _WIN32
-    FILE* pipe = _popen(command.c_str(), "rb");
-#else
-    FILE* pipe = popen(command.c_str(), "r");
-#endif
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        run.output.append(buffer, got);
-    }
-#ifdef _WIN32
-    run.status = _pclose(pipe);
-#else
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+    run.status = process.readAll(run.output);
     return run;
 }
 

@@ -205,7 +205,7 @@ TEST(WinEditorWindow, HostOpensDrawsTakesADragAndCloses)
     if (!onOwnDisplay())
         GTEST_SKIP() << "runs on a display of its own (tools/with-xvfb)";
     HostProcess run(platformPath(MIRANDEL_HOST) + " " + platformPath(MIRANDEL_VEK_DLL)
-        + " --editor --editor-seconds 60 2>&1");
+        + " --editor --editor-seconds 60");
     ASSERT_TRUE(run.started());
     std::string first;
     ASSERT_TRUE(run.readLine(first));
