@@ -36,8 +36,9 @@ float warpToNormalised(float x, float logFactor)
     if (!std::isfinite(f))
         f = x <= 0.0f ? 0.0f : 1.0f;
     // Single-precision rounding lands the top value a hair above 1 for some
-    // factors; hosts get exactly 0..1.
-    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    // factors; hosts get exactly 0..1. A falling curve gives the bottom as
+    // -0 (0 divided by a negative factor), which hosts show with its sign.
+    return f > 0.0f ? (f > 1.0f ? 1.0f : f) : 0.0f;
 }
 
 char* copyText(const char* text, size_t length)

@@ -42,6 +42,8 @@ TEST_P(NormalisedMapping, EveryValueComesBack)
         const float x = s.para.getFl01();
         ASSERT_GE(x, 0.0f) << v;
         ASSERT_LE(x, 1.0f) << v;
+        // A host shows -0 as "-0.000000".
+        ASSERT_FALSE(std::signbit(x)) << v;
         Single back;
         back.para.createNum("n", "", c.logFactor, c.low, c.high, 0, c.low, 0);
         back.para.setFl01(x);

@@ -49,8 +49,12 @@ TEST_F(VekPlugin, ShowsTheHostItsFortyNineParameters)
         "LFO 1 Sync", "LFO 2 Wave", "LFO 2 Sync", "Mod Amount 1", "Mod Amount 2", "Mod Amount 3",
         "Mod Amount 4", "Mod Amount 5", "Mod Amount 6", "Mod Amount 7", "hidden/reserved" };
     static_assert(std::size(names) == VisibleEntries);
-    for (int i = 0; i < VisibleEntries; ++i)
+    for (int i = 0; i < VisibleEntries; ++i) {
         EXPECT_EQ(name(e, i), names[i]) << "entry " << i;
+        // Within 0..1, and never -0, which hosts show as "-0.000000".
+        const float value = e->getParameter(e, i);
+        EXPECT_TRUE(value >= 0.0f && value <= 1.0f && !std::signbit(value)) << names[i] << ": " << value;
+    }
 }
 
 TEST_F(VekPlugin, ASecondOpenChangesNothing)
