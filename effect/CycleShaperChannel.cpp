@@ -221,7 +221,11 @@ int32_t CycleShaperChannel_c::detect(int32_t f, float x)
         return c;
     }
     double s = x * halfSign;
-    if (s >= 0.0) {
+    // A quiet sample belongs to the half-wave it interrupts, whatever its
+    // sign: one that only touches zero on the way to the next half-wave
+    // leaves the crossing to the next sample, which places it exactly,
+    // instead of ending the cycle as silence would.
+    if (s >= 0.0 || quiet) {
         if (!quiet || !quietSeen) {
             if (quiet)
                 quietSeen = true;
@@ -245,10 +249,6 @@ int32_t CycleShaperChannel_c::detect(int32_t f, float x)
     if (!completed) {
         halfSign = -halfSign;
         return c;
-    }
-    if (quiet) {
-        halfSign = 0.0;
-        return -1;
     }
     halfSign = x > 0.0f ? 1.0 : -1.0;
     // The crossing frame already belongs to the next cycle.
@@ -275,7 +275,16 @@ bool CycleShaperChannel_c::continueDetect(int32_t f, float x)
         if (!isQuiet(x)) {
             float a = std::fabs(prev);
             double fraction = so_fdiv(a, a + std::fabs(x));
-            records[cycleCount % recordCount].setStart(cycleCount, f, fraction - 1.0);
+            if ((double)(f - 1) + fraction == (double)(f - 1)) {
+                // The crossing lies on the sample before (one that is zero,
+                // or too small to place it anywhere else): that frame opens
+                // the next cycle, so that a read at the crossing finds the
+                // cycle that starts there.
+                records[cycleCount % recordCount].setStart(cycleCount, f - 1, fraction);
+                indexRing[(f - 1) & ringMask] = cycleCount;
+            } else {
+                records[cycleCount % recordCount].setStart(cycleCount, f, fraction - 1.0);
+            }
         }
     }
     halfPeak = std::fabs(x);

@@ -17,6 +17,8 @@ double clampUnit(double x)
 }
 
 constexpr float GainCap = 1024.0f;
+// Frame positions closer than this are one.
+constexpr double SameFrame = 1e-6;
 
 } // namespace
 
@@ -234,7 +236,10 @@ PlayInfo_c* CycleShaperChannel_c::startBlendedCP(PlayInfo_c* voice, double phase
     double L = found >= 0 ? found : limit;
     double P = voice->passLength;
     double d = P - phase;
-    if (L >= d)
+    // A next cycle that starts where this pass ends (a crossing on a frame)
+    // meets it; rounding in P and the phase must not read that as a
+    // little early.
+    if (L >= d - SameFrame)
         return nullptr;
     double ratio = L / d;
     if (ratio < 0.98 && found >= 0) {

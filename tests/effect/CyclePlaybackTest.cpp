@@ -60,6 +60,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, SteadySine,
     ::testing::Values(ModeBlock { 0, 64 }, ModeBlock { 1, 64 }, ModeBlock { 2, 64 }, ModeBlock { 0, 7 },
         ModeBlock { 1, 1 }, ModeBlock { 2, 37 }, ModeBlock { 1, 500 }));
 
+struct OnSampleCase {
+    float rate;
+    int mode;
+};
+class CrossingsOnSamples : public ::testing::TestWithParam<OnSampleCase> { };
+
+// A sine whose zero crossings fall on samples, as a generator's from phase 0
+// with a period of whole frames, comes out as it went in. The sample on the
+// crossing, exactly zero or a quiet value of either sign (a generator's
+// rounding error, or a little more), neither ends a cycle as silence would
+// nor leaves the crossing's frame to the cycle before, where a pass that
+// ends on it would find that cycle again.
+TEST_P(CrossingsOnSamples, PlayBackExactly)
+{
+    const OnSampleCase c = GetParam();
+    for (float atZero : { 0.0f, 1e-15f, -1e-15f, 4e-6f, -4e-6f }) {
+        CycleRig rig(c.rate);
+        rig.ch.playMode = c.mode;
+        const int period = 80;
+        std::vector<float> in(static_cast<size_t>(c.rate * 0.4f));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = i % (period / 2) == 0 ? atZero : static_cast<float>(0.5 * std::sin(2.0 * Pi * i / period));
+        const std::vector<float> out = rig.run(in);
+        const int delay = rig.ch.getDelay();
+        double worst = 0.0;
+        for (size_t t = delay + 400; t < out.size(); ++t)
+            worst = std::max(worst, std::fabs(static_cast<double>(out[t]) - in[t - delay]));
+        EXPECT_LT(worst, 1e-7) << c.rate << " Hz, mode " << c.mode << ", " << atZero << " on the crossings";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrossingsOnSamples,
+    ::testing::Values(OnSampleCase { 32000.0f, CycleShaperChannel_c::Blended },
+        OnSampleCase { 48000.0f, CycleShaperChannel_c::Blended },
+        OnSampleCase { 48000.0f, CycleShaperChannel_c::Filled }));
+
 double zeroShare(const std::vector<float>& out, int from)
 {
     int zeros = 0;
