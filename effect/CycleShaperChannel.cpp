@@ -1,6 +1,7 @@
 #include "effect/CycleShaperChannel.h"
 
 #include "effect/CycleHost.h"
+#include "effect/Latency.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 #include "framework/SampleMem.h"
@@ -52,7 +53,7 @@ float cleanSample(float x)
 } // namespace
 
 CycleShaperChannel_c::CycleShaperChannel_c()
-    : delay((int32_t)(44100.0f * 0.05f))
+    : delay(latencyFrames(44100.0f))
     , sampleRateRec(1.0f / 44100.0f)
 {
 }
@@ -89,7 +90,7 @@ void CycleShaperChannel_c::setSampleRate(float rate)
         return;
     sampleRate = rate;
     allocateBuffer(rate);
-    delay = (int32_t)(rate * 0.05f);
+    delay = latencyFrames(rate);
     if (voices != nullptr)
         for (int i = 0; i < Voices; ++i)
             voices[i].longestPass = delay - 2;

@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/Latency.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -96,11 +97,9 @@ void SplitDelay_c::freeBuffer()
 
 void SplitDelay_c::allocateBuffer()
 {
-    if (sampleRate < LowestLineRate)
-        sampleRate = LowestLineRate;
-    const double frames = static_cast<double>(sampleRate) * LineSeconds;
+    // The lines hold the latency the host is told, at every rate.
     freeBuffer();
-    lineLength = frames < 1e8 ? static_cast<int>(frames) : 0;
+    lineLength = latencyFrames(sampleRate);
     if (lineLength <= 0)
         return;
     bool all = true;
@@ -139,6 +138,14 @@ void SplitDelay_c::clearFilter()
     c = 1.0f;
     s1L = dL = s2L = 0.0;
     s1R = dR = s2R = 0.0;
+}
+
+void SplitDelay_c::startRender()
+{
+    VariatorInst_c::startRender();
+    // What came before was silence: a glide from the values of another
+    // time would only smear the first sound, on the dry path too.
+    settle = true;
 }
 
 void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
@@ -220,9 +227,18 @@ void SplitDelay_c::render(int n)
     StereoPair low1 = { l1, r1 }, low2 = { l2, r2 }, d = { dl, dr };
     for (int from = 0; from < n; from += ControlFrames) {
         const int j = from / ControlFrames;
-        cut = std::clamp(static_cast<float>(Keep * cut + kc * pow4(cutoffCurve(modC[j]))), 0.0f, 1.0f);
-        leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
-        drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+        const double cutStep = kc * pow4(cutoffCurve(modC[j]));
+        if (settle) {
+            // Where the glides below come to rest for these values.
+            cut = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
+            leakSmooth = std::clamp(modL[j], 0.0f, 1.0f);
+            drySmooth = std::clamp(modB[j], 0.0f, 1.0f);
+            settle = false;
+        } else {
+            cut = std::clamp(static_cast<float>(Keep * cut + cutStep), 0.0f, 1.0f);
+            leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
+            drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+        }
         k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         const double cutD = cut;
         for (int i = from; i < std::min(from + ControlFrames, n); ++i) {

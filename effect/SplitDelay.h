@@ -30,9 +30,7 @@ public:
         VUMeter = 5,
         StereoWidth = 6
     };
-    static constexpr float LowestLineRate = 11025.0f;
     static constexpr float MinRate = 1000.0f; // rates up to this one are not taken
-    static constexpr double LineSeconds = 0.05; // the chain's latency
     static constexpr int Lines = 6;
 
     SplitDelay_c() = default;
@@ -57,6 +55,8 @@ public:
     void checkSetFlagReady() override;
     void render(int n) override;
     float getFadeTime() override { return 0.055f; }
+    // Sound after silence: the glides start where they would settle.
+    void startRender() override;
 
     void allocateBuffer();
     void freeBuffer();
@@ -96,6 +96,8 @@ private:
     std::atomic<float> gain { 1.0f };
     std::atomic<float> width { 1.0f };
     float blockPeak = 0.0f;
+    // The next sub-block sets the glides to where they settle (audio thread).
+    bool settle = true;
     double s1L = 0.0, dL = 0.0, s2L = 0.0;
     double s1R = 0.0, dR = 0.0, s2R = 0.0;
     std::atomic<bool> linesReady { false };

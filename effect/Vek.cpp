@@ -1,6 +1,7 @@
 #include "effect/Vek.h"
 
 #include "editor/VekEditor.h"
+#include "effect/Latency.h"
 #include "effect/WaveROM3C2.h"
 #include "foundation/BlockSize.h"
 #include "foundation/Extension.h"
@@ -62,8 +63,7 @@ void Vek_c::open()
     defineGlobalDisplay(EntryGlobalDisplay, 0, 1, 0, 3);
     if (insTab != nullptr)
         insTab[0] = &ins[0];
-    setInitialDelay(
-        isSampleRateKnown() ? static_cast<VstInt32>(getSynthSampleRate() * Latency) : DefaultLatency);
+    setInitialDelay(isSampleRateKnown() ? latencyFrames(getSynthSampleRate()) : DefaultLatency);
     if (insTab != nullptr && voiceTab != nullptr)
         initProcess();
     MidiReset();
@@ -374,7 +374,7 @@ void Vek_c::resume()
     // has no rate to say it in.
     if (getSynthSampleRate() <= 0.0f)
         return;
-    setInitialDelay(static_cast<VstInt32>(getSynthSampleRate() * Latency));
+    setInitialDelay(latencyFrames(getSynthSampleRate()));
     ioChanged();
 }
 

@@ -60,8 +60,6 @@ public:
     static constexpr int ModArrays = VekTone_c::ModArrays;
     // Values of the wave display's table.
     static constexpr int WaveDisplayLength = 1024;
-    // The chain's latency in seconds.
-    static constexpr float Latency = 0.05f;
 
     explicit Vek_c(audioMasterCallback audioMaster);
     ~Vek_c() override;

@@ -111,7 +111,8 @@ TEST(SplitDelay, LinesHoldTheLatency)
 {
     EXPECT_EQ(Rig(44100.0f).m.getLineLength(), 2205);
     EXPECT_EQ(Rig(48000.0f).m.getLineLength(), 2400);
-    EXPECT_EQ(Rig(8000.0f).m.getLineLength(), 551); // sized for 11025
+    EXPECT_EQ(Rig(8000.0f).m.getLineLength(), 400);
+    EXPECT_EQ(Rig(11025.0f).m.getLineLength(), 551);
 }
 
 TEST(SplitDelay, DryPathComesOutOneLineLaterWithoutGainOrWidth)
@@ -120,7 +121,7 @@ TEST(SplitDelay, DryPathComesOutOneLineLaterWithoutGainOrWidth)
     rig.fx.setMod(2, 1.0f); // dry share 1
     rig.m.setParaVal(0, S::InputVol, 30); // +6 dB, not on the dry path
     rig.m.setParaVal(0, S::StereoWidth, 0);
-    // The dry share is smoothed in from 0: let it settle, then a click.
+    // A while of silence, then a click.
     rig.run(silence(64 * 40));
     const size_t start = rig.outDry.l.size();
     rig.run(impulse(4096, 0.5f, -0.25f));
@@ -129,10 +130,9 @@ TEST(SplitDelay, DryPathComesOutOneLineLaterWithoutGainOrWidth)
     EXPECT_EQ(firstNonZero(dl), 2205);
     EXPECT_FLOAT_EQ(dl[2205], 0.5f);
     EXPECT_FLOAT_EQ(dr[2205], -0.25f);
-    // Dry share 1: nothing into the chain (the smoothed share stops one
-    // step of single precision short of 1), no leak.
+    // Dry share 1: nothing into the chain, no leak.
     for (size_t i = start; i < rig.outChain.l.size(); ++i) {
-        ASSERT_NEAR(rig.outChain.l[i], 0.0f, 1e-6f);
+        ASSERT_EQ(rig.outChain.l[i], 0.0f);
         ASSERT_EQ(rig.outLeak.l[i], 0.0f);
     }
 }

@@ -115,7 +115,7 @@ TEST_P(VekRate, ReportsTheLatencyItHas)
         EXPECT_EQ(v.e->initialDelay, latency);
         if (dry)
             v.vek->getVekInstrument(0)->getSplitter().setParaVal(0, SplitDelay_c::Bypass, 1000);
-        // The dry share glides in: the impulse comes once it has.
+        // An impulse after a while of silence.
         const int at = 3000;
         const int frames = at + latency + 1000;
         const std::vector<float> in = impulse(frames, at);

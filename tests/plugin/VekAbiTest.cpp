@@ -73,7 +73,8 @@ TEST_F(VekPlugin, ASecondOpenChangesNothing)
 class VekPluginRate : public VekPlugin, public ::testing::WithParamInterface<float> { };
 
 // With "Output Wet" at 1 only the raw input comes out, exactly the reported
-// latency later.
+// latency later, from the first frame on and after silence, at every rate a
+// host may run: the dry share starts where it is set, not on its way there.
 TEST_P(VekPluginRate, AnImpulseComesOutOneLatencyLater)
 {
     const float rate = GetParam();
@@ -82,27 +83,33 @@ TEST_P(VekPluginRate, AnImpulseComesOutOneLatencyLater)
     e->setParameter(e, EntryOutputWet, 1.0f);
     const int latency = e->initialDelay;
     EXPECT_EQ(latency, static_cast<int>(rate * 0.05f));
-    // The dry share glides to its new value while sound comes in; then the
-    // sound dies away.
-    const int half = static_cast<int>(rate * 0.5f);
-    const std::vector<float> sound = bursts(half, rate, 440.0f);
-    run(e, sound, sound);
-    const std::vector<float> silence(static_cast<size_t>(half), 0.0f);
-    run(e, silence, silence);
-    const int at = 1000;
-    const int frames = at + latency + 2000;
-    const std::vector<float> in = impulse(frames, at);
-    const std::vector<float> out = run(e, in, in);
+    // One at the first frame; the next after the chain has fallen silent
+    // (0.055 s after the last sound); then a loud sine.
+    const int again = latency + static_cast<int>(rate * 0.1f);
+    const int sineAt = again + latency + static_cast<int>(rate * 0.1f);
+    const int frames = sineAt + 3 * latency;
+    std::vector<float> left(static_cast<size_t>(frames), 0.0f), right = left;
+    left[0] = 0.9f;
+    right[0] = -0.5f;
+    left[static_cast<size_t>(again)] = 0.9f;
+    right[static_cast<size_t>(again)] = 0.25f;
+    for (int n = sineAt; n < frames; ++n) {
+        left[static_cast<size_t>(n)] = static_cast<float>(0.9 * std::sin(0.05 * n));
+        right[static_cast<size_t>(n)] = -left[static_cast<size_t>(n)];
+    }
+    const std::vector<float> out = run(e, left, right);
     for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& in = c == 0 ? left : right;
         for (int n = 0; n < frames; ++n) {
-            const float expected = n == at + latency ? 1.0f : 0.0f;
-            ASSERT_NEAR(out[static_cast<size_t>(c * frames + n)], expected, 1e-6f)
+            const float expected = n < latency ? 0.0f : in[static_cast<size_t>(n - latency)];
+            ASSERT_EQ(out[static_cast<size_t>(c * frames + n)], expected)
                 << "channel " << c << " frame " << n << " at " << rate;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, VekPluginRate, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+INSTANTIATE_TEST_SUITE_P(Rates, VekPluginRate,
+    ::testing::Values(8000.0f, 11025.0f, 16000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 384000.0f));
 
 // Every host parameter does something: swept from 0 to 1 it changes the
 // sound of a rhythmic signal with the transport running, or at least what
