@@ -51,6 +51,7 @@ void CycleShaper_c::create(CycleHost_i* plugin, WaveROM3C2_c* w, int32_t base)
         return;
     // The channels replace their voices: no render may be inside them.
     renderReady.store(false);
+    passReady.store(false);
     ready = false;
     waitRenderLeft();
     waves = w;
@@ -140,6 +141,7 @@ void CycleShaper_c::setSampleRate(float rate)
     if (!(rate > MinRate) || !(rate <= 1.0e6f))
         return;
     renderReady.store(false);
+    passReady.store(false);
     ready = false;
     waitRenderLeft();
     left.setSampleRate(rate);
@@ -151,8 +153,10 @@ void CycleShaper_c::setSampleRate(float rate)
 void CycleShaper_c::checkSetFlagReady()
 {
     VariatorInst_c::checkSetFlagReady();
-    ready = ready && left.isReady() && right.isReady() && getSampleRate() > ReadyRate && paraSet != nullptr;
+    const bool rings = ready && left.isReady() && right.isReady() && getSampleRate() > MinRate;
+    ready = rings && getSampleRate() > ReadyRate && paraSet != nullptr;
     renderReady.store(ready);
+    passReady.store(rings && !ready);
 }
 
 void CycleShaper_c::prepProc(int idx, Note_c n, bool first)
@@ -173,7 +177,7 @@ void CycleShaper_c::setInactive()
     const bool wasActive = isActive();
     // Returns once no render is inside the channels.
     VariatorInst_c::setInactive();
-    if (wasActive && ready) {
+    if (wasActive && (ready || passReady.load())) {
         left.initBuffer();
         right.initBuffer();
     }
@@ -252,7 +256,8 @@ void CycleShaper_c::takeTargets()
 void CycleShaper_c::render(int n)
 {
     PartRendering_c mark(*this);
-    if (!renderReady.load() || !isActive() || n < 1 || n > MaxBlockSize)
+    const bool shaping = renderReady.load();
+    if (!(shaping || passReady.load()) || !isActive() || n < 1 || n > MaxBlockSize)
         return;
     float* outL = nullptr;
     float* outR = nullptr;
@@ -262,6 +267,11 @@ void CycleShaper_c::render(int n)
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR)
         || outL == nullptr || outR == nullptr || inL == nullptr || inR == nullptr)
         return;
+    if (!shaping) {
+        left.passThrough(inL, outL, n);
+        right.passThrough(inR, outR, n);
+        return;
+    }
     // The input goes into the rings first: playback reads 0.05 s behind it.
     left.analyze(inL, n);
     right.analyze(inR, n);

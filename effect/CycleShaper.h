@@ -14,6 +14,10 @@ class WaveROM3C2_c;
 // length. Seven settings are scaled by the effect's amount on every
 // sub-block, so that at amount 0 every cycle plays unchanged.
 //
+// Below the rate the shaping needs, the stage passes its input through
+// unchanged, as late as the shaping would play it, so that the rest of the
+// chain keeps working and in time.
+//
 // Threads: cachePara and setFxAmount run where parameters change and
 // publish through atomics; render takes them at the start of each
 // sub-block and writes the channels' working values there. The rings are
@@ -43,8 +47,9 @@ public:
         WetCtrl = 18,
         SpeedDown = 19,
     };
-    // Rates at or below this are ignored; rendering needs more than ReadyRate.
-    static constexpr float MinRate = 11000.0f;
+    // Rates at or below this are ignored; shaping needs more than ReadyRate.
+    // In between the stage passes its input through, one latency later.
+    static constexpr float MinRate = 1000.0f;
     static constexpr float ReadyRate = 22000.0f;
     // The channels' modulation inputs start at this destination.
     static constexpr int ModBase = 7;
@@ -112,4 +117,7 @@ private:
     WaveROM3C2_c* waves = nullptr;
     // Render may use the rings: set and cleared with `ready`.
     std::atomic<bool> renderReady { false };
+    // Render may pass the input through the rings: the rings are there,
+    // but the rate is too low for the shaping.
+    std::atomic<bool> passReady { false };
 };

@@ -184,6 +184,25 @@ void CycleShaperChannel_c::analyze(const float* samples, int32_t n)
     }
 }
 
+void CycleShaperChannel_c::passThrough(const float* samples, float out[], int32_t n)
+{
+    if (!isReady() || samples == nullptr || out == nullptr || n < 1)
+        return;
+    float* const ring = sampleRing;
+    const int32_t mask = ringMask;
+    // In first: at rates where the delay is shorter than a sub-block, the
+    // reads reach into this one.
+    for (int32_t i = 0; i < n; ++i) {
+        ring[(writeCounter + i) & mask] = cleanSample(samples[i]);
+        indexRing[(writeCounter + i) & mask] = -1;
+    }
+    const int32_t from = getDelayedPos(0);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] += ring[(from + i) & mask];
+    writeCounter += n;
+    rebase();
+}
+
 int32_t CycleShaperChannel_c::detectCycle(int32_t f, float x)
 {
     if (records == nullptr || !isReady())

@@ -73,6 +73,10 @@ public:
 
     // ---- playback (audio thread) ----
     void render(float out[], int32_t n);
+    // Where the rate is too low for the shaping: adds the input of n frames
+    // into out one delay later, as neutral playback would, and finds no
+    // cycles.
+    void passThrough(const float* samples, float out[], int32_t n);
     void updateClock(int32_t n);
     PlayInfo_c* prepareCP(int32_t number, int32_t f, double phase, bool track);
     void startCyclePlayback(int32_t number, int32_t f, double phase, bool blend);

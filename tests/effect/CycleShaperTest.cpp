@@ -352,8 +352,7 @@ TEST(CycleShaper, ModulationStartsAtDestinationSeven)
 
 struct RateCase {
     float rate;
-    bool stored;
-    bool renders;
+    bool shapes;
 };
 
 std::ostream& operator<<(std::ostream& o, const RateCase& c)
@@ -363,35 +362,46 @@ std::ostream& operator<<(std::ostream& o, const RateCase& c)
 
 class CycleShaperRate : public ::testing::TestWithParam<RateCase> { };
 
-// Rates of 11,000 Hz and below are not even stored; up to 22,000 Hz the
-// rings exist but the module stays silent, though the switch passes on.
-TEST_P(CycleShaperRate, RendersOnlyAboveTwentyTwoKilohertz)
+// The shaping needs more than 22,000 Hz. Below, down to the lowest rate a
+// host runs, the stage passes its input on unchanged, one latency later, as
+// the neutral shaping would: the rest of the chain works, and in time.
+TEST_P(CycleShaperRate, ShapesAboveTwentyTwoKilohertzAndPassesTheInputBelow)
 {
     const RateCase c = GetParam();
     Rig rig(c.rate);
-    EXPECT_EQ(rig.m.getSampleRate(), c.stored ? c.rate : -1.0f);
-    EXPECT_EQ(rig.m.getFlagReady(), c.renders);
-    EXPECT_EQ(rig.m.getChannel(0).isReady(), c.stored);
+    EXPECT_EQ(rig.m.getSampleRate(), c.rate);
+    EXPECT_EQ(rig.m.getFlagReady(), c.shapes);
+    EXPECT_TRUE(rig.m.getChannel(0).isReady());
+    // Pitched an octave up, so that the shaping shows; the sine's cycles
+    // stay far shorter than the delay at every rate.
+    rig.set(C::PlayMode, 1);
+    rig.set(C::Pitch, 1200);
     const int frames = static_cast<int>(c.rate * 0.3f);
-    const Stereo out = rig.play(sine(441.0, c.rate, frames, 0.5));
+    const std::vector<float> in = sine(441.0 * c.rate / Rate, c.rate, frames, 0.5);
+    const Stereo out = rig.play(in);
     for (bool r : rig.rendered)
         EXPECT_TRUE(r);
-    const double level = rms(out.l, frames / 2, frames);
-    if (c.renders)
-        EXPECT_NEAR(level, 0.5 / std::sqrt(2.0), 0.02);
+    const int delay = static_cast<int>(c.rate * 0.05f);
+    double fromInput = 0.0;
+    for (int n = 0; n < frames; ++n) {
+        const float x = n < delay ? 0.0f : in[static_cast<size_t>(n - delay)];
+        fromInput = std::max({ fromInput, std::fabs(static_cast<double>(out.l[n]) - x),
+            std::fabs(static_cast<double>(out.r[n]) - x) });
+    }
+    if (c.shapes)
+        EXPECT_NEAR(frequency(out.l, frames / 2, frames, c.rate), 2.0 * 441.0 * c.rate / Rate, 0.02 * c.rate / Rate * 441.0);
     else
-        EXPECT_EQ(level, 0.0);
+        EXPECT_EQ(fromInput, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CycleShaperRate,
-    ::testing::Values(RateCase { 8000.0f, false, false }, RateCase { 11000.0f, false, false },
-        RateCase { 16000.0f, true, false }, RateCase { 22050.0f, true, true },
-        RateCase { 48000.0f, true, true }, RateCase { 96000.0f, true, true }));
+    ::testing::Values(RateCase { 8000.0f, false }, RateCase { 11000.0f, false }, RateCase { 16000.0f, false },
+        RateCase { 22050.0f, true }, RateCase { 48000.0f, true }, RateCase { 96000.0f, true }));
 
 TEST(CycleShaper, IgnoredRatesKeepTheRunningOne)
 {
     Rig rig;
-    for (float bad : { 8000.0f, -1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(),
+    for (float bad : { 1000.0f, -1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(),
              std::numeric_limits<float>::infinity(), 2.0e6f }) {
         rig.m.setSampleRate(bad);
         EXPECT_EQ(rig.m.getSampleRate(), Rate) << bad;

@@ -62,6 +62,21 @@ Spectrum measure(const std::vector<float>& x, int rate)
     return { fundamental / n, 10.0 * std::log10(std::max(total - harmonics, 1e-30) / fundamental) };
 }
 
+// The cycle shaper renders above 22 kHz only; below, its stage passes the
+// input on, and the sine comes through the rest of the chain as loud as at
+// 48 kHz.
+TEST_F(VekPlugin, TheDefaultProgramPassesASineAtLowRates)
+{
+    const auto level = [&](int rate) {
+        AEffect* e = start(static_cast<float>(rate));
+        const std::vector<float> in = generatorSine(rate / 2, rate);
+        return measure(run(e, in, in), rate).fundamental;
+    };
+    const double at48 = level(48000);
+    for (int rate : { 8000, 11025, 16000, 22000 })
+        EXPECT_NEAR(10.0 * std::log10(level(rate) / at48), 0.0, 1.0) << rate << " Hz";
+}
+
 // A steady sine gains nothing between its harmonics at any rate: a zero
 // crossing on a sample (where the rate lets the input through the splitter's
 // open low-pass unchanged) plays back as exactly as any other.
