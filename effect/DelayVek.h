@@ -11,7 +11,7 @@
 //
 // Threads: cachePara runs where parameters change and publishes the line
 // lengths, weights and feedback through atomics that render takes once per
-// sub-block (takeTargets). The lines exist only while the part is active above 11,000 Hz;
+// sub-block (takeTargets). The lines exist only while the part is active;
 // whoever frees or replaces them first closes the render gate and waits
 // until render has left. initBuffer, safe from any thread, leaves the
 // clearing to render's next sub-block.
@@ -19,7 +19,7 @@ class DelayVek_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
     enum Column_t { Version = 0, SyncLeft = 1, SyncRight = 2, Stereo = 3, Feedback = 4, Wet = 5 };
-    static constexpr float MinRate = 11000.0f;
+    static constexpr float MinRate = 1000.0f; // rates up to this one are not taken
     static constexpr double LineSeconds = 1.3;
 
     DelayVek_c() = default;

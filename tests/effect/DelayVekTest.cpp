@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
         LengthCase { 120.0, 48000.0f, 10, 12000 }, // an eighth
         LengthCase { 140.0, 44100.0f, 13, 4725 }, // a sixteenth: 0.10714 s
         LengthCase { 90.0, 96000.0f, 22, 80000 }, // 5/8: 1.6667 s halved to 0.8333 s
-        LengthCase { 120.0, 44100.0f, 18, 1378 })); // a sixty-fourth: 31.25 ms
+        LengthCase { 120.0, 44100.0f, 18, 1378 }, // a sixty-fourth: 31.25 ms
+        LengthCase { 120.0, 8000.0f, 7, 4000 })); // the lowest rate a host runs
 
 TEST(DelayVek, RightLineFollowsTheLeftAndFeedbackRunsThroughBoth)
 {
@@ -320,9 +321,9 @@ TEST(DelayVek, LinesOnlyWhileActiveAboveTheLowestRate)
     EXPECT_TRUE(rig.m.hasLines());
     EXPECT_TRUE(rig.m.getFlagReady());
 
-    Rig low(8000.0f);
+    Rig low(1000.0f);
     EXPECT_TRUE(low.m.hasLines()); // allocated on the rate change while active...
-    EXPECT_FALSE(low.m.getFlagReady()); // ...but not ready below 11,000 Hz
+    EXPECT_FALSE(low.m.getFlagReady()); // ...but no host runs this low
     EXPECT_EQ(low.run(in).l, in.l);
 }
 
