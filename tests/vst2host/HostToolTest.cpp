@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +218,33 @@ TEST(Vst2Host, InfoShowsTheLatencyOfTheRunningPlugin)
         HostRun run = runHost(std::string(MIRANDEL_VEK_PLUGIN) + " --info --rate " + rate);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+}
+
+// tools/render's two demos, rendered as it renders them, leave a decibel of
+// headroom: a demo that clips sounds broken in any player.
+TEST(Vst2Host, TheDemosPeakBelowMinusOneDecibel)
+{
+    std::string shaped;
+    std::ifstream settings(MIRANDEL_DEMO_SETTINGS);
+    ASSERT_TRUE(settings.good()) << MIRANDEL_DEMO_SETTINGS;
+    for (std::string line; std::getline(settings, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string setting; words >> setting;)
+            shaped += " --set " + setting;
+    }
+    for (const std::string& demo : { std::string(), shaped }) {
+        const std::string out = temp("demo.wav");
+        HostRun run = runHost(std::string(MIRANDEL_VEK_PLUGIN)
+            + " --beat-signal 8 --tempo 120 --rate 48000 --block 256 --quiet" + demo + " --out " + out);
+        ASSERT_EQ(run.status, 0) << run.output;
+        AudioFileInfo info;
+        const std::vector<float> samples = readOutput(out, info);
+        ASSERT_EQ(info.frames, 8 * 48000);
+        float peak = 0.0f;
+        for (float x : samples)
+            peak = std::max(peak, std::fabs(x));
+        EXPECT_LT(20.0 * std::log10(peak), -1.0) << (demo.empty() ? "the default program" : demo);
     }
 }
 #endif
