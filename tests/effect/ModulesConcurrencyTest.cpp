@@ -1,7 +1,9 @@
+#include "CycleFixture.h"
 #include "FakeEffectHost.h"
 #include "ModuleRig.h"
 
 #include "effect/ChorusM.h"
+#include "effect/CycleShaper.h"
 #include "effect/DelayVek.h"
 #include "effect/GloFil2.h"
 #include "effect/SplitDelay.h"
@@ -153,6 +155,15 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
         FilterRig rig;
         writeWhileRendering(
             rig, [&](int i) { rig.m.setSampleRate(rate(i)); }, 100);
+    }
+    {
+        // Between the shaping and, below 22 kHz, the pass-through.
+        FakeCycleHost fx;
+        ModuleRig<CycleShaper_c> rig(44100.0f);
+        rig.m.create(&fx, nullptr, CycleShaper_c::ModBase);
+        rig.m.setFxAmount(1.0f);
+        writeWhileRendering(
+            rig, [&](int i) { rig.m.setSampleRate(i % 2 ? 48000.0f : 16000.0f); }, 10);
     }
 }
 
