@@ -4,14 +4,13 @@
 // standard error joined to it) a test reads line by line: the first lines as
 // the test needs them, the rest on a thread of its own while the test drives
 // the host's window; or all of it, with the exit status.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 #else
 #include <sys/wait.h>
@@ -26,11 +25,12 @@ public:
     {
 #ifdef _WIN32
         SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-        HANDLE read = nullptr;
         HANDLE write = nullptr;
-        if (!CreatePipe(&read, &write, &inherit, 0))
+        if (!CreatePipe(&pipe, &write, &inherit, 0)) {
+            pipe = nullptr;
             return;
-        SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+        }
+        SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOA start {};
         start.cb = sizeof start;
         start.dwFlags = STARTF_USESTDHANDLES;
@@ -44,13 +44,12 @@ public:
             != FALSE;
         CloseHandle(write);
         if (!ran) {
-            CloseHandle(read);
+            CloseHandle(pipe);
+            pipe = nullptr;
             return;
         }
         CloseHandle(created.hThread);
         process = created.hProcess;
-        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(read), _O_RDONLY | _O_BINARY);
-        pipe = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
 #else
         pipe = popen((command + " 2>&1").c_str(), "r");
 #endif
@@ -70,10 +69,19 @@ public:
     // The next line (without its line end); false at the end.
     bool readLine(std::string& text)
     {
-        char line[512];
-        if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr)
+        std::size_t end = pending.find('\n');
+        char buffer[4096];
+        while (end == std::string::npos) {
+            const std::size_t got = read(buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            pending.append(buffer, got);
+            end = pending.find('\n');
+        }
+        if (pending.empty())
             return false;
-        text = line;
+        text = pending.substr(0, end);
+        pending.erase(0, end == std::string::npos ? end : end + 1);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return true;
@@ -133,20 +141,48 @@ public:
     // the exit status, or -1 when the process did not run or end normally.
     int readAll(std::string& output)
     {
+        output = pending;
+        pending.clear();
         char buffer[4096];
-        std::size_t got = 0;
-        while (pipe != nullptr && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        for (std::size_t got; (got = read(buffer, sizeof buffer)) > 0;)
             output.append(buffer, got);
         return close();
     }
 
 private:
+    // Up to `size` bytes of the output; 0 at its end. On Windows the output
+    // ends with the process: a program it started (wine's desktop, say) may
+    // hold the pipe open long after.
+    std::size_t read(char* buffer, std::size_t size)
+    {
+        if (pipe == nullptr)
+            return 0;
+#ifdef _WIN32
+        for (;;) {
+            DWORD waiting = 0;
+            if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
+                return 0; // every writer has gone
+            if (waiting > 0) {
+                DWORD got = 0;
+                return ReadFile(pipe, buffer, DWORD(std::min<std::size_t>(size, waiting)), &got, nullptr) ? got : 0;
+            }
+            if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) {
+                // What the process wrote before it ended is in the pipe now.
+                if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0)
+                    return 0;
+            }
+        }
+#else
+        return std::fread(buffer, 1, size, pipe);
+#endif
+    }
+
     int close()
     {
         int status = -1;
 #ifdef _WIN32
         if (pipe != nullptr)
-            std::fclose(pipe);
+            CloseHandle(pipe);
         DWORD code = 0;
         if (process != nullptr && WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0
             && GetExitCodeProcess(process, &code))
@@ -166,8 +202,11 @@ private:
 
 #ifdef _WIN32
     HANDLE process = nullptr;
-#endif
+    HANDLE pipe = nullptr;
+#else
     FILE* pipe = nullptr;
+#endif
+    std::string pending;
     std::thread reader;
     std::vector<std::string> rest;
 };
