@@ -68,9 +68,9 @@ function(mirandel_add_test_suite subsystem)
     # can be run on their own (ctest --preset tsan -L concurrency).
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       TEST_FILTER "-*Concurrency.*"
-      PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
+      PROPERTIES ${MIRANDEL_TEST_PROPERTIES})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       TEST_FILTER "*Concurrency.*"
-      PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}" LABELS concurrency)
+      PROPERTIES ${MIRANDEL_TEST_PROPERTIES} LABELS concurrency)
   endif()
 endfunction()

@@ -29,9 +29,17 @@ if(CMAKE_CROSSCOMPILING)
     "WINEDLLOVERRIDES=mscoree,mshtml="
     ${MIRANDEL_EMULATOR_ENVIRONMENT})
 else()
-  # The settings store of the Mac OS X stand-in: tests that use it set their
-  # own folder; this keeps any other test out of the real home as well.
-  set(MIRANDEL_TEST_ENVIRONMENT "MIRANDEL_PREFS_DIR=${CMAKE_BINARY_DIR}/test-preferences")
+  # The settings store and the data folder of the Mac OS X stand-in: tests
+  # that use them set their own folders; this keeps any other test out of
+  # the real home as well.
+  set(MIRANDEL_TEST_ENVIRONMENT
+    "MIRANDEL_PREFS_DIR=${CMAKE_BINARY_DIR}/test-preferences"
+    "MIRANDEL_APP_SUPPORT_DIR=${CMAKE_BINARY_DIR}/test-app-support")
+  # The same as test properties of one entry each: a list in a property of
+  # gtest_discover_tests keeps only its first entry.
+  set(MIRANDEL_TEST_PROPERTIES
+    ENVIRONMENT "MIRANDEL_PREFS_DIR=${CMAKE_BINARY_DIR}/test-preferences"
+    ENVIRONMENT_MODIFICATION "MIRANDEL_APP_SUPPORT_DIR=set:${CMAKE_BINARY_DIR}/test-app-support")
 endif()
 
 # A VST 2 plug-in library from a product's sources, which say through
