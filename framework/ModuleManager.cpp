@@ -41,13 +41,20 @@ Qua::String_c ModuleManager_c::moduleKey(const char* product, const char* kind)
     return key;
 }
 
+Path_c ModuleManager_c::banksFolder(const Path_c& dataFolder, const char* product)
+{
+    if (dataFolder.empty())
+        return Path_c();
+    Qua::String_c banks(product != nullptr ? product : "");
+    banks += " Banks";
+    return dataFolder / Path_c(banks);
+}
+
 Path_c ModuleManager_c::defaultModuleFolder(const Path_c& dataFolder, const char* product, const char* kind)
 {
     if (dataFolder.empty() || kind == nullptr || kind[0] == 0)
         return Path_c();
-    Qua::String_c banks(product != nullptr ? product : "");
-    banks += " Banks";
-    return dataFolder / Path_c(banks) / Path_c("Modules") / Path_c(kind);
+    return banksFolder(dataFolder, product) / Path_c("Modules") / Path_c(kind);
 }
 
 int64_t ModuleManager_c::chunkSizeOf(const int32_t* header)

@@ -94,6 +94,9 @@ public:
 
     // The settings key of kind's module folder: "<product>_MOD_<kind>".
     static Qua::String_c moduleKey(const char* product, const char* kind);
+    // The product's folder of banks and modules in the data folder:
+    // "<data folder>/<product> Banks"; empty for an empty data folder.
+    static Tool::Disk::Path_c banksFolder(const Tool::Disk::Path_c& dataFolder, const char* product);
     // kind's default module folder: "<data folder>/<product> Banks/Modules/<kind>".
     static Tool::Disk::Path_c defaultModuleFolder(
         const Tool::Disk::Path_c& dataFolder, const char* product, const char* kind);

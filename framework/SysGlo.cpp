@@ -1,6 +1,8 @@
 #include "framework/SysGlo.h"
 
+#include "foundation/Disk.h"
 #include "foundation/OsLib.h"
+#include "framework/ModuleManager.h"
 #include "framework/ParaSet.h"
 
 #include <cstdint>
@@ -62,14 +64,12 @@ void SysGloBase_c::postprocessParaChange(int set, int column)
 
 // ---- SysGlo_c ----
 
-const char* const SysGlo_c::FactoryStartupPreset
-    = "/Library/Application Support/Quarvel/mirandel Banks/Factory Presets/Init.fxp";
-
-SysGlo_c::SysGlo_c(const char* product, bool withStartupPreset)
-    : SysGloBase_c(product, "SysGlo")
+SysGlo_c::SysGlo_c(const char* product_, bool withStartupPreset)
+    : SysGloBase_c(product_, "SysGlo")
+    , product(product_ != nullptr ? product_ : "")
 {
     if (withStartupPreset) {
-        sppKey = Qua::String_c(product != nullptr ? product : "");
+        sppKey = product;
         sppKey += "_SPP";
     }
 }
@@ -180,7 +180,7 @@ void SysGlo_c::updateSPPData()
     paraSet->getParaPath(0, DefaultPresetPath, &p);
 #ifndef _WIN32
     if (p.empty())
-        p = Tool::Disk::Path_c(FactoryStartupPreset);
+        p = factoryStartupPreset();
 #endif
     // The short form left in the column is not absolute: nothing to do.
     if (!p.isAbsolute())
@@ -190,6 +190,16 @@ void SysGlo_c::updateSPPData()
     paraSet->setParaPath(0, DefaultLibraryPath, bankFolder.getParent());
     store();
     OsLib_c::rememberStringCore(sppKey.c_str(), p.c_str());
+}
+
+Tool::Disk::Path_c SysGlo_c::factoryStartupPreset() const
+{
+    const Tool::Disk::Path_c banks = ModuleManager_c::banksFolder(Disk_c::getPlugDir(nullptr), product.c_str());
+    if (banks.empty())
+        return banks;
+    Qua::String_c file(FactoryStartupProgram);
+    file += ".fxp";
+    return banks / Tool::Disk::Path_c(FactoryBank) / Tool::Disk::Path_c(file);
 }
 
 void SysGlo_c::setLibPath()

@@ -75,11 +75,17 @@ public:
 
     const Qua::String_c& getSppKey() const { return sppKey; }
 
-    // The preset used when none was ever chosen (Mac OS X builds only).
-    static const char* const FactoryStartupPreset;
+    // The preset used when none was ever chosen (Mac OS X builds only): the
+    // factory bank's startup program in the product's banks folder of the
+    // data folder ("/Library/Application Support/Quarvel/<product>
+    // Banks/Factory Presets/" on a Mac); empty when there is no data folder.
+    Tool::Disk::Path_c factoryStartupPreset() const;
+    static constexpr const char* FactoryBank = "Factory Presets";
+    static constexpr const char* FactoryStartupProgram = "Clean Start"; // its file: + ".fxp"
 
 protected:
     Tool::Disk::Path_c libPath;
     Tool::Disk::Path_c sppPath;
     Qua::String_c sppKey;
+    Qua::String_c product;
 };

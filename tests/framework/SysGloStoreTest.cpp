@@ -141,14 +141,25 @@ TEST_F(SystemSettings, ARelativeStartupPresetChangesNothing)
     EXPECT_EQ(storedText(SppKey), "/Users/a/Banks/Live/Pad.fxp");
 }
 
-// Never chosen: the Mac OS X build starts from a factory preset.
+// Never chosen: the Mac OS X build starts from the factory bank's startup
+// program, in the data folder (the local Application Support folder's own),
+// where the bank is installed.
 TEST_F(SystemSettings, NoStartupPresetFallsBackToTheFactoryPreset)
 {
+    const std::string support = prefs.folder() + "/Application Support";
+    const char* before = std::getenv("MIRANDEL_APP_SUPPORT_DIR");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("MIRANDEL_APP_SUPPORT_DIR", support.c_str(), 1);
     Settings s;
     ASSERT_TRUE(s.sys.recall());
-    EXPECT_EQ(std::string(s.sys.getSPP()), SysGlo_c::FactoryStartupPreset);
-    EXPECT_EQ(s.text(SysGlo_c::DefaultPresetPath), "Factory Presets/Init");
-    EXPECT_EQ(std::string(s.sys.getLibPath()), "/Library/Application Support/Quarvel/mirandel Banks");
+    const std::string library = support + "/Quarvel/mirandel Banks";
+    EXPECT_EQ(std::string(s.sys.getSPP()), library + "/Factory Presets/Clean Start.fxp");
+    EXPECT_EQ(s.text(SysGlo_c::DefaultPresetPath), "Factory Presets/Clean Start");
+    EXPECT_EQ(std::string(s.sys.getLibPath()), library);
+    if (before != nullptr)
+        setenv("MIRANDEL_APP_SUPPORT_DIR", kept.c_str(), 1);
+    else
+        unsetenv("MIRANDEL_APP_SUPPORT_DIR");
 }
 
 TEST_F(SystemSettings, WithoutStartupPresetKeyTheLibraryFollowsThePresetPath)
