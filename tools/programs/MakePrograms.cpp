@@ -1,7 +1,9 @@
-// vek-programs: writes the effect's reference programs as program files
-// (.fxp) into a folder, for the profile, the benchmark and the reference
-// renders. Made at build time from the effect's own parts, so they follow
-// the program format wherever it goes.
+// vek-programs: writes the effect's programs as program files (.fxp), made
+// at build time from the effect's own parts, so they follow the program
+// format wherever it goes.
+//
+// Into FOLDER, the reference programs of the profile, the benchmark and the
+// reference renders:
 //
 //   default.fxp     the program the effect starts with
 //   worst-case.fxp  the most work per frame: the cycle shaper locked at an
@@ -9,14 +11,21 @@
 //                   resonances, all seven matrix slots on followers and LFOs
 //   filled.fxp      the cycle shaper filling a fifth up, chorus and filters
 //                   in the path, two slots on the LFOs
+//
+// Into FOLDER/Factory Presets, the factory bank: the programs a musician
+// starts from, each named for what it does. Echo times are note values of the
+// host's tempo; the figures in the comments are at 120 bpm.
 
 #include "effect/Vek.h"
 #include "effect/WaveROM3C2.h"
 #include "framework/FxpFile.h"
+#include "framework/SysGlo.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,7 +62,26 @@ enum Destination {
     HpCutoff = 18,
     LpCutoff = 20,
     LpResonance = 21,
+    OutputVolume = 22,
     OutputWet = 23,
+};
+
+// Note values of the delay's and the LFOs' lists (their quarter-note
+// multiples, as the delay reads them).
+enum NoteValue {
+    Quarter = 7,
+    DottedEighth = 9,
+    Eighth = 10,
+    DottedSixteenth = 12,
+    Sixteenth = 13,
+    ThirtySecond = 16,
+    SixtyFourth = 18,
+};
+
+// A program: its file name and what it sets on a fresh effect object.
+struct Program {
+    const char* name;
+    std::function<void(Vek_c&)> shape;
 };
 
 void worstCase(Vek_c& vek)
@@ -112,6 +140,164 @@ void filled(Vek_c& vek)
     setSlots(vek.getGlo(), { { VekGlo_c::Lfo1, 3000, EqLowGain }, { VekGlo_c::Lfo2, 2000, OutputWet } });
 }
 
+// ---- The factory bank ----
+
+void echo(Vek_c& vek, int left, int right, int stereo, int feedback, int wet)
+{
+    DelayVek_c& delay = vek.getVekInstrument(0)->getDelay();
+    delay.setParaVal(0, DelayVek_c::SyncLeft, left);
+    delay.setParaVal(0, DelayVek_c::SyncRight, right);
+    delay.setParaVal(0, DelayVek_c::Stereo, stereo);
+    delay.setParaVal(0, DelayVek_c::Feedback, feedback);
+    delay.setParaVal(0, DelayVek_c::Wet, wet);
+}
+
+// The chorus's voice B, which the effect's amount fades in.
+void chorus(Vek_c& vek, int wet, int timeHundredthsMs, int speedHundredthsHz, int feedback)
+{
+    ChorusM_c& c = vek.getVekInstrument(0)->getChorus();
+    c.setParaVal(0, ChorusM_c::WetB, wet);
+    c.setParaVal(0, ChorusM_c::TimeB, timeHundredthsMs);
+    c.setParaVal(0, ChorusM_c::FreqB, speedHundredthsHz);
+    c.setParaVal(0, ChorusM_c::FeedbackB, feedback);
+}
+
+void pitch(Vek_c& vek, int mode, int cents)
+{
+    CycleShaper_c& shaper = vek.getVekInstrument(0)->getCycleShaper();
+    shaper.setParaVal(0, CycleShaper_c::PlayMode, mode);
+    shaper.setParaVal(0, CycleShaper_c::Pitch, cents);
+}
+
+void outputFilter(Vek_c& vek, int hpCutoff, int hpResonance, int lpCutoff, int lpResonance)
+{
+    GloFil2_c& filter = vek.getVekInstrument(0)->getOutputFilter();
+    filter.setParaVal(0, GloFil2_c::HPCutoff, hpCutoff);
+    filter.setParaVal(0, GloFil2_c::HPResonance, hpResonance);
+    filter.setParaVal(0, GloFil2_c::LPCutoff, lpCutoff);
+    filter.setParaVal(0, GloFil2_c::LPResonance, lpResonance);
+}
+
+// The share of the raw input that skips the chain, in thousandths.
+void dryShare(Vek_c& vek, int share)
+{
+    vek.getVekInstrument(0)->getSplitter().setParaVal(0, SplitDelay_c::Bypass, share);
+}
+
+void lfo(Vek_c& vek, int i, int shape, int noteValue)
+{
+    LFOSimp_c& l = vek.getModVoice().getLfo(i);
+    l.setParaVal(0, LFOSimp_c::Waveform, shape);
+    l.setParaVal(0, LFOSimp_c::SyncFrequency, noteValue);
+}
+
+// The chain's gain, in fifths of a decibel: echoes and resonances add to
+// the level, so those programs give some of it back.
+void outputVolume(Vek_c& vek, int fifthsOfDb)
+{
+    vek.getGlo().setParaVal(0, VekGlo_c::OutputVol, fifthsOfDb);
+}
+
+// The splitter's low-pass on the chain path (in thousandths of its range):
+// what it removes skips the delay, the cycle shaper and the chorus.
+void chainLowPass(Vek_c& vek, int cutoff)
+{
+    vek.getVekInstrument(0)->getSplitter().setParaVal(0, SplitDelay_c::Cutoff, cutoff);
+}
+
+const std::vector<Program>& factoryBank()
+{
+    using Mode = CycleShaperChannel_c;
+    static const std::vector<Program> bank {
+        // The effect as it starts, and the program a new instance loads:
+        // every module neutral, the signal one latency later. A clean slate
+        // to build a sound from.
+        { SysGlo_c::FactoryStartupProgram, [](Vek_c&) {} },
+        // Echoes a dotted eighth apart (375 ms), fading over a bar.
+        { "Dotted Echo",
+            [](Vek_c& v) {
+                echo(v, DottedEighth, DottedEighth, 0, 35, 28);
+                outputVolume(v, -10);
+            } },
+        // Eighth-note echoes (250 ms) that alternate left and right.
+        { "Ping-Pong Eighths",
+            [](Vek_c& v) {
+                echo(v, Eighth, Eighth, 100, 40, 40);
+                outputVolume(v, -10);
+            } },
+        // One short echo each side, no repeats: a sixteenth (125 ms) on the
+        // left, a sixty-fourth later (156 ms) on the right.
+        { "Slapback", [](Vek_c& v) { echo(v, Sixteenth, SixtyFourth, 100, 0, 45); } },
+        // Quarter-note echoes (500 ms) of the input's lows only: the highs
+        // skip the delay, so the repeats sit behind the sound.
+        { "Dark Quarter Echo",
+            [](Vek_c& v) {
+                chainLowPass(v, 450);
+                echo(v, Quarter, Quarter, 0, 35, 32);
+                outputVolume(v, -20);
+            } },
+        // The input played a fifth higher.
+        { "Fifth Up", [](Vek_c& v) { pitch(v, Mode::Blended, 700); } },
+        // The input an octave lower, under the raw input.
+        { "Octave Down",
+            [](Vek_c& v) {
+                pitch(v, Mode::Blended, -1200);
+                dryShare(v, 350);
+            } },
+        // An octave up, its eighth-note echoes spread across the sides, beside
+        // the raw input.
+        { "Octave Up Echo",
+            [](Vek_c& v) {
+                pitch(v, Mode::Blended, 1200);
+                echo(v, Eighth, Eighth, 60, 35, 30);
+                dryShare(v, 450);
+            } },
+        // A slow, deep chorus (8 ms, 0.6 Hz) that spreads a mono sound across
+        // the stereo field.
+        { "Wide Chorus",
+            [](Vek_c& v) {
+                chorus(v, 100, 800, 60, 730);
+                outputVolume(v, -10);
+            } },
+        // The resonant low-pass swept by a sine in quarter notes.
+        { "Tempo Wobble",
+            [](Vek_c& v) {
+                outputFilter(v, 0, 0, 450, 400);
+                lfo(v, 0, LFOSimp_c::Sine, Quarter);
+                setSlots(v.getGlo(), { { VekGlo_c::Lfo1, 6000, LpCutoff } });
+                outputVolume(v, -20);
+            } },
+        // The resonant low-pass opened by the input's level: louder notes
+        // sound brighter, as a wah under a player's foot would make them.
+        { "Envelope Wah",
+            [](Vek_c& v) {
+                outputFilter(v, 0, 0, 300, 500);
+                setSlots(v.getGlo(), { { VekGlo_c::VolumeFollow, 8000, LpCutoff } });
+                outputVolume(v, -10);
+            } },
+        // Only the band a telephone carries, about 300 Hz to 3 kHz.
+        { "Telephone Band", [](Vek_c& v) { outputFilter(v, 400, 200, 690, 200); } },
+        // The sound switched on and off in eighth notes by a square LFO. The
+        // gate works on the chain, so nothing may leak past it.
+        { "Eighth Gate",
+            [](Vek_c& v) {
+                v.getVekInstrument(0)->getSplitter().setParaVal(0, SplitDelay_c::Leak, 0);
+                lfo(v, 1, LFOSimp_c::Square, Eighth);
+                // Half the gain, swung by the whole square: 0 to 1.
+                outputVolume(v, -30);
+                setSlots(v.getGlo(), { { VekGlo_c::Lfo2, 10000, OutputVolume } });
+            } },
+        // Every cycle played at one pitch, C3: a monotone robot voice.
+        { "Monotone Robot",
+            [](Vek_c& v) {
+                CycleShaper_c& shaper = v.getVekInstrument(0)->getCycleShaper();
+                shaper.setParaVal(0, CycleShaper_c::Fix, 127);
+                shaper.setParaVal(0, CycleShaper_c::FixNote, 48);
+            } },
+    };
+    return bank;
+}
+
 bool write(const std::string& folder, const char* name, const std::function<void(Vek_c&)>& shape)
 {
     // A fresh object per program: each starts from the effect's own start.
@@ -138,6 +324,16 @@ bool write(const std::string& folder, const char* name, const std::function<void
     return written;
 }
 
+bool makeFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error)
+        return true;
+    std::fprintf(stderr, "vek-programs: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +343,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const bool done = write(folder, "default", [](Vek_c&) {}) && write(folder, "worst-case", worstCase)
+    bool done = write(folder, "default", [](Vek_c&) {}) && write(folder, "worst-case", worstCase)
         && write(folder, "filled", filled);
+    const std::string bank = folder + "/" + SysGlo_c::FactoryBank;
+    done = done && makeFolder(bank);
+    for (const Program& program : factoryBank()) {
+        done = done && write(bank, program.name, program.shape);
+    }
     return done ? 0 : 1;
 }
