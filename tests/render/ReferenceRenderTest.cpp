@@ -12,19 +12,26 @@
 // 1.2e-7 of full scale. A change of an algorithm, a coefficient or an order
 // of processing shows as far more; a hundredth of a decibel is 1.2e-3.
 //
+// The factory bank's programs are rendered here too, over the host's
+// reference signals, and must stay finite and below full scale.
+//
 // To take a deliberate change of sound into the references, run the suite
 // with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
 // (in the sources) instead of comparing, and says so.
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
+#include "tools/host/Signals.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,47 +53,70 @@ struct RenderCase {
     std::vector<std::pair<int, float>> sets; // parameter index and value, after the program
 };
 
-// Interleaved stereo, every kStep-th frame.
-std::vector<float> render(const RenderCase& c, std::string& error)
+// Loads the case's plug-in and program and sets its parameters; on failure
+// says why in error.
+bool prepare(HostedPlugin& host, const RenderCase& c, std::string& error)
 {
-    HostedPlugin host;
     if (!host.load(c.plugin, kRate, kBlock, error)) {
-        return {};
+        return false;
     }
     AEffect* e = host.effect();
     if (e->numInputs != 2 || e->numOutputs != 2) {
         error = "not a stereo effect";
-        return {};
+        return false;
     }
     if (!c.program.empty() && !host.loadProgramFile(c.program, error)) {
-        return {};
+        return false;
     }
     for (const auto& [index, value] : c.sets) {
         e->setParameter(e, index, value);
     }
+    return true;
+}
+
+// Renders frames of input(channel, frame) through the prepared plug-in, the
+// host's transport playing from 0 at 120 bpm in 4/4, and hands every output
+// frame to keep(frame, left, right).
+template <class Input, class Keep>
+void renderFrames(HostedPlugin& host, int frames, Input input, Keep keep)
+{
     std::vector<float> in[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
     std::vector<float> out[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
     float* inputs[2] = { in[0].data(), in[1].data() };
     float* outputs[2] = { out[0].data(), out[1].data() };
-    Noise noise[2] = { Noise(0), Noise(1) };
-    std::vector<float> kept;
-    kept.reserve(2 * kFrames / kStep);
+    host.setTransport(120.0, 4, 4, true);
     host.switchOn();
-    for (int done = 0; done < kFrames; done += kBlock) {
+    for (int done = 0; done < frames; done += kBlock) {
         for (int ch = 0; ch < 2; ++ch) {
-            for (float& sample : in[ch]) {
-                sample = noise[ch].next();
+            for (int n = 0; n < kBlock; ++n) {
+                in[ch][static_cast<std::size_t>(n)] = input(ch, done + n);
             }
         }
         host.process(inputs, outputs, kBlock, done);
         for (int n = 0; n < kBlock; ++n) {
-            if ((done + n) % kStep == 0) {
-                kept.push_back(out[0][static_cast<std::size_t>(n)]);
-                kept.push_back(out[1][static_cast<std::size_t>(n)]);
-            }
+            keep(done + n, out[0][static_cast<std::size_t>(n)], out[1][static_cast<std::size_t>(n)]);
         }
     }
     host.switchOff();
+}
+
+// Interleaved stereo, every kStep-th frame.
+std::vector<float> render(const RenderCase& c, std::string& error)
+{
+    HostedPlugin host;
+    if (!prepare(host, c, error)) {
+        return {};
+    }
+    Noise noise[2] = { Noise(0), Noise(1) };
+    std::vector<float> kept;
+    kept.reserve(2 * kFrames / kStep);
+    renderFrames(host, kFrames, [&noise](int ch, int) { return noise[ch].next(); },
+        [&kept](int frame, float left, float right) {
+            if (frame % kStep == 0) {
+                kept.push_back(left);
+                kept.push_back(right);
+            }
+        });
     return kept;
 }
 
@@ -202,6 +232,63 @@ INSTANTIATE_TEST_SUITE_P(Render, ReferenceRender, ::testing::ValuesIn(cases()), 
     }
     return name;
 });
+
+#ifdef MIRANDEL_FACTORY_BANK_DIR
+// The factory bank's programs over the host's reference signals: whatever a
+// program does to them, it stays a number and below full scale.
+std::vector<std::string> factoryPrograms()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(MIRANDEL_FACTORY_BANK_DIR)) {
+        if (entry.path().extension() == ".fxp") {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct FactoryProgram : ::testing::TestWithParam<std::string> { };
+
+TEST_P(FactoryProgram, StaysFiniteAndBelowFullScaleOnTheReferenceSignals)
+{
+    struct Signal {
+        const char* name;
+        int frames;
+        std::function<float(int, int)> sample; // (channel, frame)
+    };
+    Noise noise[2] = { Noise(0), Noise(1) };
+    // The rhythm long enough for echoes and their feedback to pile up.
+    const Signal signals[] = {
+        { "test tone", 48000, [](int, int frame) { return testToneSample(frame, kRate); } },
+        { "beat", 4 * 48000, [](int ch, int frame) { return beatSample(frame, ch, kRate, 120.0, 4); } },
+        { "noise", 48000, [&noise](int ch, int) { return noise[ch].next(); } },
+    };
+    for (const Signal& signal : signals) {
+        HostedPlugin host;
+        std::string error;
+        ASSERT_TRUE(prepare(host, { "", MIRANDEL_VEK, GetParam(), {} }, error)) << error;
+        float peak = 0.0f;
+        int nonFinite = 0;
+        renderFrames(host, signal.frames, signal.sample, [&](int, float left, float right) {
+            for (float sample : { left, right }) {
+                nonFinite += std::isfinite(sample) ? 0 : 1;
+                peak = std::isfinite(sample) ? std::max(peak, std::fabs(sample)) : peak;
+            }
+        });
+        EXPECT_EQ(nonFinite, 0) << signal.name;
+        EXPECT_LT(peak, 1.0f) << signal.name << ": " << 20.0f * std::log10(peak) << " dBFS";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram, ::testing::ValuesIn(factoryPrograms()), [](const auto& info) {
+    std::string name = std::filesystem::path(info.param).stem().string();
+    for (char& ch : name) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
+#endif
 
 // The bound must catch the smallest change a person could mean: the test
 // product's volume a hundredth of a decibel off.

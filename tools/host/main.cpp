@@ -7,6 +7,7 @@
 #include "tools/host/EditorWindow.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
+#include "tools/host/Signals.h"
 
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -404,32 +404,6 @@ struct Progress {
     }
 };
 
-// The generated rhythm at frame of input channel: a plucked tone on every
-// beat, an octave higher on the bar's first, and a short hiss on every
-// off-beat; channel 1 a fifth above channel 0.
-float beatSample(std::int64_t frame, int channel, double rate, double tempo, int beatsPerBar)
-{
-    const double beatSeconds = 60.0 / tempo;
-    const double seconds = static_cast<double>(frame) / rate;
-    const auto beat = static_cast<std::int64_t>(seconds / beatSeconds);
-    const double inBeat = seconds - static_cast<double>(beat) * beatSeconds;
-    const bool downbeat = beatsPerBar > 0 && beat % beatsPerBar == 0;
-    const double hz = (downbeat ? 220.0 : 110.0) * (channel % 2 == 1 ? 1.5 : 1.0);
-    double sample = 0.5 * std::exp(-6.0 * inBeat) * std::sin(2.0 * std::numbers::pi * hz * inBeat)
-        * (1.0 + 0.3 * std::sin(2.0 * std::numbers::pi * hz * 3.0 * inBeat));
-    const double offBeat = inBeat - 0.5 * beatSeconds;
-    if (offBeat >= 0.0) {
-        // A fixed pseudo-random hiss, the same on every run.
-        std::uint32_t x
-            = static_cast<std::uint32_t>(frame) * 2654435761u + static_cast<std::uint32_t>(channel);
-        x ^= x >> 15;
-        x *= 2246822519u;
-        x ^= x >> 13;
-        sample += 0.15 * std::exp(-40.0 * offBeat) * (static_cast<double>(x & 0xffff) / 32768.0 - 1.0);
-    }
-    return static_cast<float>(sample);
-}
-
 // `input` is null when a test signal is rendered.
 int render(HostedPlugin& host, const Options& options, AudioReader* input, const AudioFileInfo& inputInfo,
     double rate)
@@ -504,8 +478,7 @@ int render(HostedPlugin& host, const Options& options, AudioReader* input, const
             }
         } else {
             for (int n = 0; n < frames; ++n) {
-                const double t = static_cast<double>(done + n) / rate;
-                const float sample = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * t));
+                const float sample = testToneSample(done + n, rate);
                 for (int c = 0; c < inputs; ++c) {
                     in[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] = sample;
                 }
