@@ -9,6 +9,11 @@
 #include <CoreServices/CoreServices.h>
 #include <cstdio>
 #include <vector>
+#ifdef MIRANDEL_MAC_STAND_IN
+#include "platform/macos/StandIn.h"
+
+#include <string>
+#endif
 
 using Tool::Disk::Path_c;
 
@@ -184,6 +189,16 @@ Path_c FileDialog_c::run()
     }
 
     char path[kMaxPathBytes] = "";
+#ifdef MIRANDEL_MAC_STAND_IN
+    // Outside a Mac the chooser is a program of the desktop, which filters
+    // by name patterns rather than by asking the filter above.
+    if (dialog != nullptr) {
+        std::vector<std::string> texts;
+        for (const Qua::String_c& text : client.matches.extensions)
+            texts.emplace_back(text.c_str());
+        MacStandIn::setNavNameExtensions(dialog, std::move(texts));
+    }
+#endif
     if (dialog != nullptr) {
         err = NavDialogRun(dialog);
         NavReplyRecord reply;

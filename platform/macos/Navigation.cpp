@@ -1,11 +1,11 @@
-// Navigation Services dialogs of the stand-in: answered by the hook, or
-// cancelled at once.
+// Navigation Services dialogs of the stand-in: answered by the hook, or else
+// by a chooser program of the desktop.
 
 #include "platform/macos/CFObject.h"
+#include "platform/macos/ChooserProgram.h"
 #include "platform/macos/StandIn.h"
 
 #include <Carbon/Carbon.h>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -99,6 +99,12 @@ NavHook setNavHook(NavHook replacement)
     return previous;
 }
 
+void setNavNameExtensions(NavDialogRef dialog, std::vector<std::string> extensions)
+{
+    if (dialog != nullptr && !dialog->running)
+        dialog->chooser.extensions = std::move(extensions);
+}
+
 } // namespace MacStandIn
 
 extern "C" {
@@ -181,12 +187,7 @@ OSStatus NavDialogRun(NavDialogRef inDialog)
     MacStandIn::NavChooser shown = inDialog->chooser;
     shown.lists
         = [inDialog](const std::string& path, int filterMode) { return lists(inDialog, path, filterMode); };
-    if (answer) {
-        inDialog->answer = answer(shown);
-    } else {
-        std::fprintf(stderr, "[chooser] %s: %s (nobody answers: cancelled)\n", shown.windowTitle.c_str(),
-            shown.message.c_str());
-    }
+    inDialog->answer = answer ? answer(shown) : MacStandIn::runChooserProgram(shown);
     if (inDialog->answer.empty()) {
         inDialog->action = kNavUserActionCancel;
     } else {

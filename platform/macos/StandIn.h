@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+typedef struct MacNavDialog* NavDialogRef;
 
 namespace MacStandIn {
 
@@ -65,6 +68,9 @@ struct NavChooser {
     // The folder the browser shows: where the client moved it with
     // kNavCtlSetLocation when the dialog started; empty when it did not.
     std::string location;
+    // The name extensions the client told (setNavNameExtensions); empty
+    // when it told none.
+    std::vector<std::string> extensions;
     // What the browser lists: asks the dialog's object filter about the item
     // at the path as it would for one shown in the given filter mode
     // (kNavFilteringBrowserList, ...). Without a filter every existing item
@@ -78,6 +84,21 @@ struct NavChooser {
 using NavHook = std::function<std::string(const NavChooser&)>;
 // Replaces the hook; an empty function removes it. Returns the previous one.
 NavHook setNavHook(NavHook hook);
+
+// Without a hook a dialog shows a chooser program of the desktop: the one
+// the environment variable MIRANDEL_FILE_CHOOSER names by its absolute path
+// (set and empty: none), else zenity, else kdialog from the PATH (only on a
+// display). A program whose name is "kdialog" is spoken to as kdialog is,
+// any other as zenity is. It gets the dialog's title, start folder, proposed
+// name and name extensions; its answer is checked as a Mac's dialog would
+// have it. When the user cancels, when there is no program or it fails, or
+// when it has not answered within MIRANDEL_FILE_CHOOSER_SECONDS (300 by
+// default) the dialog is cancelled and the standard error stream says why.
+//
+// The name extensions a dialog's filter lists ("fxp"; "*" for any file),
+// which a chooser program filters by, as it cannot ask the dialog's filter
+// about each file: the client tells them before it runs the dialog.
+void setNavNameExtensions(NavDialogRef dialog, std::vector<std::string> extensions);
 
 // ---- Preferences ---------------------------------------------------------
 

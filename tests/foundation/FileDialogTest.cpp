@@ -6,6 +6,7 @@
 #include "foundation/FileDialog.h"
 #include "foundation/OsLib.h"
 #include "platform/macos/StandIn.h"
+#include "tests/support/StandInChooser.h"
 
 #include <Carbon/Carbon.h>
 #include <cstring>
@@ -338,6 +339,42 @@ TEST_F(Chooser, ResultsAreNormalisedPaths)
     const Path_c chosen = dialog.run();
     EXPECT_EQ(chosen, at("Lib/ab.fxp"));
     EXPECT_TRUE(chosen.isAbsolute());
+}
+
+// Without a hook the desktop's chooser program shows the chooser: it opens in
+// the remembered folder, filters by the patterns, and what the user picks
+// comes back and is remembered; a file to save is proposed by name and made.
+TEST_F(Chooser, TheDesktopChooserProgramAnswersWhenNoHookDoes)
+{
+    MacStandIn::setNavHook({});
+    StandInChooser program;
+    folder("Start");
+    file("Songs/it's mine.fxp");
+    ASSERT_TRUE(OsLib_c::rememberStringCore("Programs", at("Start").c_str()));
+    MacStandIn::resetPreferences();
+    {
+        program.answer(at("Songs/it's mine.fxp") + "\n");
+        FileDialog_c dialog(&owner);
+        dialog.setRegKey("Programs");
+        dialog.title = "Load Program";
+        dialog.typeText = "Program files";
+        dialog.setExt("*.fxp");
+        EXPECT_EQ(dialog.run(), at("Songs/it's mine.fxp"));
+        EXPECT_EQ(program.arguments(),
+            (std::vector<std::string> { program.path(), "--file-selection", "--title=Load Program",
+                "--filename=" + at("Start") + "/", "--file-filter=Program files | *.[fF][xX][pP]" }));
+        EXPECT_EQ(stored("Programs"), at("Songs"));
+    }
+    {
+        program.answer(at("Songs/new one.fxp") + "\n");
+        FileDialog_c dialog(&owner);
+        dialog.setRegKey("Programs");
+        dialog.mode = FileDialog_c::SaveFile;
+        dialog.setExt("*.fxp");
+        EXPECT_EQ(dialog.run(), at("Songs/new one.fxp"));
+        EXPECT_EQ(program.arguments().at(5), "--filename=" + at("Songs") + "/Untitled.fxp");
+        EXPECT_TRUE(std::filesystem::is_regular_file(at("Songs/new one.fxp")));
+    }
 }
 
 } // namespace

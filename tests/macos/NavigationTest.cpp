@@ -153,9 +153,13 @@ TEST_F(TempFolder, ItemFactsComeFromTheName)
     }
 }
 
-TEST_F(TempFolder, WithoutAHookTheDialogIsCancelled)
+TEST_F(TempFolder, WithoutAHookOrAProgramTheDialogIsCancelled)
 {
     const MacStandIn::NavHook previous = MacStandIn::setNavHook({});
+    const char* named = std::getenv("MIRANDEL_FILE_CHOOSER");
+    const bool wasNamed = named != nullptr;
+    const std::string kept = wasNamed ? named : "";
+    setenv("MIRANDEL_FILE_CHOOSER", "", 1);
     NavDialogCreationOptions options;
     ASSERT_EQ(NavGetDefaultDialogCreationOptions(&options), noErr);
     EXPECT_EQ(options.optionFlags, static_cast<NavDialogOptionFlags>(kNavDefaultNavDlogOptions));
@@ -164,7 +168,7 @@ TEST_F(TempFolder, WithoutAHookTheDialogIsCancelled)
     ASSERT_EQ(NavCreateGetFileDialog(&options, nullptr, nullptr, nullptr, nullptr, nullptr, &dialog), noErr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(NavDialogRun(dialog), noErr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Load"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[chooser] Load: no chooser program"), std::string::npos);
     EXPECT_EQ(NavDialogGetUserAction(dialog), static_cast<NavUserAction>(kNavUserActionCancel));
     NavReplyRecord reply;
     ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
@@ -172,6 +176,10 @@ TEST_F(TempFolder, WithoutAHookTheDialogIsCancelled)
     EXPECT_EQ(NavDisposeReply(&reply), noErr);
     NavDialogDispose(dialog);
     MacStandIn::setNavHook(previous);
+    if (wasNamed)
+        setenv("MIRANDEL_FILE_CHOOSER", kept.c_str(), 1);
+    else
+        unsetenv("MIRANDEL_FILE_CHOOSER");
 }
 
 // The location can be moved only while the dialog runs, and only to a folder.
