@@ -4,17 +4,22 @@
 // command-line host, the Windows one under wine in its build tree's prefix.
 #include "tools/host/AudioFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -224,5 +229,59 @@ TEST_P(CrossPlatform, TheSameProgramRendersTheSameInputAlike)
 
 INSTANTIATE_TEST_SUITE_P(Windows, CrossPlatform, ::testing::ValuesIn(cases()),
     [](const auto& info) { return std::string(info.param.plugin.name) + "_" + info.param.tree.preset; });
+
+// The Windows tree's install lays out the plug-in and, in its data folder
+// beside it, the factory bank that tool made under wine: the same files as
+// the Linux bank, byte for byte.
+struct CrossPlatformInstall : ::testing::TestWithParam<Tree> { };
+
+TEST_P(CrossPlatformInstall, LaysOutTheFactoryBankBesideTheDll)
+{
+    const Tree& tree = GetParam();
+    if (!std::ifstream(std::string(tree.folder) + "/cmake_install.cmake")) {
+        GTEST_SKIP() << "the " << tree.preset << " preset is not built (no " << tree.folder
+                     << "/cmake_install.cmake); build it to check its install";
+    }
+    std::string place = temp(tree.preset, "install-XXXXXX");
+    ASSERT_NE(mkdtemp(place.data()), nullptr);
+    std::vector<std::string> args = { MIRANDEL_CMAKE, "--install", tree.folder, "--prefix", place };
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int status = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(place) / "Vek.dll"));
+    const fs::path installed = fs::path(place) / "mirandel Banks" / "Factory Presets";
+    std::vector<std::string> names, expected;
+    for (const auto& entry : fs::directory_iterator(MIRANDEL_FACTORY_BANK_DIR)) {
+        if (entry.path().extension() == ".fxp") {
+            expected.push_back(entry.path().filename().string());
+            EXPECT_EQ(readAll((installed / entry.path().filename()).string()), readAll(entry.path().string()))
+                << entry.path().filename();
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(installed)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    std::error_code ignored;
+    fs::remove_all(place, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CrossPlatformInstall, ::testing::ValuesIn(trees),
+    [](const auto& info) { return std::string(info.param.preset); });
 
 } // namespace
