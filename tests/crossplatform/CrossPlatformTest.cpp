@@ -2,11 +2,10 @@
 // DLL and come back byte for byte, and the other way round; the same input
 // rendered with the same program by both agrees. Each side runs in its own
 // command-line host, the Windows one under wine in its build tree's prefix.
+#include "tests/support/RunProgram.h"
 #include "tools/host/AudioFile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -18,8 +17,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -244,21 +241,7 @@ TEST_P(CrossPlatformInstall, LaysOutTheFactoryBankBesideTheDll)
     }
     std::string place = temp(tree.preset, "install-XXXXXX");
     ASSERT_NE(mkdtemp(place.data()), nullptr);
-    std::vector<std::string> args = { MIRANDEL_CMAKE, "--install", tree.folder, "--prefix", place };
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int status = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(runProgram({ MIRANDEL_CMAKE, "--install", tree.folder, "--prefix", place }), 0);
 
     namespace fs = std::filesystem;
     EXPECT_TRUE(fs::is_regular_file(fs::path(place) / "Vek.dll"));

@@ -8,6 +8,7 @@
 #include "framework/ParaSet.h"
 #include "framework/SysGlo.h"
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedPreferences.h"
 
 #include <cstdlib>
@@ -147,19 +148,14 @@ TEST_F(SystemSettings, ARelativeStartupPresetChangesNothing)
 TEST_F(SystemSettings, NoStartupPresetFallsBackToTheFactoryPreset)
 {
     const std::string support = prefs.folder() + "/Application Support";
-    const char* before = std::getenv("MIRANDEL_APP_SUPPORT_DIR");
-    const std::string kept = before != nullptr ? before : "";
-    setenv("MIRANDEL_APP_SUPPORT_DIR", support.c_str(), 1);
+    const ScopedEnvironment environment { "MIRANDEL_APP_SUPPORT_DIR" };
+    ScopedEnvironment::set("MIRANDEL_APP_SUPPORT_DIR", support);
     Settings s;
     ASSERT_TRUE(s.sys.recall());
     const std::string library = support + "/Quarvel/mirandel Banks";
     EXPECT_EQ(std::string(s.sys.getSPP()), library + "/Factory Presets/Clean Start.fxp");
     EXPECT_EQ(s.text(SysGlo_c::DefaultPresetPath), "Factory Presets/Clean Start");
     EXPECT_EQ(std::string(s.sys.getLibPath()), library);
-    if (before != nullptr)
-        setenv("MIRANDEL_APP_SUPPORT_DIR", kept.c_str(), 1);
-    else
-        unsetenv("MIRANDEL_APP_SUPPORT_DIR");
 }
 
 TEST_F(SystemSettings, WithoutStartupPresetKeyTheLibraryFollowsThePresetPath)

@@ -5,12 +5,11 @@
 // program change steps through them, each one a sound of its own.
 #include "foundation/FileList.h"
 #include "framework/SysGlo.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tools/host/HostedPlugin.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,16 +19,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-// The variables that choose where the settings and the data folder are: the
-// home alone decides, as on a user's machine with nothing set.
-const char* const placeVariables[]
-    = { "MIRANDEL_PREFS_DIR", "MIRANDEL_APP_SUPPORT_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DESTDIR" };
 
 class Install : public testing::Test {
 protected:
@@ -38,47 +30,25 @@ protected:
         std::string pattern = testing::TempDir() + "mirandel-home-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home = pattern;
-        for (const char* name : placeVariables) {
-            if (const char* value = std::getenv(name))
-                kept.emplace_back(name, value);
-            unsetenv(name);
-        }
-        if (const char* value = std::getenv("HOME"))
-            kept.emplace_back("HOME", value);
-        setenv("HOME", home.c_str(), 1);
+        // The home alone decides where the settings and the data folder are,
+        // as on a user's machine with nothing set.
+        for (const char* name :
+            { "MIRANDEL_PREFS_DIR", "MIRANDEL_APP_SUPPORT_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DESTDIR" })
+            ScopedEnvironment::unset(name);
+        ScopedEnvironment::set("HOME", home);
     }
     void TearDown() override
     {
-        unsetenv("HOME");
-        for (const auto& [name, value] : kept)
-            setenv(name.c_str(), value.c_str(), 1);
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
 
     // cmake --install into the home, as its user would; its exit status.
-    int install() const
-    {
-        std::vector<std::string> args
-            = { MIRANDEL_CMAKE, "--install", MIRANDEL_BUILD_TREE, "--prefix", home };
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
+    int install() const { return runProgram({ MIRANDEL_CMAKE, "--install", MIRANDEL_BUILD_TREE, "--prefix", home }); }
 
+    ScopedEnvironment environment { "MIRANDEL_PREFS_DIR", "MIRANDEL_APP_SUPPORT_DIR", "XDG_DATA_HOME",
+        "XDG_CONFIG_HOME", "DESTDIR", "HOME" };
     std::string home;
-    std::vector<std::pair<std::string, std::string>> kept;
 };
 
 // The program names a library lists: the bank's files without extension, in

@@ -3,6 +3,7 @@
 // it is told, what of its answer is taken, and every way it can fail.
 
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StandInChooser.h"
 
 #include <Carbon/Carbon.h>
@@ -39,20 +40,10 @@ protected:
         std::ofstream(root + "/notes.txt") << "x";
         std::filesystem::create_directory(root + "/a folder");
         previousHook = MacStandIn::setNavHook({});
-        for (const char* name : { "PATH", "DISPLAY", "WAYLAND_DISPLAY" }) {
-            const char* value = std::getenv(name);
-            kept.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-        }
     }
     void TearDown() override
     {
         MacStandIn::setNavHook(std::move(previousHook));
-        for (const auto& [name, value] : kept) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
@@ -132,9 +123,9 @@ protected:
             || (text.size() > 4 && text.compare(text.size() - 4, 4, ".fxp") == 0);
     }
 
+    ScopedEnvironment environment { "PATH", "DISPLAY", "WAYLAND_DISPLAY", "MIRANDEL_FILE_CHOOSER" };
     std::string root;
     MacStandIn::NavHook previousHook;
-    std::vector<std::pair<std::string, std::optional<std::string>>> kept;
 };
 
 // The program is told the dialog in its own command line, each text one
@@ -266,15 +257,15 @@ TEST_F(ChooserProgram, WithoutAProgramToRunTheDialogIsCancelledAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.named)
-            setenv("MIRANDEL_FILE_CHOOSER", c.named->c_str(), 1);
+            ScopedEnvironment::set("MIRANDEL_FILE_CHOOSER", *c.named);
         else
-            unsetenv("MIRANDEL_FILE_CHOOSER");
-        setenv("PATH", c.path.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+            ScopedEnvironment::unset("MIRANDEL_FILE_CHOOSER");
+        ScopedEnvironment::set("PATH", c.path);
+        ScopedEnvironment::unset("WAYLAND_DISPLAY");
         if (c.display != nullptr)
-            setenv("DISPLAY", c.display, 1);
+            ScopedEnvironment::set("DISPLAY", c.display);
         else
-            unsetenv("DISPLAY");
+            ScopedEnvironment::unset("DISPLAY");
         kdialog.answer(root + "/a b.fxp\n");
         const Result result = show(Kind::GetFile, "Load");
         if (c.said[0] == '\0') {
@@ -294,7 +285,7 @@ TEST_F(ChooserProgram, AChooserThatNeverAnswersIsGivenUp)
 {
     StandInChooser program;
     program.hang();
-    setenv("MIRANDEL_FILE_CHOOSER_SECONDS", "0.5", 1);
+    ScopedEnvironment::set("MIRANDEL_FILE_CHOOSER_SECONDS", "0.5");
     const Result result = show(Kind::GetFile, "Load");
     EXPECT_EQ(result.action, static_cast<NavUserAction>(kNavUserActionCancel));
     EXPECT_NE(result.said.find("[chooser] Load: zenity did not answer within 0.5 s: given up"), std::string::npos)

@@ -3,6 +3,7 @@
 // chooser's tests reach.
 
 #include "platform/macos/StandIn.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <Carbon/Carbon.h>
 #include <cstdlib>
@@ -156,10 +157,8 @@ TEST_F(TempFolder, ItemFactsComeFromTheName)
 TEST_F(TempFolder, WithoutAHookOrAProgramTheDialogIsCancelled)
 {
     const MacStandIn::NavHook previous = MacStandIn::setNavHook({});
-    const char* named = std::getenv("MIRANDEL_FILE_CHOOSER");
-    const bool wasNamed = named != nullptr;
-    const std::string kept = wasNamed ? named : "";
-    setenv("MIRANDEL_FILE_CHOOSER", "", 1);
+    const ScopedEnvironment environment { "MIRANDEL_FILE_CHOOSER" };
+    ScopedEnvironment::set("MIRANDEL_FILE_CHOOSER", "");
     NavDialogCreationOptions options;
     ASSERT_EQ(NavGetDefaultDialogCreationOptions(&options), noErr);
     EXPECT_EQ(options.optionFlags, static_cast<NavDialogOptionFlags>(kNavDefaultNavDlogOptions));
@@ -176,10 +175,6 @@ TEST_F(TempFolder, WithoutAHookOrAProgramTheDialogIsCancelled)
     EXPECT_EQ(NavDisposeReply(&reply), noErr);
     NavDialogDispose(dialog);
     MacStandIn::setNavHook(previous);
-    if (wasNamed)
-        setenv("MIRANDEL_FILE_CHOOSER", kept.c_str(), 1);
-    else
-        unsetenv("MIRANDEL_FILE_CHOOSER");
 }
 
 // The location can be moved only while the dialog runs, and only to a folder.

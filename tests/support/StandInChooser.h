@@ -8,12 +8,13 @@
 // MIRANDEL_FILE_CHOOSER names it; afterwards the variable is as it was.
 #ifndef _WIN32
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -40,21 +41,11 @@ public:
                                   "exit \"$(cat \"$here/status\")\"\n";
         chmod(program.c_str(), 0755);
         answer("", 1);
-        for (const char* variable : { "MIRANDEL_FILE_CHOOSER", "MIRANDEL_FILE_CHOOSER_SECONDS" }) {
-            const char* value = std::getenv(variable);
-            kept.emplace_back(variable, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("MIRANDEL_FILE_CHOOSER", program.c_str(), 1);
-        unsetenv("MIRANDEL_FILE_CHOOSER_SECONDS");
+        ScopedEnvironment::set("MIRANDEL_FILE_CHOOSER", program);
+        ScopedEnvironment::unset("MIRANDEL_FILE_CHOOSER_SECONDS");
     }
     ~StandInChooser()
     {
-        for (const auto& [variable, value] : kept) {
-            if (value)
-                setenv(variable.c_str(), value->c_str(), 1);
-            else
-                unsetenv(variable.c_str());
-        }
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -97,9 +88,9 @@ public:
     const std::string& place() const { return folder; }
 
 private:
+    ScopedEnvironment environment { "MIRANDEL_FILE_CHOOSER", "MIRANDEL_FILE_CHOOSER_SECONDS" };
     std::string folder;
     std::string program;
-    std::vector<std::pair<std::string, std::optional<std::string>>> kept;
 };
 
 #endif
