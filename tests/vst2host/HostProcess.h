@@ -13,7 +13,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 class HostProcess {
@@ -173,7 +175,13 @@ private:
             }
         }
 #else
-        return std::fread(buffer, 1, size, pipe);
+        // What the pipe holds now: fread would wait for a whole buffer, or
+        // the host's end, before the test sees its first line.
+        ssize_t got = 0;
+        do
+            got = ::read(fileno(pipe), buffer, size);
+        while (got < 0 && errno == EINTR);
+        return got > 0 ? std::size_t(got) : 0;
 #endif
     }
 
