@@ -212,8 +212,10 @@ TEST_P(CrossPlatform, TheSameProgramRendersTheSameInputAlike)
         largest = std::max(largest, std::fabs(static_cast<double>(a[i]) - b[i]));
         peak = std::max(peak, std::fabs(static_cast<double>(a[i])));
     }
-    // Not silence: the comparison has something to compare.
-    EXPECT_GT(peak, 0.1);
+    // Not silence: the comparison has something to compare. The level is the
+    // startup program's (the factory bank's Clean Start where it is
+    // installed), so only silence is refused here.
+    EXPECT_GT(peak, 0.01);
     const std::string agreement = largest == 0.0
         ? std::string("bit-exact")
         : "largest difference " + std::to_string(-20.0 * std::log10(largest)) + " dB below full scale";
