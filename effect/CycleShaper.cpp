@@ -201,7 +201,9 @@ void CycleShaper_c::takeTargets()
     const float lowGain = eqGain(eqLowGain.load(std::memory_order_relaxed) * a);
     const float highGain = eqGain(eqHighGain.load(std::memory_order_relaxed) * a);
 
-    // Cut filters: H and L are the low and the high side's settings.
+    // Cut filters, as 0..1 of the cut range: h is the high-pass ("Highpass
+    // Filter"), the band's lower edge; l the low-pass ("Lowpass  Filter"),
+    // its upper edge.
     const float h = lowCut.load(std::memory_order_relaxed);
     const float l = highCut.load(std::memory_order_relaxed);
     bool bandPass;
@@ -223,7 +225,7 @@ void CycleShaper_c::takeTargets()
         high = 1.0f;
     }
 
-    // ...and those the channels take as they are.
+    // The settings the amount leaves alone go to both channels as they are.
     const float lowPeriod = eqLowPeriod.load(std::memory_order_relaxed);
     const float highPeriod = eqHighPeriod.load(std::memory_order_relaxed);
     const float fixAt = fixPeriod.load(std::memory_order_relaxed);

@@ -200,7 +200,7 @@ void CSynthProcess::UpdateControlValueInAlgorithm(long controlIndex)
         if (engaged == bypassState.load(std::memory_order_acquire)) {
             return;
         }
-        // A block that runs meanwhile sees the bypass before the effect is
+        // A block that starts meanwhile sees the bypass before the effect is
         // suspended, and sees it lifted only once the effect runs again.
         if (engaged) {
             bypassState.store(true, std::memory_order_release);

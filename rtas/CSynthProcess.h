@@ -20,8 +20,9 @@
 //
 // Threads: the host's main thread for everything here; CSynthProcessRTAS7
 // renders on the audio thread. The bypass state is published before the
-// effect is suspended, so that a block running meanwhile already passes the
-// input through.
+// effect is suspended, so that every block that starts after it passes the
+// input through; a block that had already started renders through the
+// effect to its end.
 class CSynthProcess : public virtual CEffectProcessMIDI, public CFicIdleClient {
 public:
     static constexpr long kBypassControl = 1;

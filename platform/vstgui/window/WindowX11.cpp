@@ -1,6 +1,7 @@
-// The frame's window on Linux: an X11 child window of the window id the
-// host passes, on a display connection of its own, drawn from the frame's
-// RGBA pixels and handing mouse, wheel and keys to the frame.
+// The frame's window on Linux. It is an X11 window inside the host's window
+// (whose id the host passes) and talks to the display over a connection of
+// its own. It shows the frame's RGBA pixels and hands the mouse, the wheel
+// and the keys to the frame.
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
