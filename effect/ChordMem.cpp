@@ -37,18 +37,16 @@ void ChordMem_c::getParaSetPtr(ParaSet_c** slot, int sets)
             = { "Velo 0", "Velo 1", "Velo 2", "Velo 3", "Velo 4", "Velo 5", "Velo 6", "Velo 7" };
         static const int chord[MaxNotes] = { 60, 64, 67, 60, 60, 60, 60, 60 };
         // clang-format off
-        // createNum:          name         unit log      low       high      prec     default width
-        // createEnu:          name         unit low      high      width     default  items   alternatives
-        p[Version].createNum(  "Version",   "",  0.0f,    200,      9900,     2,       200,    0);
-        p[OnOff].createOnOff("On/Off", 0);
-        p[OpMode].createEnu(   "Op.Mode",   "",  ModeOff, ModePlay, 5,        ModeOff, "Off  LearnPlay ", nullptr);
-        p[Polyphony].createNum("Polyphony", "",  0.0f,    0,        MaxNotes, 0,       1,      0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(  { .name = "Version",   .low = 200,     .high = 9900,     .precision = 2, .def = 200 });
+        p[OnOff].createOnOff(  { .name = "On/Off",                                                      .def = 0 });
+        p[OpMode].createEnu(   { .name = "Op.Mode",   .low = ModeOff, .high = ModePlay, .width = 5,     .def = ModeOff, .entries = "Off  LearnPlay " });
+        p[Polyphony].createNum({ .name = "Polyphony", .low = 0,       .high = MaxNotes, .precision = 0, .def = 1 });
         // clang-format on
         for (int k = 0; k < MaxNotes; ++k) {
-            p[noteColumn(k)].createNote(noteNames[k], 0, 127, 0, chord[k]);
             // clang-format off
-            //                         name          unit log   low high prec default width
-            p[veloColumn(k)].createNum(veloNames[k], "",  0.0f, 0,  127, 0,   100,    0);
+            p[noteColumn(k)].createNote({ .name = noteNames[k], .low = 0, .high = 127, .precision = 0, .def = chord[k] });
+            p[veloColumn(k)].createNum( { .name = veloNames[k], .low = 0, .high = 127, .precision = 0, .def = 100 });
             // clang-format on
         }
         paraSet->spreadPara();

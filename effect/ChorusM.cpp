@@ -89,20 +89,19 @@ void ChorusM_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        // createNum:          name                 unit     log    low  high  prec    default     width
-        // createEnu:          name                 unit     low    high width default items       alternatives
-        p[Version].createNum(  "Version",           "",      0.0f,  200, 9900, 2,      200,        0);
-        p[WetA].createNum(     "Chorus Wet A",      "%",     0.0f,  0,   100,  2,      0,          0);
-        p[WetB].createNum(     "Chorus Wet B",      "%",     0.0f,  0,   100,  2,      0,          0);
-        p[TimeA].createNum(    "Chorus Time A",     "ms",    4.0f,  100, 2100, 2,      200,        0);
-        p[TimeB].createNum(    "Chorus Time B",     "ms",    4.0f,  100, 2100, 2,      200,        0);
-        p[SpeedA].createEnu(   "Chorus Speed A",    "Notes", 1,     17,  5,    7,      SpeedItems, nullptr);
-        p[SpeedB].createEnu(   "Chorus Speed B",    "Notes", 1,     17,  5,    7,      SpeedItems, nullptr);
-        p[FeedbackA].createNum("Chorus Feedback A", "",      -2.0f, 0,   999,  3,      0,          0);
-        p[FeedbackB].createNum("Chorus Feedback B", "",      -2.0f, 0,   999,  3,      0,          0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(  { .name = "Version",                            .low = 200, .high = 9900, .precision = 2, .def = 200 });
+        p[WetA].createNum(     { .name = "Chorus Wet A",      .unit = "%",     .low = 0,   .high = 100,  .precision = 2, .def = 0 });
+        p[WetB].createNum(     { .name = "Chorus Wet B",      .unit = "%",     .low = 0,   .high = 100,  .precision = 2, .def = 0 });
+        p[TimeA].createNum(    { .name = "Chorus Time A",     .unit = "ms",    .low = 100, .high = 2100, .precision = 2, .def = 200, .logFactor = 4.0f });
+        p[TimeB].createNum(    { .name = "Chorus Time B",     .unit = "ms",    .low = 100, .high = 2100, .precision = 2, .def = 200, .logFactor = 4.0f });
+        p[SpeedA].createEnu(   { .name = "Chorus Speed A",    .unit = "Notes", .low = 1,   .high = 17,   .width = 5,     .def = 7,   .entries = SpeedItems });
+        p[SpeedB].createEnu(   { .name = "Chorus Speed B",    .unit = "Notes", .low = 1,   .high = 17,   .width = 5,     .def = 7,   .entries = SpeedItems });
+        p[FeedbackA].createNum({ .name = "Chorus Feedback A",                  .low = 0,   .high = 999,  .precision = 3, .def = 0,   .logFactor = -2.0f });
+        p[FeedbackB].createNum({ .name = "Chorus Feedback B",                  .low = 0,   .high = 999,  .precision = 3, .def = 0,   .logFactor = -2.0f });
         // Voice B's frequency carries voice A's stored name.
-        p[FreqA].createNum(    "Chorus Freq A",     "Hz",    4.0f,  20,  1000, 2,      200,        0);
-        p[FreqB].createNum(    "Chorus Freq A",     "Hz",    4.0f,  20,  1000, 2,      200,        0);
+        p[FreqA].createNum(    { .name = "Chorus Freq A",     .unit = "Hz",    .low = 20,  .high = 1000, .precision = 2, .def = 200, .logFactor = 4.0f });
+        p[FreqB].createNum(    { .name = "Chorus Freq A",     .unit = "Hz",    .low = 20,  .high = 1000, .precision = 2, .def = 200, .logFactor = 4.0f });
         // clang-format on
         paraSet->spreadPara();
     }

@@ -70,28 +70,27 @@ void CycleShaper_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        // createNum:            name                unit  log   low    high  prec    default        width
-        // createEnu:            name                unit  low   high   width default items          alternatives
-        p[Version].createNum(    "Version",          "",   0.0f, 200,   9900, 2,      200,           0);
-        p[Repeat].createNum(     "Instant Repeat  ", "",   0.0f, 0,     1000, 3,      0,             0);
-        p[Compress].createNum(   "Compress Dynamic", "",   0.0f, -100,  100,  0,      0,             0);
-        p[Pitch].createNum(      "Pitch",            "",   0.0f, -1200, 1200, 2,      0,             0);
-        p[WaveReplace].createNum("Wave Replace",     "",   0.0f, 0,     127,  0,      0,             0);
-        p[Fix].createNum(        "Frequency Fix",    "",   0.0f, 0,     127,  0,      0,             0);
-        p[FixNote].createNote("Frequency Note", 24, 108, 0, 60);
-        p[Track].createNum(      "Frequency Track",  "",   0.0f, -127,  127,  0,      0,             0);
-        p[SpeedUp].createNum(    "Freq Speed Up",    "",   0.0f, 1,     1000, 3,      750,           0);
-        p[EqLowFreq].createNum(  "EQ Low Freq",      "Hz", 4.0f, 40,    1600, 0,      400,           0);
-        p[EqLowGain].createNum(  "EQ Low Gain",      "",   0.0f, -100,  100,  2,      0,             0);
-        p[EqHighFreq].createNum( "EQ High Freq",     "Hz", 4.0f, 400,   8000, 0,      2000,          0);
-        p[EqHighGain].createNum( "EQ High Gain",     "",   0.0f, -100,  100,  2,      0,             0);
-        p[Polyphony].createNum(  "Polyphony",        "",   0.0f, 0,     64,   0,      0,             0);
-        p[PlayMode].createEnu(   "PlayMode",         "",   0,    2,     7,    2,      PlayModeItems, nullptr);
-        p[DryWet].createNum(     "Dry...Wet",        "",   0.0f, 0,     127,  0,      0,             0);
-        p[LowCut].createNum(     "Highpass Filter",  "%",  0.0f, 0,     1000, 3,      0,             0);
-        p[HighCut].createNum(    "Lowpass  Filter",  "%",  0.0f, 0,     1000, 3,      1000,          0);
-        p[WetCtrl].createOnOff("High/Low WetCtrl", 0);
-        p[SpeedDown].createNum(  "Freq Speed Down",  "",   0.0f, 1,     1000, 3,      500,           0);
+        // Num and Note numbers count steps of 10^-precision: "Pitch" -1200 is -12.00.
+        p[Version].createNum(    { .name = "Version",                        .low = 200,   .high = 9900, .precision = 2, .def = 200 });
+        p[Repeat].createNum(     { .name = "Instant Repeat  ",               .low = 0,     .high = 1000, .precision = 3, .def = 0 });
+        p[Compress].createNum(   { .name = "Compress Dynamic",               .low = -100,  .high = 100,  .precision = 0, .def = 0 });
+        p[Pitch].createNum(      { .name = "Pitch",                          .low = -1200, .high = 1200, .precision = 2, .def = 0 });
+        p[WaveReplace].createNum({ .name = "Wave Replace",                   .low = 0,     .high = 127,  .precision = 0, .def = 0 });
+        p[Fix].createNum(        { .name = "Frequency Fix",                  .low = 0,     .high = 127,  .precision = 0, .def = 0 });
+        p[FixNote].createNote(   { .name = "Frequency Note",                 .low = 24,    .high = 108,  .precision = 0, .def = 60 });
+        p[Track].createNum(      { .name = "Frequency Track",                .low = -127,  .high = 127,  .precision = 0, .def = 0 });
+        p[SpeedUp].createNum(    { .name = "Freq Speed Up",                  .low = 1,     .high = 1000, .precision = 3, .def = 750 });
+        p[EqLowFreq].createNum(  { .name = "EQ Low Freq",      .unit = "Hz", .low = 40,    .high = 1600, .precision = 0, .def = 400,  .logFactor = 4.0f });
+        p[EqLowGain].createNum(  { .name = "EQ Low Gain",                    .low = -100,  .high = 100,  .precision = 2, .def = 0 });
+        p[EqHighFreq].createNum( { .name = "EQ High Freq",     .unit = "Hz", .low = 400,   .high = 8000, .precision = 0, .def = 2000, .logFactor = 4.0f });
+        p[EqHighGain].createNum( { .name = "EQ High Gain",                   .low = -100,  .high = 100,  .precision = 2, .def = 0 });
+        p[Polyphony].createNum(  { .name = "Polyphony",                      .low = 0,     .high = 64,   .precision = 0, .def = 0 });
+        p[PlayMode].createEnu(   { .name = "PlayMode",                       .low = 0,     .high = 2,    .width = 7,     .def = 2,    .entries = PlayModeItems });
+        p[DryWet].createNum(     { .name = "Dry...Wet",                      .low = 0,     .high = 127,  .precision = 0, .def = 0 });
+        p[LowCut].createNum(     { .name = "Highpass Filter",  .unit = "%",  .low = 0,     .high = 1000, .precision = 3, .def = 0 });
+        p[HighCut].createNum(    { .name = "Lowpass  Filter",  .unit = "%",  .low = 0,     .high = 1000, .precision = 3, .def = 1000 });
+        p[WetCtrl].createOnOff(  { .name = "High/Low WetCtrl",                                                           .def = 0 });
+        p[SpeedDown].createNum(  { .name = "Freq Speed Down",                .low = 1,     .high = 1000, .precision = 3, .def = 500 });
         // clang-format on
         paraSet->spreadPara();
     }

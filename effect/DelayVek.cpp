@@ -51,14 +51,13 @@ void DelayVek_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        // createNum:          name          unit     log   low   high  prec    default    width
-        // createEnu:          name          unit     low   high  width default items      alternatives
-        p[Version].createNum(  "Version",    "",      0.0f, 200,  9900, 2,      200,       0);
-        p[SyncLeft].createEnu( "Sync Left",  "Notes", 4,    22,   5,    7,      SyncItems, nullptr);
-        p[SyncRight].createEnu("Sync Right", "Notes", 4,    22,   5,    10,     SyncItems, nullptr);
-        p[Stereo].createNum(   "Stereo",     "%",     0.0f, -100, 100,  2,      0,         0);
-        p[Feedback].createNum( "Feedback",   "%",     1.0f, 0,    99,   2,      0,         0);
-        p[Wet].createNum(      "Wet",        "%",     1.0f, 0,    100,  2,      0,         0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(  { .name = "Version",                     .low = 200,  .high = 9900, .precision = 2, .def = 200 });
+        p[SyncLeft].createEnu( { .name = "Sync Left",  .unit = "Notes", .low = 4,    .high = 22,   .width = 5,     .def = 7,  .entries = SyncItems });
+        p[SyncRight].createEnu({ .name = "Sync Right", .unit = "Notes", .low = 4,    .high = 22,   .width = 5,     .def = 10, .entries = SyncItems });
+        p[Stereo].createNum(   { .name = "Stereo",     .unit = "%",     .low = -100, .high = 100,  .precision = 2, .def = 0 });
+        p[Feedback].createNum( { .name = "Feedback",   .unit = "%",     .low = 0,    .high = 99,   .precision = 2, .def = 0,  .logFactor = 1.0f });
+        p[Wet].createNum(      { .name = "Wet",        .unit = "%",     .low = 0,    .high = 100,  .precision = 2, .def = 0,  .logFactor = 1.0f });
         // clang-format on
         paraSet->spreadPara();
     }

@@ -80,13 +80,13 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        //                       name           unit log   low  high  prec default width
-        p[Version].createNum(    "Version",     "",  0.0f, 200, 9900, 2,   200,    0);
-        p[HPCutoff].createNum(   "HPCutoff",    "%", 0.0f, 0,   1000, 3,   0,      0);
-        p[HPResonance].createNum("HPResonance", "%", 0.0f, 0,   1000, 3,   0,      0);
-        p[LPCutoff].createNum(   "LPCutoff",    "%", 0.0f, 0,   1000, 3,   1000,   0);
-        p[LPResonance].createNum("LPResonance", "%", 0.0f, 0,   1000, 3,   0,      0);
-        p[VUMeter].createNum(    "VU Meter",    "%", 0.0f, 0,   100,  2,   0,      0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(    { .name = "Version",                  .low = 200, .high = 9900, .precision = 2, .def = 200 });
+        p[HPCutoff].createNum(   { .name = "HPCutoff",    .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 0 });
+        p[HPResonance].createNum({ .name = "HPResonance", .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 0 });
+        p[LPCutoff].createNum(   { .name = "LPCutoff",    .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 1000 });
+        p[LPResonance].createNum({ .name = "LPResonance", .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 0 });
+        p[VUMeter].createNum(    { .name = "VU Meter",    .unit = "%", .low = 0,   .high = 100,  .precision = 2, .def = 0 });
         // clang-format on
         // What the last blocks measured: chunks store the default.
         paraSet->markRunTime(VUMeter);

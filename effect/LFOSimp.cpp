@@ -96,19 +96,18 @@ void LFOSimp_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        // createNum:              name         unit     log      low           high  prec      default    width
-        // createEnu:              name         unit     low      high          width default   items      alternatives
-        p[Version].createNum(      "Version",   "",      0.0f,    200,          9900, 2,        200,       0);
-        p[OnOff].createOnOff("S0 On/Off", 1);
-        p[Waveform].createEnu(     "Waveform",  "",      Sine,    SampleHold,   6,    Triangle, WaveItems, nullptr);
-        p[Frequency].createNum(    "Frequency", "Hz",    4.0f,    1,            3200, 2,        100,       0);
-        p[Sync].createOnOff("Sync", 1);
-        p[SyncFrequency].createEnu("Frequency", "Notes", SyncOff, FractHighest, 5,    SyncOff,  NoteItems, nullptr);
-        p[Unused6].createNum(      "Unused",    "",      0.0f,    0,            96,   0,        0,         0);
-        p[Reserve7].createNum(     "Reserve",   "",      0.0f,    0,            1,    0,        0,         0);
-        p[Reserve8].createNum(     "Reserve",   "",      0.0f,    0,            1,    0,        0,         0);
-        p[Unused9].createNum(      "Unused",    "",      0.0f,    0,            1,    0,        0,         0);
-        p[Symmetry].createNum(     "Symmetry",  "%",     0.0f,    4,            96,   2,        50,        0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(      { .name = "Version",                    .low = 200,     .high = 9900,         .precision = 2, .def = 200 });
+        p[OnOff].createOnOff(      { .name = "S0 On/Off",                                                                        .def = 1 });
+        p[Waveform].createEnu(     { .name = "Waveform",                   .low = Sine,    .high = SampleHold,   .width = 6,     .def = Triangle, .entries = WaveItems });
+        p[Frequency].createNum(    { .name = "Frequency", .unit = "Hz",    .low = 1,       .high = 3200,         .precision = 2, .def = 100,      .logFactor = 4.0f });
+        p[Sync].createOnOff(       { .name = "Sync",                                                                             .def = 1 });
+        p[SyncFrequency].createEnu({ .name = "Frequency", .unit = "Notes", .low = SyncOff, .high = FractHighest, .width = 5,     .def = SyncOff,  .entries = NoteItems });
+        p[Unused6].createNum(      { .name = "Unused",                     .low = 0,       .high = 96,           .precision = 0, .def = 0 });
+        p[Reserve7].createNum(     { .name = "Reserve",                    .low = 0,       .high = 1,            .precision = 0, .def = 0 });
+        p[Reserve8].createNum(     { .name = "Reserve",                    .low = 0,       .high = 1,            .precision = 0, .def = 0 });
+        p[Unused9].createNum(      { .name = "Unused",                     .low = 0,       .high = 1,            .precision = 0, .def = 0 });
+        p[Symmetry].createNum(     { .name = "Symmetry",  .unit = "%",     .low = 4,       .high = 96,           .precision = 2, .def = 50 });
         // clang-format on
         paraSet->spreadPara();
     }

@@ -57,14 +57,14 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
     createParaSet(slot, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
         // clang-format off
-        //                       name            unit log   low  high  prec default width
-        p[Version].createNum(    "Version",      "",  0.0f, 200, 9900, 2,   200,    0);
-        p[Cutoff].createNum(     "Cutoff",       "%", 0.0f, 0,   1000, 3,   1000,   0);
-        p[Leak].createNum(       "Leak",         "%", 0.0f, 0,   1000, 3,   1000,   0);
-        p[Bypass].createNum(     "Bypass",       "%", 0.0f, 0,   1000, 3,   0,      0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(    { .name = "Version",                   .low = 200, .high = 9900, .precision = 2, .def = 200 });
+        p[Cutoff].createNum(     { .name = "Cutoff",       .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 1000 });
+        p[Leak].createNum(       { .name = "Leak",         .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 1000 });
+        p[Bypass].createNum(     { .name = "Bypass",       .unit = "%", .low = 0,   .high = 1000, .precision = 3, .def = 0 });
         p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
-        p[VUMeter].createNum(    "VU Meter",     "%", 0.0f, 0,   100,  2,   0,      0);
-        p[StereoWidth].createNum("Stereo Width", "%", 0.0f, 0,   100,  2,   100,    0);
+        p[VUMeter].createNum(    { .name = "VU Meter",     .unit = "%", .low = 0,   .high = 100,  .precision = 2, .def = 0 });
+        p[StereoWidth].createNum({ .name = "Stereo Width", .unit = "%", .low = 0,   .high = 100,  .precision = 2, .def = 100 });
         // clang-format on
         // What the last blocks measured: chunks store the default.
         paraSet->markRunTime(VUMeter);

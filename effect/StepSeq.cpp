@@ -127,23 +127,24 @@ void StepSeq_c::getParaSetPtr(ParaSet_c** slot_, int sets)
 {
     createParaSet(slot_, sets, Columns);
     if (Parameter_c* p = rowToDefine()) {
+        // Until create names the longest sequence, every length is offered.
+        const int longest = maxLength > 0 ? maxLength : MaxSteps;
         // clang-format off
-        // createNum:            name            unit     log      low           high  prec     default          width
-        // createEnu:            name            unit     low      high          width default  items            alternatives
-        p[Version].createNum(    "Version",      "",      0.0f,    200,          9900, 2,       200,             0);
-        p[OnOff].createOnOff("On/Off", 1);
-        p[OpMode].createEnu(     "Op.Mode",      "",      ModeOff, ModeAsPlayed, 8,    ModeOff, ModeItems,       nullptr);
-        p[Resolution].createEnu( "Resolution",   "Notes", 1,       18,           5,    DefaultResolution, ResolutionItems, nullptr);
-        p[Length].createNum(     "Length",       "Steps", 0.0f,    2,            maxLength > 0 ? maxLength : MaxSteps, 0,       16,              0);
-        p[Octaves].createNum(    "Octaves",      "Oct",   0.0f,    1,            4,    0,       1,               0);
-        p[Swing].createNum(      "Swing",        "%",     0.0f,    0,            100,  0,       0,               0);
-        p[PlayedVeloc].createNum("Played Veloc", "%",     0.0f,    0,            100,  0,       50,              0);
-        p[FixNote].createNote("FixNote", 0, 127, 0, 60);
-        p[FixVelo].createNum(    "FixVelo",      "",      0.0f,    0,            127,  0,       100,             0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum(    { .name = "Version",                       .low = 200,     .high = 9900,         .precision = 2, .def = 200 });
+        p[OnOff].createOnOff(    { .name = "On/Off",                                                                              .def = 1 });
+        p[OpMode].createEnu(     { .name = "Op.Mode",                       .low = ModeOff, .high = ModeAsPlayed, .width = 8,     .def = ModeOff,           .entries = ModeItems });
+        p[Resolution].createEnu( { .name = "Resolution",   .unit = "Notes", .low = 1,       .high = 18,           .width = 5,     .def = DefaultResolution, .entries = ResolutionItems });
+        p[Length].createNum(     { .name = "Length",       .unit = "Steps", .low = 2,       .high = longest,      .precision = 0, .def = 16 });
+        p[Octaves].createNum(    { .name = "Octaves",      .unit = "Oct",   .low = 1,       .high = 4,            .precision = 0, .def = 1 });
+        p[Swing].createNum(      { .name = "Swing",        .unit = "%",     .low = 0,       .high = 100,          .precision = 0, .def = 0 });
+        p[PlayedVeloc].createNum({ .name = "Played Veloc", .unit = "%",     .low = 0,       .high = 100,          .precision = 0, .def = 50 });
+        p[FixNote].createNote(   { .name = "FixNote",                       .low = 0,       .high = 127,          .precision = 0, .def = 60 });
+        p[FixVelo].createNum(    { .name = "FixVelo",                       .low = 0,       .high = 127,          .precision = 0, .def = 100 });
         p[StepData].createCharPtr("StepData", false, false, textBuffer);
-        p[NoteLength].createNum( "Note Length",  "%",     0.0f,    0,            100,  0,       50,              0);
-        p[FileIO].createEnu(     "File IO",      "",      0,       4,            5,    0,       FileItems,       nullptr);
-        p[Restart].createOnOff("On/Off", 1);
+        p[NoteLength].createNum( { .name = "Note Length",  .unit = "%",     .low = 0,       .high = 100,          .precision = 0, .def = 50 });
+        p[FileIO].createEnu(     { .name = "File IO",                       .low = 0,       .high = 4,            .width = 5,     .def = 0,                 .entries = FileItems });
+        p[Restart].createOnOff(  { .name = "On/Off",                                                                              .def = 1 });
         // clang-format on
         paraSet->spreadPara();
     }

@@ -84,8 +84,7 @@ void VekGlo_c::getParaSetPtr(ParaSet_c** slot, int sets)
     if (p == nullptr)
         return;
     // clang-format off
-    //                  name      unit log   low high prec default width
-    p[Unused].createNum("Unused", "",  0.0f, 0,  1,   0,   0,      0);
+    p[Unused].createNum({ .name = "Unused", .low = 0, .high = 1, .precision = 0, .def = 0 });
     p[InputVol].createVolume("Input Vol.", -24, 24, 0, true);
     p[OutputVol].createVolume("Output Vol.", -24, 24, 0, true);
     // clang-format on
@@ -97,22 +96,21 @@ void VekGlo_c::getParaSetPtr(ParaSet_c** slot, int sets)
     const char* const* destsOld = destList.getCompatib();
     for (int s = 0; s < Slots; ++s) {
         // clang-format off
-        // createNum:              name          unit log       low               high         prec      default  width
-        // createEnu:              name          unit low       high              width        default   items    alternatives
-        p[ModSource + s].createEnu("Mod.Source", "",  NoSource, Sources - 1,      sourceWidth, NoSource, sources, sourcesOld);
-        p[ModAmount + s].createNum("Mod.Amount", "",  0.0f,     -10000,           10000,       4,        0,       5);
-        p[ModDest + s].createEnu(  "Mod.Dest.",  "",  -1,       Destinations - 1, destWidth,   -1,       dests,   destsOld);
+        // Num numbers count steps of 10^-precision: an amount of 10000 is 1.0000.
+        p[ModSource + s].createEnu({ .name = "Mod.Source", .low = NoSource, .high = Sources - 1,      .width = sourceWidth, .def = NoSource, .entries = sources, .alternatives = sourcesOld });
+        p[ModAmount + s].createNum({ .name = "Mod.Amount", .low = -10000,   .high = 10000,            .precision = 4,       .def = 0,        .displayLength = 5 });
+        p[ModDest + s].createEnu(  { .name = "Mod.Dest.",  .low = -1,       .high = Destinations - 1, .width = destWidth,   .def = -1,       .entries = dests,   .alternatives = destsOld });
         // clang-format on
     }
     // clang-format off
-    //                          name               unit log   low high  prec default width
-    p[ArpNoteLength1].createNum("Arp Note Length", "%", 0.0f, 1,  99,   0,   50,     0);
-    p[ArpNoteLength2].createNum("Arp Note Length", "%", 0.0f, 1,  99,   0,   50,     0);
-    p[Osc1Sym].createNum(       "Osc 1 Sym",       "%", 0.0f, 1,  99,   2,   50,     0);
-    p[FxAmount].createNum(      "Fx Amount",       "",  0.0f, 0,  1000, 3,   1000,   0);
-    p[CutterOnIndicator].createOnOff("Cutter On Indicator", 0);
-    p[OutHPOnIndicator].createOnOff("Out HP On Indicator", 0);
-    p[OutLPOnIndicator].createOnOff("Out LP On Indicator", 0);
+    // Num numbers count steps of 10^-precision: "Fx Amount" 1000 is 1.000.
+    p[ArpNoteLength1].createNum(     { .name = "Arp Note Length",     .unit = "%", .low = 1, .high = 99,   .precision = 0, .def = 50 });
+    p[ArpNoteLength2].createNum(     { .name = "Arp Note Length",     .unit = "%", .low = 1, .high = 99,   .precision = 0, .def = 50 });
+    p[Osc1Sym].createNum(            { .name = "Osc 1 Sym",           .unit = "%", .low = 1, .high = 99,   .precision = 2, .def = 50 });
+    p[FxAmount].createNum(           { .name = "Fx Amount",                        .low = 0, .high = 1000, .precision = 3, .def = 1000 });
+    p[CutterOnIndicator].createOnOff({ .name = "Cutter On Indicator",                                                      .def = 0 });
+    p[OutHPOnIndicator].createOnOff( { .name = "Out HP On Indicator",                                                      .def = 0 });
+    p[OutLPOnIndicator].createOnOff( { .name = "Out LP On Indicator",                                                      .def = 0 });
     // clang-format on
     paraSet->spreadPara();
 }

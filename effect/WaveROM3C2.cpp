@@ -241,14 +241,13 @@ void WaveROM3C2_c::getParaSetPtr(ParaSet_c** slot, int sets)
     if (Parameter_c* p = rowToDefine()) {
         const char* waves = names.getValues();
         // clang-format off
-        // createNum:        name       unit log   low            high       prec    default     width
-        // createEnu:        name       unit low   high           width      default items       alternatives
-        p[Version].createNum("Version", "",  0.0f, 200,           9900,      2,      300,        0);
-        p[Wave1].createEnu(  "Wave 1",  "",  0,    WaveCount - 1, NameWidth, 2,      waves,      nullptr);
-        p[Range1].createEnu( "Range 1", "",  -2,   2,             3,         0,      RangeItems, RangeAlternatives);
-        p[Wave2].createEnu(  "Wave 2",  "",  0,    WaveCount - 1, NameWidth, 3,      waves,      nullptr);
-        p[Range2].createEnu( "Range 2", "",  -2,   2,             3,         0,      RangeItems, RangeAlternatives);
-        p[Balance].createNum("Balance", "%", 0.0f, 0,             100,       0,      50,         0);
+        // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        p[Version].createNum({ .name = "Version",              .low = 200, .high = 9900,          .precision = 2,     .def = 300 });
+        p[Wave1].createEnu(  { .name = "Wave 1",               .low = 0,   .high = WaveCount - 1, .width = NameWidth, .def = 2,  .entries = waves });
+        p[Range1].createEnu( { .name = "Range 1",              .low = -2,  .high = 2,             .width = 3,         .def = 0,  .entries = RangeItems, .alternatives = RangeAlternatives });
+        p[Wave2].createEnu(  { .name = "Wave 2",               .low = 0,   .high = WaveCount - 1, .width = NameWidth, .def = 3,  .entries = waves });
+        p[Range2].createEnu( { .name = "Range 2",              .low = -2,  .high = 2,             .width = 3,         .def = 0,  .entries = RangeItems, .alternatives = RangeAlternatives });
+        p[Balance].createNum({ .name = "Balance", .unit = "%", .low = 0,   .high = 100,           .precision = 0,     .def = 50 });
         // clang-format on
         paraSet->spreadPara();
     }

@@ -68,32 +68,30 @@ void ECS2_c::defineRow(Parameter_c* p)
     if (p == nullptr)
         return;
     // clang-format off
-    // createNum:  name             unit log   low  high  prec    default width
-    // createEnu:  name             unit low   high width default items   alternatives
-    p[0].createNum("Version",       "",  0.0f, 200, 9900, 2,      200,    0);
-    p[1].createOnOff("On/Off", 0);
-    p[2].createEnu("Mode",          "",  0,    6,   9,    0,      "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact", nullptr);
-    p[3].createNum("Active Group",  "",  0.0f, 1,   5,    0,      1,      0);
-    p[4].createNum("Glo Reserved1", "",  0.0f, 0,   1,    0,      0,      0);
-    p[5].createOnOff("Glo Reserved Sw0", 0);
-    p[6].createOnOff("Glo Reserved Sw1", 0);
+    // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+    p[0].createNum(  { .name = "Version",          .low = 200, .high = 9900, .precision = 2, .def = 200 });
+    p[1].createOnOff({ .name = "On/Off",                                                     .def = 0 });
+    p[2].createEnu(  { .name = "Mode",             .low = 0,   .high = 6,    .width = 9,     .def = 0,  .entries = "Off      Learn    Clear    Clear AllLoad     Save     Rest.Fact" });
+    p[3].createNum(  { .name = "Active Group",     .low = 1,   .high = 5,    .precision = 0, .def = 1 });
+    p[4].createNum(  { .name = "Glo Reserved1",    .low = 0,   .high = 1,    .precision = 0, .def = 0 });
+    p[5].createOnOff({ .name = "Glo Reserved Sw0",                                           .def = 0 });
+    p[6].createOnOff({ .name = "Glo Reserved Sw1",                                           .def = 0 });
     // clang-format on
     for (int r = 0; r < Records; ++r) {
         Parameter_c* q = p + column(r, 0);
         // clang-format off
-        // createNum:           name       unit log   low         high       prec    default width
-        // createEnu:           name       unit low   high        width      default items   alternatives
-        q[RecKey].createNum(    "CCIdx",   "",  0.0f, 0,          999999999, 0,      0,      0);
-        q[RecEditIdx].createNum("EditIdx", "",  0.0f, -999999999, 999999999, 0,      0,      0);
-        q[RecMinPar].createNum( "Min Par", "",  0.0f, 0,          1000,      1,      0,      0);
-        q[RecMaxPar].createNum( "Max Par", "",  0.0f, 0,          1000,      1,      1000,   0);
-        q[RecInsIdx].createNum( "Ins Idx", "",  0.0f, 0,          1024,      0,      0,      0);
-        q[RecMidiCh].createNum( "MIDI Ch", "",  0.0f, 0,          15,        0,      0,      0);
-        q[RecCurve].createNum(  "Curve",   "",  0.0f, -9,         9,         0,      0,      0);
-        q[RecMode].createEnu(   "Mode",    "",  0,    4,          10,        0,      "Unused    Normal    Relative ARelative BRelative C", nullptr);
-        q[RecMinCC].createNum(  "Min CC",  "",  0.0f, 0,          127,       0,      0,      0);
-        q[RecMaxCC].createNum(  "Max CC",  "",  0.0f, 0,          127,       0,      0,      0);
-        q[RecGroup].createNum(  "Group",   "",  0.0f, 0,          5,         0,      0,      0);
+        // Num numbers count steps of 10^-precision: "Max Par" 1000 is 100.0 (per cent).
+        q[RecKey].createNum(    { .name = "CCIdx",   .low = 0,          .high = 999999999, .precision = 0, .def = 0 });
+        q[RecEditIdx].createNum({ .name = "EditIdx", .low = -999999999, .high = 999999999, .precision = 0, .def = 0 });
+        q[RecMinPar].createNum( { .name = "Min Par", .low = 0,          .high = 1000,      .precision = 1, .def = 0 });
+        q[RecMaxPar].createNum( { .name = "Max Par", .low = 0,          .high = 1000,      .precision = 1, .def = 1000 });
+        q[RecInsIdx].createNum( { .name = "Ins Idx", .low = 0,          .high = 1024,      .precision = 0, .def = 0 });
+        q[RecMidiCh].createNum( { .name = "MIDI Ch", .low = 0,          .high = 15,        .precision = 0, .def = 0 });
+        q[RecCurve].createNum(  { .name = "Curve",   .low = -9,         .high = 9,         .precision = 0, .def = 0 });
+        q[RecMode].createEnu(   { .name = "Mode",    .low = 0,          .high = 4,         .width = 10,    .def = 0,   .entries = "Unused    Normal    Relative ARelative BRelative C" });
+        q[RecMinCC].createNum(  { .name = "Min CC",  .low = 0,          .high = 127,       .precision = 0, .def = 0 });
+        q[RecMaxCC].createNum(  { .name = "Max CC",  .low = 0,          .high = 127,       .precision = 0, .def = 0 });
+        q[RecGroup].createNum(  { .name = "Group",   .low = 0,          .high = 5,         .precision = 0, .def = 0 });
         // clang-format on
     }
 }

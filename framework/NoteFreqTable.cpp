@@ -43,8 +43,11 @@ void NoteFreqTable_c::getParaSetPtr(ParaSet_c** slot)
     if (paraSet == nullptr)
         return;
     if (Parameter_c* r = rowToDefine()) {
-        r[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200, 0);
-        r[OnOff].createOnOff("On/Off", 0);
+        // clang-format off
+        // Num numbers count steps of 10^-precision: "Version" 200 is 2.00.
+        r[Version].createNum({ .name = "Version", .low = 200, .high = 9900, .precision = 2, .def = 200 });
+        r[OnOff].createOnOff({ .name = "On/Off",                                            .def = 0 });
+        // clang-format on
         r[Frequencies].createFloatArray("Frequencies", NoteCount);
         r[TunFilePath].createCharPtr("TUN-File Path", true, false, EqualName);
         r[LoadCommand].createCharPtr("Load Command ", false, false, "");

@@ -37,14 +37,67 @@ public:
 
     ParaSpec_c* getSpec() const { return spec; }
 
+    // The columns of a module's table, each number named where the table
+    // states it. A Num or Note value is an integer counted in steps of
+    // 10^-precision: low, high and def are in those steps, so low 200 and
+    // high 9900 at precision 2 make a column shown as 2.00 to 99.00, and a
+    // Note at precision 2 holds note x 100 + cents. The fields without a
+    // default must be given: GCC refuses a row that leaves one out
+    // (-Wmissing-field-initializers, an error in our builds).
+    struct NumColumn {
+        const char* name;
+        const char* unit = "";
+        int low;
+        int high;
+        int precision;
+        int def;
+        float logFactor = 0.0f; // warp of the 0..1 mapping; 0 is linear
+        // The display text's characters at most, a minus sign not counted;
+        // 0 keeps it whole.
+        int displayLength = 0;
+    };
+    // Value low + k shows item k of `entries`, items of `width` characters
+    // each; `alternatives` holds the item lists of older versions.
+    struct EnuColumn {
+        const char* name;
+        const char* unit = "";
+        int low;
+        int high;
+        int width;
+        int def;
+        const char* entries;
+        const char* const* alternatives = nullptr;
+    };
+    struct NoteColumn {
+        const char* name;
+        int low;
+        int high;
+        int precision;
+        int def;
+    };
+    struct OnOffColumn {
+        const char* name;
+        int def;
+    };
+
     // Creation: each defines the description and writes its default.
     void createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision, int def,
         int displayLength);
+    void createNum(const NumColumn& c)
+    {
+        createNum(c.name, c.unit, c.logFactor, c.low, c.high, c.precision, c.def, c.displayLength);
+    }
     void createEnu(const char* name, const char* unit, int low, int high, int width, int def, const char* entries,
         const char* const* alternatives);
+    void createEnu(const EnuColumn& c)
+    {
+        createEnu(c.name, c.unit, c.low, c.high, c.width, c.def, c.entries, c.alternatives);
+    }
     void createOnOff(const char* name, int def);
+    void createOnOff(const OnOffColumn& c) { createOnOff(c.name, c.def); }
     void createVolume(const char* name, int lowDb, int highDb, int def, bool minusInf);
     void createNote(const char* name, int low, int high, int precision, int def);
+    void createNote(const NoteColumn& c) { createNote(c.name, c.low, c.high, c.precision, c.def); }
     void createChannel(const char* name, int low, int high, int def);
     void createCharPtr(const char* name, bool leafOnly, bool stripExtension, const char* text);
     void createString(const char* name, bool leafOnly, bool stripExtension);

@@ -28,43 +28,42 @@ void SynGlo_c::getParaSetPtr(ParaSet_c** slot)
     if (p == nullptr)
         return;
     // clang-format off
-    // createNum:   name                        unit         log   low   high      prec    default     width
-    // createEnu:   name                        unit         low   high  width     default items       alternatives
-    p[0].createNum( "Version",                  "",          0.0f, 200,  9900,     2,      200,        0);
-    p[1].createNum( "Edit Ins",                 "",          0.0f, 0,    64,       0,      0,          0);
-    p[2].createOnOff("Undo/Redo", 0);
-    p[3].createNum( "Glo Tune",                 "",          0.0f, 4153, 4662,     1,      4400,       0);
-    p[4].createOnOff("Unused CCAssignActive", 0);
-    p[5].createOnOff("Saved or Loaded Presets", 0);
-    p[6].createNum( "Unused CPU Load",          "%",         0.0f, 0,    1000,     1,      0,          0);
-    p[7].createNum( "Unused",                   "",          0.0f, 10,   100,      2,      100,        0);
-    p[8].createNum( "VelCurve",                 "",          0.0f, 0,    9,        0,      5,          0);
-    p[9].createOnOff("Unused", 0);
-    p[10].createNum("keyboard",                 "",          0.0f, 0,    1000000,  0,      0,          0);
-    p[11].createNum("Unused Stereo Outs",       "",          0.0f, 0,    outCount, 0,      1,          0);
-    p[12].createNum("Unused Mono Outs",         "",          0.0f, 0,    outCount, 0,      0,          0);
-    p[13].createEnu("Unused Slider Mode",       "",          0,    2,    5,        0,      "Pan  LevelTune ", nullptr);
-    p[14].createEnu("Unused",                   "",          0,    2,    8,        0,      "Circular Linear  Random ", nullptr);
-    p[15].createOnOff("Unused", 0);
-    p[16].createNum("Generation Range",         "%",         0.0f, 0,    100,      2,      5,          0);
+    // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+    p[0].createNum(   { .name = "Version",                                        .low = 200,  .high = 9900,     .precision = 2, .def = 200 });
+    p[1].createNum(   { .name = "Edit Ins",                                       .low = 0,    .high = 64,       .precision = 0, .def = 0 });
+    p[2].createOnOff( { .name = "Undo/Redo",                                                                                     .def = 0 });
+    p[3].createNum(   { .name = "Glo Tune",                                       .low = 4153, .high = 4662,     .precision = 1, .def = 4400 });
+    p[4].createOnOff( { .name = "Unused CCAssignActive",                                                                         .def = 0 });
+    p[5].createOnOff( { .name = "Saved or Loaded Presets",                                                                       .def = 0 });
+    p[6].createNum(   { .name = "Unused CPU Load",           .unit = "%",         .low = 0,    .high = 1000,     .precision = 1, .def = 0 });
+    p[7].createNum(   { .name = "Unused",                                         .low = 10,   .high = 100,      .precision = 2, .def = 100 });
+    p[8].createNum(   { .name = "VelCurve",                                       .low = 0,    .high = 9,        .precision = 0, .def = 5 });
+    p[9].createOnOff( { .name = "Unused",                                                                                        .def = 0 });
+    p[10].createNum(  { .name = "keyboard",                                       .low = 0,    .high = 1000000,  .precision = 0, .def = 0 });
+    p[11].createNum(  { .name = "Unused Stereo Outs",                             .low = 0,    .high = outCount, .precision = 0, .def = 1 });
+    p[12].createNum(  { .name = "Unused Mono Outs",                               .low = 0,    .high = outCount, .precision = 0, .def = 0 });
+    p[13].createEnu(  { .name = "Unused Slider Mode",                             .low = 0,    .high = 2,        .width = 5,     .def = 0,   .entries = "Pan  LevelTune " });
+    p[14].createEnu(  { .name = "Unused",                                         .low = 0,    .high = 2,        .width = 8,     .def = 0,   .entries = "Circular Linear  Random " });
+    p[15].createOnOff({ .name = "Unused",                                                                                        .def = 0 });
+    p[16].createNum(  { .name = "Generation Range",          .unit = "%",         .low = 0,    .high = 100,      .precision = 2, .def = 5 });
     p[17].createCharPtr("ECS Save Path", false, false, nullptr);
     p[18].createCharPtr("ECS Load Path", false, false, nullptr);
     p[19].createCharPtr("Unused Version string to display", false, false, nullptr);
-    p[20].createNum("Unused System Error Code", "",          0.0f, 0,    65535,    0,      0,          0);
-    p[21].createOnOff("Unused SynthEdited", 0);
-    p[22].createOnOff("Choke", 1);
-    p[23].createEnu("Sample Display",           "",          0,    1,    4,        0,      "Off Norm", nullptr);
+    p[20].createNum(  { .name = "Unused System Error Code",                       .low = 0,    .high = 65535,    .precision = 0, .def = 0 });
+    p[21].createOnOff({ .name = "Unused SynthEdited",                                                                            .def = 0 });
+    p[22].createOnOff({ .name = "Choke",                                                                                         .def = 1 });
+    p[23].createEnu(  { .name = "Sample Display",                                 .low = 0,    .high = 1,        .width = 4,     .def = 0,   .entries = "Off Norm" });
     p[24].createCharPtr("Kit Name Display", true, true, nullptr);
-    p[25].createNum("Edit Page",                "",          0.0f, 0,    99,       0,      0,          0);
-    p[26].createNum("Unused Multi Program",     "",          0.0f, 0,    207,      0,      0,          0);
-    p[27].createNum("Unused Multi Bank",        "",          0.0f, 0,    207,      0,      0,          0);
+    p[25].createNum(  { .name = "Edit Page",                                      .low = 0,    .high = 99,       .precision = 0, .def = 0 });
+    p[26].createNum(  { .name = "Unused Multi Program",                           .low = 0,    .high = 207,      .precision = 0, .def = 0 });
+    p[27].createNum(  { .name = "Unused Multi Bank",                              .low = 0,    .high = 207,      .precision = 0, .def = 0 });
     p[28].createVolume("Master Vol", -24, 6, 0, true);
     p[29].createCharPtr("Unused Multi Save", false, false, nullptr);
     p[30].createCharPtr("Unused Multi Load", false, false, nullptr);
-    p[31].createNum("Pitch Bend Up Amount",     "semitones", 0.0f, 0,    24,       0,      2,          0);
-    p[32].createEnu("Pitch Bend Down Amount",   "semitones", -1,   24,   4,        -1,     pitchBendDownItems(), nullptr);
-    p[33].createEnu("MIDI CC Mode",             "",          0,    1,    12,       1,      "receive onlyreceive+send", nullptr);
-    p[34].createOnOff("Lock Arp to Song Position", 1);
+    p[31].createNum(  { .name = "Pitch Bend Up Amount",      .unit = "semitones", .low = 0,    .high = 24,       .precision = 0, .def = 2 });
+    p[32].createEnu(  { .name = "Pitch Bend Down Amount",    .unit = "semitones", .low = -1,   .high = 24,       .width = 4,     .def = -1,  .entries = pitchBendDownItems() });
+    p[33].createEnu(  { .name = "MIDI CC Mode",                                   .low = 0,    .high = 1,        .width = 12,    .def = 1,   .entries = "receive onlyreceive+send" });
+    p[34].createOnOff({ .name = "Lock Arp to Song Position",                                                                     .def = 1 });
     // clang-format on
     paraSet->spreadPara();
 }

@@ -64,51 +64,48 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** slot, int sets)
     if (p == nullptr)
         return;
     // clang-format off
-    // createNum:   name                      unit         log   low        high              prec    default width
-    // createEnu:   name                      unit         low   high       width             default items   alternatives
-    p[0].createNum( "Version",                "",          0.0f, 200,       9900,             2,      200,    0);
-    p[1].createNum( "Program",                "",          0.0f, 0,         programCount - 1, 0,      0,      0);
-    p[2].createOnOff("Unused", 1);
-    p[3].createNum( "Unused",                 "",          0.0f, 0,         99,               0,      0,      0);
-    p[4].createOnOff("Mute", 0);
-    p[5].createOnOff("Solo", 0);
-    p[6].createNum( "NotesOn",                "",          0.0f, 0,         8,                0,      0,      0);
-    p[7].createEnu( "Choke",                  "",          0,    12,        3,                0,      " - me prvnxt 1  2  3  4  5  6  7  8  9 ", ChokeAlternatives);
+    // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+    p[0].createNum(   { .name = "Version",                                     .low = 200,       .high = 9900,             .precision = 2, .def = 200 });
+    p[1].createNum(   { .name = "Program",                                     .low = 0,         .high = programCount - 1, .precision = 0, .def = 0 });
+    p[2].createOnOff( { .name = "Unused",                                                                                                  .def = 1 });
+    p[3].createNum(   { .name = "Unused",                                      .low = 0,         .high = 99,               .precision = 0, .def = 0 });
+    p[4].createOnOff( { .name = "Mute",                                                                                                    .def = 0 });
+    p[5].createOnOff( { .name = "Solo",                                                                                                    .def = 0 });
+    p[6].createNum(   { .name = "NotesOn",                                     .low = 0,         .high = 8,                .precision = 0, .def = 0 });
+    p[7].createEnu(   { .name = "Choke",                                       .low = 0,         .high = 12,               .width = 3,     .def = 0,  .entries = " - me prvnxt 1  2  3  4  5  6  7  8  9 ", .alternatives = ChokeAlternatives });
     p[8].createChannel("InsChIdx", 0, 16, 16);
-    p[9].createNum( "Unused",                 "",          0.0f, -99999999, 99999999,         0,      0,      0);
-    p[10].createOnOff("Edited", 0);
-    p[11].createOnOff("Legato", 0);
-    p[12].createNum("Pitch Bend Up Amount",   "semitones", 0.0f, 0,         24,               0,      2,      0);
+    p[9].createNum(   { .name = "Unused",                                      .low = -99999999, .high = 99999999,         .precision = 0, .def = 0 });
+    p[10].createOnOff({ .name = "Edited",                                                                                                  .def = 0 });
+    p[11].createOnOff({ .name = "Legato",                                                                                                  .def = 0 });
+    p[12].createNum(  { .name = "Pitch Bend Up Amount",   .unit = "semitones", .low = 0,         .high = 24,               .precision = 0, .def = 2 });
     p[13].createCharPtr("Unused", false, false, nullptr);
     p[14].createCharPtr("Preset Load Path", false, false, nullptr);
     p[15].createCharPtr("Preset Save Path", false, false, nullptr);
     p[16].createCharPtr("Global Display", false, false, nullptr);
-    p[17].createNote("Trigger", 0, 127, 0, 36);
-    p[18].createNum("Bank",                   "",          0.0f, 0,         programCount - 1, 0,      0,      0);
-    p[19].createNote("Note Lo", 0, 127, 0, 0);
+    p[17].createNote( { .name = "Trigger",                                     .low = 0,         .high = 127,              .precision = 0, .def = 36 });
+    p[18].createNum(  { .name = "Bank",                                        .low = 0,         .high = programCount - 1, .precision = 0, .def = 0 });
+    p[19].createNote( { .name = "Note Lo",                                     .low = 0,         .high = 127,              .precision = 0, .def = 0 });
     // Same name as column 19: stored files and hosts know it by it.
-    p[20].createNote("Note Lo", 0, 127, 0, 127);
-    p[21].createNum("Velo Lo",                "",          0.0f, 1,         127,              0,      1,      0);
-    p[22].createNum("Velo Hi",                "",          0.0f, 1,         127,              0,      127,    0);
-    p[23].createNum("Unused",                 "",          0.0f, -24,       24,               0,      0,      0);
-    p[24].createNum("Unused",                 "",          0.0f, -127,      127,              0,      0,      0);
-    p[25].createEnu("Pitch Bend Down Amount", "semitones", -1,   24,        4,                -1,     SynGlo_c::pitchBendDownItems(), nullptr);
+    p[20].createNote( { .name = "Note Lo",                                     .low = 0,         .high = 127,              .precision = 0, .def = 127 });
+    p[21].createNum(  { .name = "Velo Lo",                                     .low = 1,         .high = 127,              .precision = 0, .def = 1 });
+    p[22].createNum(  { .name = "Velo Hi",                                     .low = 1,         .high = 127,              .precision = 0, .def = 127 });
+    p[23].createNum(  { .name = "Unused",                                      .low = -24,       .high = 24,               .precision = 0, .def = 0 });
+    p[24].createNum(  { .name = "Unused",                                      .low = -127,      .high = 127,              .precision = 0, .def = 0 });
+    p[25].createEnu(  { .name = "Pitch Bend Down Amount", .unit = "semitones", .low = -1,        .high = 24,               .width = 4,     .def = -1, .entries = SynGlo_c::pitchBendDownItems() });
     // clang-format on
     for (int c = 26; c <= 29; ++c)
-        p[c].createOnOff("Unused", 1);
+        p[c].createOnOff({ .name = "Unused", .def = 1 });
     p[30].createVolume("Master Vol", -24, 6, 0, true);
     const int lastOut = outCount > 0 ? outCount - 1 : 0;
     // clang-format off
-    // createNum:   name                unit log   low      high  prec    default         width
-    // createEnu:   name                unit low   high     width default items           alternatives
-    p[31].createEnu("Output Selection", "",  0,    lastOut, 3,    0,      getOutSelStr(), nullptr);
-    p[32].createNum("MIDI Mod Wheel",   "",  0.0f, 0,       127,  0,      0,              0);
-    p[33].createOnOff("Usage Velocity", 0);
-    p[34].createOnOff("Usage ModWheel", 0);
-    p[35].createOnOff("Usage PitWheel", 0);
-    p[36].createOnOff("Usage AT/Pressure", 0);
-    p[37].createOnOff("Indicator Any-MIDI-Received", 0);
-    p[38].createOnOff("Glo Display Active", 0);
+    p[31].createEnu(  { .name = "Output Selection",            .low = 0, .high = lastOut, .width = 3,     .def = 0, .entries = getOutSelStr() });
+    p[32].createNum(  { .name = "MIDI Mod Wheel",              .low = 0, .high = 127,     .precision = 0, .def = 0 });
+    p[33].createOnOff({ .name = "Usage Velocity",                                                         .def = 0 });
+    p[34].createOnOff({ .name = "Usage ModWheel",                                                         .def = 0 });
+    p[35].createOnOff({ .name = "Usage PitWheel",                                                         .def = 0 });
+    p[36].createOnOff({ .name = "Usage AT/Pressure",                                                      .def = 0 });
+    p[37].createOnOff({ .name = "Indicator Any-MIDI-Received",                                            .def = 0 });
+    p[38].createOnOff({ .name = "Glo Display Active",                                                     .def = 0 });
     // clang-format on
     // What the notes, the MIDI lamp and the global display leave here is
     // no state of the instrument: a bank stores their defaults.

@@ -86,37 +86,36 @@ void SysGlo_c::getParaSetPtr(ParaSet_c** slot)
     static const char* const SourceItems = "Mod Wheel    Aftertouch   Breath Contr.Expression C.Foot Contr.  "
                                            "MIDI CC 16   MIDI CC 17   MIDI CC 18   MIDI CC 19   ";
     // clang-format off
-    // createNum:   name              unit log   low  high  prec    default       width
-    // createEnu:   name              unit low   high width default items         alternatives
-    p[0].createNum( "Version",        "",  0.0f, 200, 9900, 2,      200,          0);
+    // Num and Note numbers count steps of 10^-precision: "Version" 200 is 2.00.
+    p[0].createNum(   { .name = "Version",                   .low = 200, .high = 9900, .precision = 2, .def = 200 });
     // Reserved columns keep their place and type so stored blobs keep their layout.
     p[1].createCharPtr("", false, false, nullptr);
-    p[2].createEnu( "unused",         "",  0,    1,   8,    1,      "Circular Linear ", nullptr);
-    p[3].createOnOff("NoteDisplayType", 0);
-    p[4].createOnOff("Pad Velocity", 1);
-    p[5].createEnu( "PanMode",        "",  0,    1,   5,    1,      "EqVolEqPow", nullptr);
-    p[6].createOnOff("Jump To Save Dir", 1);
-    p[7].createEnu( "unused",         "",  0,    2,   8,    0,      "Red     LightRedWhite   ", nullptr);
+    p[2].createEnu(   { .name = "unused",                    .low = 0,   .high = 1,    .width = 8,     .def = 1,  .entries = "Circular Linear " });
+    p[3].createOnOff( { .name = "NoteDisplayType",                                                     .def = 0 });
+    p[4].createOnOff( { .name = "Pad Velocity",                                                        .def = 1 });
+    p[5].createEnu(   { .name = "PanMode",                   .low = 0,   .high = 1,    .width = 5,     .def = 1,  .entries = "EqVolEqPow" });
+    p[6].createOnOff( { .name = "Jump To Save Dir",                                                    .def = 1 });
+    p[7].createEnu(   { .name = "unused",                    .low = 0,   .high = 2,    .width = 8,     .def = 0,  .entries = "Red     LightRedWhite   " });
     p[8].createCharPtr("Default Preset Path", false, false, nullptr);
     p[9].createCharPtr("", false, false, nullptr);
-    p[10].createNum("unused",         "",  0.0f, 0,   9,    0,      0,            0);
+    p[10].createNum(  { .name = "unused",                    .low = 0,   .high = 9,    .precision = 0, .def = 0 });
     p[11].createCharPtr("Data Path", true, true, nullptr);
     p[12].createCharPtr("Version string to display", false, false, nullptr);
-    p[13].createOnOff("", 0);
-    p[14].createOnOff("EditIns follows Morp", 0);
-    p[15].createOnOff("ECS follows EditIns", 0);
+    p[13].createOnOff({ .name = "",                                                                    .def = 0 });
+    p[14].createOnOff({ .name = "EditIns follows Morp",                                                .def = 0 });
+    p[15].createOnOff({ .name = "ECS follows EditIns",                                                 .def = 0 });
     p[16].createString("Default Library Path", false, false);
-    p[17].createOnOff("Unused", 1);
-    p[18].createOnOff("Close on Preset Select", 1);
-    p[19].createEnu("GUI Resolution", "",  0,    1,   2,    0,      "M L ",       nullptr);
-    p[20].createOnOff("Switch Env With Gen", 1);
-    p[21].createOnOff("Allow Host to set program", 1);
-    p[22].createNum("Vel Curve",      "",  0.0f, 0,   9,    0,      9,            0);
-    p[23].createEnu("MW Source",      "",  0,    8,   13,   0,      SourceItems,  nullptr);
-    p[24].createEnu("AT Source",      "",  0,    8,   13,   1,      SourceItems,  nullptr);
-    p[25].createOnOff("Accept Program Change", 1);
-    p[26].createOnOff("Accept MIDI Vol CC 7", 1);
-    p[27].createOnOff("Load Startup Patch", 1);
+    p[17].createOnOff({ .name = "Unused",                                                              .def = 1 });
+    p[18].createOnOff({ .name = "Close on Preset Select",                                              .def = 1 });
+    p[19].createEnu(  { .name = "GUI Resolution",            .low = 0,   .high = 1,    .width = 2,     .def = 0,  .entries = "M L " });
+    p[20].createOnOff({ .name = "Switch Env With Gen",                                                 .def = 1 });
+    p[21].createOnOff({ .name = "Allow Host to set program",                                           .def = 1 });
+    p[22].createNum(  { .name = "Vel Curve",                 .low = 0,   .high = 9,    .precision = 0, .def = 9 });
+    p[23].createEnu(  { .name = "MW Source",                 .low = 0,   .high = 8,    .width = 13,    .def = 0,  .entries = SourceItems });
+    p[24].createEnu(  { .name = "AT Source",                 .low = 0,   .high = 8,    .width = 13,    .def = 1,  .entries = SourceItems });
+    p[25].createOnOff({ .name = "Accept Program Change",                                               .def = 1 });
+    p[26].createOnOff({ .name = "Accept MIDI Vol CC 7",                                                .def = 1 });
+    p[27].createOnOff({ .name = "Load Startup Patch",                                                  .def = 1 });
     // clang-format on
     paraSet->spreadPara();
 }
