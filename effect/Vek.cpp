@@ -212,8 +212,8 @@ constexpr EntryDef Entries[] = {
     { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 6,       E,   false,   false },
     { Hidden,              Holder::SynGloIns, SynGloIns_c::PresetLoadPath, E,   false,   false },
     { Hidden,              Holder::SynGloIns, SynGloIns_c::PresetSavePath, E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // next preset
     { Hidden,              Holder::None,      -1,                          E,   false,   false }, // previous preset
+    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // next preset
     { Hidden,              Holder::None,      -1,                          E,   false,   false }, // snapshot
     { Hidden,              Holder::SynGloIns, SynGloIns_c::Bank,           E,   false,   false },
     { Hidden,              Holder::SynGloIns, SynGloIns_c::Program,        E,   false,   false },

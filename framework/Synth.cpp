@@ -720,11 +720,11 @@ VstInt32 Synth::canDo(char* text)
 VstIntPtr Synth::vendorSpecific(VstInt32 a, VstIntPtr b, void* p, float f)
 {
     HostCall call(this);
-    // The host's mouse wheel ('stCA', 'Whee') goes to the editor once there is one.
-    (void)a;
-    (void)b;
     (void)p;
-    (void)f;
+    // The host's mouse wheel, f its distance: the editor's control under
+    // the mouse takes it.
+    if (editor != nullptr && a == vstFourCC("stCA") && b == vstFourCC("Whee"))
+        return editor->onWheel(f) ? 1 : 0;
     return 0;
 }
 

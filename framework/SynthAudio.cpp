@@ -403,19 +403,26 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
 bool Synth::processGUICmd(int command, int a, int b, void* p)
 {
     HostCall call(this);
-    (void)a;
-    (void)p;
     switch (command) {
-    case 5:
+    case CmdKeyDown:
         return handleKey(b % 256);
-    case 13: // the preset path into a text parameter: with the program files
-    case 15: // next and previous preset file: with the program files
-    case 16:
-    case 61: // a note from the editor: with MIDI intake
+    case CmdPresetPathToText:
+        // Where the preset came from, into a path parameter: the export
+        // button's path saves over the preset last loaded.
+        setParaPath(a, getLastLoadedPreset(editIns));
+        return true;
+    case CmdNextPreset:
+    case CmdPreviousPreset:
+        nextPatchFile(a == -1 ? editIns : a, command == CmdNextPreset);
+        return true;
+    case CmdPlayNote:
+        if (p != nullptr)
+            triggerNote(a, *static_cast<const Note_c*>(p));
+        return true;
     case 62:
     case 91:
         return true;
-    case 51: // the options page
+    case CmdOptionsPage:
         if (EditorLink_i* link = editorLink.load())
             link->linkSwitchToOptions();
         return true;
@@ -426,12 +433,12 @@ bool Synth::processGUICmd(int command, int a, int b, void* p)
 
 bool Synth::handleKey(int key)
 {
-    if (key == 13) {
-        processGUICmd(15, 0, 0, nullptr);
+    if (key == kVstKeyRight) {
+        processGUICmd(CmdNextPreset, 0, 0, nullptr);
         return true;
     }
-    if (key == 11) {
-        processGUICmd(16, 0, 0, nullptr);
+    if (key == kVstKeyLeft) {
+        processGUICmd(CmdPreviousPreset, 0, 0, nullptr);
         return true;
     }
     return false;

@@ -97,9 +97,37 @@ struct ERect {
 };
 
 struct VstKeyCode {
-    VstInt32 character;
-    unsigned char virt; // a virtual key
-    unsigned char modifier;
+    VstInt32 character; // what the key typed; 0 for none
+    unsigned char virt; // a VstVirtualKey; 0 for a key that only types
+    unsigned char modifier; // VstKeyModifier bits
+};
+
+// The keys that VstKeyCode::virt names: those that type nothing, and the
+// space bar, which is named and types ' ' too.
+enum VstVirtualKey : unsigned char {
+    kVstKeyNone = 0,
+    kVstKeyBack = 1,
+    kVstKeyTab = 2,
+    kVstKeyEscape = 6,
+    kVstKeySpace = 7,
+    kVstKeyEnd = 9,
+    kVstKeyHome = 10,
+    kVstKeyLeft = 11,
+    kVstKeyUp = 12,
+    kVstKeyRight = 13,
+    kVstKeyDown = 14,
+    kVstKeyPageUp = 15,
+    kVstKeyPageDown = 16,
+    kVstKeyReturn = 19,
+    kVstKeyEnter = 20, // on the number pad
+    kVstKeyDelete = 22,
+};
+
+// The modifier keys held with a key, as bits of VstKeyCode::modifier.
+enum VstKeyModifier : unsigned char {
+    kVstModifierShift = 1,
+    kVstModifierAlt = 2,
+    kVstModifierControl = 4,
 };
 
 static_assert(sizeof(VstEvent) == 32 && sizeof(VstMidiEvent) == 32, "event records are 32 bytes");

@@ -58,6 +58,11 @@ bool AEffGUIEditor::onKeyUp(VstKeyCode& key)
     return frame != nullptr && frame->onKeyUp(key) > 0;
 }
 
+bool AEffGUIEditor::onWheel(float distance)
+{
+    return frame != nullptr && frame->mouseWheel(frame->getMouseLocation(), distance, 0);
+}
+
 void AEffGUIEditor::beginEdit(long index)
 {
     if (auto* host = dynamic_cast<AudioEffectX*>(effect))

@@ -22,6 +22,9 @@ public:
     // The toolkit's own key handling: the frame's focus view.
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;
+    // A host's mouse wheel: the view under the mouse, where the window last
+    // saw it, takes the distance; false when none does.
+    bool onWheel(float distance) override;
 
     void beginEdit(long index) override;
     void endEdit(long index) override;

@@ -59,6 +59,7 @@ void CFrame::setViewSize(const CRect& rect)
 
 CMouseEventResult CFrame::mouseDown(CPoint where, long buttons)
 {
+    mouseLocation = where;
     if (!mouseableArea.pointInside(where))
         return kMouseEventNotHandled;
     CView* view = getMouseViewAt(where);
@@ -74,6 +75,7 @@ CMouseEventResult CFrame::mouseDown(CPoint where, long buttons)
 
 CMouseEventResult CFrame::mouseMoved(CPoint where, long buttons)
 {
+    mouseLocation = where;
     if (mouseDownView != nullptr)
         return mouseDownView->onMouseMoved(where, buttons);
     CView* view = mouseableArea.pointInside(where) ? getMouseViewAt(where) : nullptr;
@@ -90,6 +92,7 @@ CMouseEventResult CFrame::mouseMoved(CPoint where, long buttons)
 
 CMouseEventResult CFrame::mouseUp(CPoint where, long buttons)
 {
+    mouseLocation = where;
     CView* view = mouseDownView;
     mouseDownView = nullptr;
     return view != nullptr ? view->onMouseUp(where, buttons) : kMouseEventNotHandled;

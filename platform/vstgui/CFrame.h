@@ -66,6 +66,8 @@ public:
     CMouseEventResult mouseMoved(CPoint where, long buttons);
     CMouseEventResult mouseUp(CPoint where, long buttons);
     bool mouseWheel(CPoint where, float distance, long buttons);
+    // Where the window last saw the mouse; (-1, -1) before it did.
+    CPoint getMouseLocation() const { return mouseLocation; }
 
     // To the focus view; -1 without one.
     int onKeyDown(VstKeyCode& key) override;
@@ -101,6 +103,7 @@ private:
     CView* focusView = nullptr;
     CView* mouseDownView = nullptr;
     CView* mouseOverView = nullptr;
+    CPoint mouseLocation { -1, -1 };
 };
 
 } // namespace VSTGUI

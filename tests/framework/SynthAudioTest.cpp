@@ -204,6 +204,26 @@ TEST_F(SynthAudio, UnknownRealtimeCommandsReachTheIdleSide)
     EXPECT_EQ(synth.guiNumbered, (std::vector<int> { 62 }));
 }
 
+// A note the editor plays (command 61; no control of this product sends
+// it) goes to the audio thread as a note-on of the instrument.
+TEST_F(SynthAudio, ANoteFromTheEditorGoesToTheAudioThread)
+{
+    AudioSynth synth;
+    synth.start();
+    Note_c note(60, 100);
+    EXPECT_TRUE(synth.processGUICmd(Synth::CmdPlayNote, 0, 0, &note));
+    HoldData_c cmd;
+    ASSERT_TRUE(synth.getRTCmdBuffer()->unholdEvent(&cmd));
+    EXPECT_EQ(cmd.command, 'Q');
+    EXPECT_EQ(cmd.a, 0);
+    EXPECT_EQ(cmd.b & 0xF0, 0x90);
+    EXPECT_EQ((cmd.b >> 8) & 0xFF, 60);
+    EXPECT_GT((cmd.b >> 16) & 0xFF, 0);
+    // Without a note there is nothing to play.
+    EXPECT_TRUE(synth.processGUICmd(Synth::CmdPlayNote, 0, 0, nullptr));
+    EXPECT_FALSE(synth.getRTCmdBuffer()->unholdEvent(&cmd));
+}
+
 // The reactions' commands go through the rings: removeEqual is mode 0.
 TEST_F(SynthAudio, QueuedCommandsUseTheRings)
 {

@@ -1,0 +1,252 @@
+// Vek's editor as a person uses it, on the real effect object with a bank
+// of three program files of the test's own: the previous and next buttons
+// and the arrow keys step through the bank and stop at its ends, alt and
+// shift on the export button save over the program last loaded, and the
+// host's mouse wheel moves the slider under the mouse inside a gesture.
+#if defined(MIRANDEL_EDITOR_BITMAPS) && MIRANDEL_VSTGUI_PNG
+
+#include "editor/CControlQx.h"
+#include "editor/VekEditor.h"
+#include "effect/Vek.h"
+#include "platform/vstgui/CFrame.h"
+#include "tests/editor/GestureHost.h"
+#include "tests/framework/ScratchFolder.h"
+#include "tests/support/PluginPath.h"
+
+#ifdef _WIN32
+#include "windows/WinValueDialog.h"
+#else
+#include "tests/support/ScopedPreferences.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace VSTGUI;
+
+namespace {
+
+using gesture_host::gestures;
+using gesture_host::hostCallback;
+
+constexpr float Rate = 44100.0f;
+constexpr int Block = 512;
+constexpr int EntryInFilterFreq = 0;
+constexpr int EntryOutputVolume = 34;
+constexpr int EntryModAmount1 = 41;
+constexpr int EntryExport = 86;
+constexpr int EntryPrevious = 87;
+constexpr int EntryNext = 88;
+constexpr int EntryProgram = 91;
+
+class VekEditorUse : public ::testing::Test {
+protected:
+#ifndef _WIN32
+    ScopedPreferences prefs;
+#endif
+    ScratchFolder library { "vek-library-" };
+    Vek_c* vek = nullptr;
+    AEffect* e = nullptr;
+    VekEditor_c* editor = nullptr;
+    // "Output Volume" of the three programs, as stored.
+    float volumes[3] {};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.ok());
+        CBitmap::setResourceFolder(platformPath(MIRANDEL_EDITOR_BITMAPS));
+        vek = new Vek_c(hostCallback);
+        e = vek->getAeffect();
+        call(effOpen);
+        call(effSetSampleRate, 0, 0, nullptr, Rate);
+        call(effSetBlockSize, 0, Block);
+        call(effMainsChanged, 0, 1);
+        // Three programs that differ in their level, in a bank folder.
+        std::filesystem::create_directories(library.dir / "Bank");
+        const float levels[3] = { 0.3f, 0.6f, 0.9f };
+        for (int i = 0; i < 3; ++i) {
+            e->setParameter(e, EntryOutputVolume, levels[i]);
+            volumes[i] = e->getParameter(e, EntryOutputVolume);
+            ASSERT_TRUE(vek->exportPatch(0, program(i)));
+        }
+        ASSERT_TRUE(vek->importPatch(0, program(0)));
+        ASSERT_EQ(vek->getParaVal(EntryProgram), 0);
+        editor = dynamic_cast<VekEditor_c*>(vek->getEditor());
+        ASSERT_NE(editor, nullptr);
+        // No window: the editor draws into its frame, which the test's
+        // mouse drives as a window would.
+        static int token = 0;
+        ASSERT_EQ(call(effEditOpen, 0, 0, &token), 1);
+        gestures.clear();
+    }
+    void TearDown() override
+    {
+        if (e != nullptr) {
+            call(effEditClose);
+            call(effMainsChanged, 0, 0);
+            call(effClose);
+        }
+        CBitmap::setResourceFolder("");
+    }
+
+    Tool::Disk::Path_c program(int i) const
+    {
+        return library.path(std::string("Bank/Program ") + char('A' + i) + ".fxp");
+    }
+    VstIntPtr call(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    void idle(int passes = 3)
+    {
+        for (int i = 0; i < passes; ++i)
+            call(effEditIdle);
+    }
+    CPoint centreOf(int entry) const
+    {
+        const auto& record = editor->getRecord(entry);
+        const CView* view = record.qx != nullptr ? static_cast<const CView*>(record.qx) : record.toolkit;
+        EXPECT_NE(view, nullptr) << entry;
+        if (view == nullptr)
+            return CPoint(-1, -1);
+        const CRect& r = view->getViewSize();
+        return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // A press and a release on the entry's control, then the host's idle
+    // calls.
+    void click(int entry, long buttons = kLButton)
+    {
+        const CPoint at = centreOf(entry);
+        editor->getFrame()->mouseDown(at, buttons);
+        editor->getFrame()->mouseUp(at, buttons);
+        idle();
+    }
+    // The output's level for a sine, once the chain's latency has passed.
+    float level()
+    {
+        std::vector<float> in(Block), outL(Block), outR(Block);
+        double sum = 0.0;
+        int counted = 0;
+        for (int b = 0; b < 16; ++b) {
+            for (int i = 0; i < Block; ++i)
+                in[size_t(i)] = 0.5f * std::sin(6.2831853f * 441.0f * float(b * Block + i) / Rate);
+            float* ins[2] = { in.data(), in.data() };
+            float* outs[2] = { outL.data(), outR.data() };
+            e->processReplacing(e, ins, outs, Block);
+            if (b < 8)
+                continue;
+            for (int i = 0; i < Block; ++i)
+                sum += double(outL[size_t(i)]) * outL[size_t(i)];
+            counted += Block;
+        }
+        return float(std::sqrt(sum / counted));
+    }
+};
+
+TEST_F(VekEditorUse, PreviousAndNextButtonsStepThroughTheBankAndStopAtItsEnds)
+{
+    const float first = level();
+    std::vector<int> programs;
+    std::vector<float> levels;
+    for (int entry : { EntryNext, EntryNext, EntryNext, EntryPrevious, EntryPrevious, EntryPrevious }) {
+        click(entry);
+        programs.push_back(vek->getParaVal(EntryProgram));
+        EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[programs.back()]);
+        levels.push_back(level());
+    }
+    EXPECT_EQ(programs, (std::vector<int> { 1, 2, 2, 1, 0, 0 }));
+    // Each program sounds as loud as it was stored.
+    EXPECT_GT(levels[0], first * 1.2f);
+    EXPECT_GT(levels[1], levels[0] * 1.2f);
+    EXPECT_NEAR(levels[5], first, first * 0.05f);
+}
+
+TEST_F(VekEditorUse, ArrowKeysStepThroughTheBankAndStopAtItsEnds)
+{
+    std::vector<int> programs;
+    for (unsigned char key :
+        { kVstKeyRight, kVstKeyRight, kVstKeyRight, kVstKeyLeft, kVstKeyLeft, kVstKeyLeft }) {
+        EXPECT_EQ(call(effEditKeyDown, 0, key), 1);
+        programs.push_back(vek->getParaVal(EntryProgram));
+    }
+    EXPECT_EQ(programs, (std::vector<int> { 1, 2, 2, 1, 0, 0 }));
+    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[0]);
+    // Keys the editor leaves alone are not taken.
+    EXPECT_EQ(call(effEditKeyDown, 0, kVstKeyUp), 0);
+}
+
+// A quick save: the program last loaded gets what the user changed since.
+TEST_F(VekEditorUse, AltShiftOnTheExportButtonSavesOverTheProgramLastLoaded)
+{
+    click(EntryNext);
+    e->setParameter(e, EntryOutputVolume, 0.05f);
+    const float changed = e->getParameter(e, EntryOutputVolume);
+    click(EntryExport, kLButton | kAlt | kShift);
+    Tool::Disk::Path_c saved;
+    vek->getParaPath(EntryExport, &saved);
+    EXPECT_EQ(saved, program(1));
+
+    click(EntryPrevious);
+    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[0]);
+    click(EntryNext);
+    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), changed);
+    click(EntryNext);
+    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[2]);
+}
+
+TEST_F(VekEditorUse, TheHostsWheelMovesTheSliderUnderTheMouseInsideAGesture)
+{
+    e->setParameter(e, EntryInFilterFreq, 0.5f);
+    idle();
+    editor->getFrame()->mouseMoved(centreOf(EntryInFilterFreq), 0);
+    const VstInt32 stCA = vstFourCC("stCA");
+    const VstIntPtr whee = vstFourCC("Whee");
+    EXPECT_EQ(call(effVendorSpecific, stCA, whee, nullptr, 1.0f), 1);
+    const float up = e->getParameter(e, EntryInFilterFreq);
+    EXPECT_GT(up, 0.5f);
+    EXPECT_EQ(gestures, (std::vector<std::string> { "begin 0", "end 0" }));
+    EXPECT_EQ(call(effVendorSpecific, stCA, whee, nullptr, -1.0f), 1);
+    EXPECT_LT(e->getParameter(e, EntryInFilterFreq), up);
+
+    // Away from every control, and any other vendor's message: not taken.
+    editor->getFrame()->mouseMoved(CPoint(-1, -1), 0);
+    EXPECT_EQ(call(effVendorSpecific, stCA, whee, nullptr, 1.0f), 0);
+    editor->getFrame()->mouseMoved(centreOf(EntryInFilterFreq), 0);
+    EXPECT_EQ(call(effVendorSpecific, vstFourCC("stCB"), whee, nullptr, 1.0f), 0);
+    EXPECT_EQ(gestures.size(), 4u);
+}
+
+#ifdef _WIN32
+
+std::wstring sShown;
+
+bool typeAHalf(const wchar_t* shown, wchar_t* typed, int capacity)
+{
+    sShown = shown;
+    wcsncpy(typed, L"0.5", size_t(capacity));
+    return true;
+}
+
+// A control that takes a typed value (the modulation amount, once a product
+// enables it) asks the Windows value dialog.
+TEST_F(VekEditorUse, AModulationAmountTakesTheValueTypedIntoTheDialog)
+{
+    e->setParameter(e, EntryModAmount1, 0.25f);
+    idle();
+    editor->getRecord(EntryModAmount1).qx->setFlagValueDialogEnabled(true);
+    WinValueDialog::setHook(typeAHalf);
+    click(EntryModAmount1, kRButton);
+    WinValueDialog::setHook(nullptr);
+    EXPECT_EQ(sShown, L"-0.5000");
+    EXPECT_NEAR(e->getParameter(e, EntryModAmount1), 0.75f, 1e-3f);
+}
+
+#endif
+
+} // namespace
+
+#endif
