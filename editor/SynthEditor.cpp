@@ -1,5 +1,6 @@
 #include "editor/SynthEditor.h"
 
+#include "editor/ValueControls.h"
 #include "foundation/OsLib.h"
 #include "framework/Synth.h"
 #include "framework/SysGlo.h"
@@ -472,14 +473,16 @@ void SynthEditor_c::allNotesOff() { }
 
 bool SynthEditor_c::onKeyDown(VstKeyCode& key)
 {
-    if (synth != nullptr && synth->processGUICmd(5, key.character, key.virt | (key.modifier << 8), nullptr))
+    if (synth != nullptr
+        && synth->processGUICmd(Synth::CmdKeyDown, key.character, key.virt | (key.modifier << 8), nullptr))
         return true;
     return AEffGUIEditor::onKeyDown(key);
 }
 
 bool SynthEditor_c::onKeyUp(VstKeyCode& key)
 {
-    if (synth != nullptr && synth->processGUICmd(6, key.character, key.virt | (key.modifier << 8), nullptr))
+    if (synth != nullptr
+        && synth->processGUICmd(Synth::CmdKeyUp, key.character, key.virt | (key.modifier << 8), nullptr))
         return true;
     return AEffGUIEditor::onKeyUp(key);
 }

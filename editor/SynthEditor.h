@@ -19,6 +19,7 @@
 
 class AudioEffect;
 class CControlQx;
+class ValueQuery_i;
 class CStepSeqQx;
 class Synth;
 
@@ -123,8 +124,10 @@ public:
     virtual void handleUserInput(CControlQx* control);
     virtual void handleUserInputGroup(CControlQx* control, int editIdx, float oldValue);
     virtual void handleCustomTextEdit(int editIdx, const Qua::String_c& text);
-    // The value-entry dialog: the value unchanged where there is none.
-    virtual float queryValue(float value, bool integer);
+    // The value-entry dialog of the Windows builds: the value the user
+    // typed, or value when the dialog was closed; value unchanged where
+    // there is no dialog (Mac OS X).
+    virtual float queryValue(float value, bool timeForm);
     virtual void updateEdit(int editIdx, bool withSubFrames);
     virtual void updateAllEdits();
     virtual void setMouseEnabled(int editIdx, bool enable);
@@ -259,6 +262,8 @@ protected:
     std::unique_ptr<Edit[]> edits;
     VSTGUI::CFontDesc* fonts[FontCount] {};
     VSTGUI::CRect scaledRect;
+    // Asks queryValue for the controls that take a typed value.
+    std::unique_ptr<ValueQuery_i> valueDialog;
 
     static VSTGUI::CBitmap* sBitmapSharedStore[StoreSize];
     static Lock_c* const sSharedLock;

@@ -11,6 +11,10 @@
 #include "platform/vstgui/CParamDisplay.h"
 #include "platform/vstgui/CVuMeter.h"
 
+#ifdef _WIN32
+#include "windows/WinValueDialog.h"
+#endif
+
 #include <algorithm>
 #include <string>
 
@@ -26,6 +30,23 @@ float clamp01(float v)
 // Programs of the plug-in object's memory; a file-list menu's value is its
 // chosen item over one less than this.
 constexpr int Programs = 128;
+
+// A control that asks for a typed value asks the editor's dialog.
+class ValueDialog_c : public ValueQuery_i {
+public:
+    explicit ValueDialog_c(SynthEditor_c& editor)
+        : editor(editor)
+    {
+    }
+    bool queryValue(float shown, bool timeForm, float& answer) override
+    {
+        answer = editor.queryValue(shown, timeForm);
+        return true;
+    }
+
+private:
+    SynthEditor_c& editor;
+};
 
 } // namespace
 
@@ -170,6 +191,9 @@ void SynthEditor_c::createVarDisplay(
 void SynthEditor_c::createDepthNoScale(CModulFrameQx* holder, int editIdx, int x, int y, int w, int h)
 {
     auto* depth = new CModDepthDisp(CRect(x, y, x + w, y + h), this, editIdx, access.get());
+    if (valueDialog == nullptr)
+        valueDialog = std::make_unique<ValueDialog_c>(*this);
+    depth->setValueQuery(valueDialog.get());
     depth->setFont(height2FontSize(h));
     depth->setHoriAlign(kCenterText);
     depth->setDrawColor(textColour);
@@ -245,6 +269,8 @@ void SynthEditor_c::createTextEdit(CModulFrameQx* holder, int editIdx, int x, in
     field->setTransparency(true);
     field->setFontColor(colour);
     field->setHoriAlign(align);
+    // The place on the page as the layout gives it, at 100 per cent.
+    field->setBackOffset(CPoint(x, y));
     records[size_t(clampEdit(editIdx))].kind = custom ? KindCustomText : KindTextEdit;
     createGeneralVSTGUI(field, editIdx, holder);
 }
@@ -417,9 +443,15 @@ void SynthEditor_c::handleUserInputGroup(CControlQx* control, int editIdx, float
 
 void SynthEditor_c::handleCustomTextEdit(int, const Qua::String_c&) { }
 
-float SynthEditor_c::queryValue(float value, bool)
+float SynthEditor_c::queryValue(float value, bool timeForm)
 {
+#ifdef _WIN32
+    return WinValueDialog::query(value, timeForm);
+#else
+    // Mac OS X has no value dialog.
+    (void)timeForm;
     return value;
+#endif
 }
 
 void SynthEditor_c::touched(CControl* control, bool rightButton)

@@ -65,6 +65,12 @@ void CParamDisplay::setTransparency(bool state)
     setStyle(state ? (style | kTransparentStyle) : (style & ~long(kTransparentStyle)));
 }
 
+void CParamDisplay::setBackOffset(const CPoint& offset)
+{
+    backOffset = offset;
+    setDirty();
+}
+
 void CParamDisplay::setValue(float newValue)
 {
     if (newValue != value)
@@ -84,7 +90,7 @@ void CParamDisplay::drawText(CDrawContext* context, const std::string& shown)
     if (context == nullptr)
         return;
     if (CBitmap* picture = getBackground())
-        picture->draw(context, size);
+        picture->draw(context, size, backOffset);
     else if (!getTransparency()) {
         context->setFillColor(backColor);
         context->fillRect(size);
@@ -162,9 +168,8 @@ int CTextEdit::onKeyDown(VstKeyCode& key)
 {
     if (!editing)
         return -1;
-    // Virtual keys: 1 backspace, 6 escape, 19 return, 20 enter.
     const int character = key.character;
-    if (key.virt == 19 || key.virt == 20 || character == '\r' || character == '\n') {
+    if (key.virt == kVstKeyReturn || key.virt == kVstKeyEnter || character == '\r' || character == '\n') {
         const std::string done = typed;
         looseFocus();
         setText(done.c_str());
@@ -172,11 +177,11 @@ int CTextEdit::onKeyDown(VstKeyCode& key)
             listener->valueChanged(this);
         return 1;
     }
-    if (key.virt == 6 || character == 27) {
+    if (key.virt == kVstKeyEscape || character == 27) {
         looseFocus();
         return 1;
     }
-    if (key.virt == 1 || character == 8) {
+    if (key.virt == kVstKeyBack || character == 8) {
         if (!typed.empty())
             typed.pop_back();
         setDirty();

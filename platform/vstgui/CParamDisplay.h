@@ -35,6 +35,10 @@ public:
     bool getTransparency() const { return (style & kTransparentStyle) != 0; }
     // Moves the text by this much from the field's top-left corner.
     void setTextOffset(const CPoint& offset) { textOffset = offset; }
+    // Where in the background picture the field's own part begins: a field
+    // over a page takes the page's picture and its place on the page.
+    void setBackOffset(const CPoint& offset);
+    const CPoint& getBackOffset() const { return backOffset; }
 
     void setValue(float newValue) override;
     void draw(CDrawContext* context) override;
@@ -57,6 +61,7 @@ private:
     CHoriTxtAlign horiAlign = kCenterText;
     long style;
     CPoint textOffset;
+    CPoint backOffset;
 };
 
 // A text field: shows its text, and while it holds the frame's focus (a

@@ -7,6 +7,7 @@
 #include "editor/CControlQx.h"
 #include "framework/SysGlo.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CParamDisplay.h"
 #include "tests/editor/VekStandIn.h"
 
 #ifndef _WIN32
@@ -251,6 +252,11 @@ TEST_F(VekLayout, At150EveryControlLiesAtOneAndAHalfTimes)
         EXPECT_EQ(r.left, base.left * 3 / 2) << p.editIdx;
         EXPECT_EQ(r.top, base.top * 3 / 2) << p.editIdx;
     }
+    // The text field keeps its place on the page at 100 per cent as the
+    // offset of its background.
+    auto* version = dynamic_cast<CTextEdit*>(editor->getRecord(99).toolkit);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->getBackOffset(), CPoint(492, 29));
 }
 
 // "Pitch Mode" shows one picture per value of its range, three here.

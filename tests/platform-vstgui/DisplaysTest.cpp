@@ -73,10 +73,10 @@ TEST(TextEdit, TypesAndHandsOverOnReturn)
     frame.addView(field);
     EXPECT_EQ(frame.mouseDown(CPoint(20, 15), kLButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_EQ(frame.getFocusView(), field);
-    for (VstKeyCode key : { typed('c'), typed(0, 1), typed(0, 1), typed('x') }) // c, backspace twice, x
+    for (VstKeyCode key : { typed('c'), typed(0, kVstKeyBack), typed(0, kVstKeyBack), typed('x') })
         EXPECT_EQ(frame.onKeyDown(key), 1);
     EXPECT_STREQ(field->getText(), "ab");
-    VstKeyCode enter = typed(0, 19);
+    VstKeyCode enter = typed(0, kVstKeyReturn);
     frame.onKeyDown(enter);
     EXPECT_STREQ(field->getText(), "ax");
     ASSERT_EQ(heard.changed.size(), 1u);
@@ -85,12 +85,30 @@ TEST(TextEdit, TypesAndHandsOverOnReturn)
     frame.mouseDown(CPoint(20, 15), kLButton);
     VstKeyCode y = typed('y');
     frame.onKeyDown(y);
-    VstKeyCode escape = typed(0, 6);
+    VstKeyCode escape = typed(0, kVstKeyEscape);
     frame.onKeyDown(escape);
     EXPECT_STREQ(field->getText(), "ax");
     EXPECT_EQ(heard.changed.size(), 1u);
     // Without the focus keys go by.
     EXPECT_EQ(field->onKeyDown(y), -1);
+}
+
+// A field over a page shows the page's picture from its back offset on:
+// its own place on the page.
+TEST(TextEdit, BackgroundFromTheBackOffset)
+{
+    RgbaImage page { 40, 20, {} };
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            page.pixels.insert(page.pixels.end(), { uint8_t(x * 6), uint8_t(y * 12), 0, 255 });
+    auto* picture = new CBitmap(page);
+    CTextEdit field(CRect(0, 0, 10, 6), nullptr, 1, "", picture);
+    picture->forget();
+    field.setBackOffset(CPoint(25, 9));
+    CDrawContext context(10, 6);
+    field.draw(&context);
+    EXPECT_EQ(context.getPixel(0, 0), (CColor { 25 * 6, 9 * 12, 0, 255 }));
+    EXPECT_EQ(context.getPixel(9, 5), (CColor { 34 * 6, 14 * 12, 0, 255 }));
 }
 
 // The meter lights whole LEDs by its value, from the left, over its dark
