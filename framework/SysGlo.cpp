@@ -107,7 +107,12 @@ void SysGlo_c::getParaSetPtr(ParaSet_c** slot)
     p[16].createString("Default Library Path", false, false);
     p[17].createOnOff({ .name = "Unused",                                                              .def = 1 });
     p[18].createOnOff({ .name = "Close on Preset Select",                                              .def = 1 });
+#ifdef _WIN32
+    // Only the Windows builds carry the editor's pictures at 200 per cent.
+    p[19].createEnu(  { .name = "GUI Resolution",            .low = 0,   .high = 2,    .width = 2,     .def = 0,  .entries = "M L XL" });
+#else
     p[19].createEnu(  { .name = "GUI Resolution",            .low = 0,   .high = 1,    .width = 2,     .def = 0,  .entries = "M L " });
+#endif
     p[20].createOnOff({ .name = "Switch Env With Gen",                                                 .def = 1 });
     p[21].createOnOff({ .name = "Allow Host to set program",                                           .def = 1 });
     p[22].createNum(  { .name = "Vel Curve",                 .low = 0,   .high = 9,    .precision = 0, .def = 9 });
