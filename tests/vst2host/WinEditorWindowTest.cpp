@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "editor/CControlQx.h"
+#include "framework/SysGlo.h"
+#include "platform/vstgui/COptionMenu.h"
+#include "platform/vstgui/CParamDisplay.h"
+#include "platform/vstgui/PlatformWindow.h"
 #include "tests/editor/GestureHost.h"
+#include "tests/framework/ScratchFolder.h"
 #include "tests/support/PluginPath.h"
 #include "tests/vst2host/FreshEditorRender.h"
 #include "tests/vst2host/HostProcess.h"
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -154,6 +160,8 @@ protected:
         host = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1000, 450,
             top, nullptr, nullptr, nullptr);
         ASSERT_NE(host, nullptr);
+        // Windows keeps the setting in the registry from case to case.
+        effect->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, 0);
         ASSERT_TRUE(editor->open(host));
         child = GetWindow(host, GW_CHILD);
         ASSERT_NE(child, nullptr);
@@ -165,16 +173,33 @@ protected:
             editor->close();
         if (host != nullptr && IsWindow(host))
             DestroyWindow(host);
+        // The next program (the host's own case) reads the stored settings.
+        if (effect != nullptr) {
+            effect->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, 0);
+            effect->getSysGlo()->store();
+        }
     }
     // The host's loop: its messages, then the editor's idle pass.
     void idle(int passes = 3)
     {
         for (int i = 0; i < passes; ++i) {
             MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
                 DispatchMessageW(&message);
+            }
             editor->idle();
         }
+    }
+    // The editor opened again at the resolution setting r.
+    void reopenAt(int r)
+    {
+        editor->close();
+        effect->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, r);
+        ASSERT_TRUE(editor->open(host));
+        child = GetWindow(host, GW_CHILD);
+        ASSERT_NE(child, nullptr);
+        idle();
     }
     void send(UINT message, WPARAM w, int x, int y)
     {
@@ -321,6 +346,72 @@ TEST_F(WinEditorWindowFixture, PrintWindowGetsThePictureAndDialogsLeaveTheKeys)
     EXPECT_EQ(differing(render, printed), 0);
 
     EXPECT_NE(SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+}
+
+// The "GUI Resolution" setting offers 200 per cent in the Windows builds:
+// there the editor opens at twice its size, window and all.
+TEST_F(WinEditorWindowFixture, TheLargestSizeOpensTheEditorAt1806By700)
+{
+    editor->close();
+    effect->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, 2);
+    ERect* asked = nullptr;
+    ASSERT_TRUE(editor->getRect(&asked));
+    EXPECT_EQ(asked->right - asked->left, 1806);
+    EXPECT_EQ(asked->bottom - asked->top, 700);
+    reopenAt(2);
+    EXPECT_EQ(editor->getResIdx(), 2);
+    RECT inside {};
+    ASSERT_TRUE(GetClientRect(child, &inside));
+    EXPECT_EQ(inside.right, 1806);
+    EXPECT_EQ(inside.bottom, 700);
+}
+
+namespace {
+
+// What a text field handed on when return ended its editing.
+class TypedText : public VSTGUI::CControlListener {
+public:
+    void valueChanged(VSTGUI::CControl* control) override
+    {
+        text = static_cast<VSTGUI::CTextEdit*>(control)->getText();
+    }
+    std::string text;
+};
+
+} // namespace
+
+// Keys typed into a text field, as the system sends them (the key, then
+// the character the message loop makes of it): the same keys type the same
+// text as in the X11 window (X11WindowTest types them there).
+TEST_F(WinEditorWindowFixture, KeysTypeTheirTextSpaceIncluded)
+{
+    TypedText typed;
+    auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, 200, 40), host, nullptr);
+    auto* field = new VSTGUI::CTextEdit(VSTGUI::CRect(10, 10, 190, 30), &typed, 1, "");
+    frame->addView(field);
+    ASSERT_NE(frame->getPlatformWindow(), nullptr);
+    HWND window = static_cast<HWND>(frame->getPlatformWindow()->getHandle());
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ASSERT_TRUE(field->isEditing());
+    BYTE keys[256] = {};
+    const auto press = [&](WPARAM key, bool shift) {
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        const LPARAM scan = LPARAM(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC)) << 16;
+        PostMessageW(window, WM_KEYDOWN, key, scan | 1);
+        idle(1);
+        PostMessageW(window, WM_KEYUP, key, scan | 1 | (LPARAM(3) << 30));
+        idle(1);
+    };
+    press('A', false);
+    press(VK_SPACE, false);
+    press('B', true);
+    press(VK_RETURN, false);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(typed.text, "a B");
+    frame->forget();
 }
 
 #endif

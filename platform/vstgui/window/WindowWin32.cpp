@@ -8,6 +8,7 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/PlatformWindow.h"
+#include "platform/vstgui/WindowInput.h"
 
 #include <windows.h>
 
@@ -31,57 +32,49 @@ HINSTANCE thisModule()
 
 long modifiers()
 {
-    long buttons = 0;
-    if (GetKeyState(VK_SHIFT) < 0)
-        buttons |= kShift;
-    if (GetKeyState(VK_CONTROL) < 0)
-        buttons |= kControl;
-    if (GetKeyState(VK_MENU) < 0)
-        buttons |= kAlt;
-    return buttons;
+    return buttonWord({ .shift = GetKeyState(VK_SHIFT) < 0,
+        .control = GetKeyState(VK_CONTROL) < 0,
+        .alt = GetKeyState(VK_MENU) < 0 });
 }
 
 long buttonsOf(WPARAM state)
 {
-    long buttons = modifiers();
-    if ((state & MK_LBUTTON) != 0)
-        buttons |= kLButton;
-    if ((state & MK_RBUTTON) != 0)
-        buttons |= kRButton;
-    return buttons;
+    return modifiers()
+        | buttonWord({ .left = (state & MK_LBUTTON) != 0, .right = (state & MK_RBUTTON) != 0 });
 }
 
-unsigned char virtualKey(WPARAM key)
+// The keys that type nothing, by the names hosts read.
+VstVirtualKey namedKey(WPARAM key)
 {
     switch (key) {
     case VK_BACK:
-        return 1;
+        return kVstKeyBack;
     case VK_TAB:
-        return 2;
+        return kVstKeyTab;
     case VK_ESCAPE:
-        return 6;
+        return kVstKeyEscape;
     case VK_END:
-        return 9;
+        return kVstKeyEnd;
     case VK_HOME:
-        return 10;
+        return kVstKeyHome;
     case VK_LEFT:
-        return 11;
+        return kVstKeyLeft;
     case VK_UP:
-        return 12;
+        return kVstKeyUp;
     case VK_RIGHT:
-        return 13;
+        return kVstKeyRight;
     case VK_DOWN:
-        return 14;
+        return kVstKeyDown;
     case VK_PRIOR:
-        return 15;
+        return kVstKeyPageUp;
     case VK_NEXT:
-        return 16;
+        return kVstKeyPageDown;
     case VK_RETURN:
-        return 19;
+        return kVstKeyReturn;
     case VK_DELETE:
-        return 22;
+        return kVstKeyDelete;
     default:
-        return 0;
+        return kVstKeyNone;
     }
 }
 
@@ -122,13 +115,7 @@ public:
         exposed = false;
         shownWidth = image.width;
         shownHeight = image.height;
-        pixels.resize(size_t(image.width) * size_t(image.height));
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const uint8_t* p = &image.pixels[i * 4];
-            const uint32_t a = p[3];
-            pixels[i] = (uint32_t(p[0]) * a / 255) << 16 | (uint32_t(p[1]) * a / 255) << 8
-                | (uint32_t(p[2]) * a / 255);
-        }
+        toWindowPixels(image, pixels);
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
     }
@@ -211,31 +198,18 @@ void Win32Window_c::released(long button, CPoint where)
 
 void Win32Window_c::key(UINT message, WPARAM w, LPARAM l)
 {
+    // Characters come as WM_CHAR after their key's WM_KEYDOWN; the keys
+    // that type nothing come only as WM_KEYDOWN and WM_KEYUP.
+    const bool typing = message == WM_CHAR;
+    // The space bar's press typed its character; its release names it.
+    const VstVirtualKey named = message == WM_KEYUP && w == VK_SPACE ? kVstKeySpace : namedKey(w);
     VstKeyCode code {};
-    if (message == WM_CHAR) {
-        if (w < 32 || w >= 127)
-            return;
-        code.character = int(w);
-        // The space is a virtual key as well, as the other platforms give it.
-        if (w == ' ')
-            code.virt = 7;
-    } else {
-        code.virt = virtualKey(w);
-        if (code.virt == 0) {
+    if (!translateKey(typing ? kVstKeyNone : named, typing ? int(w) : 0, modifiers(), code)) {
+        if (!typing)
             DefWindowProcW(window, message, w, l);
-            return;
-        }
+        return;
     }
-    const long down = modifiers();
-    code.modifier = static_cast<unsigned char>(
-        ((down & kShift) != 0 ? 1 : 0) | ((down & kAlt) != 0 ? 2 : 0) | ((down & kControl) != 0 ? 4 : 0));
-    VSTGUIEditorInterface* editor = frame->getEditor();
-    if (message == WM_KEYUP) {
-        if (editor == nullptr || !editor->onKeyUp(code))
-            frame->onKeyUp(code);
-    } else if (editor == nullptr || !editor->onKeyDown(code)) {
-        frame->onKeyDown(code);
-    }
+    deliverKey(frame, code, message != WM_KEYUP);
 }
 
 LRESULT Win32Window_c::handle(UINT message, WPARAM w, LPARAM l)

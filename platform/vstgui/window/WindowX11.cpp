@@ -6,6 +6,7 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/PlatformWindow.h"
+#include "platform/vstgui/WindowInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -56,59 +57,50 @@ private:
     XErrorHandler previous = nullptr;
 };
 
-// Virtual keys of VstKeyCode for the keys that have no character.
-unsigned char virtualKey(KeySym sym)
+// The keys that type nothing, by the names hosts read.
+VstVirtualKey namedKey(KeySym sym)
 {
     switch (sym) {
     case XK_BackSpace:
-        return 1;
+        return kVstKeyBack;
     case XK_Tab:
-        return 2;
+        return kVstKeyTab;
     case XK_Escape:
-        return 6;
-    case XK_space:
-        return 7;
+        return kVstKeyEscape;
     case XK_End:
-        return 9;
+        return kVstKeyEnd;
     case XK_Home:
-        return 10;
+        return kVstKeyHome;
     case XK_Left:
-        return 11;
+        return kVstKeyLeft;
     case XK_Up:
-        return 12;
+        return kVstKeyUp;
     case XK_Right:
-        return 13;
+        return kVstKeyRight;
     case XK_Down:
-        return 14;
+        return kVstKeyDown;
     case XK_Page_Up:
-        return 15;
+        return kVstKeyPageUp;
     case XK_Page_Down:
-        return 16;
+        return kVstKeyPageDown;
     case XK_Return:
-        return 19;
+        return kVstKeyReturn;
     case XK_KP_Enter:
-        return 20;
+        return kVstKeyEnter;
     case XK_Delete:
-        return 22;
+        return kVstKeyDelete;
     default:
-        return 0;
+        return kVstKeyNone;
     }
 }
 
 long buttonsOf(unsigned int state)
 {
-    long buttons = 0;
-    if ((state & Button1Mask) != 0)
-        buttons |= kLButton;
-    if ((state & Button3Mask) != 0)
-        buttons |= kRButton;
-    if ((state & ShiftMask) != 0)
-        buttons |= kShift;
-    if ((state & ControlMask) != 0)
-        buttons |= kControl;
-    if ((state & Mod1Mask) != 0)
-        buttons |= kAlt;
-    return buttons;
+    return buttonWord({ .left = (state & Button1Mask) != 0,
+        .right = (state & Button3Mask) != 0,
+        .shift = (state & ShiftMask) != 0,
+        .control = (state & ControlMask) != 0,
+        .alt = (state & Mod1Mask) != 0 });
 }
 
 class X11Window_c : public PlatformWindow_i {
@@ -243,20 +235,9 @@ void X11Window_c::key(XKeyEvent& event, bool down)
     KeySym sym = NoSymbol;
     const int length = XLookupString(&event, text, sizeof text - 1, &sym, nullptr);
     VstKeyCode code {};
-    code.virt = virtualKey(sym);
-    code.character = code.virt == 0 && length == 1 ? static_cast<unsigned char>(text[0]) : 0;
-    code.modifier = static_cast<unsigned char>(((event.state & ShiftMask) != 0 ? 1 : 0)
-        | ((event.state & Mod1Mask) != 0 ? 2 : 0) | ((event.state & ControlMask) != 0 ? 4 : 0));
-    if (code.virt == 0 && code.character == 0)
-        return;
-    VSTGUIEditorInterface* editor = frame->getEditor();
-    if (down) {
-        if (editor == nullptr || !editor->onKeyDown(code))
-            frame->onKeyDown(code);
-    } else {
-        if (editor == nullptr || !editor->onKeyUp(code))
-            frame->onKeyUp(code);
-    }
+    if (translateKey(namedKey(sym), length == 1 ? static_cast<unsigned char>(text[0]) : 0,
+            buttonsOf(event.state), code))
+        deliverKey(frame, code, down);
 }
 
 void X11Window_c::present(const RgbaImage& image)
@@ -275,14 +256,7 @@ void X11Window_c::putImage(Window target, const RgbaImage& image)
     if (image.width <= 0 || image.height <= 0)
         return;
     // The window's visual takes 32-bit pixels of red, green and blue.
-    pixels.resize(size_t(image.width) * size_t(image.height));
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint8_t* p = &image.pixels[i * 4];
-        // Transparent pixels (none on a page) show black, as blended.
-        const uint32_t a = p[3];
-        pixels[i]
-            = (uint32_t(p[0]) * a / 255) << 16 | (uint32_t(p[1]) * a / 255) << 8 | (uint32_t(p[2]) * a / 255);
-    }
+    toWindowPixels(image, pixels);
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
     XImage* shown
         = XCreateImage(display, visual, unsigned(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0,
