@@ -368,6 +368,40 @@ TEST_F(WinEditorWindowFixture, TheLargestSizeOpensTheEditorAt1806By700)
 
 namespace {
 
+// The host's top window, which counts what it is asked to draw.
+int topDrawn = 0;
+WNDPROC topProcedure = nullptr;
+
+LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_PAINT || message == WM_NCPAINT || message == WM_ERASEBKGND)
+        ++topDrawn;
+    return CallWindowProcW(topProcedure, window, message, w, l);
+}
+
+} // namespace
+
+// The host destroyed its window, and the editor's with it, and the editor
+// is not closed yet: its idle passes, a changed frame to show included,
+// ask no other window to be drawn again (a window handle of null would
+// name them all).
+TEST_F(WinEditorWindowFixture, AfterTheHostsWindowWentNoOtherWindowIsRedrawn)
+{
+    DestroyWindow(host);
+    idle();
+    topProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProcedure)));
+    topDrawn = 0;
+    for (int i = 0; i < 3; ++i) {
+        editor->setDirty();
+        idle();
+    }
+    SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(topProcedure));
+    EXPECT_EQ(topDrawn, 0);
+}
+
+namespace {
+
 // What a text field handed on when return ended its editing.
 class TypedText : public VSTGUI::CControlListener {
 public:

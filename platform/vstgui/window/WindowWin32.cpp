@@ -113,6 +113,10 @@ public:
     void present(const RgbaImage& image) override
     {
         exposed = false;
+        // Gone with the host's window: a null window would name every
+        // window of the desktop.
+        if (window == nullptr)
+            return;
         shownWidth = image.width;
         shownHeight = image.height;
         toWindowPixels(image, pixels);
@@ -123,6 +127,8 @@ public:
     {
         width = w;
         height = h;
+        if (window == nullptr)
+            return;
         SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         exposed = true;
     }
