@@ -219,6 +219,61 @@ TEST_F(X11EditorWindow, OpensDrawsTakesADragAndCloses)
     EXPECT_EQ(unhandledXErrors.load(), 0);
 }
 
+// The host takes its window away (and the editor's with it) while a pop-up
+// waits for the user: the pop-up ends at once, nothing is chosen, and no
+// request goes to the window that is no more.
+TEST_F(X11EditorWindow, AnOpenMenuEndsWhenTheHostTakesItsWindowAway)
+{
+    const int before = synth->getParaVal(4);
+    bool shown = false;
+    bool stillOpen = false;
+    const Window hostWindow = host;
+    whileTheMenuIsOpen([&](Display* other) {
+        shown = waitFor(3000, [other] { return !popupsShown(other).empty(); });
+        XDestroyWindow(other, hostWindow);
+        XSync(other, False);
+        stillOpen = !waitFor(3000, [other] { return popupsShown(other).empty(); });
+        // A pop-up left waiting is closed, so that the test ends.
+        if (stillOpen)
+            typeKey(other, XK_Escape);
+    });
+    host = 0;
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(stillOpen);
+    idle(3);
+    EXPECT_EQ(synth->getParaVal(4), before);
+    editor->close();
+    XSync(display, False);
+    EXPECT_EQ(unhandledXErrors.load(), 0);
+}
+
+// Another program holds the keyboard: a pop-up that cannot take the keys
+// could not be left with escape, so it is given up at once; the window
+// shows the editor again after it.
+TEST_F(X11EditorWindow, AMenuThatCannotTakeTheKeysIsGivenUp)
+{
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_NE(holder, nullptr);
+    const Window grabber = XCreateSimpleWindow(holder, DefaultRootWindow(holder), 1000, 600, 10, 10, 0, 0, 0);
+    XMapWindow(holder, grabber);
+    XSync(holder, False);
+    ASSERT_EQ(XGrabKeyboard(holder, grabber, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(holder, False);
+    bool stillOpen = false;
+    whileTheMenuIsOpen([&](Display* other) {
+        stillOpen = !waitFor(2000, [this] { return idleReturned.load(); });
+        // A pop-up left waiting is closed with a click beside it.
+        if (stillOpen)
+            clickAt(other, 1270, 790);
+    });
+    EXPECT_FALSE(stillOpen);
+    XUngrabKeyboard(holder, CurrentTime);
+    XCloseDisplay(holder);
+    idle(3);
+    EXPECT_EQ(differingFromRender(display, child(), editor->getFrame()->getDrawContext()->getImage()), 0);
+    EXPECT_EQ(unhandledXErrors.load(), 0);
+}
+
 // Keys typed into a text field: the space types its character as on
 // Windows (WinEditorWindowTest types the same keys there).
 TEST_F(X11EditorWindow, KeysTypeTheirTextSpaceIncluded)

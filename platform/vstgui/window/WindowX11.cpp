@@ -145,9 +145,16 @@ public:
 private:
     void key(XKeyEvent& event, bool down);
     void putImage(Window target, const RgbaImage& image);
-    // One level of a pop-up at (x, y) of the screen; sub-menus open to its
-    // right. 1: chosen, 0: nothing chosen here (go on), -1: cancelled.
-    int runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index);
+    // One level of a pop-up, under the opener (a rectangle of the screen)
+    // or, beside, to its right. 1: chosen, 0: nothing chosen here (go on),
+    // -1: given up.
+    int runMenu(COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index);
+    // The pop-up level takes the pointer and the keys; false when another
+    // client holds either.
+    bool grab(Window list);
+    // An event of our own window while a pop-up waits: false when the
+    // window went (the host took it away), which gives the pop-up up.
+    bool ownEventInMenu(const XEvent& event);
 
     CFrame* frame;
     Display* display;
@@ -161,6 +168,8 @@ private:
     Time lastPress = 0;
     CPoint lastPressPoint;
     std::vector<uint32_t> pixels;
+    // Our window's events that came while a pop-up waited, handed on after.
+    std::vector<XEvent> heldEvents;
 };
 
 // Two presses of the left button within this time and a few pixels make a
@@ -272,42 +281,105 @@ void X11Window_c::putImage(Window target, const RgbaImage& image)
 
 bool X11Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
 {
-    if (menu == nullptr || menu->getNbEntries() == 0)
+    if (menu == nullptr || menu->getNbEntries() == 0 || gone)
         return false;
     const CRect& place = menu->getViewSize();
     int x = 0;
     int y = 0;
-    Window through = 0;
-    XTranslateCoordinates(
-        display, window, DefaultRootWindow(display), place.left, place.bottom, &x, &y, &through);
-    const bool done = runMenu(menu, x, y, chosen, index) == 1;
+    bool placed = false;
+    {
+        // The host's window (and ours with it) may be going.
+        ErrorTrap_c trap(display);
+        xErrors.store(0);
+        Window through = 0;
+        placed = XTranslateCoordinates(
+            display, window, DefaultRootWindow(display), place.left, place.top, &x, &y, &through);
+    }
+    if (!placed || xErrors.load() != 0)
+        return false;
+    heldEvents.clear();
+    const bool done
+        = runMenu(menu, CRect(x, y, x + place.width(), y + place.height()), false, chosen, index) == 1;
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
+    // What came for our window meanwhile comes next, in its order.
+    for (auto event = heldEvents.rbegin(); event != heldEvents.rend(); ++event)
+        XPutBackEvent(display, &*event);
+    heldEvents.clear();
     XFlush(display);
+    // The pop-up covered part of the window.
     exposed = true;
     return done;
 }
 
-int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, int& index)
+bool X11Window_c::grab(Window list)
+{
+    const int pointer
+        = XGrabPointer(display, list, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+            GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    const int keys = XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    return pointer == GrabSuccess && keys == GrabSuccess;
+}
+
+bool X11Window_c::ownEventInMenu(const XEvent& event)
+{
+    switch (event.type) {
+    case DestroyNotify:
+        gone = true;
+        return false;
+    case Expose:
+        exposed = true;
+        return true;
+    default:
+        heldEvents.push_back(event);
+        return true;
+    }
+}
+
+int X11Window_c::runMenu(
+    COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index)
 {
     constexpr int Row = 14;
+    constexpr int Border = 2;
+    const int screen = DefaultScreen(display);
     const int count = menu->getNbEntries();
-    int longest = 8;
-    for (int i = 0; i < count; ++i)
-        longest = std::max(longest, int(std::string(menu->getEntry(i)).size()));
-    const int w = longest * 6 + 24;
-    const int h = count * Row + 4;
+    const int rows = count;
+    const int columns = 1;
+    int longest = 0;
+    {
+        CDrawContext measure(1, 1);
+        measure.setFont(kNormalFontSmall);
+        for (int i = 0; i < count; ++i)
+            longest = std::max(longest, measure.getStringWidth(menu->getEntry(i)));
+    }
+    // Room for the check mark before and the sub-menu arrow after.
+    const int columnWidth = std::max(longest, 48) + 24;
+    const int w = columns * columnWidth + 2 * Border;
+    const int h = rows * Row + 2 * Border;
+    const int x = beside ? opener.right - 4 : opener.left;
+    const int y = beside ? opener.top - Border : opener.bottom;
+    const auto entryRect = [&](int i) {
+        const int left = Border + (i / rows) * columnWidth;
+        const int top = Border + (i % rows) * Row;
+        return CRect(left, top, left + columnWidth, top + Row);
+    };
+    const auto entryAt = [&](int px, int py) {
+        if (px < Border || py < Border)
+            return -1;
+        const int column = (px - Border) / columnWidth;
+        const int row = (py - Border) / Row;
+        const int i = column * rows + row;
+        return column < columns && row < rows && i < count ? i : -1;
+    };
+
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    attributes.background_pixel = BlackPixel(display, screen);
     const Window list = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), 0,
         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSelectInput(
         display, list, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
     XMapRaised(display, list);
-    XGrabPointer(display, list, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-        GrabModeAsync, 0, 0, CurrentTime);
-    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     int hover = -1;
     const auto draw = [&] {
         CDrawContext context(w, h);
@@ -317,12 +389,12 @@ int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, 
         context.drawRect(CRect(0, 0, w, h));
         context.setFont(kNormalFontSmall);
         for (int i = 0; i < count; ++i) {
-            const CRect row(2, 2 + i * Row, w - 2, 2 + (i + 1) * Row);
-            if (i == hover && (menu->isChoosable(i) || menu->getSubMenu(i) != nullptr)) {
+            const CRect row = entryRect(i);
+            const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
+            if (i == hover && usable) {
                 context.setFillColor(CColor { 214, 142, 52, 255 });
                 context.fillRect(row);
             }
-            const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
             context.setFontColor(usable ? kWhiteCColor : CColor { 130, 130, 130, 255 });
             context.drawString(menu->getEntry(i), CRect(row.left + 12, row.top, row.right - 10, row.bottom),
                 true, kLeftText);
@@ -335,21 +407,29 @@ int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, 
         }
         putImage(list, context.getImage());
     };
-    int result = 0;
-    bool running = true;
+    // Without the pointer and the keys the pop-up could neither be used nor
+    // left: it is given up.
+    int result = grab(list) ? 0 : -1;
+    bool running = result == 0;
     while (running) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.xany.window != list && event.type != KeyPress)
+        if (event.xany.window == window) {
+            if (!ownEventInMenu(event)) {
+                result = -1;
+                running = false;
+            }
+            continue;
+        }
+        // The other levels' windows are drawn again when they go on.
+        if (event.xany.window != list)
             continue;
         switch (event.type) {
         case Expose:
             draw();
             break;
         case MotionNotify: {
-            const int row = (event.xmotion.y - 2) / Row;
-            const int next
-                = event.xmotion.x >= 0 && event.xmotion.x < w && row >= 0 && row < count ? row : -1;
+            const int next = entryAt(event.xmotion.x, event.xmotion.y);
             if (next != hover) {
                 hover = next;
                 draw();
@@ -357,24 +437,24 @@ int X11Window_c::runMenu(COptionMenu* menu, int x, int y, COptionMenu*& chosen, 
             break;
         }
         case ButtonPress: {
-            const XButtonEvent& b = event.xbutton;
-            const int row = (b.y - 2) / Row;
-            if (b.x < 0 || b.x >= w || b.y < 0 || row < 0 || row >= count) {
+            const int i = entryAt(event.xbutton.x, event.xbutton.y);
+            if (i < 0) {
                 result = -1;
                 running = false;
-            } else if (COptionMenu* sub = menu->getSubMenu(row)) {
-                result = runMenu(sub, x + w - 4, y + 2 + row * Row, chosen, index);
+            } else if (COptionMenu* sub = menu->getSubMenu(i)) {
+                CRect row = entryRect(i);
+                row.offset(x, y);
+                result = runMenu(sub, row, true, chosen, index);
                 running = result == 0;
-                if (running) {
-                    XGrabPointer(display, list, False,
-                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                        0, 0, CurrentTime);
-                    XGrabKeyboard(display, list, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-                    draw();
+                if (running && !grab(list)) {
+                    result = -1;
+                    running = false;
                 }
-            } else if (menu->isChoosable(row)) {
+                if (running)
+                    draw();
+            } else if (menu->isChoosable(i)) {
                 chosen = menu;
-                index = row;
+                index = i;
                 result = 1;
                 running = false;
             }
