@@ -51,6 +51,14 @@ void deliverKey(CFrame* frame, VstKeyCode& code, bool down)
     }
 }
 
+int menuColumnRows(int entries, int itemsPerColumn, int screenRows)
+{
+    int rows = itemsPerColumn > 0 && itemsPerColumn < entries ? itemsPerColumn : entries;
+    if (rows > screenRows)
+        rows = screenRows;
+    return rows > 1 ? rows : 1;
+}
+
 void toWindowPixels(const RgbaImage& image, std::vector<uint32_t>& pixels)
 {
     const size_t count = image.width > 0 && image.height > 0 ? size_t(image.width) * size_t(image.height) : 0;

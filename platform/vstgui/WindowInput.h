@@ -43,6 +43,12 @@ bool translateKey(unsigned char named, int typed, long buttons, VstKeyCode& code
 // to the frame's focus view.
 void deliverKey(CFrame* frame, VstKeyCode& code, bool down);
 
+// How many entries one column of a pop-up menu holds: the menu's own count
+// per column where it sets one (above 0), and never more than the screen
+// holds (at least 1), so that a long menu wraps into columns rather than
+// run off the screen.
+int menuColumnRows(int entries, int itemsPerColumn, int screenRows);
+
 // The image as 32-bit 0x00RRGGBB pixels, row after row, each colour
 // blended over black by its alpha (a page has no transparent pixels; a
 // window has no alpha).

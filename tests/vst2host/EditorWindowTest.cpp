@@ -1,7 +1,8 @@
 // Vek's editor in the command-line host's window on a virtual X display:
 // the host opens it, it shows what the editor's software render of a fresh
 // effect object shows, and a pointer drag on a slider changes that host
-// parameter inside a begin and an end edit the host sees.
+// parameter inside a begin and an end edit the host sees; long menus pop
+// up in columns inside the screen.
 #if defined(MIRANDEL_TEST_XTEST)
 
 #include <gtest/gtest.h>
@@ -11,22 +12,27 @@
 #include "effect/Vek.h"
 #include "framework/SysGlo.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/COptionMenu.h"
+#include "tests/framework/ScratchFolder.h"
 #include "tests/support/ScopedPreferences.h"
 #include "tests/vst2host/FreshEditorRender.h"
 #include "tests/vst2host/HostProcess.h"
 
+#include "tests/editor/XPerson.h"
 #include "tests/editor/XvfbDisplay.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace VSTGUI;
+using namespace x_person;
 
 namespace {
 
@@ -165,6 +171,124 @@ TEST(VekEditorRender, BothPagesAtEachSize)
             }
             editor->close();
         }
+        effect.close();
+    }
+    CBitmap::setResourceFolder("");
+}
+
+// Long menus: the program menu of a bank of 128 programs pops up in
+// columns of 26, inside the screen although the menu lies near its bottom
+// right corner, and a click at the top of its second column picks program
+// 26; a sub-menu of the wave menu that would run off the screen's right
+// edge opens to the left of its menu instead.
+TEST(HostEditorWindow, LongMenusStayOnTheScreen)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* display = x.get();
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    ScopedPreferences prefs;
+    ScratchFolder library("vek-bank-");
+    ASSERT_TRUE(library.ok());
+    CBitmap::setResourceFolder(MIRANDEL_EDITOR_BITMAPS);
+    {
+        Vek_c effect(nullptr);
+        effect.open();
+        ASSERT_TRUE(effect.getFlagInitialized());
+        std::filesystem::create_directories(library.dir / "Bank");
+        ASSERT_TRUE(effect.exportPatch(0, library.path("Bank/Program 000.fxp")));
+        for (int i = 1; i < 128; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Bank/Program %03d.fxp", i);
+            std::filesystem::copy_file(library.at("Bank/Program 000.fxp"), library.at(name));
+        }
+        ASSERT_TRUE(effect.importPatch(0, library.path("Bank/Program 000.fxp")));
+        ASSERT_EQ(effect.getPresetList(0)->count(), 128u);
+
+        // The host's window near the screen's bottom right corner, the
+        // editor at 150 per cent, the largest size of this build.
+        effect.getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, 1);
+        const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 400, 300, 1355, 525, 0,
+            0, BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, host);
+        XSync(display, False);
+        auto* editor = dynamic_cast<VekEditor_c*>(effect.getEditor());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->open(reinterpret_cast<void*>(host)));
+        ASSERT_EQ(editor->getResIdx(), 1);
+        const auto idle = [&] {
+            for (int i = 0; i < 5; ++i) {
+                XSync(display, False);
+                editor->idle();
+                usleep(2000);
+            }
+        };
+        idle();
+        // A click on a menu, with the user's part played on a connection of
+        // its own while the pop-up waits on this thread.
+        const auto openMenu = [&](int entry, const std::function<void(Display*)>& user) {
+            const CRect menu = editor->getRecord(entry).toolkit->getViewSize();
+            int ox = 0;
+            int oy = 0;
+            Window through = 0;
+            XTranslateCoordinates(display, editorWindow(display, host), DefaultRootWindow(display),
+                menu.left + 5, menu.top + 5, &ox, &oy, &through);
+            std::thread person([&user] {
+                Display* other = XOpenDisplay(nullptr);
+                ASSERT_NE(other, nullptr);
+                user(other);
+                XSync(other, False);
+                XCloseDisplay(other);
+            });
+            clickAt(display, ox, oy);
+            idle();
+            person.join();
+            idle();
+        };
+
+        std::vector<PopupPlace> programMenu;
+        openMenu(91, [&programMenu](Display* other) {
+            programMenu = waitForPopups(other, 1);
+            if (programMenu.size() != 1)
+                return;
+            const PopupPlace& p = programMenu[0];
+            const int column = (p.width - 4) / 5;
+            clickAt(other, p.x + 2 + column + column / 2, p.y + 2 + 7);
+        });
+        ASSERT_EQ(programMenu.size(), 1u);
+        const PopupPlace& list = programMenu[0];
+        EXPECT_TRUE(list.inside(screenWidth, screenHeight))
+            << list.x << " " << list.y << " " << list.width << " " << list.height;
+        EXPECT_EQ(list.height, 4 + 26 * 14);
+        EXPECT_EQ((list.width - 4) % 5, 0);
+        EXPECT_EQ(effect.getParaVal(91), 26);
+
+        // The wave menu's first group opens its sub-menu.
+        auto* waves = dynamic_cast<COptionMenu*>(editor->getRecord(20).toolkit);
+        ASSERT_NE(waves, nullptr);
+        int group = 0;
+        while (group < waves->getNbEntries() && waves->getSubMenu(group) == nullptr)
+            ++group;
+        ASSERT_LT(group, waves->getNbEntries());
+        std::vector<PopupPlace> waveMenus;
+        openMenu(20, [&](Display* other) {
+            const std::vector<PopupPlace> first = waitForPopups(other, 1);
+            if (first.size() != 1)
+                return;
+            clickAt(other, first[0].x + 20, first[0].y + 2 + 14 * group + 7);
+            waveMenus = waitForPopups(other, 2);
+            typeKey(other, XK_Escape);
+        });
+        ASSERT_EQ(waveMenus.size(), 2u);
+        for (const PopupPlace& p : waveMenus)
+            EXPECT_TRUE(p.inside(screenWidth, screenHeight))
+                << p.x << " " << p.y << " " << p.width << " " << p.height;
+
+        editor->close();
+        XDestroyWindow(display, host);
+        XSync(display, False);
         effect.close();
     }
     CBitmap::setResourceFolder("");

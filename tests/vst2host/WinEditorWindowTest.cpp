@@ -402,6 +402,112 @@ TEST_F(WinEditorWindowFixture, AfterTheHostsWindowWentNoOtherWindowIsRedrawn)
 
 namespace {
 
+// What a look at the open pop-up menus saw: each one's place and, for
+// the first, its entries' places.
+struct MenusSeen {
+    std::vector<RECT> windows;
+    int entries = 0;
+    RECT first {};
+    RECT lastOfColumn {};
+    RECT nextColumn {};
+    int group = -1; // the first entry that opens a sub-menu
+};
+MenusSeen seen;
+// Looks at the pop-ups while their menu loop runs; with `openGroup` it first
+// opens the first sub-menu with the keys and looks once more.
+bool openGroup = false;
+
+BOOL CALLBACK addPopup(HWND window, LPARAM)
+{
+    wchar_t name[16] = {};
+    if (GetClassNameW(window, name, 16) > 0 && std::wstring(name) == L"#32768" && IsWindowVisible(window)) {
+        RECT place {};
+        GetWindowRect(window, &place);
+        seen.windows.push_back(place);
+    }
+    return TRUE;
+}
+
+void CALLBACK lookAtMenus(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    HMENU menu = popup != nullptr ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+    if (openGroup && menu != nullptr && seen.group < 0) {
+        for (int i = 0; i < GetMenuItemCount(menu) && seen.group < 0; ++i)
+            if (GetSubMenu(menu, i) != nullptr)
+                seen.group = i;
+        for (int i = 0; i <= seen.group; ++i)
+            PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);
+        SetTimer(nullptr, 0, 300, lookAtMenus);
+        return;
+    }
+    seen.windows.clear();
+    EnumWindows(addPopup, 0);
+    if (menu != nullptr) {
+        seen.entries = GetMenuItemCount(menu);
+        GetMenuItemRect(nullptr, menu, 0, &seen.first);
+        GetMenuItemRect(nullptr, menu, 25, &seen.lastOfColumn);
+        GetMenuItemRect(nullptr, menu, 26, &seen.nextColumn);
+    }
+    EndMenu();
+}
+
+} // namespace
+
+// Long menus at 200 per cent: the program menu of a bank of 128 programs
+// pops up in columns of 26 inside the screen, and the wave menu's
+// sub-menus open inside it too.
+TEST_F(WinEditorWindowFixture, LongMenusStayOnTheScreenInColumns)
+{
+    ScratchFolder library("vek-bank-");
+    ASSERT_TRUE(library.ok());
+    std::filesystem::create_directories(library.dir / "Bank");
+    ASSERT_TRUE(effect->exportPatch(0, library.path("Bank/Program 000.fxp")));
+    for (int i = 1; i < 128; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Bank/Program %03d.fxp", i);
+        std::filesystem::copy_file(library.at("Bank/Program 000.fxp"), library.at(name));
+    }
+    ASSERT_TRUE(effect->importPatch(0, library.path("Bank/Program 000.fxp")));
+    reopenAt(2);
+    const RECT screen { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    const auto inside = [&screen](const RECT& r) {
+        return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right
+            && r.bottom <= screen.bottom;
+    };
+    const auto clickMenu = [this](int entry) {
+        const VSTGUI::CRect place = editor->getRecord(entry).toolkit->getViewSize();
+        const int x = int(place.left + place.right) / 2;
+        const int y = int(place.top + place.bottom) / 2;
+        SetTimer(nullptr, 0, 300, lookAtMenus);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        send(WM_LBUTTONUP, 0, x, y);
+    };
+
+    seen = {};
+    openGroup = false;
+    clickMenu(91);
+    ASSERT_EQ(seen.windows.size(), 1u);
+    EXPECT_TRUE(inside(seen.windows[0]));
+    EXPECT_EQ(seen.entries, 128);
+    EXPECT_GT(seen.lastOfColumn.top, seen.first.top);
+    EXPECT_EQ(seen.nextColumn.top, seen.first.top);
+    EXPECT_GE(seen.nextColumn.left, seen.first.right - 1);
+
+    seen = {};
+    openGroup = true;
+    clickMenu(20);
+    EXPECT_GE(seen.group, 0);
+    ASSERT_EQ(seen.windows.size(), 2u);
+    for (const RECT& r : seen.windows)
+        EXPECT_TRUE(inside(r));
+    idle();
+}
+
+namespace {
+
 // What a text field handed on when return ended its editing.
 class TypedText : public VSTGUI::CControlListener {
 public:

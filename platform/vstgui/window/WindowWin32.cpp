@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -139,7 +140,8 @@ public:
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
 
 private:
-    HMENU build(COptionMenu* menu, std::vector<std::pair<COptionMenu*, int>>& items);
+    // The menu as a system pop-up, in columns of screenRows entries at most.
+    HMENU build(COptionMenu* menu, int screenRows, std::vector<std::pair<COptionMenu*, int>>& items);
     void paint(HDC dc);
     void pressed(UINT message, WPARAM w, CPoint where);
     void released(long button, CPoint where);
@@ -329,17 +331,23 @@ void unregisterClass()
         UnregisterClassW(ClassName, thisModule());
 }
 
-HMENU Win32Window_c::build(COptionMenu* menu, std::vector<std::pair<COptionMenu*, int>>& items)
+HMENU Win32Window_c::build(
+    COptionMenu* menu, int screenRows, std::vector<std::pair<COptionMenu*, int>>& items)
 {
     HMENU made = CreatePopupMenu();
-    for (int i = 0; i < menu->getNbEntries(); ++i) {
+    const int count = menu->getNbEntries();
+    const int rows = menuColumnRows(count, menu->getNbItemsPerColumn(), screenRows);
+    for (int i = 0; i < count; ++i) {
         const char* text = menu->getEntry(i);
+        // Each column after the first starts with a break.
+        const UINT column = i > 0 && i % rows == 0 ? UINT(MF_MENUBARBREAK) : 0u;
         if (COptionMenu* sub = menu->getSubMenu(i)) {
-            AppendMenuA(made, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(build(sub, items)), text);
+            AppendMenuA(made, MF_POPUP | MF_STRING | column,
+                reinterpret_cast<UINT_PTR>(build(sub, screenRows, items)), text);
             continue;
         }
         items.emplace_back(menu, i);
-        UINT flags = MF_STRING;
+        UINT flags = MF_STRING | column;
         if (!menu->isChoosable(i))
             flags |= MF_GRAYED;
         if (menu->isCheckEntry(i))
@@ -351,15 +359,22 @@ HMENU Win32Window_c::build(COptionMenu* menu, std::vector<std::pair<COptionMenu*
 
 bool Win32Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
 {
-    if (menu == nullptr || menu->getNbEntries() == 0)
+    if (menu == nullptr || menu->getNbEntries() == 0 || window == nullptr)
         return false;
-    std::vector<std::pair<COptionMenu*, int>> items;
-    HMENU shown = build(menu, items);
     const CRect& place = menu->getViewSize();
     POINT at { place.left, place.bottom };
     ClientToScreen(window, &at);
-    const int picked = int(
-        TrackPopupMenu(shown, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, 0, window, nullptr));
+    // The rows the screen holds where the menu opens; the system moves a
+    // pop-up inside the screen, but only columns keep a long one whole.
+    MONITORINFO screen {};
+    screen.cbSize = sizeof screen;
+    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &screen);
+    const int rowHeight = std::max(GetSystemMetrics(SM_CYMENU), GetSystemMetrics(SM_CYMENUSIZE)) + 2;
+    const int screenRows = (screen.rcWork.bottom - screen.rcWork.top - 8) / std::max(rowHeight, 1);
+    std::vector<std::pair<COptionMenu*, int>> items;
+    HMENU shown = build(menu, screenRows, items);
+    const int picked = int(TrackPopupMenu(
+        shown, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window, nullptr));
     DestroyMenu(shown);
     if (picked < 1 || picked > int(items.size()))
         return false;

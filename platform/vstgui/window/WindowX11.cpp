@@ -146,8 +146,9 @@ private:
     void key(XKeyEvent& event, bool down);
     void putImage(Window target, const RgbaImage& image);
     // One level of a pop-up, under the opener (a rectangle of the screen)
-    // or, beside, to its right. 1: chosen, 0: nothing chosen here (go on),
-    // -1: given up.
+    // or, beside, to its right (to its left where the screen ends), always
+    // inside the screen. 1: chosen, 0: nothing chosen here (go on), -1:
+    // given up.
     int runMenu(COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index);
     // The pop-up level takes the pointer and the keys; false when another
     // client holds either.
@@ -342,9 +343,11 @@ int X11Window_c::runMenu(
     constexpr int Row = 14;
     constexpr int Border = 2;
     const int screen = DefaultScreen(display);
+    const int screenWidth = DisplayWidth(display, screen);
+    const int screenHeight = DisplayHeight(display, screen);
     const int count = menu->getNbEntries();
-    const int rows = count;
-    const int columns = 1;
+    const int rows = menuColumnRows(count, menu->getNbItemsPerColumn(), (screenHeight - 2 * Border) / Row);
+    const int columns = (count + rows - 1) / rows;
     int longest = 0;
     {
         CDrawContext measure(1, 1);
@@ -356,8 +359,14 @@ int X11Window_c::runMenu(
     const int columnWidth = std::max(longest, 48) + 24;
     const int w = columns * columnWidth + 2 * Border;
     const int h = rows * Row + 2 * Border;
-    const int x = beside ? opener.right - 4 : opener.left;
-    const int y = beside ? opener.top - Border : opener.bottom;
+    int x = beside ? opener.right - 4 : opener.left;
+    int y = beside ? opener.top - Border : opener.bottom;
+    if (beside && x + w > screenWidth)
+        x = opener.left - w + 4;
+    if (!beside && y + h > screenHeight && opener.top - h >= 0)
+        y = opener.top - h;
+    x = std::clamp(x, 0, std::max(0, screenWidth - w));
+    y = std::clamp(y, 0, std::max(0, screenHeight - h));
     const auto entryRect = [&](int i) {
         const int left = Border + (i / rows) * columnWidth;
         const int top = Border + (i % rows) * Row;
