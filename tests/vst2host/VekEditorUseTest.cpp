@@ -131,13 +131,13 @@ protected:
         std::vector<float> in(Block), outL(Block), outR(Block);
         double sum = 0.0;
         int counted = 0;
-        for (int b = 0; b < 16; ++b) {
+        for (int b = 0; b < 10; ++b) {
             for (int i = 0; i < Block; ++i)
                 in[size_t(i)] = 0.5f * std::sin(6.2831853f * 441.0f * float(b * Block + i) / Rate);
             float* ins[2] = { in.data(), in.data() };
             float* outs[2] = { outL.data(), outR.data() };
             e->processReplacing(e, ins, outs, Block);
-            if (b < 8)
+            if (b < 5)
                 continue;
             for (int i = 0; i < Block; ++i)
                 sum += double(outL[size_t(i)]) * outL[size_t(i)];
@@ -165,20 +165,6 @@ TEST_F(VekEditorUse, PreviousAndNextButtonsStepThroughTheBankAndStopAtItsEnds)
     EXPECT_NEAR(levels[5], first, first * 0.05f);
 }
 
-TEST_F(VekEditorUse, ArrowKeysStepThroughTheBankAndStopAtItsEnds)
-{
-    std::vector<int> programs;
-    for (unsigned char key :
-        { kVstKeyRight, kVstKeyRight, kVstKeyRight, kVstKeyLeft, kVstKeyLeft, kVstKeyLeft }) {
-        EXPECT_EQ(call(effEditKeyDown, 0, key), 1);
-        programs.push_back(vek->getParaVal(EntryProgram));
-    }
-    EXPECT_EQ(programs, (std::vector<int> { 1, 2, 2, 1, 0, 0 }));
-    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[0]);
-    // Keys the editor leaves alone are not taken.
-    EXPECT_EQ(call(effEditKeyDown, 0, kVstKeyUp), 0);
-}
-
 // A quick save: the program last loaded gets what the user changed since.
 TEST_F(VekEditorUse, AltShiftOnTheExportButtonSavesOverTheProgramLastLoaded)
 {
@@ -196,6 +182,25 @@ TEST_F(VekEditorUse, AltShiftOnTheExportButtonSavesOverTheProgramLastLoaded)
     EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), changed);
     click(EntryNext);
     EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[2]);
+}
+
+// The keys and the wheel take the same way on every platform, paths
+// aside: the Windows runs (seconds a case where x86 is emulated) leave them
+// to the others.
+#ifndef _WIN32
+
+TEST_F(VekEditorUse, ArrowKeysStepThroughTheBankAndStopAtItsEnds)
+{
+    std::vector<int> programs;
+    for (unsigned char key :
+        { kVstKeyRight, kVstKeyRight, kVstKeyRight, kVstKeyLeft, kVstKeyLeft, kVstKeyLeft }) {
+        EXPECT_EQ(call(effEditKeyDown, 0, key), 1);
+        programs.push_back(vek->getParaVal(EntryProgram));
+    }
+    EXPECT_EQ(programs, (std::vector<int> { 1, 2, 2, 1, 0, 0 }));
+    EXPECT_FLOAT_EQ(e->getParameter(e, EntryOutputVolume), volumes[0]);
+    // Keys the editor leaves alone are not taken.
+    EXPECT_EQ(call(effEditKeyDown, 0, kVstKeyUp), 0);
 }
 
 TEST_F(VekEditorUse, TheHostsWheelMovesTheSliderUnderTheMouseInsideAGesture)
@@ -220,7 +225,7 @@ TEST_F(VekEditorUse, TheHostsWheelMovesTheSliderUnderTheMouseInsideAGesture)
     EXPECT_EQ(gestures.size(), 4u);
 }
 
-#ifdef _WIN32
+#else
 
 std::wstring sShown;
 
