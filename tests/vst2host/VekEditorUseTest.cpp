@@ -7,11 +7,11 @@
 
 #include "editor/CControlQx.h"
 #include "editor/VekEditor.h"
-#include "effect/Vek.h"
 #include "platform/vstgui/CFrame.h"
 #include "tests/editor/GestureHost.h"
 #include "tests/framework/ScratchFolder.h"
 #include "tests/support/PluginPath.h"
+#include "tests/vst2host/OwnThreadVek.h"
 
 #ifdef _WIN32
 #include "windows/WinValueDialog.h"
@@ -58,7 +58,7 @@ protected:
     {
         ASSERT_TRUE(library.ok());
         CBitmap::setResourceFolder(platformPath(MIRANDEL_EDITOR_BITMAPS));
-        vek = new Vek_c(hostCallback);
+        vek = new OwnThreadVek(hostCallback);
         e = vek->getAeffect();
         call(effOpen);
         call(effSetSampleRate, 0, 0, nullptr, Rate);
