@@ -17,6 +17,7 @@
 #include "tests/support/ScopedPreferences.h"
 #include "tests/vst2host/FreshEditorRender.h"
 #include "tests/vst2host/HostProcess.h"
+#include "tests/vst2host/OwnThreadVek.h"
 
 #include "tests/editor/XPerson.h"
 #include "tests/editor/XvfbDisplay.h"
@@ -74,22 +75,31 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     EXPECT_EQ(width, 903);
     EXPECT_EQ(height, 350);
     run.readRest();
-    usleep(500000);
-    XSync(display, False);
-    const Window editor = editorWindow(display, Window(host));
-    ASSERT_NE(editor, 0u);
-
-    // The window shows the software render of a fresh effect's editor.
-    XImage* shot = XGetImage(display, editor, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    ASSERT_NE(shot, nullptr);
     const RgbaImage render = renderFreshEditor(
         std::string(MIRANDEL_VEK_PLUGIN).substr(0, std::string(MIRANDEL_VEK_PLUGIN).rfind('/'))
         + "/Vek-bitmaps");
     ASSERT_EQ(render.width, width);
-    const int differing = differingPixels(
-        render, width, height, [shot](int x2, int y) { return uint32_t(XGetPixel(shot, x2, y)); });
-    XDestroyImage(shot);
-    // The level meters and the wave display may move with the idle passes.
+
+    // The window shows the software render of a fresh effect's editor once
+    // the host's idle calls have drawn it (a busy machine takes a while);
+    // the level meters and the wave display may move with the idle passes.
+    Window editor = 0;
+    int differing = width * height;
+    for (int tries = 0; tries < 50 && differing >= width * height / 100; ++tries) {
+        usleep(100000);
+        XSync(display, False);
+        editor = editorWindow(display, Window(host));
+        if (editor == 0)
+            continue;
+        XImage* shot
+            = XGetImage(display, editor, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (shot == nullptr)
+            continue;
+        differing = differingPixels(
+            render, width, height, [shot](int x2, int y) { return uint32_t(XGetPixel(shot, x2, y)); });
+        XDestroyImage(shot);
+    }
+    ASSERT_NE(editor, 0u);
     EXPECT_LT(differing, width * height / 100);
 
     // A drag on "In Filter Freq" (its slider at (12, 20), 109 long).
@@ -194,7 +204,7 @@ TEST(HostEditorWindow, LongMenusStayOnTheScreen)
     ASSERT_TRUE(library.ok());
     CBitmap::setResourceFolder(MIRANDEL_EDITOR_BITMAPS);
     {
-        Vek_c effect(nullptr);
+        OwnThreadVek effect(nullptr);
         effect.open();
         ASSERT_TRUE(effect.getFlagInitialized());
         std::filesystem::create_directories(library.dir / "Bank");
