@@ -296,6 +296,31 @@ TEST(HostEditorWindow, LongMenusStayOnTheScreen)
             EXPECT_TRUE(p.inside(screenWidth, screenHeight))
                 << p.x << " " << p.y << " " << p.width << " " << p.height;
 
+        // A key typed with the click that opens the sub-menu, sent as one
+        // before the sub-menu could take the keys, is still the sub-menu's:
+        // escape closes the pop-up.
+        bool leftOpen = false;
+        openMenu(20, [&](Display* other) {
+            const std::vector<PopupPlace> first = waitForPopups(other, 1);
+            if (first.size() != 1)
+                return;
+            const KeyCode escape = XKeysymToKeycode(other, XK_Escape);
+            XTestFakeMotionEvent(
+                other, DefaultScreen(other), first[0].x + 20, first[0].y + 2 + 14 * group + 7, CurrentTime);
+            XTestFakeButtonEvent(other, 1, True, CurrentTime);
+            XTestFakeButtonEvent(other, 1, False, CurrentTime);
+            XTestFakeKeyEvent(other, escape, True, CurrentTime);
+            XTestFakeKeyEvent(other, escape, False, CurrentTime);
+            XSync(other, False);
+            leftOpen = !waitForPopups(other, 0).empty();
+            // A pop-up left waiting is closed, so that the test ends.
+            for (int tries = 0; tries < 5 && !popupsShown(other).empty(); ++tries) {
+                typeKey(other, XK_Escape);
+                waitForPopups(other, 0, 500);
+            }
+        });
+        EXPECT_FALSE(leftOpen);
+
         editor->close();
         XDestroyWindow(display, host);
         XSync(display, False);

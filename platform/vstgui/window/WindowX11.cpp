@@ -430,8 +430,9 @@ int X11Window_c::runMenu(
             }
             continue;
         }
-        // The other levels' windows are drawn again when they go on.
-        if (event.xany.window != list)
+        // The other levels' windows are drawn again when they go on; a key
+        // that reached one before this level took the keys is this level's.
+        if (event.xany.window != list && event.type != KeyPress)
             continue;
         switch (event.type) {
         case Expose:
