@@ -52,12 +52,16 @@ struct PopupPlace {
 inline std::vector<PopupPlace> popupsShown(Display* display)
 {
     std::vector<PopupPlace> found;
+    // A pop-up that closes between the list and the look at it would be an
+    // error that ends the test: the server answers this client alone
+    // meanwhile.
+    XGrabServer(display);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return found;
+        count = 0;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes a {};
         if (XGetWindowAttributes(display, children[i], &a) != 0 && a.override_redirect
@@ -66,6 +70,8 @@ inline std::vector<PopupPlace> popupsShown(Display* display)
     }
     if (children != nullptr)
         XFree(children);
+    XUngrabServer(display);
+    XSync(display, False);
     return found;
 }
 

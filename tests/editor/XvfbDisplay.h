@@ -1,59 +1,63 @@
 #pragma once
 
-// A virtual X display of our own for a test: Xvfb started on a free
-// display number, DISPLAY pointing at it while the object lives, and the
-// server stopped (by its process id) at the end. Not available when Xvfb
-// is not installed.
+// A virtual X display of our own for a test: Xvfb started on a display
+// number it finds free, DISPLAY pointing at it while the object lives, and
+// the server stopped (by its process id) at the end. Not available when
+// Xvfb is not installed.
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 class XvfbDisplay {
 public:
     XvfbDisplay()
     {
-        for (int attempt = 0; attempt < 8 && display == nullptr; ++attempt) {
-            const int number = 90 + (getpid() + attempt * 7) % 150;
-            name = ":" + std::to_string(number);
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0)
-                continue;
-            server = fork();
-            if (server == 0) {
-                const int quiet = open("/dev/null", 1);
-                if (quiet >= 0) {
-                    dup2(quiet, 1);
-                    dup2(quiet, 2);
-                }
-                execlp(
-                    "Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
-                _exit(127);
+        // The server picks a free display number itself and writes it to
+        // the pipe once it takes connections: tests that start together
+        // (and other programs' servers) never share a display.
+        int ready[2] = { -1, -1 };
+        if (pipe(ready) != 0)
+            return;
+        server = fork();
+        if (server == 0) {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, 1);
+                dup2(quiet, 2);
             }
-            for (int wait = 0; wait < 100 && display == nullptr; ++wait) {
-                int status = 0;
-                if (waitpid(server, &status, WNOHANG) == server) {
-                    server = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                "tcp", nullptr);
+            _exit(127);
+        }
+        close(ready[1]);
+        if (server > 0) {
+            std::string number;
+            char c = 0;
+            pollfd wait { ready[0], POLLIN, 0 };
+            while (poll(&wait, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+                number += c;
+            if (!number.empty() && c == '\n') {
+                name = ":" + number;
                 display = XOpenDisplay(name.c_str());
             }
-            if (display == nullptr)
-                stop();
         }
-        if (display != nullptr) {
-            const char* before = std::getenv("DISPLAY");
-            previous = before != nullptr ? before : "";
-            hadPrevious = before != nullptr;
-            setenv("DISPLAY", name.c_str(), 1);
+        close(ready[0]);
+        if (display == nullptr) {
+            stop();
+            return;
         }
+        const char* before = std::getenv("DISPLAY");
+        previous = before != nullptr ? before : "";
+        hadPrevious = before != nullptr;
+        setenv("DISPLAY", name.c_str(), 1);
     }
     ~XvfbDisplay()
     {
