@@ -5,6 +5,7 @@
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
+#include "framework/ModGrid.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
@@ -289,9 +290,13 @@ void ChorusM_c::renderStereo(int n)
     double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
     StereoPair in0 = { inStateL, inStateR }, fbState = { fbStateL, fbStateR };
     int write = writeIndex;
-    for (int from = 0; from < n; from += SweepFrames) {
-        steerSweeps(lim, off1, off2, step1, step2);
-        for (int i = from; i < std::min(from + SweepFrames, n); ++i) {
+    // The sweeps are steered every SweepFrames frames of the lines, wherever
+    // the sub-blocks end: the write index counts the frames (the line's
+    // length is a multiple of SweepFrames, so folding it keeps the count).
+    ModGrid::forEach<SweepFrames>(write % SweepFrames, n, [&](int from, int to, int, bool starts) {
+        if (starts)
+            steerSweeps(lim, off1, off2, step1, step2);
+        for (int i = from; i < to; ++i) {
             // Both channels side by side where their arithmetic is the same.
             const StereoPair x = { inL[i], inR[i] };
             const StereoPair y = roundToFloat(saturation(x, absPair(x)));
@@ -318,7 +323,7 @@ void ChorusM_c::renderStereo(int n)
             lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
             ++write;
         }
-    }
+    });
     readBase = base;
     sweepOffset1 = off1;
     sweepOffset2 = off2;

@@ -8,8 +8,9 @@ class CycleHost_i {
 public:
     virtual ~CycleHost_i() = default;
     // The values of one modulation destination for the current sub-block,
-    // one per 8 frames, delayed to line up with the delayed playback; null
-    // when the instrument keeps no values for that destination.
+    // one per 8-frame step it touches (framework/ModGrid.h), delayed to line
+    // up with the delayed playback; null when the instrument keeps no values
+    // for that destination.
     virtual const float* getModSamplesDelayed(int destination) = 0;
     // Those of count destinations from first on, into values[0 .. count - 1],
     // at one call for all.
@@ -18,6 +19,8 @@ public:
         for (int i = 0; i < count; ++i)
             values[i] = getModSamplesDelayed(first + i);
     }
+    // How many frames into the step of value 0 the sub-block starts.
+    virtual int getModPhase() { return 0; }
     // The tuning table's note for a frequency in Hz.
     virtual int getNoteNr(float hz) = 0;
 };

@@ -156,6 +156,7 @@ void CycleShaperChannel_c::initBuffer()
 void CycleShaperChannel_c::askModInputs()
 {
     host->getModSamplesDelayedRange(modBase, ModInputs, modInputs);
+    modPhase = std::clamp(host->getModPhase(), 0, 7);
     modInputsAsked = true;
 }
 

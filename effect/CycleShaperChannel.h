@@ -120,7 +120,8 @@ public:
     {
         if (host == nullptr || f < 0 || f >= MaxBlockSize)
             return 0.0f;
-        return inputAt(modInput(k), f / 8);
+        const float* values = modInput(k);
+        return inputAt(values, modStep(f));
     }
     // An input's value at a step: 1 without values, 0 for one that is not
     // finite.
@@ -181,12 +182,15 @@ private:
     // render or getModInfo, all together at the first use of one.
     const float* modInput(int k)
     {
-        if (k < 0 || k >= ModInputs)
-            return host->getModSamplesDelayed(modBase + k);
         if (!modInputsAsked)
             askModInputs();
+        if (k < 0 || k >= ModInputs)
+            return host->getModSamplesDelayed(modBase + k);
         return modInputs[k];
     }
+    // The index of the value frame f of the sub-block reads, once the
+    // inputs were asked for: the steps keep the modulation's grid.
+    int modStep(int32_t f) const { return (modPhase + f) / 8; }
     void askModInputs();
     // Asks the host for the inputs again at their next use, and forgets
     // what was worked out from them.
@@ -250,7 +254,9 @@ private:
     CycleHost_i* host = nullptr;
     const float* modInputs[ModInputs] = {};
     bool modInputsAsked = false;
-    static constexpr int ModSteps = MaxBlockSize / 8;
+    // How many frames into the step of value 0 the sub-block starts.
+    int modPhase = 0;
+    static constexpr int ModSteps = MaxBlockSize / 8 + 1;
     StartMods_t startMods[ModSteps] {};
     // Without a host, or outside the sub-block, every input reads 0.
     StartMods_t unmodulated {};

@@ -108,12 +108,12 @@ const CycleShaperChannel_c::StartMods_t& CycleShaperChannel_c::startModsAt(int32
         workOutStartMods(unmodulated, none);
         return unmodulated;
     }
-    const int step = f / 8;
+    // As getModInput, with its checks once for all inputs.
+    if (!modInputsAsked)
+        askModInputs();
+    const int step = modStep(f);
     const uint32_t bit = 1u << step;
     if ((startModsKnown & bit) == 0) {
-        // As getModInput, with its checks once for all inputs.
-        if (!modInputsAsked)
-            askModInputs();
         // Those a voice start reads; the others stay 0 here.
         constexpr int Read[] = { ModPitch, ModTrack, ModFix, ModNote, ModEqHighFreq, ModEqHighGain,
             ModEqLowFreq, ModEqLowGain, ModSpeedDown, ModSpeedUp };

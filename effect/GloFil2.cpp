@@ -6,6 +6,7 @@
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
+#include "framework/ModGrid.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
@@ -159,20 +160,28 @@ double GloFil2_c::takeTargets()
 }
 
 void GloFil2_c::smoothGains(
-    const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k)
+    const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n, double k)
 {
-    // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation. The
-    // floors keep a stage from freezing (gain 0) or ringing on undamped.
-    for (int j = 0; j < steps; ++j) {
-        gH = std::clamp(0.25f * highCoefficient.at(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
-        qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-        gL = std::clamp(0.25f * lowCoefficient.at(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
-        qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
+    const auto keep = [this](int j) {
         // The input is scaled down as the high-pass opens, by the gain's
         // sixth power, so that its pass band stays near unity.
         const float gH2 = gH * gH;
         step[j] = { gH, qH, gL, qL, (1.0f - gH2 * gH2 * gH2) * 0.5f };
+    };
+    // A sub-block that starts inside a step goes on with its coefficients.
+    const int first = phase != 0 ? 1 : 0;
+    if (first != 0)
+        keep(0);
+    const int steps = std::min(ModGrid::count(phase, n), Steps);
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step: zipper-free under fast modulation. The
+    // floors keep a stage from freezing (gain 0) or ringing on undamped.
+    for (int j = first; j < steps; ++j) {
+        gH = std::clamp(0.25f * highCoefficient.at(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
+        qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
+        gL = std::clamp(0.25f * lowCoefficient.at(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
+        qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
+        keep(j);
     }
 }
 
@@ -189,7 +198,7 @@ inline void softClipPair(Pair& band)
 
 } // namespace
 
-float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n)
+float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n)
 {
     float peak = 0.0f;
     // The states stay in registers through the loop.
@@ -198,8 +207,8 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
     float prevL = left.prev, prevR = right.prev;
     float* writeL = outL;
     float* writeR = outR;
-    for (int from = 0; from < n; from += StepFrames) {
-        const Step_t& s = step[from / StepFrames];
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
+        const Step_t& s = step[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
         // One half-step of the high-pass into the low-pass. The band states
         // are held where the soft clip still rises.
@@ -211,7 +220,6 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             band2 = clampPair(band2 + gL * high2, -BandHold, BandHold);
             low2 += gL * band2;
         };
-        const int to = std::min(from + StepFrames, n);
         for (int i = from; i < to; ++i) {
             const float xl = inL[i], xr = inR[i];
             softClipPair(band1);
@@ -251,7 +259,7 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             writeOutR(writeR, sumR);
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
-    }
+    });
     const auto keep = [](Channel_t& ch, double l1, double b1, double l2, double b2, float prev) {
         ch.low1 = flushTiny(l1);
         ch.band1 = flushTiny(b1);
@@ -282,8 +290,9 @@ void GloFil2_c::render(int n)
     if (outBuf == nullptr || !buffers.read(inBuf, &inL, &inR) || !buffers.write(outBuf, &outL, &outR))
         return;
     const double k = takeTargets();
-    smoothGains(hc, hr, lc, lr, (std::max(n, 0) + StepFrames - 1) / StepFrames, k);
-    const float blockPeak = filterStereo(inL, inR, outL, outR, n);
+    const int phase = plugin->getModPhase();
+    smoothGains(hc, hr, lc, lr, phase, n, k);
+    const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);
     buffers.release();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

@@ -53,9 +53,9 @@ public:
     double getLPResonance() const { return lpResonance.load(std::memory_order_relaxed); }
 
 private:
-    // The sub-block's coefficient steps: one per 8 frames.
-    static constexpr int StepFrames = 8;
-    static constexpr int Steps = (MaxBlockSize + StepFrames - 1) / StepFrames;
+    // The sub-block's coefficient steps: one per modulation step it
+    // touches, on the modulation's grid of 8 frames (framework/ModGrid.h).
+    static constexpr int Steps = MaxBlockSize / 8 + 1;
 
     struct Channel_t {
         double low1 = 0.0, band1 = 0.0;
@@ -81,12 +81,13 @@ private:
     // Takes what the other threads published: the rate's frequency scale,
     // and a request to start again from silence.
     double takeTargets();
-    // Moves the smoothed gains and resonances one step per 8 frames towards
-    // the modulated values, into step[0 .. steps - 1].
-    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int steps, double k);
+    // Moves the smoothed gains and resonances one step towards the
+    // modulated values at every step that starts in a sub-block of n frames
+    // starting `phase` frames into a step, into step[0 .. steps - 1].
+    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n, double k);
     // Filters n frames of both channels and adds them to the outputs;
     // returns the outputs' peak.
-    float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int n);
+    float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
 
     std::atomic<double> hpCutoff { 0.0 };
     std::atomic<double> lpCutoff { 0.0 };

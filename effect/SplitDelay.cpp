@@ -7,6 +7,7 @@
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
+#include "framework/ModGrid.h"
 #include "framework/ParaSet.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
@@ -21,9 +22,8 @@ namespace {
 
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
 
-// The modulated values move once per ControlFrames frames, keeping Keep of
-// their last value each time.
-constexpr int ControlFrames = 8;
+// The modulated values move once per modulation step of 8 frames, keeping
+// Keep of their last value each time.
 constexpr float Keep = 0.75f;
 // Times 1 / rate, the cutoff scale Ks: the smoothing settles the low-pass
 // coefficient at Ks x P(x)^4 / (1 - Keep).
@@ -207,10 +207,10 @@ void SplitDelay_c::render(int n)
     const float g = t.gain;
     const float w = t.width;
     const float kc = t.cutoffScale;
-    float k = 0.0f;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
     float cut = c, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
+    float k = leakSmooth * leakSmooth * (1.0f - drySmooth);
     double l1 = s1L, l2 = s2L, r1 = s1R, r2 = s2R, dl = dL, dr = dR;
     float* const meterL = lines[MeterL];
     float* const meterR = lines[MeterR];
@@ -225,23 +225,27 @@ void SplitDelay_c::render(int n)
         dryAt[MaxBlockSize];
     double lowAt[2][MaxBlockSize];
     StereoPair low1 = { l1, r1 }, low2 = { l2, r2 }, d = { dl, dr };
-    for (int from = 0; from < n; from += ControlFrames) {
-        const int j = from / ControlFrames;
-        const double cutStep = kc * pow4(cutoffCurve(modC[j]));
-        if (settle) {
-            // Where the glides below come to rest for these values.
-            cut = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
-            leakSmooth = std::clamp(modL[j], 0.0f, 1.0f);
-            drySmooth = std::clamp(modB[j], 0.0f, 1.0f);
-            settle = false;
-        } else {
-            cut = std::clamp(static_cast<float>(Keep * cut + cutStep), 0.0f, 1.0f);
-            leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
-            drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+    // The glides move where a step starts, on the modulation's grid: a
+    // sub-block that starts inside a step goes on with what its start made.
+    // After silence they start where they settle, from the first frame.
+    ModGrid::forEach(plugin->getModPhase(), n, [&](int from, int to, int j, bool starts) {
+        if (settle || starts) {
+            const double cutStep = kc * pow4(cutoffCurve(modC[j]));
+            if (settle) {
+                // Where the glides below come to rest for these values.
+                cut = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
+                leakSmooth = std::clamp(modL[j], 0.0f, 1.0f);
+                drySmooth = std::clamp(modB[j], 0.0f, 1.0f);
+                settle = false;
+            } else {
+                cut = std::clamp(static_cast<float>(Keep * cut + cutStep), 0.0f, 1.0f);
+                leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
+                drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+            }
+            k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         }
-        k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         const double cutD = cut;
-        for (int i = from; i < std::min(from + ControlFrames, n); ++i) {
+        for (int i = from; i < to; ++i) {
             // The chain's entrance: a sample that is not a number would stay
             // in the low-pass and the lines, so it counts as silence.
             const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
@@ -261,7 +265,7 @@ void SplitDelay_c::render(int n)
             leakAt[i] = k;
             dryAt[i] = drySmooth;
         }
-    }
+    });
     l1 = low1[0];
     r1 = low1[1];
     l2 = low2[0];

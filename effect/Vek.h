@@ -164,6 +164,7 @@ private:
         }
         float* getModValues(int source) override { return vek->getModValues(source); }
         float* getModSamplesDelayed(int source) override { return vek->ins[0].getModSamplesDelayed(source); }
+        int getModPhase() override { return vek->ins[0].getModPhase(); }
 
     private:
         Vek_c* vek;
@@ -182,6 +183,7 @@ private:
         {
             vek->ins[0].getModSamplesDelayedRange(first, count, values);
         }
+        int getModPhase() override { return vek->ins[0].getModPhase(); }
         int getNoteNr(float hz) override { return vek->getNoteFreqTable()->getNoteNr(hz); }
 
     private:

@@ -104,6 +104,7 @@ void VekTone_c::prepProc(int voice, NoteC_c n, bool first, bool second)
     if (plugin == nullptr || vekInst == nullptr || glo == nullptr)
         return;
     Tone_c::prepProc(voice, n, first, second);
+    stepUnderWay = false;
     if (matrixRow == nullptr)
         return;
     lfo[0].setSyncPhase(vekInst->getSyncPhase(0));
@@ -117,7 +118,9 @@ bool VekTone_c::render(int n)
         return false;
     n = std::clamp(n, 0, MaxBlockSize);
     // Matrix edits take effect within RefreshFrames.
-    if (tick / RefreshFrames != (tick + n) / RefreshFrames)
+    const int phase = vekInst->getModPhase();
+    const int starting = ModGrid::count(phase, n) - (phase != 0 && stepUnderWay ? 1 : 0);
+    if (tick / RefreshFrames != (tick + starting * StepFrames) / RefreshFrames)
         recompile();
     takeTargets();
     renderMod(n);
@@ -135,25 +138,27 @@ void VekTone_c::takeTargets()
 void VekTone_c::renderMod(int n)
 {
     premodulate();
-    stepIndex = 0;
-    int steps = (n + StepFrames - 1) / StepFrames;
-
-    // The steps render a few frames beyond n; once they add up to more than
-    // a step, every LFO segment is lengthened by one step (reaching the same
-    // end value), so the LFOs stay in time with the audio.
-    frameAccumulator += steps * StepFrames - n;
-    if (frameAccumulator > StepFrames) {
-        for (int i = 0; i < Lfos; ++i) {
-            if (lfoCounter[i] >= 1 && lfoCounter[i] < LFOSimp_c::MaxSteps) {
-                lfoIncrement[i] = lfoIncrement[i] * static_cast<float>(lfoCounter[i])
-                    / static_cast<float>(lfoCounter[i] + 1);
-                ++lfoCounter[i];
-            }
+    // The steps keep the instrument's grid of 8 frames, however the host's
+    // blocks cut it: a sub-block that starts inside a step goes on with the
+    // values an earlier one worked out for it, and only the steps that start
+    // in this one are worked out here, at their first frame. So every source
+    // (the LFOs above all) moves one step per 8 frames at any block size.
+    const int phase = vekInst->getModPhase();
+    const int entries = std::min(ModGrid::count(phase, n), static_cast<int>(ModArrayEntries));
+    int first = 0;
+    if (phase != 0 && stepUnderWay) {
+        for (int a = 0; a < ModArrays; ++a) {
+            if (modArray[a] != nullptr)
+                modArray[a][0] = stepValues[a];
         }
-        frameAccumulator -= StepFrames;
+        first = 1;
     }
-
-    followPos = 0;
+    stepIndex = first;
+    int steps = entries - first;
+    // The first frame of each step worked out here: the one frame of it
+    // every sub-block that holds the step has (a voice that starts inside a
+    // step takes the sub-block's first).
+    followPos = first * StepFrames - phase;
     followFrames = n;
     if (followNeeded) {
         std::fill(pitchFollow.get(), pitchFollow.get() + n, 0.0f);
@@ -171,6 +176,11 @@ void VekTone_c::renderMod(int n)
         }
         steps -= k;
     }
+    for (int a = 0; a < ModArrays; ++a) {
+        if (modArray[a] != nullptr)
+            stepValues[a] = modArray[a][entries - 1];
+    }
+    stepUnderWay = true;
 }
 
 void VekTone_c::premodulate()
@@ -216,14 +226,8 @@ void VekTone_c::premodulate()
 
 float VekTone_c::followValue(const float* buffer) const
 {
-    const int from = std::min(followPos, followFrames);
-    const int to = std::min(followPos + StepFrames, followFrames);
-    if (to <= from)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int i = from; i < to; ++i)
-        sum += buffer[i];
-    return flushTiny(sum / static_cast<float>(to - from));
+    const int at = std::max(followPos, 0);
+    return at < followFrames ? flushTiny(buffer[at]) : 0.0f;
 }
 
 void VekTone_c::rampMod(int steps)

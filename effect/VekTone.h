@@ -80,7 +80,6 @@ public:
     VekInst_c* getVekInstrument() const { return vekInst; }
     float getBase(int a) const { return a >= 0 && a < ModArrays ? base[a] : 0.0f; }
     float getNoteSource() const { return noteSource; }
-    int getFrameAccumulator() const { return frameAccumulator; }
     int getLfoCounter(int i) const { return lfoCounter[i == 0 ? 0 : 1]; }
     float getLfoIncrement(int i) const { return lfoIncrement[i == 0 ? 0 : 1]; }
     bool getFollowNeeded() const { return followNeeded; }
@@ -90,7 +89,7 @@ private:
     // LFOs to put at the instrument's sync phase.
     void takeTargets();
     void recompile();
-    // The mean of a follow buffer over the frames of the current step.
+    // A follow buffer's value at the first frame of the current step.
     float followValue(const float* buffer) const;
 
     LFOSimp_c lfo[Lfos];
@@ -115,7 +114,10 @@ private:
     // Raised on whichever thread wrote the parameter.
     std::atomic<bool> lfoSyncRequest[Lfos] = {};
     int32_t stepIndex = 0;
-    int32_t frameAccumulator = 0;
+    // The values of the step the last sub-block ended in, and whether that
+    // step goes on: not before the first sub-block after the voice starts.
+    float stepValues[ModArrays] = {};
+    bool stepUnderWay = false;
     float smoothedVolume = 1.0f;
     bool followNeeded = false;
     VekToneHost_i* plugin = nullptr;

@@ -140,6 +140,7 @@ void Instrument_c::resume()
 {
     for (double& p : syncPhase)
         p = 0.0;
+    modPhase = 0;
     PartGroup_c::resume();
 }
 
@@ -398,6 +399,7 @@ void Instrument_c::renderAll(int n)
 {
     if (!renderingFlag.load() || host == nullptr) {
         renderSyncPhase(n);
+        advanceModPhase(n);
         return;
     }
     prepareMIDICCValues(n);
@@ -425,6 +427,7 @@ void Instrument_c::renderAll(int n)
         host->finishVoice(r);
     syncMIDICCValues();
     renderSyncPhase(n);
+    advanceModPhase(n);
 }
 
 int Instrument_c::renderOne(int n, int voice, bool keep)
@@ -545,9 +548,9 @@ void Instrument_c::defineModDelay(int steps)
         modLast[i] = 0;
         modRun[i] = modRingLen;
     }
-    modWrite = steps;
+    // The first step goes to position L and is read L steps later, from 0.
+    modLatest = steps - 1;
     modRead = 0;
-    modRemainder = 0;
     if (locked)
         programLock.releasePermission();
 }
@@ -557,17 +560,19 @@ void Instrument_c::delayModValues(int n)
     if (host == nullptr || modRingLen <= 0 || n < 1)
         return;
     const int N = modRingLen;
-    const int q = modRemainder / ModStepFrames;
-    modRemainder %= ModStepFrames;
-    const int steps = std::min((n + ModStepFrames - 1) / ModStepFrames, InstrumentHost_i::ModSteps);
-    // This block's values q..steps-1 go to the ring from `start` on, wrapping
-    // at N at most once (count <= 10 < N).
+    // Value 0 is the step the sub-block starts in. Inside a step, an earlier
+    // sub-block wrote it: only the steps that start in this one are new.
+    const int q = modPhase != 0 ? 1 : 0;
+    const int steps = std::min(ModGrid::count(modPhase, n), InstrumentHost_i::ModSteps);
+    const int first = (modLatest + 1 - q) % N; // the position of value 0
+    // Values q..steps-1 go to the ring from `start` on, wrapping at N at
+    // most once (count <= 10 < N).
     const int count = steps - q;
-    const int start = modWrite % N;
-    const int first = std::min(count, N - start);
+    const int start = (modLatest + 1) % N;
+    const int head = std::min(count, N - start);
     // The ten values past the end mirror the first ten; only a write there
     // breaks the mirror.
-    const bool mirror = count > 0 && (start < InstrumentHost_i::ModSteps || first < count);
+    const bool mirror = count > 0 && (start < InstrumentHost_i::ModSteps || head < count);
     for (int s = 0; s < delayedSources; ++s) {
         float* ring = modRing[s];
         if (ring == nullptr)
@@ -593,10 +598,10 @@ void Instrument_c::delayModValues(int n)
         // A ring all of this value keeps it: nothing to write.
         if (same && run >= N)
             continue;
-        for (int j = 0; j < first; ++j)
+        for (int j = 0; j < head; ++j)
             ring[start + j] = in[j];
-        for (int j = first; j < count; ++j)
-            ring[j - first] = in[j];
+        for (int j = head; j < count; ++j)
+            ring[j - head] = in[j];
         if (mirror)
             std::memcpy(ring + N, ring, sizeof(float) * InstrumentHost_i::ModSteps);
         for (int j = 0; j < count; ++j) {
@@ -607,13 +612,9 @@ void Instrument_c::delayModValues(int n)
         modLast[s] = last;
         modRun[s] = std::min(run, N);
     }
-    modRead = (modWrite - modDelay) % N;
-    if (modRead < 0)
-        modRead = 0;
-    modRemainder += steps * ModStepFrames - n;
-    if (modRemainder < 0)
-        modRemainder = 0;
-    modWrite = N + ((steps - q + modWrite) % N);
+    modRead = ((first - modDelay) % N + N) % N;
+    if (count > 0)
+        modLatest = (modLatest + count) % N;
 }
 
 float* Instrument_c::getModSamplesDelayed(int source)

@@ -2,6 +2,7 @@
 
 #include "foundation/Lock.h"
 #include "framework/InstrumentHost.h"
+#include "framework/ModGrid.h"
 #include "framework/Note.h"
 #include "framework/NoteTableHost.h"
 #include "framework/Part.h"
@@ -64,7 +65,7 @@ public:
     static constexpr int Channels = 16;
     static constexpr int Notes = 128;
     static constexpr int SyncPhases = 5;
-    static constexpr int ModStepFrames = 8;
+    static constexpr int ModStepFrames = ModGrid::Frames;
     static constexpr int ModRingExtra = 12;
 
     struct Event_t {
@@ -153,6 +154,14 @@ public:
     // L steps of 8 frames; 0 switches the delay off. Allocates: never on the
     // audio thread.
     virtual void defineModDelay(int steps);
+    // How many frames into its current 8-frame modulation step the coming
+    // sub-block starts (0..7). The steps keep one grid from the start,
+    // wherever the host's blocks and the sub-blocks end: a sub-block's
+    // modulation values are one per step it touches, value 0 for the step it
+    // starts in, so frame f of it reads value (phase + f) / 8.
+    int getModPhase() const { return modPhase; }
+    // The grid moves on by n rendered frames.
+    void advanceModPhase(int n) { modPhase = (modPhase + std::max(n, 0)) % ModStepFrames; }
     // Only sources below count are read delayed: the next defineModDelay
     // keeps rings for them alone, and every block moves only those on.
     void setDelayedSources(int count) { delayedSources = std::clamp(count, 0, InstrumentHost_i::ModSources); }
@@ -358,9 +367,9 @@ protected:
     int32_t delayedSources = InstrumentHost_i::ModSources;
     int32_t modDelay = 0; // L
     int32_t modRingLen = 0; // N = L + 12
-    int32_t modWrite = 0;
+    int32_t modLatest = 0; // ring position of the step that started last
     int32_t modRead = 0;
-    int32_t modRemainder = 0;
+    int32_t modPhase = 0;
 
     int32_t maxVoices = 0;
     int32_t voiceLimit = 0;

@@ -66,6 +66,9 @@ struct ToneRig {
         for (auto& a : arrays)
             std::fill(std::begin(a), std::end(a), Sentinel);
         tone.render(n);
+        // As the instrument does after each sub-block: the modulation's grid
+        // moves on by the frames rendered.
+        ins.advanceModPhase(n);
     }
     // The destination's array (by its list number).
     const float* dest(int d) const { return arrays[T::DestArray[d]]; }
@@ -158,29 +161,38 @@ TEST(VekTone, WritesOneValuePerStep)
     }
 }
 
-// Sub-blocks of 20 frames render 24: after three of them the LFO segments
-// are one step longer and still reach the same end value.
-TEST(VekTone, ExtraFramesLengthenTheLfoSegments)
+// The modulation keeps one grid of 8-frame steps whatever the sub-blocks: a
+// frame reads the same LFO value (and so the same step of its segment) when
+// the host's blocks cut the sub-blocks into 64, 20, 7 or single frames, or
+// mixed lengths.
+TEST(VekTone, LfoMovesOneStepPerEightFramesWhateverTheSubBlocks)
 {
-    ToneRig rig;
-    rig.set(rig.tone.getLfo(0), LFOSimp_c::Waveform, LFOSimp_c::Triangle);
-    rig.start();
-    rig.render(64);
-    const int expectedAcc[] = { 4, 8, 4 };
-    for (int b = 0; b < 3; ++b) {
-        const int counter = rig.tone.getLfoCounter(0);
-        const float increment = rig.tone.getLfoIncrement(0);
-        ASSERT_GT(counter, 10);
-        rig.render(20);
-        EXPECT_EQ(rig.tone.getFrameAccumulator(), expectedAcc[b]);
-        const int left = counter - 3;
-        if (b < 2) {
-            EXPECT_EQ(rig.tone.getLfoCounter(0), left);
-            EXPECT_FLOAT_EQ(rig.tone.getLfoIncrement(0), increment);
-        } else {
-            EXPECT_EQ(rig.tone.getLfoCounter(0), left + 1);
-            EXPECT_NEAR(rig.tone.getLfoIncrement(0) * (left + 1), increment * left, 1e-5f);
+    const int frames = 6000;
+    const auto perFrame = [frames](const std::vector<int>& pattern) {
+        ToneRig rig;
+        rig.set(rig.tone.getLfo(0), LFOSimp_c::Waveform, LFOSimp_c::Triangle);
+        rig.set(rig.tone.getLfo(0), LFOSimp_c::Frequency, 1600); // fast: many segments in the render
+        rig.route(1, G::Lfo1, 1.0f, HPCut);
+        rig.start();
+        std::vector<float> out;
+        for (size_t b = 0; static_cast<int>(out.size()) < frames; ++b) {
+            const int n = pattern[b % pattern.size()];
+            const int phase = rig.ins.getModPhase();
+            rig.render(n);
+            for (int f = 0; f < n; ++f)
+                out.push_back(rig.dest(HPCut)[(phase + f) / T::StepFrames]);
         }
+        out.resize(frames);
+        return out;
+    };
+    const std::vector<float> reference = perFrame({ 64 });
+    const auto [lo, hi] = std::minmax_element(reference.begin(), reference.end());
+    ASSERT_GT(*hi - *lo, 0.5f); // the LFO moves
+    for (const std::vector<int>& pattern :
+        { std::vector<int> { 20 }, { 7 }, { 1 }, { 13, 64, 3, 1, 40 }, { 9, 55 } }) {
+        const std::vector<float> out = perFrame(pattern);
+        for (int f = 0; f < frames; ++f)
+            ASSERT_EQ(out[f], reference[f]) << "frame " << f << ", sub-blocks of " << pattern[0];
     }
 }
 

@@ -296,6 +296,38 @@ TEST_P(ModulationDelay, ValuesComeBackExactlyLStepsLater)
 
 INSTANTIATE_TEST_SUITE_P(Instrument, ModulationDelay, testing::Values(1, 3, 8, 20, 275));
 
+// Sub-blocks of any length: each carries one value per 8-frame step it
+// touches, on one grid of steps, and a frame reads the value of its step L
+// steps ago, however the sub-blocks fall on the grid.
+TEST_F(InstrumentFixture, DelayedValuesKeepTheGridOfStepsAtAnySubBlockLength)
+{
+    const int L = 20;
+    for (const std::vector<int>& pattern :
+        { std::vector<int> { 64 }, { 1 }, { 7 }, { 13, 64, 3, 1, 40 }, { 9, 55, 2 } }) {
+        Instrument_c ins(2, false);
+        ins.create(&host, 0, 4, false);
+        ins.defineModDelay(L);
+        int frame = 0;
+        for (size_t b = 0; frame < 3000; ++b) {
+            const int n = pattern[b % pattern.size()];
+            const int phase = ins.getModPhase();
+            ASSERT_EQ(phase, frame % 8);
+            // The value of each step is its number from the start, plus one.
+            for (int j = 0; j < 10; ++j)
+                host.mod[5][j] = float((frame - phase) / 8 + j + 1);
+            ins.delayModValues(n);
+            const float* delayed = ins.getModSamplesDelayed(5);
+            for (int f = 0; f < n; ++f) {
+                const int step = (frame + f) / 8 - L;
+                ASSERT_EQ(delayed[(phase + f) / 8], step >= 0 ? float(step + 1) : 0.0f)
+                    << "frame " << frame + f << ", sub-blocks of " << pattern[0];
+            }
+            ins.advanceModPhase(n);
+            frame += n;
+        }
+    }
+}
+
 // A source that rests at one value long enough for its ring to hold nothing
 // else is not written while it rests; every change, even 0 to -0, must come
 // back L steps later all the same, in all ten values a reader may take.

@@ -53,11 +53,11 @@ struct RenderCase {
     std::vector<std::pair<int, float>> sets; // parameter index and value, after the program
 };
 
-// Loads the case's plug-in and program and sets its parameters; on failure
-// says why in error.
-bool prepare(HostedPlugin& host, const RenderCase& c, std::string& error)
+// Loads the case's plug-in and program at a rate and block size and sets
+// its parameters; on failure says why in error.
+bool prepare(HostedPlugin& host, const RenderCase& c, std::string& error, float rate = kRate, int block = kBlock)
 {
-    if (!host.load(c.plugin, kRate, kBlock, error)) {
+    if (!host.load(c.plugin, rate, block, error)) {
         return false;
     }
     AEffect* e = host.effect();
@@ -74,27 +74,28 @@ bool prepare(HostedPlugin& host, const RenderCase& c, std::string& error)
     return true;
 }
 
-// Renders frames of input(channel, frame) through the prepared plug-in, the
-// host's transport playing from 0 at 120 bpm in 4/4, and hands every output
-// frame to keep(frame, left, right).
+// Renders frames of input(channel, frame) through the prepared plug-in in
+// blocks of `block` frames, the host's transport playing from 0 at 120 bpm
+// in 4/4, and hands every output frame to keep(frame, left, right).
 template <class Input, class Keep>
-void renderFrames(HostedPlugin& host, int frames, Input input, Keep keep)
+void renderFrames(HostedPlugin& host, int frames, Input input, Keep keep, int block = kBlock)
 {
-    std::vector<float> in[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
-    std::vector<float> out[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    std::vector<float> in[2] = { std::vector<float>(block), std::vector<float>(block) };
+    std::vector<float> out[2] = { std::vector<float>(block), std::vector<float>(block) };
     float* inputs[2] = { in[0].data(), in[1].data() };
     float* outputs[2] = { out[0].data(), out[1].data() };
     host.setTransport(120.0, 4, 4, true);
     host.switchOn();
-    for (int done = 0; done < frames; done += kBlock) {
+    for (int done = 0; done < frames; done += block) {
+        const int n = std::min(block, frames - done);
         for (int ch = 0; ch < 2; ++ch) {
-            for (int n = 0; n < kBlock; ++n) {
-                in[ch][static_cast<std::size_t>(n)] = input(ch, done + n);
+            for (int i = 0; i < n; ++i) {
+                in[ch][static_cast<std::size_t>(i)] = input(ch, done + i);
             }
         }
-        host.process(inputs, outputs, kBlock, done);
-        for (int n = 0; n < kBlock; ++n) {
-            keep(done + n, out[0][static_cast<std::size_t>(n)], out[1][static_cast<std::size_t>(n)]);
+        host.process(inputs, outputs, n, done);
+        for (int i = 0; i < n; ++i) {
+            keep(done + i, out[0][static_cast<std::size_t>(i)], out[1][static_cast<std::size_t>(i)]);
         }
     }
     host.switchOff();
@@ -288,6 +289,83 @@ INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram, ::testing::ValuesIn(factoryPro
     }
     return name;
 });
+#endif
+
+#ifdef MIRANDEL_VEK
+// The host's block size changes nothing of the sound: the modulation keeps
+// its steps of 8 frames, and everything that moves with it (the glides, the
+// LFOs, the delayed modulation of the later modules), on one grid from the
+// start wherever the blocks end. Blocks of 1, 7, 64 and 4096 frames render
+// the same, after the first 50 ms, within the references' bound; the last
+// case has LFO 2 sweep the dry share, where a modulation that slid against
+// the audio would show at once.
+struct BlockSizeCase {
+    const char* name;
+    std::string program;
+    std::vector<std::pair<int, float>> sets;
+};
+
+void PrintTo(const BlockSizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+struct BlockSizes : ::testing::TestWithParam<BlockSizeCase> { };
+
+TEST_P(BlockSizes, RenderTheSameAtAnyBlockSize)
+{
+    const BlockSizeCase& param = GetParam();
+    const RenderCase c { param.name, MIRANDEL_VEK, param.program, param.sets };
+    // 0.3 s at 44.1 kHz, every frame: long enough for LFO 2 at 2 Hz to sweep
+    // the dry share through half its range, short enough for blocks of one
+    // frame under the sanitizers.
+    constexpr float Rate = 44100.0f;
+    constexpr int Frames = 13230;
+    const auto render = [&](int block, std::string& error) {
+        HostedPlugin host;
+        std::vector<float> kept;
+        if (!prepare(host, c, error, Rate, block)) {
+            return kept;
+        }
+        Noise noise[2] = { Noise(0), Noise(1) };
+        kept.reserve(2 * Frames);
+        renderFrames(
+            host, Frames, [&noise](int ch, int) { return noise[ch].next(); },
+            [&kept](int, float left, float right) {
+                kept.push_back(left);
+                kept.push_back(right);
+            },
+            block);
+        return kept;
+    };
+    std::string error;
+    const std::vector<float> reference = render(4096, error);
+    ASSERT_TRUE(error.empty()) << error;
+    float peak = 1.0f;
+    for (float sample : reference) {
+        peak = std::max(peak, std::fabs(sample));
+    }
+    const std::size_t settled = 2 * static_cast<std::size_t>(0.05 * Rate);
+    for (int block : { 1, 7, 64 }) {
+        const std::vector<float> rendered = render(block, error);
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_EQ(rendered.size(), reference.size());
+        const Difference d = largestDifference(
+            std::vector<float>(rendered.begin() + static_cast<long>(settled), rendered.end()),
+            std::vector<float>(reference.begin() + static_cast<long>(settled), reference.end()));
+        EXPECT_LE(d.largest, kBound * peak)
+            << "blocks of " << block << ", frame " << (settled + d.at) / 2 << ", channel " << d.at % 2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, BlockSizes,
+    ::testing::Values(BlockSizeCase { "default", std::string(MIRANDEL_PROGRAMS_DIR) + "/default.fxp", {} },
+        BlockSizeCase { "filled", std::string(MIRANDEL_PROGRAMS_DIR) + "/filled.fxp", {} },
+        // LFO 2 a sine at a quarter note (2 Hz at 120 bpm), at full depth
+        // on the dry share.
+        BlockSizeCase { "filled_lfo_on_dry_share", std::string(MIRANDEL_PROGRAMS_DIR) + "/filled.fxp",
+            { { 40, 0.5f }, { 39, 0.0f }, { 42, 1.0f } } }),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 // The bound must catch the smallest change a person could mean: the test
