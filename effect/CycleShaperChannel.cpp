@@ -319,12 +319,12 @@ float CycleShaperChannel_c::getSampleAt(int32_t frame) const
     return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
 }
 
-void CycleShaperChannel_c::refreshCutBounds()
+void CycleShaperChannel_c::refreshCutBounds(int32_t f)
 {
     double mL = 0.0, mH = 0.0;
-    if (host != nullptr && MaxBlockSize >= 1) {
-        mL = clampUnit(getModInput(ModLowCut, 0));
-        mH = clampUnit(getModInput(ModHighCut, 0));
+    if (host != nullptr) {
+        mL = clampUnit(getModInput(ModLowCut, f));
+        mH = clampUnit(getModInput(ModHighCut, f));
     }
     const CutBoundsKey key { std::bit_cast<uint64_t>(mL), std::bit_cast<uint64_t>(mH),
         std::bit_cast<uint32_t>(longestLength), std::bit_cast<uint32_t>(shortestLength) };
@@ -379,7 +379,7 @@ int32_t CycleShaperChannel_c::cycleAtFiltered(int32_t p)
             continue;
         last = m;
         CycleInfo_c* c = getCycle(m);
-        if (c != nullptr && c->isComplete() && passesCut(c))
+        if (c != nullptr && isCompleteNow(c) && passesCut(c))
             return m;
     }
     return -1;
@@ -444,13 +444,19 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
     if (!isReady() || pitch == nullptr || volume == nullptr)
         return;
     int32_t last = -2;
+    bool lastComplete = false;
     float p = 0.25f, v = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         int32_t number = indexRing[getDelayedPos(i) & ringMask];
-        if (number != last) {
+        // Asked before this sub-block is analysed: a cycle counts once it
+        // closed a whole sub-block before its frame, which every way of
+        // cutting the blocks has seen by then.
+        knownBefore = writeCounter + i - MaxBlockSize;
+        if (number != last || !lastComplete) {
             last = number;
             CycleInfo_c* c = getCycle(number);
-            if (c == nullptr || !c->isComplete()) {
+            lastComplete = c != nullptr && isCompleteNow(c);
+            if (!lastComplete) {
                 p = 0.25f;
                 v = 0.0f;
             } else {
@@ -463,6 +469,7 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
         pitch[i] += p;
         volume[i] += v;
     }
+    knownBefore = INT32_MAX;
 }
 
 void CycleShaperChannel_c::clearRepeat()

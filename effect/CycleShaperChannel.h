@@ -77,7 +77,10 @@ public:
     // into out one delay later, as neutral playback would, and finds no
     // cycles.
     void passThrough(const float* samples, float out[], int32_t n);
-    void updateClock(int32_t n);
+    // Locked playback: the clock starts a voice where a new input cycle
+    // begins, frame by frame, and the voices sound up to each such frame
+    // before it (renderStretch).
+    void updateClock(float out[], int32_t n);
     PlayInfo_c* prepareCP(int32_t number, int32_t f, double phase, bool track);
     void startCyclePlayback(int32_t number, int32_t f, double phase, bool blend);
     PlayInfo_c* startBlendedCP(PlayInfo_c* voice, double phase);
@@ -85,10 +88,15 @@ public:
     void RepeatHandlerClock(int32_t f, int32_t number);
     void RepeatHandler(int32_t f, double phase);
     void WaveEndHandler(int32_t f, double overshoot);
+    // Renders the pending voices over the stretch `out` (n frames) begins;
+    // false when none rendered.
     bool renderCore(float out[], int32_t n);
     void renderMore(float out[], int32_t n);
-    int32_t renderVoice(PlayInfo_c* voice, float out[], int32_t n);
-    void renderWaveReplace(PlayInfo_c* voice, float out[], int32_t n, float gain);
+    // Renders a voice over frames s..n of the stretch `out` begins, up to
+    // the frame it ends on; the frame after its last, or n.
+    int32_t renderVoice(PlayInfo_c* voice, float out[], int32_t s, int32_t n);
+    // The replacing oscillator at `share` of the voice's gain, the same way.
+    void renderWaveReplace(PlayInfo_c* voice, float out[], int32_t s, int32_t n, float share);
 
     // ---- queries ----
     // The record of cycle number, or null when it is not (or no longer) kept.
@@ -107,8 +115,13 @@ public:
             return -1;
         int32_t n = indexRing[frame & ringMask];
         CycleInfo_c* c = getCycle(n);
-        return c != nullptr && c->isComplete() ? n : -1;
+        return c != nullptr && isCompleteNow(c) ? n : -1;
     }
+    // Whether a cycle counts as complete for playback now. The analysis of
+    // a sub-block runs ahead of its playback by as many frames as the
+    // sub-block has left; a cycle that closed in those frames must not count
+    // before its frame, or the sound would depend on where blocks end.
+    bool isCompleteNow(const CycleInfo_c* c) const { return c->isComplete() && c->endFrame < knownBefore; }
     int32_t getCycleAt(int32_t frame) const
     {
         return indexRing != nullptr ? indexRing[frame & ringMask] : -1;
@@ -219,10 +232,18 @@ private:
     // trackFreq with the step's inputs at hand.
     void trackPeriod(const StartMods_t& mod, int32_t period);
     static void workOutStartMods(StartMods_t& m, const float in[]);
-    // The cut filters' bounds for the current inputs and lengths: worked out
-    // again only when one of the four moved. Render takes them once per
-    // sub-block, where neither moves, and its own checks go without.
-    void refreshCutBounds();
+    // The cut filters' bounds for the inputs at frame f of the sub-block and
+    // the current lengths: worked out again only when one of the four moved.
+    void refreshCutBounds(int32_t f = 0);
+    // Playback decides something at frame f of the sub-block: the cut
+    // filters' bounds and the cycles known complete are those of that frame.
+    void decideAt(int32_t f)
+    {
+        knownBefore = writeCounter + f;
+        refreshCutBounds(f);
+    }
+    // Renders the started voices over frames from..to of the sub-block.
+    void renderStretch(float out[], int32_t from, int32_t to);
     // Whether a cycle passes the cut filters as last refreshed.
     bool passesCut(const CycleInfo_c* c) const;
     int32_t cycleAtFiltered(int32_t frame);
@@ -232,9 +253,12 @@ private:
     int32_t detect(int32_t frame, float sample);
     bool continueDetect(int32_t frame, float sample);
     bool isQuiet(float x) const;
-    // The compression's amount cubed, as the sub-block's voices take it.
-    double compressCubeNow();
-    double compressorGain(const CycleInfo_c* cycle) const;
+    // The compression's amount cubed, at frame f of the sub-block.
+    double compressCubeAt(int32_t f);
+    static double compressorGain(const CycleInfo_c* cycle, double c3);
+    // A voice's gain at frame j of the stretch: its share, compressed and at
+    // the volume input of that frame's step.
+    float voiceGainAt(const PlayInfo_c* voice, double share, int32_t j);
     void clearRepeat();
     // The first frame after the delayed position of f, at most limit frames
     // ahead, that begins a different complete cycle passing the cut filters:
@@ -289,7 +313,14 @@ private:
     int32_t cycleCount = 0;
     int32_t lastClockedCycle = -1;
     PlayInfo_c* voices = nullptr;
-    double compressCube = 0.0;
+    // Where the stretch being rendered starts in the sub-block, and the
+    // sub-block's length. A voice's start frame counts from the sub-block's
+    // first frame until it first renders.
+    int32_t stretchStart = 0;
+    int32_t subBlockLength = 0;
+    // Cycles that ended before this input frame count as complete; outside
+    // playback's decisions, all of them.
+    int32_t knownBefore = INT32_MAX;
     // A bit for each voice the sub-block has still to render.
     uint64_t renderPending = 0;
     static_assert(Voices <= 64);

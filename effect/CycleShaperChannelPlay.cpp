@@ -32,50 +32,74 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
     for (int32_t done = 0; done < n;) {
         int32_t m = std::min(n - done, (int32_t)MaxBlockSize);
         float* o = out + done;
-        // What every voice of the sub-block reads alike.
-        refreshCutBounds();
-        compressCube = compressCubeNow();
-        updateClock(m);
+        subBlockLength = m;
         if (waveEndPending)
             WaveEndHandler(0, pendingOvershoot);
         waveEndPending = false;
         renderedUpTo = 0;
-        renderPending = 0;
-        for (int i = 0; i < Voices; ++i)
-            renderPending |= uint64_t(voices[i].started) << i;
-        renderCore(o, m);
-        if ((playMode == Filled || playMode == Blended) && renderedUpTo < m)
-            renderMore(o, m);
+        if (playMode == Locked) {
+            updateClock(o, m);
+        } else {
+            renderStretch(o, 0, m);
+            if ((playMode == Filled || playMode == Blended) && renderedUpTo < m)
+                renderMore(o, m);
+        }
+        knownBefore = INT32_MAX;
+        // A voice due past this sub-block starts that much into the next.
+        for (int i = 0; i < Voices; ++i) {
+            if (voices[i].startFrame >= m)
+                voices[i].startFrame -= m;
+        }
         writeCounter += m;
         rebase();
         done += m;
     }
 }
 
-void CycleShaperChannel_c::updateClock(int32_t n)
+void CycleShaperChannel_c::updateClock(float out[], int32_t n)
 {
-    if (playMode != Locked)
-        return;
+    int32_t from = 0;
     for (int32_t f = 0; f < n; ++f) {
+        knownBefore = writeCounter + f;
         int32_t number = getCompleteCycleAt(getDelayedPos(f));
         if (number == lastClockedCycle)
             continue;
-        if (number >= 0 && passesCut(getCycle(number)) && activeVoices < LockedVoiceLimit) {
-            float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
-            bool repeats = false;
-            if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
-                effectiveRepeat = rep;
-                repeats = rep > 0.0001f;
-            } else {
-                clearRepeat();
+        refreshCutBounds(f);
+        if (number >= 0 && passesCut(getCycle(number))) {
+            // The voices sound up to this frame first: those that ended
+            // before it are free again, and no longer count.
+            renderStretch(out, from, f);
+            from = f;
+            if (activeVoices < LockedVoiceLimit) {
+                float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
+                bool repeats = false;
+                if (rep >= 0.0001f || effectiveRepeat < 0.0001f) {
+                    effectiveRepeat = rep;
+                    repeats = rep > 0.0001f;
+                } else {
+                    clearRepeat();
+                }
+                if (repeats)
+                    RepeatHandlerClock(f, number);
+                else
+                    startCyclePlayback(number, f, 0.0, false);
             }
-            if (repeats)
-                RepeatHandlerClock(f, number);
-            else
-                startCyclePlayback(number, f, 0.0, false);
         }
         lastClockedCycle = number;
     }
+    renderStretch(out, from, n);
+}
+
+void CycleShaperChannel_c::renderStretch(float out[], int32_t from, int32_t to)
+{
+    if (to <= from)
+        return;
+    renderPending = 0;
+    for (int i = 0; i < Voices; ++i)
+        renderPending |= uint64_t(voices[i].started) << i;
+    stretchStart = from;
+    renderCore(out + from, to - from);
+    stretchStart = 0;
 }
 
 int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* number)
@@ -90,7 +114,7 @@ int32_t CycleShaperChannel_c::findNextCycle(int32_t f, int32_t limit, int32_t* n
         if (here != before && here != tested && q0 + d >= 0) {
             tested = here;
             const CycleInfo_c* c = getCycle(here);
-            if (c != nullptr && c->isComplete() && passesCut(c)) {
+            if (c != nullptr && isCompleteNow(c) && passesCut(c)) {
                 *number = here;
                 return d;
             }
@@ -153,7 +177,7 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
     if (records == nullptr || voices == nullptr)
         return nullptr;
     CycleInfo_c* c = getCycle(number);
-    if (c == nullptr || !c->isComplete())
+    if (c == nullptr || !isCompleteNow(c))
         return nullptr;
     const StartMods_t& mod = startModsAt(f);
     if (track)
@@ -309,6 +333,7 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
 {
     if (playMode != Filled && playMode != Blended)
         return;
+    decideAt(f);
     float before = effectiveRepeat;
     float rep = repeatAmount + 0.25f * getModInput(ModRepeat, f);
     if (rep < 0.0001f && effectiveRepeat >= 0.0001f) {
@@ -326,16 +351,14 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
     }
 }
 
-double CycleShaperChannel_c::compressCubeNow()
+double CycleShaperChannel_c::compressCubeAt(int32_t f)
 {
-    double m = MaxBlockSize >= 1 ? getModInput(ModCompress, 0) : 0.0;
-    double c = clampUnit(compressAmount + 0.5 * m);
+    double c = clampUnit(compressAmount + 0.5 * getModInput(ModCompress, f));
     return c * c * c;
 }
 
-double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle) const
+double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle, double c3)
 {
-    const double c3 = compressCube;
     double g0 = cycle->gain - 1.0;
     double g = c3 >= 0.0 ? g0 * c3 + 1.0 : 1.0 / (1.0 - g0 * c3);
     return std::min(g, (double)GainCap);
@@ -355,16 +378,14 @@ bool CycleShaperChannel_c::renderCore(float out[], int32_t n)
         for (int i = nextPending(0); i < Voices; i = nextPending(i + 1)) {
             PlayInfo_c* v = &voices[i];
             renderPending &= ~(uint64_t(1) << i);
-            if (v->startFrame >= n) {
-                v->startFrame -= n;
-                continue;
-            }
-            if (v->cycle == nullptr)
+            // Where the voice starts in this stretch; one due later waits.
+            const int32_t s = std::max(v->startFrame - stretchStart, 0);
+            if (s >= n || v->cycle == nullptr)
                 continue;
             float r = v->continues ? v->getWaveReplacePercent() : 0.0f;
             if (r > 0.0001f)
-                renderWaveReplace(v, out, n, (float)(v->volume * compressorGain(v->cycle) * r));
-            int32_t e = renderVoice(v, out, n);
+                renderWaveReplace(v, out, s, n, r);
+            int32_t e = stretchStart + renderVoice(v, out, s, n);
             renderedUpTo = std::max(renderedUpTo, e);
             rendered = true;
         }
@@ -380,10 +401,13 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
     while (f < n) {
         int32_t found = -1, tested = -2;
         for (int32_t q = f; q < n && found < 0; ++q) {
+            knownBefore = writeCounter + q;
             int32_t m = getCompleteCycleAt(getDelayedPos(q));
             if (m == tested)
                 continue;
             tested = m;
+            if (m >= 0)
+                refreshCutBounds(q);
             if (m >= 0 && passesCut(getCycle(m))) {
                 found = m;
                 f = q;
@@ -400,17 +424,17 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
     }
 }
 
-int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
+int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s, int32_t n)
 {
-    double k = (1.0 - v->getWaveReplacePercent()) * compressorGain(v->cycle);
-    int32_t s = v->startFrame;
     v->startFrame = 0;
-    double base = (double)v->volume * v->blendVolume * k;
-    float gain = (float)(base * getModInput(ModVolume, s));
+    const double share = (double)v->volume * v->blendVolume * (1.0 - v->getWaveReplacePercent());
+    float gain = voiceGainAt(v, share, s);
+    // The gain moves where a modulation step starts.
+    const int32_t stepAt = modPhase + stretchStart;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (j > s && (j - 1) % 8 == 0)
-            gain = (float)(base * getModInput(ModVolume, j));
+        if (j > s && (stepAt + j) % 8 == 0)
+            gain = voiceGainAt(v, share, j);
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
@@ -419,16 +443,23 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
         p += v->rate;
         if (p >= v->end) {
             double overshoot = (p - v->end) / v->rate;
-            pendingOvershoot = overshoot;
-            v->position = p;
-            if (v->continues) {
-                if (j == n - 1)
-                    waveEndPending = true;
-                else
-                    WaveEndHandler(j + 1, overshoot);
-            }
+            const bool continues = v->continues;
+            // Free before the next voice starts, as when the next starts
+            // only with the next sub-block.
             v->finish();
             activeVoices = std::max(activeVoices - 1, 0);
+            if (continues) {
+                // The next voice starts on the frame after, in this
+                // sub-block or at the start of the next.
+                const int32_t next = stretchStart + j + 1;
+                if (next >= subBlockLength) {
+                    // Its own overshoot, whatever other voices end here.
+                    waveEndPending = true;
+                    pendingOvershoot = overshoot;
+                } else {
+                    WaveEndHandler(next, overshoot);
+                }
+            }
             return j + 1;
         }
     }
@@ -436,15 +467,21 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t n)
     return n;
 }
 
-void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t n, float g)
+float CycleShaperChannel_c::voiceGainAt(const PlayInfo_c* v, double share, int32_t j)
 {
-    int32_t s = v->startFrame;
-    float mod = getModInput(ModVolume, s);
+    const int32_t f = stretchStart + j;
+    return (float)(share * compressorGain(v->cycle, compressCubeAt(f)) * getModInput(ModVolume, f));
+}
+
+void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t s, int32_t n, float share)
+{
+    float gain = voiceGainAt(v, (double)v->volume * share, s);
+    const int32_t stepAt = modPhase + stretchStart;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (j > s && (j - 1) % 8 == 0)
-            mod = getModInput(ModVolume, j);
-        float sum = out[j] + v->osc.renderOne() * g * mod;
+        if (j > s && (stepAt + j) % 8 == 0)
+            gain = voiceGainAt(v, (double)v->volume * share, j);
+        float sum = out[j] + v->osc.renderOne() * gain;
         out[j] = std::clamp(sum, -128.0f, 128.0f);
         p += v->rate;
         if (p >= v->end)

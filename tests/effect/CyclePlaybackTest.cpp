@@ -392,6 +392,47 @@ TEST(CyclePlayback, HostileInputNeverBreaksTheChannel)
     }
 }
 
+// Voices start at the clock and end at their own frames whatever the blocks:
+// an octave down, cycles of noise pile up voices to the locked limit and to
+// the last free voice, and which voices sound (and so whether a new cycle
+// still gets one) never depends on where a block ended; nor, in the other
+// two modes, does the slot or the start of the voice that follows one that
+// ends. Repeats the same.
+TEST(CyclePlayback, VoicesStartAndEndAtTheirFramesWhateverTheBlocks)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> in(20000);
+    float low = 0.0f;
+    for (float& x : in) {
+        low += 0.3f * (uniform(random) - low); // cycles of a few frames to a few dozen
+        x = low;
+    }
+    const struct {
+        int mode;
+        double repeat;
+    } cases[] = { { CycleShaperChannel_c::Locked, 0.0 }, { CycleShaperChannel_c::Locked, 0.5 },
+        { CycleShaperChannel_c::Filled, 0.0 }, { CycleShaperChannel_c::Blended, 0.0 },
+        { CycleShaperChannel_c::Blended, 0.5 } };
+    for (const auto& c : cases) {
+        const auto render = [&](int block) {
+            CycleRig rig;
+            rig.ch.playMode = c.mode;
+            rig.ch.pitchRatio = 0.5;
+            rig.ch.repeatAmount = static_cast<float>(c.repeat);
+            std::vector<float> out = rig.run(in, block);
+            return out;
+        };
+        const std::vector<float> reference = render(MaxBlockSize);
+        for (int block : { 1, 7, 13 }) {
+            const std::vector<float> out = render(block);
+            for (size_t t = 0; t < out.size(); ++t)
+                ASSERT_EQ(out[t], reference[t])
+                    << "mode " << c.mode << ", repeat " << c.repeat << ", blocks of " << block << ", frame " << t;
+        }
+    }
+}
+
 TEST(CyclePlayback, MovingTheCountersBackChangesNothingAudible)
 {
     // 8-frame cycles: enough cycles to move the cycle numbers back as well.

@@ -295,10 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram, ::testing::ValuesIn(factoryPro
 // The host's block size changes nothing of the sound: the modulation keeps
 // its steps of 8 frames, and everything that moves with it (the glides, the
 // LFOs, the delayed modulation of the later modules), on one grid from the
-// start wherever the blocks end. Blocks of 1, 7, 64 and 4096 frames render
-// the same, after the first 50 ms, within the references' bound; the last
-// case has LFO 2 sweep the dry share, where a modulation that slid against
-// the audio would show at once.
+// start wherever the blocks end, and the cycle shaper's voices start and end
+// at their own frames. Blocks of 1, 7, 64 and 4096 frames render the same,
+// after the first 50 ms, within the references' bound; the last case has
+// LFO 2 sweep the dry share, where a modulation that slid against the audio
+// would show at once.
 struct BlockSizeCase {
     const char* name;
     std::string program;
@@ -361,6 +362,7 @@ TEST_P(BlockSizes, RenderTheSameAtAnyBlockSize)
 INSTANTIATE_TEST_SUITE_P(Render, BlockSizes,
     ::testing::Values(BlockSizeCase { "default", std::string(MIRANDEL_PROGRAMS_DIR) + "/default.fxp", {} },
         BlockSizeCase { "filled", std::string(MIRANDEL_PROGRAMS_DIR) + "/filled.fxp", {} },
+        BlockSizeCase { "worst_case", std::string(MIRANDEL_PROGRAMS_DIR) + "/worst-case.fxp", {} },
         // LFO 2 a sine at a quarter note (2 Hz at 120 bpm), at full depth
         // on the dry share.
         BlockSizeCase { "filled_lfo_on_dry_share", std::string(MIRANDEL_PROGRAMS_DIR) + "/filled.fxp",
