@@ -4,6 +4,7 @@
 #include "effect/VekGlo.h"
 #include "effect/VekTone.h"
 #include "framework/InBuffer2.h"
+#include "framework/ModGrid.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
 
@@ -72,7 +73,9 @@ void VekInst_c::allocRings(float rate)
         ccLength *= 2;
     ccMask = ccLength - 1;
     ccWrite = ccMask;
-    ccRead = ccMask - ccDelay;
+    ccBase = ccWrite;
+    ccStep = 0;
+    ccFirst = 0;
     bool all = true;
     for (float*& r : rings) {
         r = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(ccLength) + 1)));
@@ -81,7 +84,6 @@ void VekInst_c::allocRings(float rate)
         else
             std::fill(r, r + ccLength, 0.0f);
     }
-    ccFrames = 0;
     ccReady.store(all);
 }
 
@@ -111,12 +113,16 @@ void VekInst_c::prepareMIDICCValues(int n)
     if (!ccReady.load())
         return;
     const float raw[Rings] = { rawPitchWheel, rawModWheel, rawBreath, rawFoot, rawExpression };
-    ccFrames += n;
-    while (ccFrames > 7) {
+    // One value for each modulation step that starts in this sub-block, on
+    // the modulation's grid: the voice's steps read them.
+    const int phase = getModPhase();
+    ccFirst = phase != 0 ? 1 : 0;
+    ccStep = ccFirst;
+    ccBase = ccWrite;
+    for (int k = ModGrid::count(phase, n) - ccFirst; k > 0; --k) {
         ++ccWrite;
-        for (int k = 0; k < Rings; ++k)
-            rings[k][ccWrite & ccMask] = flushTiny((rings[k][(ccWrite - 1) & ccMask] + raw[k]) * 0.5f);
-        ccFrames -= 8;
+        for (int r = 0; r < Rings; ++r)
+            rings[r][ccWrite & ccMask] = flushTiny((rings[r][(ccWrite - 1) & ccMask] + raw[r]) * 0.5f);
     }
 }
 
@@ -124,13 +130,14 @@ void VekInst_c::updateMIDICCValues()
 {
     if (!ccReady.load())
         return;
-    const int i = ccRead & ccMask;
+    // D steps behind what was written before the voice's step, whichever
+    // of the sub-block's steps that is.
+    const int i = (ccBase + ccStep - ccFirst - ccDelay) & ccMask;
     cc.pitchWheel = rings[RingPitch][i];
     cc.modWheel = rings[RingMod][i];
     cc.breath = rings[RingBreath][i];
     cc.foot = rings[RingFoot][i];
     cc.expression = rings[RingExpr][i];
-    ++ccRead;
 }
 
 void VekInst_c::syncMIDICCValues()
@@ -138,7 +145,6 @@ void VekInst_c::syncMIDICCValues()
     if (!ccReady.load())
         return;
     ccWrite %= ccLength;
-    ccRead = (ccWrite - ccDelay + ccLength) % ccLength;
 }
 
 // ---- lifecycle ----

@@ -76,6 +76,9 @@ public:
     bool getCCReady() const { return ccReady.load(); }
     int getCCDelay() const { return ccDelay; }
     int getCCRingLength() const { return ccLength; }
+    // The modulation voice works out the sub-block's value `step` (as its
+    // arrays count them) next: the controllers it reads are that step's.
+    void setControllerStep(int step) { ccStep = step; }
 
 private:
     void freeRings();
@@ -96,8 +99,12 @@ private:
     int32_t ccLength = 0; // N, a power of two
     int32_t ccMask = 0;
     int32_t ccWrite = 0;
-    int32_t ccRead = 0;
-    int32_t ccFrames = 0;
+    // ccWrite before this sub-block's values; the first of its values that
+    // starts a step here (1 when it goes on with one begun before); the
+    // voice's step.
+    int32_t ccBase = 0;
+    int32_t ccFirst = 0;
+    int32_t ccStep = 0;
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;

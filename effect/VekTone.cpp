@@ -138,6 +138,7 @@ void VekTone_c::takeTargets()
 void VekTone_c::renderMod(int n)
 {
     premodulate();
+    controllersMoved = false;
     // The steps keep the instrument's grid of 8 frames, however the host's
     // blocks cut it: a sub-block that starts inside a step goes on with the
     // values an earlier one worked out for it, and only the steps that start
@@ -235,6 +236,13 @@ void VekTone_c::rampMod(int steps)
     if (vekInst == nullptr)
         return;
     for (int step = 0; step < steps; ++step) {
+        // The controllers, sources that hold still through a pass, moved at
+        // the step before: the pass's values are made again from here on, as
+        // a sub-block starting here would.
+        if (controllersMoved) {
+            premodulate();
+            controllersMoved = false;
+        }
         for (int i = 0; i < Lfos; ++i)
             lfoValue[i] += lfoIncrement[i];
         if (followNeeded) {
@@ -244,8 +252,11 @@ void VekTone_c::rampMod(int steps)
         followPos += StepFrames;
         stepMod[0] = vekInst->getArpModSource(1);
         stepMod[1] = vekInst->getArpModSource(2);
+        vekInst->setControllerStep(stepIndex);
 
         modulate();
+        // Every 64 frames the tick has the instrument refresh its controllers.
+        controllersMoved = getTick() % 64 == 0;
 
         // The output volume moves a quarter of the way per step: a jump of
         // it would click.

@@ -118,6 +118,8 @@ private:
     // step goes on: not before the first sub-block after the voice starts.
     float stepValues[ModArrays] = {};
     bool stepUnderWay = false;
+    // The step before refreshed the instrument's controllers.
+    bool controllersMoved = false;
     float smoothedVolume = 1.0f;
     bool followNeeded = false;
     VekToneHost_i* plugin = nullptr;

@@ -4,6 +4,7 @@
 #include "ModuleRig.h"
 
 #include "effect/Vek.h"
+#include "effect/VekGlo.h"
 #include "effect/WaveROM3C2.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/ECS2.h"
@@ -197,6 +198,79 @@ TEST_P(VekRate, BlockSizesDoNotChangeTheSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, VekRate, testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+// A controller reaches the sound at the same frame whatever the host's
+// blocks: the modulation wheel, through the matrix onto the dry share,
+// moves the output the same at blocks of 1, 7, 64 and 4096 frames, its
+// changes arriving at their frames inside whichever block holds them.
+TEST(Vek, ControllersReachTheSoundAtTheSameFrameAtAnyBlockSize)
+{
+    const float rate = 44100.0f;
+    const int frames = 18000;
+    // Sound from the first frame: the chain switches on with the first
+    // sub-block that holds any.
+    const std::vector<float> left = sine(0.031 / (2 * Pi), 1.0, frames, 0.7, 0.3);
+    const std::vector<float> right = sine(0.017 / (2 * Pi), 1.0, frames, -0.4, 0.3);
+    // The matrix takes a slot's settings within 4000 frames: the wheel
+    // moves after that.
+    const struct {
+        int frame;
+        int value;
+    } moves[] = { { 5000, 127 }, { 8101, 20 }, { 11003, 90 }, { 14500, 0 } };
+    const auto render = [&](int block) {
+        VekRun v(rate, block);
+        VekGlo_c& glo = v.vek->getGlo();
+        glo.setParaVal(0, VekGlo_c::ModSource, VekGlo_c::ModWheel);
+        glo.setParaVal(0, VekGlo_c::ModAmount, 10000);
+        glo.setParaVal(0, VekGlo_c::ModDest, 22); // "Output Wet"
+        std::vector<float> outL(frames), outR(frames);
+        constexpr int Moves = std::size(moves);
+        VstMidiEvent midi[Moves] {};
+        struct {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[Moves];
+        } list {};
+        for (int pos = 0; pos < frames; pos += block) {
+            const int n = std::min(block, frames - pos);
+            list.numEvents = 0;
+            for (const auto& m : moves) {
+                if (m.frame >= pos && m.frame < pos + n) {
+                    VstMidiEvent& e = midi[list.numEvents];
+                    e.type = kVstMidiType;
+                    e.byteSize = sizeof(VstMidiEvent);
+                    e.deltaFrames = m.frame - pos;
+                    e.midiData[0] = static_cast<char>(0xB0);
+                    e.midiData[1] = 1;
+                    e.midiData[2] = static_cast<char>(m.value);
+                    list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&e);
+                }
+            }
+            if (list.numEvents > 0)
+                call(v.e, effProcessEvents, 0, 0, &list);
+            float* ins[2] = { const_cast<float*>(left.data()) + pos, const_cast<float*>(right.data()) + pos };
+            float* outs[2] = { outL.data() + pos, outR.data() + pos };
+            v.e->processReplacing(v.e, ins, outs, n);
+        }
+        outL.insert(outL.end(), outR.begin(), outR.end());
+        return outL;
+    };
+    const std::vector<float> reference = render(4096);
+    // The wheel is heard: the output moves with it.
+    const std::vector<float> still = [&] {
+        VekRun v(rate, 4096);
+        return v.run(left, right, 4096);
+    }();
+    double moved = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        moved = std::max(moved, std::fabs(static_cast<double>(reference[i] - still[i])));
+    ASSERT_GT(moved, 0.05);
+    for (int block : { 1, 7, 64 }) {
+        const std::vector<float> out = render(block);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], reference[i]) << "blocks of " << block << ", frame " << i % frames;
+    }
+}
 
 // A host that hands the same arrays in and out gets what separate arrays give.
 TEST(Vek, InPlaceBlocksReadTheInputBeforeTheOutputIsCleared)
