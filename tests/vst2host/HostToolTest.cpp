@@ -140,6 +140,77 @@ TEST(Vst2Host, NoiseIsTheSameOnEveryRunAndItsOwnOnEachInput)
     EXPECT_NEAR(sum / (2 * (4800 - 16)), 0.0, 0.02);
 }
 
+// Integer output holds full scale at most: what the plug-in puts beyond it
+// comes out as full scale, never wrapped round to the other sign, and the
+// host says how many samples it clipped. PCM of 16 and 24 bits, whose
+// format the output takes from the input.
+struct IntegerOutput : ::testing::TestWithParam<int> { };
+
+TEST_P(IntegerOutput, IsClippedAtFullScaleAndTheClipsCounted)
+{
+    const int bits = GetParam();
+    const std::string in = temp("pcm" + std::to_string(bits) + "-in.wav"),
+                      out = temp("pcm" + std::to_string(bits) + "-out.wav");
+    // A sine of 0.9 on both channels, as integer PCM written by hand.
+    const int frames = 2000, bytes = bits / 8;
+    const double top = std::ldexp(1.0, bits - 1);
+    std::vector<long> codes(static_cast<std::size_t>(frames) * 2);
+    for (int n = 0; n < frames; ++n) {
+        codes[static_cast<std::size_t>(n) * 2] = codes[static_cast<std::size_t>(n) * 2 + 1]
+            = std::lround(0.9 * std::sin(n * 0.05) * (top - 1.0));
+    }
+    {
+        std::ofstream file(in, std::ios::binary);
+        const auto put = [&file](unsigned long value, int size) {
+            for (int b = 0; b < size; ++b) {
+                file.put(static_cast<char>((value >> (8 * b)) & 0xff));
+            }
+        };
+        const unsigned long data = static_cast<unsigned long>(codes.size()) * bytes;
+        file.write("RIFF", 4);
+        put(36 + data, 4);
+        file.write("WAVEfmt ", 8);
+        put(16, 4);
+        put(1, 2); // PCM
+        put(2, 2);
+        put(44100, 4);
+        put(44100ul * 2 * bytes, 4);
+        put(2ul * bytes, 2);
+        put(static_cast<unsigned long>(bits), 2);
+        file.write("data", 4);
+        put(data, 4);
+        for (long code : codes) {
+            put(static_cast<unsigned long>(code), bytes);
+        }
+    }
+    // The plug-in's gain at 0.75 is 1.5.
+    HostRun run = runHost(plugin() + " --in " + in + " --out " + out + " --set 0=0.75 --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t latencyAt = run.output.find("latency ");
+    ASSERT_NE(latencyAt, std::string::npos) << run.output;
+    const int latency = std::stoi(run.output.substr(latencyAt + 8));
+
+    AudioFileInfo info;
+    const std::vector<float> output = readOutput(out, info);
+    ASSERT_EQ(info.frames, frames);
+    ASSERT_EQ(info.channels, 2);
+    long beyond = 0;
+    for (int n = latency; n < frames; ++n) {
+        for (int c = 0; c < 2; ++c) {
+            const float x = static_cast<float>(codes[static_cast<std::size_t>((n - latency) * 2 + c)] / top);
+            const float y = 1.5f * x;
+            beyond += y > 1.0f || y < -1.0f;
+            ASSERT_NEAR(output[static_cast<std::size_t>(n * 2 + c)], std::clamp(y, -1.0f, 1.0f), 2.0 / top)
+                << bits << " bits, frame " << n << " channel " << c;
+        }
+    }
+    ASSERT_GT(beyond, 100);
+    EXPECT_NE(run.output.find("note: " + std::to_string(beyond) + " samples beyond full scale"), std::string::npos)
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vst2Host, IntegerOutput, ::testing::Values(16, 24));
+
 TEST(Vst2Host, ChunkFilesCarryTheStateToTheNextRun)
 {
     const std::string bank = temp("bank.bin"), program = temp("program.bin");

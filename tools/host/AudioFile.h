@@ -52,9 +52,23 @@ public:
     bool write(const float* interleaved, int frames, std::string& error);
     // Completes the file; false when it could not be completed.
     bool finish(std::string& error);
+    // Integer samples hold full scale at most: a sample beyond it (above 1
+    // or below -1) is written as full scale, never wrapped round to the
+    // other sign. How many were, so far; 0 for a float file.
+    std::int64_t clipped() const { return clippedSamples; }
 
     struct State;
 
 private:
+    // Counts the samples of an integer file's block that lie beyond full
+    // scale, as the writer is about to clip them.
+    void countClipped(const float* samples, std::int64_t count)
+    {
+        for (std::int64_t i = 0; i < count; ++i) {
+            clippedSamples += samples[i] > 1.0f || samples[i] < -1.0f;
+        }
+    }
+
     std::unique_ptr<State> state;
+    std::int64_t clippedSamples = 0;
 };

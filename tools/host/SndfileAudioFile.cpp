@@ -39,6 +39,8 @@ bool AudioReader::read(float* interleaved, int frames)
 
 struct AudioWriter::State {
     SNDFILE* file = nullptr;
+    int channels = 0;
+    bool integer = false;
     ~State()
     {
         if (file != nullptr) {
@@ -66,11 +68,21 @@ bool AudioWriter::open(const std::string& path, int rate, int channels, int enco
     }
     state = std::make_unique<State>();
     state->file = file;
+    state->channels = channels;
+    // Without it libsndfile wraps a float beyond full scale round to the
+    // other end of the integer range.
+    const int subtype = sf.format & SF_FORMAT_SUBMASK;
+    state->integer = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16
+        || subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32;
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return true;
 }
 
 bool AudioWriter::write(const float* interleaved, int frames, std::string& error)
 {
+    if (state != nullptr && state->integer) {
+        countClipped(interleaved, static_cast<std::int64_t>(frames) * state->channels);
+    }
     if (state == nullptr || sf_writef_float(state->file, interleaved, frames) != frames) {
         error = state != nullptr ? sf_strerror(state->file) : "not open";
         return false;

@@ -256,6 +256,9 @@ bool AudioWriter::write(const float* interleaved, int frames, std::string& error
         return false;
     }
     s.bytes.resize(samples * width);
+    if (s.tag != kFloat) {
+        countClipped(interleaved, static_cast<std::int64_t>(samples));
+    }
     for (std::size_t i = 0; i < samples; ++i) {
         unsigned char* p = &s.bytes[i * width];
         const float value = interleaved[i];

@@ -57,7 +57,9 @@ Rendering:
                          -0.5..0.5, its own sequence on each input, the same
                          on every run
   --out FILE.wav         the rendered file (needed with --in or --test-signal;
-                         the input's format, 32-bit float for a test signal)
+                         the input's format, 32-bit float for a test signal);
+                         integer samples beyond full scale are written as full
+                         scale, and the host says how many were
   --tempo BPM            tempo the plug-in is told (default 120)
   --time-sig N/D         time signature the plug-in is told (default 4/4)
   --stopped              the transport stands still (default: it plays from 0)
@@ -515,6 +517,12 @@ int render(HostedPlugin& host, const Options& options, AudioReader* input, const
         "rendered %lld frames (%.3f s) at %.0f Hz in blocks of %d, %d in, %d out, latency %d samples: %s\n",
         static_cast<long long>(total), static_cast<double>(total) / rate, rate, options.block, inputs,
         outputs, e->initialDelay, options.out.c_str());
+    if (output.clipped() > 0) {
+        std::fprintf(stderr,
+            "mirandel-host: note: %lld samples beyond full scale were written as full scale: %s holds integer "
+            "samples\n",
+            static_cast<long long>(output.clipped()), options.out.c_str());
+    }
     if (host.droppedMidi() > 0) {
         std::fprintf(stderr, "mirandel-host: %zu MIDI messages beyond %zu in one block were not kept\n",
             host.droppedMidi(), HostedPlugin::kMaxMidi);
