@@ -388,20 +388,20 @@ int Vek_c::setChunkPreset(int instrument, void* data, int size, const Tool::Disk
 {
     // The internal note stops under the program lock, held through the
     // load: the audio thread's resynchronisation and rendering only try it,
-    // so they never meet the note half stopped. The parameter lock keeps
-    // the other threads' parameter writes out of the load.
-    Lock_c& program = ins[0].getProgramLock();
-    if (!program.getPermission())
+    // so they never meet the note half stopped. The lock is taken as a load
+    // takes it, once the sound has faded out of the way. The parameter lock
+    // keeps the other threads' parameter writes out of the load.
+    if (!ins[0].lockProgramForLoad())
         return 0;
     Lock_c& parameters = ins[0].getParameterLock();
     if (!parameters.getPermission()) {
-        program.releasePermission();
+        ins[0].unlockProgramForLoad();
         return 0;
     }
     ins[0].stopArps();
     const int result = Synth::setChunkPreset(instrument, data, size, path);
     parameters.releasePermission();
-    program.releasePermission();
+    ins[0].unlockProgramForLoad();
     // The sequencers and LFOs find the song position again on the audio thread.
     holdCmdtoRT(SyncCommand, -1, -1, nullptr, nullptr, HD_RemoveEqual);
     return result;

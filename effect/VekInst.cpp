@@ -14,6 +14,7 @@
 
 VekInst_c::VekInst_c()
     : InstrumentWithSeq_c(2)
+    , bypass(new float[2 * BypassFrames]())
 {
     seqs[0] = new StepSeq_c(100);
     seqs[1] = new StepSeq_c(60);
@@ -104,6 +105,11 @@ void VekInst_c::setSampleRate(float rate)
         // only the effect's own arrays delayed.
         setDelayedSources(VekTone_c::ModArrays);
         defineModDelay(static_cast<int>(rate * 0.05f * 0.125f));
+        // The latency the host is told; a line too short for it, or a
+        // sub-block longer than it, leaves the bypass silent.
+        const int latency = static_cast<int>(rate * 0.05f);
+        bypassDelay.store(latency < BypassFrames && latency >= MaxBlockSize ? latency : 0);
+        fadeStep.store(1.0f / std::max(rate * LoadFadeSeconds, 1.0f));
     }
     getProgramLock().releasePermission();
 }
@@ -190,6 +196,28 @@ void VekInst_c::render(int n)
         entrance.release();
         silent = in->isSilent();
     }
+    // Around a load the chain's output is mixed with the bypass: what the
+    // output held before the chain adds into it stays apart. After a hold
+    // the chain's lines join the audio from before it to the audio after
+    // it, a seam that comes out one latency later: the bypass sounds until
+    // it has.
+    const bool loadWaits = isLoadWaiting();
+    const bool chainOut = loadWaits || chainHeldBack > 0;
+    chainHeldBack = std::max(chainHeldBack - n, 0);
+    const bool fading = chainOut || chainGain < 1.0f;
+    float held[2][MaxBlockSize];
+    if (fading) {
+        RenderBuffers_c outputs;
+        float* arrays[2] = {};
+        float* out[2] = {};
+        if (hostArrays(arrays, out, outputs)) {
+            std::copy_n(out[0], n, held[0]);
+            std::copy_n(out[1], n, held[1]);
+        } else {
+            std::fill_n(held[0], n, 0.0f);
+            std::fill_n(held[1], n, 0.0f);
+        }
+    }
     bool on = splitter.render(!silent, n);
     if (!on && splitter.getVUDriver() != nullptr)
         splitter.idleVU(n);
@@ -200,6 +228,79 @@ void VekInst_c::render(int n)
     if (!on && filter.getVUDriver() != nullptr)
         filter.idleVU(n);
     setFlagRendering(true);
+
+    RenderBuffers_c outputs;
+    float* arrays[2] = {};
+    float* out[2] = {};
+    if (hostArrays(arrays, out, outputs)) {
+        if (fading) {
+            const float* prior[2] = { held[0], held[1] };
+            mixBypass(arrays, out, prior, n, chainOut ? 0.0f : 1.0f);
+        } else {
+            mixBypass(arrays, nullptr, nullptr, n, 1.0f);
+        }
+    }
+    setQuietForLoad(loadWaits && chainGain == 0.0f);
+}
+
+void VekInst_c::renderHeld(int n)
+{
+    RenderBuffers_c outputs;
+    float* arrays[2] = {};
+    float* out[2] = {};
+    if (!hostArrays(arrays, out, outputs))
+        return;
+    // Without the chain only the bypass sounds: at once where no load asked
+    // for the fade (whatever else holds the lock). What the output held
+    // stays.
+    chainGain = 0.0f;
+    chainHeldBack = bypassDelay.load(std::memory_order_relaxed);
+    for (int done = 0; done < n; done += MaxBlockSize) {
+        const int m = std::min(n - done, static_cast<int>(MaxBlockSize));
+        float* const in[2] = { arrays[0] + done, arrays[1] + done };
+        float* const to[2] = { out[0] + done, out[1] + done };
+        mixBypass(in, to, to, m, 0.0f);
+    }
+    if (isLoadWaiting())
+        setQuietForLoad(true);
+}
+
+bool VekInst_c::hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs)
+{
+    float** left = host != nullptr ? host->getInputReadPos(0) : nullptr;
+    float** right = host != nullptr ? host->getInputReadPos(1) : nullptr;
+    InBuffer2_c* outBuf = plugin != nullptr ? plugin->getChainOutBuf() : nullptr;
+    if (left == nullptr || right == nullptr || *left == nullptr || *right == nullptr || outBuf == nullptr)
+        return false;
+    in[0] = *left;
+    in[1] = *right;
+    return outputs.write(outBuf, &out[0], &out[1]);
+}
+
+void VekInst_c::mixBypass(float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
+{
+    const int delay = bypassDelay.load(std::memory_order_relaxed);
+    float* const line[2] = { bypass.get(), bypass.get() + BypassFrames };
+    if (out != nullptr) {
+        const float step = fadeStep.load(std::memory_order_relaxed);
+        float g = chainGain;
+        for (int i = 0; i < n; ++i) {
+            g = target > g ? std::min(g + step, target) : std::max(g - step, target);
+            const int at = (bypassPos + i - delay) & (BypassFrames - 1);
+            for (int c = 0; c < 2; ++c) {
+                const float dry = delay > 0 ? line[c][at] : 0.0f;
+                out[c][i] = prior[c][i] + g * (out[c][i] - prior[c][i]) + (1.0f - g) * dry;
+            }
+        }
+        chainGain = g;
+    }
+    // Read a latency back before written: the latency is longer than any
+    // sub-block.
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < n; ++i)
+            line[c][(bypassPos + i) & (BypassFrames - 1)] = in[c][i];
+    }
+    bypassPos = (bypassPos + n) & (BypassFrames - 1);
 }
 
 InBuffer2_c* VekInst_c::getOutBuf(int i)

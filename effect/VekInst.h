@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+class RenderBuffers_c;
 class VekGlo_c;
 
 // The effect's one instrument. It receives no notes of its own: it holds one
@@ -21,6 +23,10 @@ class VekGlo_c;
 // rings that smooth them and delay them by about 25 ms, so that they line
 // up with the delayed audio.
 //
+// A program load never cuts the sound: the chain fades out of the way into
+// the input one latency later (the bypass), which sounds while the load
+// holds the chain and for a latency after, and fades in again.
+//
 // Threads: render and the controller rings run on the audio thread;
 // startArps and stopArps on whichever thread resumes, suspends, loads or
 // resynchronises, with the plug-in object's audio entry counter raised.
@@ -29,6 +35,13 @@ public:
     static constexpr int InternalNote = 60;
     static constexpr int InternalVelocity = 100;
     static constexpr int Modules = 5;
+    // The bypass line's frames per channel: the latency of every rate up to
+    // 655 kHz. Made with the instrument, so that no rate change replaces it
+    // under a render that runs without the program lock.
+    static constexpr int BypassFrames = 1 << 15;
+    // How long the chain takes to fade out of the way of a load, and in
+    // after it.
+    static constexpr float LoadFadeSeconds = 0.005f;
     enum Ring_t { RingPitch, RingMod, RingBreath, RingFoot, RingExpr, Rings };
 
     VekInst_c();
@@ -46,6 +59,8 @@ public:
     void resume() override;
     void suspend() override;
     void render(int n) override;
+    void renderHeld(int n) override;
+    bool fadesForLoads() const override { return true; }
     void ReceiveMIDI(bool on) override;
     void prepareMIDICCValues(int n) override;
     void updateMIDICCValues() override;
@@ -76,6 +91,8 @@ public:
     bool getCCReady() const { return ccReady.load(); }
     int getCCDelay() const { return ccDelay; }
     int getCCRingLength() const { return ccLength; }
+    // The chain's share of the output: 1 but around a program load.
+    float getChainGain() const { return chainGain; }
     // The modulation voice works out the sub-block's value `step` (as its
     // arrays count them) next: the controllers it reads are that step's.
     void setControllerStep(int step) { ccStep = step; }
@@ -83,6 +100,12 @@ public:
 private:
     void freeRings();
     void allocRings(float rate);
+    // The host's arrays of the stretch: false when there are none.
+    bool hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs);
+    // Moves the chain's share towards its target over n frames, mixing the
+    // bypass in for the rest (the output held before, prior, stays as it
+    // is); then keeps the stretch's input in the bypass line.
+    void mixBypass(float* const in[2], float* const out[2], const float* const prior[2], int n, float target);
 
     SplitDelay_c splitter;
     DelayVek_c delay;
@@ -105,6 +128,18 @@ private:
     int32_t ccBase = 0;
     int32_t ccFirst = 0;
     int32_t ccStep = 0;
+
+    // The input one latency ago, both channels after each other; where the
+    // next frame goes; the latency in frames (0 for none: a rate whose
+    // latency the line cannot hold). Set where the rate is, read by any
+    // render.
+    std::unique_ptr<float[]> bypass;
+    int32_t bypassPos = 0;
+    std::atomic<int32_t> bypassDelay { 0 };
+    std::atomic<float> fadeStep { 1.0f };
+    float chainGain = 1.0f;
+    // Frames the chain stays out after the lock held it.
+    int32_t chainHeldBack = 0;
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;

@@ -1,5 +1,8 @@
 #include "framework/Instrument.h"
 
+#include "foundation/OsLib.h"
+#include "framework/AudioThreadMark.h"
+#include "framework/Milliseconds.h"
 #include "framework/SynGloIns.h"
 #include "framework/Synth.h"
 #include "framework/SysGlo.h"
@@ -294,8 +297,16 @@ void Instrument_c::processCore(int frames)
     if (frames < 1)
         return;
     blockPos = 0;
-    if (!eventLock.getPermissionNow())
+    // When blocks come, for a load that waits for the audio thread.
+    const int32_t now = Milliseconds::stamp(OsLib_c::getMilliseconds());
+    const int32_t last = lastBlockMs.exchange(now);
+    if (last != Milliseconds::NotSet)
+        blockPeriodMs.store(static_cast<int32_t>(std::min<uint32_t>(Milliseconds::since(last, now), 1000u)));
+    blockThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    if (!eventLock.getPermissionNow()) {
+        renderHeld(frames);
         return;
+    }
     const int count = eventCount.load();
     const bool continues = host != nullptr && host->hostBlockContinues();
     int kept = 0;
@@ -346,6 +357,7 @@ void Instrument_c::renderBSLC(int n)
     if (n < 1)
         return;
     if (!programLock.getPermissionNow()) {
+        renderHeld(n);
         incBuf(n);
         blockPos += n;
         return;
@@ -363,6 +375,48 @@ void Instrument_c::renderBSLC(int n)
     if (paraTaken)
         parameterLock.releasePermission();
     programLock.releasePermission();
+}
+
+namespace {
+
+// The program loads under way on this thread: only the outermost waits for
+// the fade, an inner one holds the lock already.
+thread_local int loadDepth = 0;
+
+} // namespace
+
+bool Instrument_c::lockProgramForLoad()
+{
+    loadsWaiting.fetch_add(1);
+    const bool wait = loadDepth == 0 && fadesForLoads() && !AudioThreadMark_c::isCurrent()
+        && blockThread.load(std::memory_order_relaxed) != std::this_thread::get_id();
+    if (wait) {
+        const int32_t start = OsLib_c::getMilliseconds();
+        while (!quietForLoad.load()) {
+            const int32_t now = OsLib_c::getMilliseconds();
+            const int32_t last = lastBlockMs.load();
+            // No block to come that would fade (a host that stopped, or
+            // never started, calling its audio thread), or waited enough.
+            const uint32_t gap = 2u * static_cast<uint32_t>(blockPeriodMs.load()) + 10u;
+            if (last == Milliseconds::NotSet || Milliseconds::since(last, now) > gap
+                || Milliseconds::since(start, now) > static_cast<uint32_t>(LoadFadeWaitMs))
+                break;
+            OsLib_c::xSleep(1);
+        }
+    }
+    if (!programLock.getPermission()) {
+        loadsWaiting.fetch_sub(1);
+        return false;
+    }
+    ++loadDepth;
+    return true;
+}
+
+void Instrument_c::unlockProgramForLoad()
+{
+    --loadDepth;
+    programLock.releasePermission();
+    loadsWaiting.fetch_sub(1);
 }
 
 void Instrument_c::incBuf(int n)

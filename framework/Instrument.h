@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class InBuffer2_c;
 class Synth;
@@ -53,7 +54,7 @@ struct MidiCCValues_t {
 // MIDI handling and note calls run on the audio thread. Program loads hold
 // the program lock and parameter writes the parameter lock; the audio thread
 // only ever tries the three locks: a busy program lock skips the stretch, a
-// busy event-queue lock skips the whole block.
+// busy event-queue lock skips the whole block (renderHeld instead).
 //
 // The note table reaches it as a MidiInstrument_i (its counts, voice limit
 // and mono flags), the voices as a ToneSource_i (aftertouch, alternating
@@ -149,6 +150,11 @@ public:
     // The note table took the voice's note away, or it ended.
     void noteVanishes(int voice, int note) override;
     virtual void renderBSLC(int n);
+    // A stretch of n frames the program lock kept from rendering (another
+    // thread loads a program), or a block the event queue's lock kept: the
+    // base renders nothing, a subclass may keep its output going without
+    // what the locks guard.
+    virtual void renderHeld(int /*n*/) { }
     bool getFlagMonoLegato() override { return legato; }
     bool getFlagMonoMode() override { return voiceLimit == 1 && mono; }
     // L steps of 8 frames; 0 switches the delay off. Allocates: never on the
@@ -207,6 +213,20 @@ public:
     float getToneAftertouch() override { return cc.pressure; }
     float getToneAlternate() override { return alternate; }
     float* getToneControllerPtr(ToneController_t c, bool minusOne) override;
+
+    // ---- Program loads and the audio thread ----
+    // A program load takes the program lock through these. An instrument
+    // that fades its sound out of the way of a load (fadesForLoads) is asked
+    // to first, and the load waits until it has: for as long as blocks come
+    // to do it, at most LoadFadeWaitMs. The audio thread renders nothing
+    // while the lock is taken, so a sound cut there would step.
+    static constexpr int LoadFadeWaitMs = 250;
+    bool lockProgramForLoad();
+    void unlockProgramForLoad();
+    virtual bool fadesForLoads() const { return false; }
+    // For the audio side: a load waits for the fade, and the fade is done.
+    bool isLoadWaiting() const { return loadsWaiting.load() > 0; }
+    void setQuietForLoad(bool quiet) { quietForLoad.store(quiet); }
 
     // ---- State for the plug-in object, the note table and the voices ----
     Lock_c& getProgramLock() { return programLock; }
@@ -373,6 +393,14 @@ protected:
 
     int32_t maxVoices = 0;
     int32_t voiceLimit = 0;
+
+    // Loads that asked the audio thread to fade, and its answer; when blocks
+    // started last, how far apart they come, and on which thread.
+    std::atomic<int32_t> loadsWaiting { 0 };
+    std::atomic<bool> quietForLoad { false };
+    std::atomic<int32_t> lastBlockMs { -1 };
+    std::atomic<int32_t> blockPeriodMs { 0 };
+    std::atomic<std::thread::id> blockThread {};
 
     int32_t noteStamp[Notes];
     NoteC_c noteRecord[Notes];

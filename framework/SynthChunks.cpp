@@ -336,10 +336,10 @@ void Synth::setParaFromPrg(int memory)
         return;
     }
     Instrument_c* ins = dynamic_cast<Instrument_c*>(group);
-    const bool locked = ins != nullptr && ins->getProgramLock().getPermission();
+    const bool locked = ins != nullptr && ins->lockProgramForLoad();
     setParaFromPrgUni(memory, prgMem, RMG_Instrument);
     if (locked) {
-        ins->getProgramLock().releasePermission();
+        ins->unlockProgramForLoad();
     }
 }
 
@@ -354,10 +354,10 @@ void Synth::setParaFromPrgFxs(int fx)
         return;
     }
     Instrument_c* obj = dynamic_cast<Instrument_c*>(group);
-    const bool locked = obj != nullptr && obj->getProgramLock().getPermission();
+    const bool locked = obj != nullptr && obj->lockProgramForLoad();
     setParaFromPrgUni(fx, fxMem, RMG_Fx);
     if (locked) {
-        obj->getProgramLock().releasePermission();
+        obj->unlockProgramForLoad();
     }
 }
 

@@ -3,9 +3,16 @@
 // ThreadSanitizer, which reports any access of the two that races.
 #include "tests/plugin/HostAudioThread.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
+
+constexpr double Pi = std::numbers::pi;
 
 using namespace vek_test;
 
@@ -90,6 +97,74 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
         call(e, effProcessEvents, 0, 0, &list);
     });
     loadWhileRendering(e, audio);
+}
+
+// A program change while audio plays keeps the sound going: no stretch of
+// silence, and no step between two frames larger than a fade of 5 ms makes
+// on the sine that plays (-6 dB, 440 Hz) beyond the sine's own largest step.
+// The audio thread renders as fast as it can; the load waits for the fade on
+// this thread.
+TEST_F(VekPluginConcurrency, ProgramChangesFadeTheSoundRatherThanCuttingIt)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(preset.empty());
+    constexpr int Max = 8 * static_cast<int>(Rate); // frames the recording may take
+    const int warm = static_cast<int>(0.5 * Rate), after = static_cast<int>(0.3 * Rate);
+    std::vector<float> recorded[2] = { std::vector<float>(Max), std::vector<float>(Max) };
+    std::atomic<int> done { 0 }; // frames rendered
+    std::atomic<int> stopAt { Max };
+    std::thread audio([&] {
+        float in[Block], outL[Block], outR[Block];
+        for (int at = 0; at + Block <= stopAt.load(); at += Block) {
+            for (int n = 0; n < Block; ++n)
+                in[n] = 0.5f * static_cast<float>(std::sin(2.0 * Pi * 440.0 * (at + n) / Rate));
+            float* ins[2] = { in, in };
+            float* outs[2] = { outL, outR };
+            e->processReplacing(e, ins, outs, Block);
+            std::copy_n(outL, Block, recorded[0].begin() + at);
+            std::copy_n(outR, Block, recorded[1].begin() + at);
+            done.store(at + Block);
+        }
+    });
+    while (done.load() < warm)
+        std::this_thread::yield();
+    const int loadFrom = done.load();
+    std::vector<char> copy = preset;
+    const VstIntPtr loaded = call(e, effSetChunk, 1, static_cast<VstIntPtr>(copy.size()), copy.data());
+    stopAt.store(std::min(done.load() + after, Max));
+    audio.join();
+    ASSERT_GT(loaded, 0);
+    const int end = done.load();
+    ASSERT_GT(end, loadFrom + after / 2);
+
+    // The sine's own: its largest step and its level, settled, before the load.
+    const int settled = static_cast<int>(0.2 * Rate);
+    double natural = 0.0, level = 0.0;
+    for (int c = 0; c < 2; ++c) {
+        for (int n = settled; n < loadFrom; ++n) {
+            natural = std::max(natural, std::fabs(static_cast<double>(recorded[c][n] - recorded[c][n - 1])));
+            level = std::max(level, std::fabs(static_cast<double>(recorded[c][n])));
+        }
+    }
+    ASSERT_GT(level, 0.25);
+    const double bound = natural + level / (0.005 * Rate);
+    for (int c = 0; c < 2; ++c) {
+        double largest = 0.0;
+        int at = 0, silent = 0, longestSilence = 0;
+        for (int n = loadFrom; n < end; ++n) {
+            const double step = std::fabs(static_cast<double>(recorded[c][n] - recorded[c][n - 1]));
+            if (step > largest) {
+                largest = step;
+                at = n;
+            }
+            silent = recorded[c][n] == 0.0f ? silent + 1 : 0;
+            longestSilence = std::max(longestSilence, silent);
+        }
+        EXPECT_LT(largest, bound) << "channel " << c << ": at frame " << at << " (the load began at " << loadFrom
+                                  << "); the sine's own step " << natural;
+        EXPECT_LT(longestSilence, 8) << "channel " << c;
+    }
 }
 
 } // namespace
