@@ -319,12 +319,14 @@ float CycleShaperChannel_c::getSampleAt(int32_t frame) const
     return sampleRing != nullptr ? sampleRing[frame & ringMask] : 0.0f;
 }
 
-void CycleShaperChannel_c::refreshCutBounds(int32_t f)
+void CycleShaperChannel_c::makeCutBounds(int32_t f)
 {
     double mL = 0.0, mH = 0.0;
-    if (host != nullptr) {
-        mL = clampUnit(getModInput(ModLowCut, f));
-        mH = clampUnit(getModInput(ModHighCut, f));
+    if (host != nullptr && f >= 0 && f < MaxBlockSize) {
+        const float* low = modInput(ModLowCut);
+        cutBoundsStep = modStep(f);
+        mL = clampUnit(inputAt(low, cutBoundsStep));
+        mH = clampUnit(inputAt(modInput(ModHighCut), cutBoundsStep));
     }
     const CutBoundsKey key { std::bit_cast<uint64_t>(mL), std::bit_cast<uint64_t>(mH),
         std::bit_cast<uint32_t>(longestLength), std::bit_cast<uint32_t>(shortestLength) };
@@ -352,13 +354,13 @@ bool CycleShaperChannel_c::checkFiltered(int32_t number)
 {
     if (getCycle(number) == nullptr)
         return false;
-    refreshCutBounds();
+    refreshCutBoundsAfresh();
     return passesCut(getCycle(number));
 }
 
 int32_t CycleShaperChannel_c::getCycleIdxAt_Filtered(int32_t p)
 {
-    refreshCutBounds();
+    refreshCutBoundsAfresh();
     return cycleAtFiltered(p);
 }
 
@@ -387,7 +389,7 @@ int32_t CycleShaperChannel_c::cycleAtFiltered(int32_t p)
 
 int32_t CycleShaperChannel_c::louderCycleAvailable(int32_t p)
 {
-    refreshCutBounds();
+    refreshCutBoundsAfresh();
     return louderCycleAt(p);
 }
 
@@ -444,7 +446,8 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
     if (!isReady() || pitch == nullptr || volume == nullptr)
         return;
     int32_t last = -2;
-    bool lastComplete = false;
+    // A cycle that closed too lately to count yet may count a frame later.
+    bool notYet = false;
     float p = 0.25f, v = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         int32_t number = indexRing[getDelayedPos(i) & ringMask];
@@ -452,11 +455,12 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
         // closed a whole sub-block before its frame, which every way of
         // cutting the blocks has seen by then.
         knownBefore = writeCounter + i - MaxBlockSize;
-        if (number != last || !lastComplete) {
+        if (number != last || notYet) {
             last = number;
             CycleInfo_c* c = getCycle(number);
-            lastComplete = c != nullptr && isCompleteNow(c);
-            if (!lastComplete) {
+            const bool complete = c != nullptr && isCompleteNow(c);
+            notYet = c != nullptr && c->isComplete() && !complete;
+            if (!complete) {
                 p = 0.25f;
                 v = 0.0f;
             } else {

@@ -211,6 +211,8 @@ private:
     {
         modInputsAsked = false;
         startModsKnown = 0;
+        stepGainsKnown = false;
+        cutBoundsStep = -1;
     }
     // What a voice start reads of the modulation inputs, as prepareCP and
     // trackFreq use it. The inputs hold one value per 8 frames, and voices
@@ -234,7 +236,24 @@ private:
     static void workOutStartMods(StartMods_t& m, const float in[]);
     // The cut filters' bounds for the inputs at frame f of the sub-block and
     // the current lengths: worked out again only when one of the four moved.
-    void refreshCutBounds(int32_t f = 0);
+    void refreshCutBounds(int32_t f = 0)
+    {
+        // The inputs hold through a step, and the lengths through the
+        // sub-block: the bounds made for this step stand. Asked often, so
+        // kept inline.
+        if (cutBoundsValid && modInputsAsked && host != nullptr && f >= 0 && f < MaxBlockSize
+            && modStep(f) == cutBoundsStep)
+            return;
+        makeCutBounds(f);
+    }
+    void makeCutBounds(int32_t f);
+    // The same asked from outside playback, where the inputs and lengths
+    // may have moved since they were read.
+    void refreshCutBoundsAfresh()
+    {
+        cutBoundsStep = -1;
+        refreshCutBounds();
+    }
     // Playback decides something at frame f of the sub-block: the cut
     // filters' bounds and the cycles known complete are those of that frame.
     void decideAt(int32_t f)
@@ -253,12 +272,17 @@ private:
     int32_t detect(int32_t frame, float sample);
     bool continueDetect(int32_t frame, float sample);
     bool isQuiet(float x) const;
-    // The compression's amount cubed, at frame f of the sub-block.
-    double compressCubeAt(int32_t f);
     static double compressorGain(const CycleInfo_c* cycle, double c3);
-    // A voice's gain at frame j of the stretch: its share, compressed and at
-    // the volume input of that frame's step.
-    float voiceGainAt(const PlayInfo_c* voice, double share, int32_t j);
+    // The compression's amount cubed and the volume input at each step of
+    // the sub-block, which every voice takes alike, and whether they hold
+    // one value throughout (a voice's gain then stays as it starts).
+    void workOutStepGains();
+    // A voice's gain at step `step` of the sub-block: its share, compressed
+    // and at the volume input of that step.
+    float voiceGainAt(const PlayInfo_c* voice, double share, int step)
+    {
+        return (float)(share * compressorGain(voice->cycle, stepCube[step]) * stepVolume[step]);
+    }
     void clearRepeat();
     // The first frame after the delayed position of f, at most limit frames
     // ahead, that begins a different complete cycle passing the cut filters:
@@ -282,6 +306,12 @@ private:
     int modPhase = 0;
     static constexpr int ModSteps = MaxBlockSize / 8 + 1;
     StartMods_t startMods[ModSteps] {};
+    double stepCube[ModSteps] = {};
+    float stepVolume[ModSteps] = {};
+    bool stepGainsKnown = false;
+    bool stepGainsUniform = false;
+    // The step the cut bounds were last made for in this sub-block.
+    int cutBoundsStep = -1;
     // Without a host, or outside the sub-block, every input reads 0.
     StartMods_t unmodulated {};
     // The set worked out last, and the inputs it came from.

@@ -37,6 +37,9 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
             WaveEndHandler(0, pendingOvershoot);
         waveEndPending = false;
         renderedUpTo = 0;
+        renderPending = 0;
+        for (int i = 0; i < Voices; ++i)
+            renderPending |= uint64_t(voices[i].started) << i;
         if (playMode == Locked) {
             updateClock(o, m);
         } else {
@@ -45,11 +48,6 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
                 renderMore(o, m);
         }
         knownBefore = INT32_MAX;
-        // A voice due past this sub-block starts that much into the next.
-        for (int i = 0; i < Voices; ++i) {
-            if (voices[i].startFrame >= m)
-                voices[i].startFrame -= m;
-        }
         writeCounter += m;
         rebase();
         done += m;
@@ -94,9 +92,6 @@ void CycleShaperChannel_c::renderStretch(float out[], int32_t from, int32_t to)
 {
     if (to <= from)
         return;
-    renderPending = 0;
-    for (int i = 0; i < Voices; ++i)
-        renderPending |= uint64_t(voices[i].started) << i;
     stretchStart = from;
     renderCore(out + from, to - from);
     stretchStart = 0;
@@ -351,10 +346,18 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
     }
 }
 
-double CycleShaperChannel_c::compressCubeAt(int32_t f)
+void CycleShaperChannel_c::workOutStepGains()
 {
-    double c = clampUnit(compressAmount + 0.5 * getModInput(ModCompress, f));
-    return c * c * c;
+    const float* compress = modInput(ModCompress);
+    const float* volume = modInput(ModVolume);
+    stepGainsUniform = true;
+    for (int step = 0; step < ModSteps; ++step) {
+        const double c = clampUnit(compressAmount + 0.5 * inputAt(compress, step));
+        stepCube[step] = c * c * c;
+        stepVolume[step] = inputAt(volume, step);
+        stepGainsUniform = stepGainsUniform && stepCube[step] == stepCube[0] && stepVolume[step] == stepVolume[0];
+    }
+    stepGainsKnown = true;
 }
 
 double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle, double c3)
@@ -367,6 +370,10 @@ double CycleShaperChannel_c::compressorGain(const CycleInfo_c* cycle, double c3)
 bool CycleShaperChannel_c::renderCore(float out[], int32_t n)
 {
     bool any = false;
+    if (host != nullptr && !stepGainsKnown)
+        workOutStepGains();
+    // The voices that sound on past this stretch, for the next one.
+    uint64_t goOn = 0;
     for (;;) {
         bool rendered = false;
         // The pending voices in order; one started on the way joins this
@@ -380,17 +387,24 @@ bool CycleShaperChannel_c::renderCore(float out[], int32_t n)
             renderPending &= ~(uint64_t(1) << i);
             // Where the voice starts in this stretch; one due later waits.
             const int32_t s = std::max(v->startFrame - stretchStart, 0);
-            if (s >= n || v->cycle == nullptr)
+            if (v->cycle == nullptr)
                 continue;
+            if (s >= n) {
+                goOn |= uint64_t(1) << i;
+                continue;
+            }
             float r = v->continues ? v->getWaveReplacePercent() : 0.0f;
             if (r > 0.0001f)
                 renderWaveReplace(v, out, s, n, r);
             int32_t e = stretchStart + renderVoice(v, out, s, n);
             renderedUpTo = std::max(renderedUpTo, e);
             rendered = true;
+            goOn |= uint64_t(v->started) << i;
         }
-        if (!rendered)
+        if (!rendered) {
+            renderPending = goOn;
             return any;
+        }
         any = true;
     }
 }
@@ -415,6 +429,8 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
         }
         if (found < 0)
             return;
+        // Only the voices started here: the others rendered already.
+        renderPending = 0;
         startCyclePlayback(found, f, 0.0, playMode == Blended);
         if (!renderCore(out, n))
             return;
@@ -428,13 +444,15 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
 {
     v->startFrame = 0;
     const double share = (double)v->volume * v->blendVolume * (1.0 - v->getWaveReplacePercent());
-    float gain = voiceGainAt(v, share, s);
-    // The gain moves where a modulation step starts.
+    // The gain moves where a modulation step starts, unless the steps all
+    // hold one.
     const int32_t stepAt = modPhase + stretchStart;
+    const int32_t moves = host != nullptr && !stepGainsUniform ? 0 : n;
+    float gain = host != nullptr ? voiceGainAt(v, share, (stepAt + s) / 8) : 0.0f;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (j > s && (stepAt + j) % 8 == 0)
-            gain = voiceGainAt(v, share, j);
+        if (j > s && j >= moves && (stepAt + j) % 8 == 0)
+            gain = voiceGainAt(v, share, (stepAt + j) / 8);
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
@@ -467,20 +485,14 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
     return n;
 }
 
-float CycleShaperChannel_c::voiceGainAt(const PlayInfo_c* v, double share, int32_t j)
-{
-    const int32_t f = stretchStart + j;
-    return (float)(share * compressorGain(v->cycle, compressCubeAt(f)) * getModInput(ModVolume, f));
-}
-
 void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t s, int32_t n, float share)
 {
-    float gain = voiceGainAt(v, (double)v->volume * share, s);
     const int32_t stepAt = modPhase + stretchStart;
+    float gain = host != nullptr ? voiceGainAt(v, (double)v->volume * share, (stepAt + s) / 8) : 0.0f;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (j > s && (stepAt + j) % 8 == 0)
-            gain = voiceGainAt(v, (double)v->volume * share, j);
+        if (host != nullptr && j > s && (stepAt + j) % 8 == 0)
+            gain = voiceGainAt(v, (double)v->volume * share, (stepAt + j) / 8);
         float sum = out[j] + v->osc.renderOne() * gain;
         out[j] = std::clamp(sum, -128.0f, 128.0f);
         p += v->rate;

@@ -229,16 +229,17 @@ void VekInst_c::render(int n)
         filter.idleVU(n);
     setFlagRendering(true);
 
-    RenderBuffers_c outputs;
-    float* arrays[2] = {};
-    float* out[2] = {};
-    if (hostArrays(arrays, out, outputs)) {
-        if (fading) {
+    if (fading) {
+        RenderBuffers_c outputs;
+        float* arrays[2] = {};
+        float* out[2] = {};
+        if (hostArrays(arrays, out, outputs)) {
             const float* prior[2] = { held[0], held[1] };
             mixBypass(arrays, out, prior, n, chainOut ? 0.0f : 1.0f);
-        } else {
-            mixBypass(arrays, nullptr, nullptr, n, 1.0f);
         }
+    } else if (left != nullptr && right != nullptr && *left != nullptr && *right != nullptr) {
+        float* const arrays[2] = { *left, *right };
+        mixBypass(arrays, nullptr, nullptr, n, 1.0f);
     }
     setQuietForLoad(loadWaits && chainGain == 0.0f);
 }
@@ -296,9 +297,10 @@ void VekInst_c::mixBypass(float* const in[2], float* const out[2], const float* 
     }
     // Read a latency back before written: the latency is longer than any
     // sub-block.
+    const int head = std::min(n, BypassFrames - bypassPos);
     for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < n; ++i)
-            line[c][(bypassPos + i) & (BypassFrames - 1)] = in[c][i];
+        std::copy_n(in[c], head, line[c] + bypassPos);
+        std::copy_n(in[c] + head, n - head, line[c]);
     }
     bypassPos = (bypassPos + n) & (BypassFrames - 1);
 }
