@@ -30,26 +30,25 @@ bool anyButton(long buttons)
 // ---- CStepSeqQx ----
 
 CStepSeqQx::CStepSeqQx(const CRect& size, CControlListenerQx* listener, int tag, ControlHost_i*,
-    CBitmap* grid, CBitmap* markerBitmap, CColor colour, int columnCount, int rowCount, int margin,
-    int markerFrames, bool showFirst, bool showSecond, bool columnOrder, bool transpose)
+    CBitmap* grid, CBitmap* markerBitmap, CColor colour, const Shape& shape)
     : CControlQx(size, listener, tag)
-    , columns(std::max(columnCount, 1))
-    , rows(std::max(rowCount, 1))
+    , columns(std::max(shape.columns, 1))
+    , rows(std::max(shape.rows, 1))
     , cellWidth(std::max(size.width() / columns, 1))
     , cellHeight(std::max(size.height() / rows, 1))
-    , margin(margin)
-    , showFirst(showFirst)
-    , showSecond(showSecond)
-    , transpose(transpose)
-    , columnOrder(columnOrder)
+    , margin(shape.margin)
+    , showFirst(shape.showFirst)
+    , showSecond(shape.showSecond)
+    , transpose(shape.transpose)
+    , columnOrder(shape.columnOrder)
 {
     setCommandControl(true);
     setDrawEnabled(grid != nullptr);
-    if (BitmapFrames::divides(markerBitmap, markerFrames)) {
+    if (BitmapFrames::divides(markerBitmap, shape.markerFrames)) {
         marker = BitmapFrames::hold(markerBitmap);
         hasMarker = true;
         markerWidth = marker->getWidth();
-        markerHeight = marker->getHeight() / markerFrames;
+        markerHeight = marker->getHeight() / shape.markerFrames;
     }
     fieldWidth = cellWidth - 5 - margin - markerWidth;
     if (showFirst && showSecond)

@@ -30,9 +30,20 @@ public:
     static constexpr int StepTextLength = 258;
     static constexpr int MaxStep = 127;
 
+    // How the grid lays out and shows the steps.
+    struct Shape {
+        int columns = 8;
+        int rows = 2;
+        int margin = 2; // pixels left of each cell's marker
+        int markerFrames = 2; // current step, other steps
+        bool showFirst = false; // the step's value
+        bool showSecond = true; // the velocity, or the transposition
+        bool columnOrder = false; // steps run down the columns rather than along the rows
+        bool transpose = false; // the second field is a transposition around 60
+    };
+
     CStepSeqQx(const VSTGUI::CRect& size, CControlListenerQx* listener, int tag, ControlHost_i* host,
-        VSTGUI::CBitmap* grid, VSTGUI::CBitmap* marker, VSTGUI::CColor colour, int columns, int rows,
-        int margin, int markerFrames, bool showFirst, bool showSecond, bool columnOrder, bool transpose);
+        VSTGUI::CBitmap* grid, VSTGUI::CBitmap* marker, VSTGUI::CColor colour, const Shape& shape);
     ~CStepSeqQx() override;
 
     // Colour of the steps inside the length, and half of it for the others.

@@ -16,17 +16,34 @@
 #include <new>
 
 Vek_c::Vek_c(audioMasterCallback audioMaster)
-    // One instrument memory of 128 programs, a host table of 111 entries of
-    // which 49 are visible, one instrument with one voice, a stereo pair out
-    // of two inputs; an effect that loads its startup program.
-    : Synth(audioMaster, 1, 0, 128, 111, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel", "QmV0", "1.0.3", true, false,
-        true)
+    : Synth(audioMaster,
+        Shape {
+            .instrumentMemories = 1,
+            .fxMemories = 0,
+            .programs = Programs,
+            .tableEntries = VekEntry::Count,
+            .visibleEntries = VekEntry::Visible,
+            .stride = 128,
+            .instruments = 1,
+            .voices = 1,
+            .fxObjects = 0,
+            .stereoOuts = 1,
+            .monoOuts = 0,
+            .inputs = 2,
+            .product = "mirandel",
+            .uniqueIds = UniqueIdText,
+            .version = Version,
+            .exportParameters = true,
+            .isSynth = false,
+            // An effect that starts with the user's startup program.
+            .startupProgram = true,
+        })
 {
     // Parameter reactions during construction know the object is being built.
     ++openingCounter;
     setUniqueID(UniqueId);
     if (presetList != nullptr && bankList != nullptr) {
-        presetList[0].create(Tool::Disk::Extension_c(Qua::String_c("FXP")), 128);
+        presetList[0].create(Tool::Disk::Extension_c(Qua::String_c("FXP")), Programs);
         bankList[0].create(Tool::Disk::Extension_c(), 128);
     }
     wavePart = new (std::nothrow) WaveROM3C2_c(1);
@@ -55,12 +72,12 @@ void Vek_c::open()
     if (wavePart != nullptr)
         wavePart->create();
     fillParameterTable();
-    learnMenuEntry = EntryLearnMenu;
-    loadActivityEntry = EntryLoadActivity;
-    activeStepEntry[1] = EntryStepGrid1;
-    activeStepEntry[2] = EntryStepGrid2;
+    learnMenuEntry = VekEntry::LearnMenu;
+    loadActivityEntry = VekEntry::LoadActivity;
+    activeStepEntry[1] = VekEntry::StepMod1Steps;
+    activeStepEntry[2] = VekEntry::StepMod2Steps;
     globalPart = &glo;
-    defineGlobalDisplay(EntryGlobalDisplay, 0, 1, 0, 3);
+    defineGlobalDisplay(VekEntry::GlobalDisplay, 0, 1, 0, 3);
     if (insTab != nullptr)
         insTab[0] = &ins[0];
     setInitialDelay(isSampleRateKnown() ? latencyFrames(getSynthSampleRate()) : DefaultLatency);
@@ -106,6 +123,7 @@ enum class Holder {
 // One entry of the host parameter table; set 0 is instrument 0 always, -1
 // the caller's instrument.
 struct EntryDef {
+    int entry;
     const char* name;
     Holder holder;
     int param;
@@ -121,138 +139,165 @@ constexpr const char* Hidden = "-";
 // automation: an entry never moves.
 constexpr EntryDef Entries[] = {
     // clang-format off
-    // name                 holder             param                        set  display  read-only
-    { "In Filter Freq",    Holder::Split,     SplitDelay_c::Cutoff,        0,   true,    false },
-    { "In Filter Leak",    Holder::Split,     SplitDelay_c::Leak,          0,   true,    false },
-    { "In Gain",           Holder::Split,     SplitDelay_c::InputVol,      E,   true,    false },
-    { "In Stereo Width",   Holder::Split,     SplitDelay_c::StereoWidth,   E,   true,    false },
-    { "Delay Left",        Holder::Delay,     DelayVek_c::SyncLeft,        E,   false,   false },
-    { "Delay Right",       Holder::Delay,     DelayVek_c::SyncRight,       E,   false,   false },
-    { "Delay Stereo",      Holder::Delay,     DelayVek_c::Stereo,          E,   true,    false },
-    { "Delay Feedback",    Holder::Delay,     DelayVek_c::Feedback,        E,   true,    false },
-    { "Delay Wet",         Holder::Delay,     DelayVek_c::Wet,             E,   true,    false },
-    { "Compress Ratio",    Holder::Shaper,    CycleShaper_c::Compress,     E,   true,    false },
-    { "Cut Filter High",   Holder::Shaper,    CycleShaper_c::HighCut,      E,   true,    false },
-    { "Cut Filter Low",    Holder::Shaper,    CycleShaper_c::LowCut,       E,   true,    false },
-    { "Pitch Mode",        Holder::Shaper,    CycleShaper_c::PlayMode,     E,   true,    false },
-    { "Pitch Pitch",       Holder::Shaper,    CycleShaper_c::Pitch,        E,   true,    false },
-    { "Pitch Fix",         Holder::Shaper,    CycleShaper_c::Fix,          E,   true,    false },
-    { "Pitch Note",        Holder::Shaper,    CycleShaper_c::FixNote,      E,   true,    false },
-    { "Pitch Track",       Holder::Shaper,    CycleShaper_c::Track,        E,   true,    false },
-    { "Pitch Speed Up",    Holder::Shaper,    CycleShaper_c::SpeedUp,      E,   true,    false },
-    { "Pitch Speed Down",  Holder::Shaper,    CycleShaper_c::SpeedDown,    E,   true,    false },
-    { "Wave Repeat",       Holder::Shaper,    CycleShaper_c::Repeat,       E,   true,    false },
-    { "Wave Waveform",     Holder::Waves,     WaveROM3C2_c::Wave1,         E,   false,   false },
-    { "Wave Replace",      Holder::Shaper,    CycleShaper_c::WaveReplace,  E,   true,    false },
-    { "EQ Low Frequency",  Holder::Shaper,    CycleShaper_c::EqLowFreq,    E,   true,    false },
-    { "EQ Low Gain",       Holder::Shaper,    CycleShaper_c::EqLowGain,    E,   true,    false },
-    { "EQ High Frequency", Holder::Shaper,    CycleShaper_c::EqHighFreq,   E,   true,    false },
-    { "EQ High Gain",      Holder::Shaper,    CycleShaper_c::EqHighGain,   E,   true,    false },
-    { "HP Filter Cutoff",  Holder::Filter,    GloFil2_c::HPCutoff,         0,   true,    false },
-    { "HP Filter Reson.",  Holder::Filter,    GloFil2_c::HPResonance,      0,   true,    false },
-    { "LP Filter Cutoff",  Holder::Filter,    GloFil2_c::LPCutoff,         0,   true,    false },
-    { "LP Filter Reson.",  Holder::Filter,    GloFil2_c::LPResonance,      0,   true,    false },
-    { "Chorus Wet",        Holder::Chorus,    ChorusM_c::WetB,             E,   true,    false },
-    { "Chorus Time",       Holder::Chorus,    ChorusM_c::TimeB,            E,   true,    false },
-    { "Chorus Speed",      Holder::Chorus,    ChorusM_c::FreqB,            E,   true,    false },
-    { "Chorus Feedback",   Holder::Chorus,    ChorusM_c::FeedbackB,        E,   true,    false },
-    { "Output Volume",     Holder::Glo,       VekGlo_c::OutputVol,         E,   true,    false },
-    { "Output Amount",     Holder::Glo,       VekGlo_c::FxAmount,          0,   true,    false },
-    { "Output Wet",        Holder::Split,     SplitDelay_c::Bypass,        0,   true,    false },
-    { "LFO 1 Wave",        Holder::Lfo1,      LFOSimp_c::Waveform,         E,   false,   false },
-    { "LFO 1 Sync",        Holder::Lfo1,      LFOSimp_c::SyncFrequency,    E,   false,   false },
-    { "LFO 2 Wave",        Holder::Lfo2,      LFOSimp_c::Waveform,         E,   false,   false },
-    { "LFO 2 Sync",        Holder::Lfo2,      LFOSimp_c::SyncFrequency,    E,   false,   false },
-    { "Mod Amount 1",      Holder::Glo,       VekGlo_c::ModAmount + 0,     E,   false,   false },
-    { "Mod Amount 2",      Holder::Glo,       VekGlo_c::ModAmount + 1,     E,   false,   false },
-    { "Mod Amount 3",      Holder::Glo,       VekGlo_c::ModAmount + 2,     E,   false,   false },
-    { "Mod Amount 4",      Holder::Glo,       VekGlo_c::ModAmount + 3,     E,   false,   false },
-    { "Mod Amount 5",      Holder::Glo,       VekGlo_c::ModAmount + 4,     E,   false,   false },
-    { "Mod Amount 6",      Holder::Glo,       VekGlo_c::ModAmount + 5,     E,   false,   false },
-    { "Mod Amount 7",      Holder::Glo,       VekGlo_c::ModAmount + 6,     E,   false,   false },
+    // entry                          name                 holder             param                        set display read-only
+    { VekEntry::InFilterFreq,         "In Filter Freq",    Holder::Split,     SplitDelay_c::Cutoff,        0,  true,  false },
+    { VekEntry::InFilterLeak,         "In Filter Leak",    Holder::Split,     SplitDelay_c::Leak,          0,  true,  false },
+    { VekEntry::InGain,               "In Gain",           Holder::Split,     SplitDelay_c::InputVol,      E,  true,  false },
+    { VekEntry::InStereoWidth,        "In Stereo Width",   Holder::Split,     SplitDelay_c::StereoWidth,   E,  true,  false },
+    { VekEntry::DelayLeft,            "Delay Left",        Holder::Delay,     DelayVek_c::SyncLeft,        E,  false, false },
+    { VekEntry::DelayRight,           "Delay Right",       Holder::Delay,     DelayVek_c::SyncRight,       E,  false, false },
+    { VekEntry::DelayStereo,          "Delay Stereo",      Holder::Delay,     DelayVek_c::Stereo,          E,  true,  false },
+    { VekEntry::DelayFeedback,        "Delay Feedback",    Holder::Delay,     DelayVek_c::Feedback,        E,  true,  false },
+    { VekEntry::DelayWet,             "Delay Wet",         Holder::Delay,     DelayVek_c::Wet,             E,  true,  false },
+    { VekEntry::CompressRatio,        "Compress Ratio",    Holder::Shaper,    CycleShaper_c::Compress,     E,  true,  false },
+    { VekEntry::CutFilterHigh,        "Cut Filter High",   Holder::Shaper,    CycleShaper_c::HighCut,      E,  true,  false },
+    { VekEntry::CutFilterLow,         "Cut Filter Low",    Holder::Shaper,    CycleShaper_c::LowCut,       E,  true,  false },
+    { VekEntry::PitchMode,            "Pitch Mode",        Holder::Shaper,    CycleShaper_c::PlayMode,     E,  true,  false },
+    { VekEntry::PitchPitch,           "Pitch Pitch",       Holder::Shaper,    CycleShaper_c::Pitch,        E,  true,  false },
+    { VekEntry::PitchFix,             "Pitch Fix",         Holder::Shaper,    CycleShaper_c::Fix,          E,  true,  false },
+    { VekEntry::PitchNote,            "Pitch Note",        Holder::Shaper,    CycleShaper_c::FixNote,      E,  true,  false },
+    { VekEntry::PitchTrack,           "Pitch Track",       Holder::Shaper,    CycleShaper_c::Track,        E,  true,  false },
+    { VekEntry::PitchSpeedUp,         "Pitch Speed Up",    Holder::Shaper,    CycleShaper_c::SpeedUp,      E,  true,  false },
+    { VekEntry::PitchSpeedDown,       "Pitch Speed Down",  Holder::Shaper,    CycleShaper_c::SpeedDown,    E,  true,  false },
+    { VekEntry::WaveRepeat,           "Wave Repeat",       Holder::Shaper,    CycleShaper_c::Repeat,       E,  true,  false },
+    { VekEntry::WaveWaveform,         "Wave Waveform",     Holder::Waves,     WaveROM3C2_c::Wave1,         E,  false, false },
+    { VekEntry::WaveReplace,          "Wave Replace",      Holder::Shaper,    CycleShaper_c::WaveReplace,  E,  true,  false },
+    { VekEntry::EqLowFrequency,       "EQ Low Frequency",  Holder::Shaper,    CycleShaper_c::EqLowFreq,    E,  true,  false },
+    { VekEntry::EqLowGain,            "EQ Low Gain",       Holder::Shaper,    CycleShaper_c::EqLowGain,    E,  true,  false },
+    { VekEntry::EqHighFrequency,      "EQ High Frequency", Holder::Shaper,    CycleShaper_c::EqHighFreq,   E,  true,  false },
+    { VekEntry::EqHighGain,           "EQ High Gain",      Holder::Shaper,    CycleShaper_c::EqHighGain,   E,  true,  false },
+    { VekEntry::HpFilterCutoff,       "HP Filter Cutoff",  Holder::Filter,    GloFil2_c::HPCutoff,         0,  true,  false },
+    { VekEntry::HpFilterResonance,    "HP Filter Reson.",  Holder::Filter,    GloFil2_c::HPResonance,      0,  true,  false },
+    { VekEntry::LpFilterCutoff,       "LP Filter Cutoff",  Holder::Filter,    GloFil2_c::LPCutoff,         0,  true,  false },
+    { VekEntry::LpFilterResonance,    "LP Filter Reson.",  Holder::Filter,    GloFil2_c::LPResonance,      0,  true,  false },
+    { VekEntry::ChorusWet,            "Chorus Wet",        Holder::Chorus,    ChorusM_c::WetB,             E,  true,  false },
+    { VekEntry::ChorusTime,           "Chorus Time",       Holder::Chorus,    ChorusM_c::TimeB,            E,  true,  false },
+    { VekEntry::ChorusSpeed,          "Chorus Speed",      Holder::Chorus,    ChorusM_c::FreqB,            E,  true,  false },
+    { VekEntry::ChorusFeedback,       "Chorus Feedback",   Holder::Chorus,    ChorusM_c::FeedbackB,        E,  true,  false },
+    { VekEntry::OutputVolume,         "Output Volume",     Holder::Glo,       VekGlo_c::OutputVol,         E,  true,  false },
+    { VekEntry::OutputAmount,         "Output Amount",     Holder::Glo,       VekGlo_c::FxAmount,          0,  true,  false },
+    { VekEntry::OutputWet,            "Output Wet",        Holder::Split,     SplitDelay_c::Bypass,        0,  true,  false },
+    { VekEntry::Lfo1Wave,             "LFO 1 Wave",        Holder::Lfo1,      LFOSimp_c::Waveform,         E,  false, false },
+    { VekEntry::Lfo1Sync,             "LFO 1 Sync",        Holder::Lfo1,      LFOSimp_c::SyncFrequency,    E,  false, false },
+    { VekEntry::Lfo2Wave,             "LFO 2 Wave",        Holder::Lfo2,      LFOSimp_c::Waveform,         E,  false, false },
+    { VekEntry::Lfo2Sync,             "LFO 2 Sync",        Holder::Lfo2,      LFOSimp_c::SyncFrequency,    E,  false, false },
+    { VekEntry::ModAmount1,           "Mod Amount 1",      Holder::Glo,       VekGlo_c::ModAmount + 0,     E,  false, false },
+    { VekEntry::ModAmount2,           "Mod Amount 2",      Holder::Glo,       VekGlo_c::ModAmount + 1,     E,  false, false },
+    { VekEntry::ModAmount3,           "Mod Amount 3",      Holder::Glo,       VekGlo_c::ModAmount + 2,     E,  false, false },
+    { VekEntry::ModAmount4,           "Mod Amount 4",      Holder::Glo,       VekGlo_c::ModAmount + 3,     E,  false, false },
+    { VekEntry::ModAmount5,           "Mod Amount 5",      Holder::Glo,       VekGlo_c::ModAmount + 4,     E,  false, false },
+    { VekEntry::ModAmount6,           "Mod Amount 6",      Holder::Glo,       VekGlo_c::ModAmount + 5,     E,  false, false },
+    { VekEntry::ModAmount7,           "Mod Amount 7",      Holder::Glo,       VekGlo_c::ModAmount + 6,     E,  false, false },
     // 48 onwards: the editor's, never shown on the global display.
-    { Hidden,              Holder::SynGlo,    SynGlo_c::SavedOrLoaded,     0,   false,   false }, // load activity
-    { Hidden,              Holder::None,      -1,                          E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // main page information
-    { Hidden,              Holder::Ecs,       ECS2_c::Mode,                0,   false,   false }, // learn menu
-    { Hidden,              Holder::SynGloIns, SynGloIns_c::GlobalDisplay,  0,   false,   false },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::Pitch,        E,   false,   false }, // value display of 13
-    { Hidden,              Holder::Shaper,    CycleShaper_c::FixNote,      E,   false,   false }, // value display of 15
-    { Hidden,              Holder::Glo,       VekGlo_c::Osc1Sym,           E,   false,   true }, // wave display
-    { Hidden,              Holder::None,      -1,                          E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false },
+    { VekEntry::LoadActivity,         Hidden,              Holder::SynGlo,    SynGlo_c::SavedOrLoaded,     0,  false, false },
+    { VekEntry::Unused49,             Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::MainInformation,      Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::LearnMenu,            Hidden,              Holder::Ecs,       ECS2_c::Mode,                0,  false, false },
+    { VekEntry::GlobalDisplay,        Hidden,              Holder::SynGloIns, SynGloIns_c::GlobalDisplay,  0,  false, false },
+    { VekEntry::PitchDisplay,         Hidden,              Holder::Shaper,    CycleShaper_c::Pitch,        E,  false, false },
+    { VekEntry::NoteDisplay,          Hidden,              Holder::Shaper,    CycleShaper_c::FixNote,      E,  false, false },
+    { VekEntry::WaveDisplay,          Hidden,              Holder::Glo,       VekGlo_c::Osc1Sym,           E,  false, true },
+    { VekEntry::PreviousWave,         Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::NextWave,             Hidden,              Holder::None,      -1,                          E,  false, false },
     // The lamps of the visible entries.
-    { Hidden,              Holder::Split,     SplitDelay_c::Cutoff,        E,   false,   true },
-    { Hidden,              Holder::Delay,     DelayVek_c::Wet,             E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::Compress,     E,   false,   true },
-    { Hidden,              Holder::Glo,       VekGlo_c::CutterOnIndicator, E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::Pitch,        E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::Fix,          E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::Repeat,       E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::WaveReplace,  E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::EqLowGain,    E,   false,   true },
-    { Hidden,              Holder::Shaper,    CycleShaper_c::EqHighGain,   E,   false,   true },
-    { Hidden,              Holder::Chorus,    ChorusM_c::WetB,             E,   false,   true },
-    { Hidden,              Holder::Filter,    GloFil2_c::HPCutoff,         E,   false,   true },
-    { Hidden,              Holder::Filter,    GloFil2_c::LPCutoff,         E,   false,   true },
+    { VekEntry::InFilterLamp,         Hidden,              Holder::Split,     SplitDelay_c::Cutoff,        E,  false, true },
+    { VekEntry::DelayWetLamp,         Hidden,              Holder::Delay,     DelayVek_c::Wet,             E,  false, true },
+    { VekEntry::CompressLamp,         Hidden,              Holder::Shaper,    CycleShaper_c::Compress,     E,  false, true },
+    { VekEntry::CutterLamp,           Hidden,              Holder::Glo,       VekGlo_c::CutterOnIndicator, E,  false, true },
+    { VekEntry::PitchLamp,            Hidden,              Holder::Shaper,    CycleShaper_c::Pitch,        E,  false, true },
+    { VekEntry::FixLamp,              Hidden,              Holder::Shaper,    CycleShaper_c::Fix,          E,  false, true },
+    { VekEntry::RepeatLamp,           Hidden,              Holder::Shaper,    CycleShaper_c::Repeat,       E,  false, true },
+    { VekEntry::ReplaceLamp,          Hidden,              Holder::Shaper,    CycleShaper_c::WaveReplace,  E,  false, true },
+    { VekEntry::EqLowGainLamp,        Hidden,              Holder::Shaper,    CycleShaper_c::EqLowGain,    E,  false, true },
+    { VekEntry::EqHighGainLamp,       Hidden,              Holder::Shaper,    CycleShaper_c::EqHighGain,   E,  false, true },
+    { VekEntry::ChorusWetLamp,        Hidden,              Holder::Chorus,    ChorusM_c::WetB,             E,  false, true },
+    { VekEntry::HpCutoffLamp,         Hidden,              Holder::Filter,    GloFil2_c::HPCutoff,         E,  false, true },
+    { VekEntry::LpCutoffLamp,         Hidden,              Holder::Filter,    GloFil2_c::LPCutoff,         E,  false, true },
     // The matrix's source menus, then its destination menus.
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 0,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 1,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 2,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 3,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 4,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 5,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModSource + 6,     E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 0,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 1,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 2,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 3,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 4,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 5,       E,   false,   false },
-    { Hidden,              Holder::Glo,       VekGlo_c::ModDest + 6,       E,   false,   false },
-    { Hidden,              Holder::SynGloIns, SynGloIns_c::PresetLoadPath, E,   false,   false },
-    { Hidden,              Holder::SynGloIns, SynGloIns_c::PresetSavePath, E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // previous preset
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // next preset
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // snapshot
-    { Hidden,              Holder::SynGloIns, SynGloIns_c::Bank,           E,   false,   false },
-    { Hidden,              Holder::SynGloIns, SynGloIns_c::Program,        E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false }, // information areas
-    { Hidden,              Holder::None,      -1,                          E,   false,   false },
-    { Hidden,              Holder::None,      -1,                          E,   false,   false },
-    { Hidden,              Holder::SysGlo,    SysGlo_c::GuiResolution,     0,   false,   false },
-    { Hidden,              Holder::None,      -1,                          0,   false,   false }, // reserved
-    { Hidden,              Holder::Split,     SplitDelay_c::VUMeter,       0,   false,   true },
-    { Hidden,              Holder::Filter,    GloFil2_c::VUMeter,          0,   false,   true },
-    { Hidden,              Holder::SysGlo,    12,                          0,   false,   true }, // version text
-    { Hidden,              Holder::None,      -1,                          0,   false,   false }, // reserved
-    { Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,   false,   true },
-    { Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,   false,   false }, // "Set Startup Preset"
-    { Hidden,              Holder::Seq1,      StepSeq_c::FileIO,           0,   false,   false },
-    { Hidden,              Holder::Seq1,      StepSeq_c::StepData,         E,   false,   false },
-    { Hidden,              Holder::Seq1,      StepSeq_c::Resolution,       E,   false,   false },
-    { Hidden,              Holder::Seq1,      StepSeq_c::Length,           E,   false,   false },
-    { Hidden,              Holder::Seq2,      StepSeq_c::FileIO,           0,   false,   false },
-    { Hidden,              Holder::Seq2,      StepSeq_c::StepData,         E,   false,   false },
-    { Hidden,              Holder::Seq2,      StepSeq_c::Resolution,       E,   false,   false },
-    { Hidden,              Holder::Seq2,      StepSeq_c::Length,           E,   false,   false },
+    { VekEntry::ModSource1,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 0,     E,  false, false },
+    { VekEntry::ModSource2,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 1,     E,  false, false },
+    { VekEntry::ModSource3,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 2,     E,  false, false },
+    { VekEntry::ModSource4,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 3,     E,  false, false },
+    { VekEntry::ModSource5,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 4,     E,  false, false },
+    { VekEntry::ModSource6,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 5,     E,  false, false },
+    { VekEntry::ModSource7,           Hidden,              Holder::Glo,       VekGlo_c::ModSource + 6,     E,  false, false },
+    { VekEntry::ModDestination1,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 0,       E,  false, false },
+    { VekEntry::ModDestination2,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 1,       E,  false, false },
+    { VekEntry::ModDestination3,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 2,       E,  false, false },
+    { VekEntry::ModDestination4,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 3,       E,  false, false },
+    { VekEntry::ModDestination5,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 4,       E,  false, false },
+    { VekEntry::ModDestination6,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 5,       E,  false, false },
+    { VekEntry::ModDestination7,      Hidden,              Holder::Glo,       VekGlo_c::ModDest + 6,       E,  false, false },
+    { VekEntry::ImportProgram,        Hidden,              Holder::SynGloIns, SynGloIns_c::PresetLoadPath, E,  false, false },
+    { VekEntry::ExportProgram,        Hidden,              Holder::SynGloIns, SynGloIns_c::PresetSavePath, E,  false, false },
+    { VekEntry::PreviousPreset,       Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::NextPreset,           Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::Snapshot,             Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::Bank,                 Hidden,              Holder::SynGloIns, SynGloIns_c::Bank,           E,  false, false },
+    { VekEntry::Program,              Hidden,              Holder::SynGloIns, SynGloIns_c::Program,        E,  false, false },
+    { VekEntry::OutputInformation,    Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::OptionsCorner,        Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::OptionsInformation,   Hidden,              Holder::None,      -1,                          E,  false, false },
+    { VekEntry::GuiResolution,        Hidden,              Holder::SysGlo,    SysGlo_c::GuiResolution,     0,  false, false },
+    { VekEntry::Reserved96,           Hidden,              Holder::None,      -1,                          0,  false, false },
+    { VekEntry::InputMeter,           Hidden,              Holder::Split,     SplitDelay_c::VUMeter,       0,  false, true },
+    { VekEntry::OutputMeter,          Hidden,              Holder::Filter,    GloFil2_c::VUMeter,          0,  false, true },
+    { VekEntry::VersionText,          Hidden,              Holder::SysGlo,    12,                          0,  false, true },
+    { VekEntry::Reserved100,          Hidden,              Holder::None,      -1,                          0,  false, false },
+    { VekEntry::StartupPresetPath,    Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,  false, true },
+    { VekEntry::SetStartupPreset,     Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,  false, false },
+    { VekEntry::StepMod1File,         Hidden,              Holder::Seq1,      StepSeq_c::FileIO,           0,  false, false },
+    { VekEntry::StepMod1Steps,        Hidden,              Holder::Seq1,      StepSeq_c::StepData,         E,  false, false },
+    { VekEntry::StepMod1Resolution,   Hidden,              Holder::Seq1,      StepSeq_c::Resolution,       E,  false, false },
+    { VekEntry::StepMod1Length,       Hidden,              Holder::Seq1,      StepSeq_c::Length,           E,  false, false },
+    { VekEntry::StepMod2File,         Hidden,              Holder::Seq2,      StepSeq_c::FileIO,           0,  false, false },
+    { VekEntry::StepMod2Steps,        Hidden,              Holder::Seq2,      StepSeq_c::StepData,         E,  false, false },
+    { VekEntry::StepMod2Resolution,   Hidden,              Holder::Seq2,      StepSeq_c::Resolution,       E,  false, false },
+    { VekEntry::StepMod2Length,       Hidden,              Holder::Seq2,      StepSeq_c::Length,           E,  false, false },
     // clang-format on
 };
-static_assert(std::size(Entries) == Vek_c::Entries);
+static_assert(std::size(Entries) == VekEntry::Count);
+static_assert([] {
+    for (int i = 0; i < VekEntry::Count; ++i)
+        if (Entries[i].entry != i)
+            return false;
+    return true;
+}(), "each row of the table stands at its entry");
 
 // Entries whose controls are redrawn with another's, in the order they are
 // added: the lamps and value displays follow their controls, the startup
 // preset display its button, the step grids their length displays.
-constexpr int Links[][2] = { { 102, 101 }, { 106, 104 }, { 110, 108 }, { 0, 58 }, { 8, 59 }, { 9, 60 },
-    { 11, 61 }, { 10, 61 }, { 13, 62 }, { 13, 53 }, { 53, 13 }, { 53, 62 }, { 14, 63 }, { 15, 54 },
-    { 54, 15 }, { 19, 64 }, { 21, 65 }, { 23, 66 }, { 25, 67 }, { 30, 68 }, { 26, 69 }, { 28, 70 } };
+constexpr int Links[][2] = {
+    { VekEntry::SetStartupPreset, VekEntry::StartupPresetPath },
+    { VekEntry::StepMod1Length, VekEntry::StepMod1Steps },
+    { VekEntry::StepMod2Length, VekEntry::StepMod2Steps },
+    { VekEntry::InFilterFreq, VekEntry::InFilterLamp },
+    { VekEntry::DelayWet, VekEntry::DelayWetLamp },
+    { VekEntry::CompressRatio, VekEntry::CompressLamp },
+    { VekEntry::CutFilterLow, VekEntry::CutterLamp },
+    { VekEntry::CutFilterHigh, VekEntry::CutterLamp },
+    { VekEntry::PitchPitch, VekEntry::PitchLamp },
+    { VekEntry::PitchPitch, VekEntry::PitchDisplay },
+    { VekEntry::PitchDisplay, VekEntry::PitchPitch },
+    { VekEntry::PitchDisplay, VekEntry::PitchLamp },
+    { VekEntry::PitchFix, VekEntry::FixLamp },
+    { VekEntry::PitchNote, VekEntry::NoteDisplay },
+    { VekEntry::NoteDisplay, VekEntry::PitchNote },
+    { VekEntry::WaveRepeat, VekEntry::RepeatLamp },
+    { VekEntry::WaveReplace, VekEntry::ReplaceLamp },
+    { VekEntry::EqLowGain, VekEntry::EqLowGainLamp },
+    { VekEntry::EqHighGain, VekEntry::EqHighGainLamp },
+    { VekEntry::ChorusWet, VekEntry::ChorusWetLamp },
+    { VekEntry::HpFilterCutoff, VekEntry::HpCutoffLamp },
+    { VekEntry::LpFilterCutoff, VekEntry::LpCutoffLamp },
+};
 
 } // namespace
 
 void Vek_c::fillParameterTable()
 {
     EPASTable_c* table = getEPASTable();
-    if (table == nullptr || table->getCount() < Entries)
+    if (table == nullptr || table->getCount() < VekEntry::Count)
         return;
     VekInst_c& in = ins[0];
     const auto holderPart = [&](Holder h) -> Part_c* {
@@ -292,10 +337,9 @@ void Vek_c::fillParameterTable()
         }
         return nullptr;
     };
-    for (int i = 0; i < Entries; ++i) {
-        const EntryDef& d = ::Entries[i];
+    for (const EntryDef& d : Entries) {
         Part_c* part = holderPart(d.holder);
-        table->getEntry(i)->set(i, d.name, d.globalDisplay, d.set, 0, part, part != nullptr ? d.param : -1,
+        table->getEntry(d.entry)->set(d.entry, d.name, d.globalDisplay, d.set, 0, part, part != nullptr ? d.param : -1,
             d.readOnly, -1, nullptr);
     }
     for (const auto& link : Links)
@@ -543,7 +587,8 @@ bool Vek_c::processGUICmd(int command, int a, int b, void* p)
 
 void Vek_c::switchWaveform(int instrument, int control, int direction)
 {
-    constexpr int WaveEntry = 20; // "Wave Waveform"; the second wave's two further
+    // The second wave's entry would stand two further.
+    constexpr int WaveEntry = VekEntry::WaveWaveform;
     const int which = control >= 4 ? 1 : 0;
     const int wave = which == 1 ? WaveROM3C2_c::Wave2 : WaveROM3C2_c::Wave1;
     const int set = instrument < 0 ? getEditIns() : instrument;
@@ -555,12 +600,11 @@ void Vek_c::switchWaveform(int instrument, int control, int direction)
 
 void Vek_c::postprocessWaveDisplay(int instrument, Part_c* part, int param)
 {
-    constexpr int WaveDisplayEntry = 55;
     const bool shown = (param == WaveROM3C2_c::Wave1 && part != nullptr && part == wavePart) || param == -1;
     if (!shown || wavePart == nullptr)
         return;
     waveDisplay = wavePart->getDisplayTable(instrument);
-    updateEditor(WaveDisplayEntry, false, true);
+    updateEditor(VekEntry::WaveDisplay, false, true);
 }
 
 // ---- Parameter coupling ----

@@ -4,6 +4,7 @@
 #include "effect/CycleHost.h"
 #include "effect/EffectHost.h"
 #include "effect/StepSeqHost.h"
+#include "effect/VekEntries.h"
 #include "effect/VekGlo.h"
 #include "effect/VekHost.h"
 #include "effect/VekInst.h"
@@ -34,27 +35,15 @@ class Vek_c : public Synth,
               public StepSeqHost_i,
               public WaveDisplayOwner_i {
 public:
-    static constexpr VstInt32 UniqueId = vstFourCC("QmV0");
+    // The unique id, as the framework keeps it and as the host sees it.
+    static constexpr char UniqueIdText[] = "QmV0";
+    static constexpr VstInt32 UniqueId = vstFourCC(UniqueIdText);
+    static constexpr char Version[] = "1.0.3";
+    static constexpr int Programs = 128;
     static constexpr int SyncCommand = 92;
     static constexpr int SnapshotCommand = 11;
     // The latency reported before any sample rate is known (50 ms at 44.1 kHz).
     static constexpr int DefaultLatency = 2205;
-    // Entries of the host parameter table that the code addresses.
-    enum Entry_t {
-        EntryWaveWaveform = 20,
-        EntryChorusTime = 31,
-        EntryOutputAmount = 35,
-        EntryOutputWet = 36,
-        EntryLoadActivity = 48,
-        EntryLearnMenu = 51,
-        EntryGlobalDisplay = 52,
-        EntryWaveDisplay = 55,
-        EntryCutterLamp = 61,
-        EntryStepGrid1 = 104,
-        EntryStepGrid2 = 108,
-        Entries = 111,
-        VisibleEntries = 49,
-    };
     // The LFOs follow the song only at rates above this one.
     static constexpr float LowestSyncRate = 10000.0f;
     static constexpr int ModArrays = VekTone_c::ModArrays;

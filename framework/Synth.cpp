@@ -59,22 +59,19 @@ template <typename Call> void forEachGroup(PartGroup_c** table, int count, Call 
 
 static_assert(SynthReactions_c::FollowedInstruments >= Synth::MaxInstruments);
 
-Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
-    int visibleParas, int strideArg, int instruments, int voices, int fxObjects, int stereoOuts, int monoOuts,
-    int inputs, const char* product, const char* uniqueIdsArg, const char* version, bool exportParametersArg,
-    bool isSynthArg, bool startupProgramArg)
-    : AudioEffectX(
-        audioMaster, programs, hostParameterCount(exportParametersArg, instruments, strideArg, visibleParas))
+Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
+    : AudioEffectX(audioMaster, shape.programs,
+        hostParameterCount(shape.exportParameters, shape.instruments, shape.stride, shape.visibleEntries))
     , compress()
     , chunkBuffer(new (std::nothrow) int32_t[ChunkBufferBytes / 4]())
-    , sysGlo(product == nullptr ? "" : product, startupProgramArg)
-    , synGlo(stereoOuts + monoOuts)
-    , synGloIns(stereoOuts, monoOuts, programs)
-    , ecs2(this, product == nullptr ? "" : product)
+    , sysGlo(shape.product == nullptr ? "" : shape.product, shape.startupProgram)
+    , synGlo(shape.stereoOuts + shape.monoOuts)
+    , synGloIns(shape.stereoOuts, shape.monoOuts, shape.programs)
+    , ecs2(this, shape.product == nullptr ? "" : shape.product)
     , noteFreqTable()
     , rtCmdBuffer(CmdBuffer_c::DefaultCapacity)
     , guiCmdBuffer(CmdBuffer_c::DefaultCapacity)
-    , polyNoteTable(voices, voices == 1, this)
+    , polyNoteTable(shape.voices, shape.voices == 1, this)
     , moduleLink(this)
     , moduleManager(&moduleLink, chunkBuffer.get(), chunkBuffer ? ChunkBufferBytes : 0,
           ModuleManager_c::processCopyBuffer(0), ModuleManager_c::processCopyBuffer(1))
@@ -86,29 +83,31 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     , nrpn()
     , reactions(this, &synGlo, &synGloIns, &sysGlo)
 {
-    if (visibleParas > tableEntries || instruments >= MaxInstruments || instruments < 1 || insMemories < 1
-        || programs < 1 || tableEntries < 0 || visibleParas < 0 || voices < 0 || fxMemories < 0
-        || fxObjects < 0 || stereoOuts < 0 || monoOuts < 0 || inputs < 0 || strideArg < 1) {
+    if (shape.visibleEntries > shape.tableEntries || shape.instruments >= MaxInstruments
+        || shape.instruments < 1 || shape.instrumentMemories < 1 || shape.programs < 1
+        || shape.tableEntries < 0 || shape.visibleEntries < 0 || shape.voices < 0 || shape.fxMemories < 0
+        || shape.fxObjects < 0 || shape.stereoOuts < 0 || shape.monoOuts < 0 || shape.inputs < 0
+        || shape.stride < 1) {
         return;
     }
-    numInsMem = insMemories;
-    numFxMem = fxMemories;
-    numTableEntries = tableEntries;
-    numVisible = visibleParas;
-    stride = strideArg;
-    numIns = instruments;
-    numVoices = voices;
-    numFx = fxObjects;
-    numStereoOuts = stereoOuts;
-    numMonoOuts = monoOuts;
-    numInputs = inputs;
-    exportParameters = exportParametersArg;
-    startupProgram = startupProgramArg;
-    copyText(productName, product, sizeof(productName));
-    copyText(uniqueIds, uniqueIdsArg, sizeof(uniqueIds));
-    copyText(versionText, version, sizeof(versionText));
+    numInsMem = shape.instrumentMemories;
+    numFxMem = shape.fxMemories;
+    numTableEntries = shape.tableEntries;
+    numVisible = shape.visibleEntries;
+    stride = shape.stride;
+    numIns = shape.instruments;
+    numVoices = shape.voices;
+    numFx = shape.fxObjects;
+    numStereoOuts = shape.stereoOuts;
+    numMonoOuts = shape.monoOuts;
+    numInputs = shape.inputs;
+    exportParameters = shape.exportParameters;
+    startupProgram = shape.startupProgram;
+    copyText(productName, shape.product, sizeof(productName));
+    copyText(uniqueIds, shape.uniqueIds, sizeof(uniqueIds));
+    copyText(versionText, shape.version, sizeof(versionText));
     maxHostBlockSize = MaxBlockSize;
-    initOutputConfiguration(stereoOuts, monoOuts, inputs);
+    initOutputConfiguration(shape.stereoOuts, shape.monoOuts, shape.inputs);
 
     bankList = allocTable<FileList_c>(numIns);
     presetList = allocTable<FileList_c>(numIns);
@@ -122,7 +121,7 @@ Synth::Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, i
     if (audioMaster != nullptr) {
         programsAreChunks(true);
         canProcessReplacing(true);
-        AudioEffectX::isSynth(isSynthArg);
+        AudioEffectX::isSynth(shape.isSynth);
     }
     sizesValid = true;
     detectHost();

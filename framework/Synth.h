@@ -105,10 +105,33 @@ public:
         HostOther = 20,
     };
 
-    Synth(audioMasterCallback audioMaster, int insMemories, int fxMemories, int programs, int tableEntries,
-        int visibleParas, int stride, int instruments, int voices, int fxObjects, int stereoOuts,
-        int monoOuts, int inputs, const char* product, const char* uniqueIds, const char* version,
-        bool exportParameters, bool isSynth, bool startupProgram);
+    // What a product's plug-in object is made of, named where the product
+    // builds it. A shape out of range leaves the object unusable
+    // (getFlagInitialized stays false).
+    struct Shape {
+        int instrumentMemories = 1; // program memories of the instruments
+        int fxMemories = 0; // program memories of the effect objects
+        int programs = 1; // per memory
+        int tableEntries = 0; // of the host parameter table
+        int visibleEntries = 0; // of the table's entries, those the host sees
+        // Host parameters per instrument when there are several: the host
+        // addresses entry e of instrument i as i x stride + e.
+        int stride = 128;
+        int instruments = 1;
+        int voices = 0;
+        int fxObjects = 0;
+        int stereoOuts = 1;
+        int monoOuts = 0;
+        int inputs = 2;
+        const char* product = "";
+        const char* uniqueIds = ""; // four characters per unique id
+        const char* version = "";
+        bool exportParameters = true; // the host sees parameters at all
+        bool isSynth = false; // the host is told it is an instrument
+        bool startupProgram = false; // the startup program is loaded at open
+    };
+
+    Synth(audioMasterCallback audioMaster, const Shape& shape);
     ~Synth() override;
 
     // ---- Lifecycle (Synth.cpp) ----

@@ -70,7 +70,14 @@ protected:
         CBitmap* pattern = film(320, 40, 1);
         CBitmap* marker = film(6, 20, 2);
         grid = new CStepSeqQx(CRect(0, 100, 320, 140), &commands, Param, &host, pattern, marker, kWhiteCColor,
-            8, 2, 2, 2, showFirst, showSecond, columnOrder, transpose);
+            { .columns = 8,
+                .rows = 2,
+                .margin = 2,
+                .markerFrames = 2,
+                .showFirst = showFirst,
+                .showSecond = showSecond,
+                .columnOrder = columnOrder,
+                .transpose = transpose });
         pattern->forget();
         marker->forget();
         frame->addView(grid);
@@ -202,8 +209,8 @@ TEST_F(StepGrid, StepTextOfAnotherLengthIsRefusedAndNothingIsReported)
         SCOPED_TRACE(length);
         std::string wrong = stepText(3, 8, 64, 60);
         wrong.resize(length, '\x41');
-        CStepSeqQx fresh(CRect(0, 100, 320, 140), &commands, Param, &host, nullptr, nullptr, kWhiteCColor, 8,
-            2, 2, 2, false, true, false, true);
+        CStepSeqQx fresh(CRect(0, 100, 320, 140), &commands, Param, &host, nullptr, nullptr, kWhiteCColor,
+            { .columns = 8, .rows = 2, .margin = 2, .markerFrames = 2, .showSecond = true, .transpose = true });
         fresh.setText(Param, wrong);
         EXPECT_TRUE(fresh.getStepText().empty());
         fresh.report(3, 70, false, true);
@@ -216,8 +223,8 @@ TEST_F(StepGrid, StepTextOfAnotherLengthIsRefusedAndNothingIsReported)
 TEST_F(StepGrid, GridWithoutPictureDrawsNothingAndButtonsDraggedInEditNothing)
 {
     frame->removeView(grid);
-    grid = new CStepSeqQx(CRect(0, 100, 320, 140), &commands, Param, &host, nullptr, nullptr, kWhiteCColor, 8,
-        2, 2, 2, false, true, false, true);
+    grid = new CStepSeqQx(CRect(0, 100, 320, 140), &commands, Param, &host, nullptr, nullptr, kWhiteCColor,
+        { .columns = 8, .rows = 2, .margin = 2, .markerFrames = 2, .showSecond = true, .transpose = true });
     frame->addView(grid);
     grid->setText(Param, stepText(3, 8, 64, 60));
     render();

@@ -14,8 +14,14 @@ public:
 
     // mapped: how many entries are the part's parameters.
     PartTableSynth(audioMasterCallback host, const char* product, Part_c& part, int mapped)
-        : Synth(host, 1, 0, 128, TableEntries, 49, 128, 1, 1, 0, 1, 0, 2, product, "QmV0", "1.0.3", true,
-            false, false)
+        : Synth(host,
+            { .programs = 128,
+                .tableEntries = TableEntries,
+                .visibleEntries = 49,
+                .voices = 1,
+                .product = product,
+                .uniqueIds = "QmV0",
+                .version = "1.0.3" })
         , part(part)
         , mapped(mapped)
     {

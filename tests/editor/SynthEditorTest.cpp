@@ -23,8 +23,14 @@ namespace {
 class EditorSynth : public Synth {
 public:
     EditorSynth()
-        : Synth(nullptr, 1, 0, 128, 111, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel editor", "QmV0", "1.0.3", true,
-            false, false)
+        : Synth(nullptr,
+            { .programs = 128,
+                .tableEntries = 111,
+                .visibleEntries = 49,
+                .voices = 1,
+                .product = "mirandel editor",
+                .uniqueIds = "QmV0",
+                .version = "1.0.3" })
     {
     }
     void open() override

@@ -48,11 +48,19 @@ struct Placed {
 // handles overlap, and the matrix rows 13 pixels apart at 14 high.
 std::set<std::pair<int, int>> layoutOverlaps()
 {
-    std::set<std::pair<int, int>> pairs = { { 103, 104 }, { 107, 108 }, { 55, 56 }, { 55, 57 }, { 30, 68 },
-        { 85, 88 }, { 93, 94 }, { 10, 11 }, { 13, 14 }, { 14, 15 }, { 15, 16 }, { 16, 17 }, { 17, 18 },
-        { 22, 23 }, { 23, 24 }, { 24, 25 }, { 26, 27 }, { 27, 28 }, { 28, 29 } };
-    for (int first : { 41, 71, 78 })
-        for (int k = 0; k < 6; ++k)
+    namespace E = VekEntry;
+    std::set<std::pair<int, int>> pairs
+        = { { E::StepMod1File, E::StepMod1Steps }, { E::StepMod2File, E::StepMod2Steps },
+              { E::WaveDisplay, E::PreviousWave }, { E::WaveDisplay, E::NextWave },
+              { E::ChorusWet, E::ChorusWetLamp }, { E::ImportProgram, E::NextPreset },
+              { E::OptionsCorner, E::OptionsInformation }, { E::CutFilterHigh, E::CutFilterLow },
+              { E::PitchPitch, E::PitchFix }, { E::PitchFix, E::PitchNote }, { E::PitchNote, E::PitchTrack },
+              { E::PitchTrack, E::PitchSpeedUp }, { E::PitchSpeedUp, E::PitchSpeedDown },
+              { E::EqLowFrequency, E::EqLowGain }, { E::EqLowGain, E::EqHighFrequency },
+              { E::EqHighFrequency, E::EqHighGain }, { E::HpFilterCutoff, E::HpFilterResonance },
+              { E::HpFilterResonance, E::LpFilterCutoff }, { E::LpFilterCutoff, E::LpFilterResonance } };
+    for (int first : { E::ModAmount1, E::ModSource1, E::ModDestination1 })
+        for (int k = 0; k + 1 < E::ModRows; ++k)
             pairs.insert({ first + k, first + k + 1 });
     return pairs;
 }
@@ -60,12 +68,16 @@ std::set<std::pair<int, int>> layoutOverlaps()
 // Controls whose picture does not show their value: information areas and
 // command buttons, texts, the file lists and grids (their text), the file
 // menus (no text drawn) and the wave display (its table).
-const std::set<int> valueless
-    = { 50, 92, 93, 94, 56, 57, 87, 88, 85, 86, 102, 89, 99, 101, 104, 108, 90, 91, 103, 107, 55 };
+const std::set<int> valueless = { VekEntry::MainInformation, VekEntry::OutputInformation,
+    VekEntry::OptionsCorner, VekEntry::OptionsInformation, VekEntry::PreviousWave, VekEntry::NextWave,
+    VekEntry::PreviousPreset, VekEntry::NextPreset, VekEntry::ImportProgram, VekEntry::ExportProgram,
+    VekEntry::SetStartupPreset, VekEntry::Snapshot, VekEntry::VersionText, VekEntry::StartupPresetPath,
+    VekEntry::StepMod1Steps, VekEntry::StepMod2Steps, VekEntry::Bank, VekEntry::Program,
+    VekEntry::StepMod1File, VekEntry::StepMod2File, VekEntry::WaveDisplay };
 
 } // namespace
 
-struct VekLayout : ::testing::Test {
+struct VekEditorLayout : ::testing::Test {
 #ifndef _WIN32
     ScopedPreferences prefs;
 #endif
@@ -156,23 +168,21 @@ struct VekLayout : ::testing::Test {
 // Every entry of the layout has its control, and each lies inside its page
 // at every resolution; where the 200 per cent set leaves the options page
 // at 903 x 350 under doubled positions, nothing is drawn outside the page.
-TEST_F(VekLayout, ControlsLieInsideTheirPagesWithoutStrayOverlaps)
+TEST_F(VekEditorLayout, ControlsLieInsideTheirPagesWithoutStrayOverlaps)
 {
-    const int mainEntries[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 47, 50, 51, 53, 54,
-        55, 56, 57, 58, 67, 68, 69, 70, 71, 84, 85, 86, 87, 88, 89, 90, 91, 92, 97, 98, 103, 104, 105, 106,
-        107, 108, 109, 110 };
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
         openAt(r);
         const CRect mainPage = editor->getMainPage()->getViewSize();
         const CRect optionsPage = editor->getOptionsPage()->getViewSize();
-        for (int e : mainEntries) {
-            const auto& record = editor->getRecord(e);
-            EXPECT_TRUE(record.qx != nullptr || record.toolkit != nullptr) << e;
+        // Each control of the layout is where the page pictures expect it.
+        for (const VekLayout::Placement& p : VekLayout::Controls) {
+            const auto& record = editor->getRecord(p.entry);
+            CView* view = record.qx != nullptr ? static_cast<CView*>(record.qx) : record.toolkit;
+            ASSERT_NE(view, nullptr) << p.entry;
+            const VekLayout::Rect at = VekLayout::rectAt(p, r);
+            EXPECT_EQ(view->getViewSize(), CRect(at.left, at.top, at.right, at.bottom)) << p.entry;
         }
-        for (int e : { 93, 94, 99, 101, 102 })
-            EXPECT_TRUE(editor->getRecord(e).qx != nullptr || editor->getRecord(e).toolkit != nullptr) << e;
         const std::vector<Placed> all = placed();
         for (const Placed& p : all) {
             const CRect& v = p.view->getViewSize();
@@ -205,7 +215,7 @@ TEST_F(VekLayout, ControlsLieInsideTheirPagesWithoutStrayOverlaps)
 // Each control's pixels follow its parameter: among the values 0, 0.5 and
 // 1 at least two draw it differently. Drawing one control never changes a
 // pixel outside it.
-TEST_F(VekLayout, ControlPixelsFollowTheirValues)
+TEST_F(VekEditorLayout, ControlPixelsFollowTheirValues)
 {
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
@@ -238,7 +248,7 @@ TEST_F(VekLayout, ControlPixelsFollowTheirValues)
 
 // At 150 per cent every control lies at 1.5 times its 100 per cent
 // position, truncated.
-TEST_F(VekLayout, At150EveryControlLiesAtOneAndAHalfTimes)
+TEST_F(VekEditorLayout, At150EveryControlLiesAtOneAndAHalfTimes)
 {
     openAt(0);
     std::map<int, CRect> at100;
@@ -260,17 +270,17 @@ TEST_F(VekLayout, At150EveryControlLiesAtOneAndAHalfTimes)
 }
 
 // "Pitch Mode" shows one picture per value of its range, three here.
-TEST_F(VekLayout, PitchModeShowsEachOfItsStates)
+TEST_F(VekEditorLayout, PitchModeShowsEachOfItsStates)
 {
     openAt(0);
-    const auto& record = editor->getRecord(12);
+    const auto& record = editor->getRecord(VekEntry::PitchMode);
     ASSERT_NE(record.qx, nullptr);
     EXPECT_EQ(record.qx->getViewSize().height(), 20);
     const int width = editor->getFrame()->getDrawContext()->getWidth();
     std::set<std::vector<uint8_t>> looks;
     for (float v : { 0.0f, 0.5f, 1.0f }) {
-        synth->setParameterAutomated(12, v);
-        editor->setDirty(12, false);
+        synth->setParameterAutomated(VekEntry::PitchMode, v);
+        editor->setDirty(VekEntry::PitchMode, false);
         looks.insert(cut(render(false), width, record.qx->getViewSize()));
     }
     EXPECT_EQ(looks.size(), 3u);
@@ -278,7 +288,7 @@ TEST_F(VekLayout, PitchModeShowsEachOfItsStates)
 
 // Before the plug-in object is initialised the editor neither opens nor
 // builds a control.
-TEST(VekLayoutClosed, NotInitialisedOpensNothing)
+TEST(VekEditorLayoutClosed, NotInitialisedOpensNothing)
 {
 #ifndef _WIN32
     ScopedPreferences prefs;
@@ -298,7 +308,7 @@ TEST(VekLayoutClosed, NotInitialisedOpensNothing)
 
 // Every picture the layout uses is there at each resolution, sized as the
 // layout reads it: at 200 per cent the 100 per cent size.
-TEST_F(VekLayout, EveryPictureAtEachResolution)
+TEST_F(VekEditorLayout, EveryPictureAtEachResolution)
 {
     for (int r = 0; r < 3; ++r) {
         editor->setResIdx(r);

@@ -6,6 +6,7 @@
 // behind the step grids and paths, numbers elsewhere. It keeps a wave table
 // for the wave display.
 #include "editor/WaveDisplayOwner.h"
+#include "effect/VekEntries.h"
 #include "framework/ChunkId.h"
 #include "framework/EPAS.h"
 #include "framework/ParaSet.h"
@@ -20,16 +21,21 @@
 
 namespace vek_test {
 
-constexpr int Entries = 111;
+constexpr int Entries = VekEntry::Count;
 
 inline bool isMenu(int e)
 {
-    static const std::set<int> menus { 4, 5, 20, 38, 40, 51, 103, 105, 107, 109 };
-    return menus.count(e) != 0 || (e >= 71 && e <= 84);
+    namespace E = VekEntry;
+    static const std::set<int> menus { E::DelayLeft, E::DelayRight, E::WaveWaveform, E::Lfo1Sync, E::Lfo2Sync,
+        E::LearnMenu, E::StepMod1File, E::StepMod1Resolution, E::StepMod2File, E::StepMod2Resolution };
+    return menus.count(e) != 0 || (e >= E::ModSource1 && e < E::ModDestination1 + E::ModRows);
 }
 inline bool isText(int e)
 {
-    return e == 85 || e == 86 || e == 99 || e == 101 || e == 102 || e == 104 || e == 108;
+    namespace E = VekEntry;
+    static const std::set<int> texts { E::ImportProgram, E::ExportProgram, E::VersionText,
+        E::StartupPresetPath, E::SetStartupPreset, E::StepMod1Steps, E::StepMod2Steps };
+    return texts.count(e) != 0;
 }
 
 class AllEntries : public Part_c {
@@ -43,7 +49,7 @@ public:
         for (int e = 0; e < Entries; ++e) {
             names[size_t(e)] = "Entry " + std::to_string(e);
             const char* name = names[size_t(e)].c_str();
-            if (e == 12)
+            if (e == VekEntry::PitchMode)
                 row[e].createEnu(name, "", 0, 2, 8, 0, "Locked  Filled  Blended ", nullptr);
             else if (isMenu(e))
                 row[e].createEnu(name, "", 0, 3, 6, 0, "Sine  Saw   Pulse Noise ", nullptr);

@@ -66,8 +66,16 @@ public:
     static constexpr int Programs = 128;
 
     explicit ChunkSynth(bool startupProgram = false)
-        : Synth(chunkSynthHost, 1, 1, Programs, 0, 0, 1, 1, 0, 1, 1, 0, 2, "mirandel", "QmV0", "1.0.0", false,
-            false, startupProgram)
+        : Synth(chunkSynthHost,
+            { .fxMemories = 1,
+                .programs = Programs,
+                .stride = 1,
+                .fxObjects = 1,
+                .product = "mirandel",
+                .uniqueIds = "QmV0",
+                .version = "1.0.0",
+                .exportParameters = false,
+                .startupProgram = startupProgram })
     {
         // As the product does: at most 128 bank folders and 128 presets a bank.
         if (bankList != nullptr && presetList != nullptr) {

@@ -37,8 +37,12 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
 class AudioSynth : public Synth {
 public:
     AudioSynth()
-        : Synth(
-            hostCallback, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, "Test", "Tst0", "1.0.0", false, false, false)
+        : Synth(hostCallback,
+            { .stride = 1,
+                .product = "Test",
+                .uniqueIds = "Tst0",
+                .version = "1.0.0",
+                .exportParameters = false })
     {
     }
 

@@ -29,8 +29,13 @@ VstIntPtr hostConnectingFirstPair(AEffect*, VstInt32 opcode, VstInt32 index, Vst
 class BufferSynth : public Synth {
 public:
     explicit BufferSynth(int stereo)
-        : Synth(hostConnectingFirstPair, 1, 0, 1, 0, 0, 1, 1, 0, 0, stereo, 0, 2, "mirandel", "QmV0", "1.0.3",
-            false, false, false)
+        : Synth(hostConnectingFirstPair,
+            { .stride = 1,
+                .stereoOuts = stereo,
+                .product = "mirandel",
+                .uniqueIds = "QmV0",
+                .version = "1.0.3",
+                .exportParameters = false })
     {
     }
     void initECS() override { }

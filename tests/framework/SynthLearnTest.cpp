@@ -60,8 +60,13 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
 class LearnSynth : public Synth {
 public:
     LearnSynth()
-        : Synth(hostCallback, 1, 0, 1, 111, 49, 128, 1, 1, 0, 1, 0, 2, "mirandel", "QmV0", "1.0", true, false,
-            false)
+        : Synth(hostCallback,
+            { .tableEntries = 111,
+                .visibleEntries = 49,
+                .voices = 1,
+                .product = "mirandel",
+                .uniqueIds = "QmV0",
+                .version = "1.0" })
     {
     }
     // The idle timer's callback would reach the virtual operations while
@@ -182,10 +187,10 @@ public:
         if (opened) {
             t->getEntry(CutoffEntry)->set(CutoffEntry, "Cutoff", false, -1, 0, &knobs, 0, false, -1, nullptr);
             t->getEntry(SettingEntry)
-                ->set(SettingEntry, "Pad Vel", false, -1, 0, &sysGlo, SysGlo_c::PadVelocity, false, -1, nullptr);
-            t->getEntry(PathEntry)
-                ->set(PathEntry, "Load", false, -1, 0, &synGloIns, SynGloIns_c::PresetLoadPath, false, -1,
+                ->set(SettingEntry, "Pad Vel", false, -1, 0, &sysGlo, SysGlo_c::PadVelocity, false, -1,
                     nullptr);
+            t->getEntry(PathEntry)->set(
+                PathEntry, "Load", false, -1, 0, &synGloIns, SynGloIns_c::PresetLoadPath, false, -1, nullptr);
             t->getEntry(LinkedEntry)
                 ->set(LinkedEntry, "Linked", false, -1, 0, &knobs, 0, false, -1,
                     static_cast<EPASReaction_t>(&TableSynth::followDrive));
@@ -300,8 +305,9 @@ TEST_F(SynthLearnTable, StaleIdleWriteIsDropped)
 {
     learn(SettingEntry, 30);
     controller(30, 127);
-    s.getEPASTable()->getEntry(SettingEntry)->set(SettingEntry, "Cutoff", false, -1, 0, &s.knobs, 0, false, -1,
-        nullptr);
+    s.getEPASTable()
+        ->getEntry(SettingEntry)
+        ->set(SettingEntry, "Cutoff", false, -1, 0, &s.knobs, 0, false, -1, nullptr);
     const float setting = s.getSysGlo()->getPara01(0, SysGlo_c::PadVelocity);
     const float knob = s.knobs.getPara01(0, 0);
     EXPECT_EQ(s.runIdleSide(), (std::vector<char> { 'W' }));
@@ -321,7 +327,8 @@ TEST_F(SynthLearnTable, YCommandSendsTheLearnedControllers)
     EXPECT_EQ(bytes, (std::vector<std::array<unsigned char, 4>> { { 0xB0, 20, 127, 0 } }));
     bytes.clear();
     s.processRTCmd(HoldData_c('Y', -1, -1));
-    EXPECT_EQ(bytes, (std::vector<std::array<unsigned char, 4>> { { 0xB0, 20, 127, 0 }, { 0xB0, 21, 0, 0 } }));
+    EXPECT_EQ(
+        bytes, (std::vector<std::array<unsigned char, 4>> { { 0xB0, 20, 127, 0 }, { 0xB0, 21, 0, 0 } }));
 }
 
 // NRPNs 1024..1027 step program and bank from a value of 64; nothing below.

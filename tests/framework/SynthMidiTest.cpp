@@ -92,8 +92,16 @@ public:
     static constexpr int Voices = 4;
 
     TestSynth()
-        : Synth(nullptr, Instruments, 0, 1, 0, 0, 1, Instruments, Voices, 0, 1, 0, 2, "NoteTest", "NtT1", "1.0", false,
-            true, false)
+        : Synth(nullptr,
+            { .instrumentMemories = Instruments,
+                .stride = 1,
+                .instruments = Instruments,
+                .voices = Voices,
+                .product = "NoteTest",
+                .uniqueIds = "NtT1",
+                .version = "1.0",
+                .exportParameters = false,
+                .isSynth = true })
     {
         open();
         for (int i = 0; i < Instruments; ++i) {

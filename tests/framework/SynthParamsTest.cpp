@@ -99,8 +99,15 @@ constexpr int ReactionEntry = 60; // its reaction writes the drive
 template <typename Slot> class ParamSynthT : public Synth {
 public:
     explicit ParamSynthT(int instruments)
-        : Synth(hostCallback, instruments, 0, 1, Entries, Visible, Stride, instruments, 0, 0, 1, 0, 2, "Test",
-            "Tst0", "1.0.0", true, false, false)
+        : Synth(hostCallback,
+            { .instrumentMemories = instruments,
+                .tableEntries = Entries,
+                .visibleEntries = Visible,
+                .stride = Stride,
+                .instruments = instruments,
+                .product = "Test",
+                .uniqueIds = "Tst0",
+                .version = "1.0.0" })
         , slots(static_cast<size_t>(instruments))
     {
     }
@@ -478,7 +485,12 @@ TEST_F(SynthParams, TextsBeforeOpenAndOfAnObjectThatCannotOpen)
     class Broken : public Synth {
     public:
         Broken()
-            : Synth(hostCallback, 1, 0, 1, 10, 20, 128, 1, 0, 0, 1, 0, 2, "T", "T", "1", true, false, false)
+            : Synth(hostCallback,
+                { .tableEntries = 10,
+                    .visibleEntries = 20,
+                    .product = "T",
+                    .uniqueIds = "T",
+                    .version = "1" })
         {
         }
         void initECS() override { }
@@ -585,8 +597,15 @@ bool lockIsFree(Lock_c& lock)
 // Instruments take their output count.
 template <>
 ParamSynthT<Instrument_c>::ParamSynthT(int instruments)
-    : Synth(hostCallback, instruments, 0, 1, Entries, Visible, Stride, instruments, 0, 0, 1, 0, 2, "Test",
-        "Tst0", "1.0.0", true, false, false)
+    : Synth(hostCallback,
+        { .instrumentMemories = instruments,
+            .tableEntries = Entries,
+            .visibleEntries = Visible,
+            .stride = Stride,
+            .instruments = instruments,
+            .product = "Test",
+            .uniqueIds = "Tst0",
+            .version = "1.0.0" })
 {
     for (int i = 0; i < instruments; ++i)
         slots.emplace_back(2, false);

@@ -24,8 +24,17 @@ namespace {
 class BareSynth : public Synth {
 public:
     explicit BareSynth(int instruments = 2, int visible = 49, int entries = 111, bool exportParameters = true)
-        : Synth(nullptr, instruments, 0, 128, entries, visible, 128, instruments, 1, 0, 1, 0, 2,
-            "mirandel bare", "QmV0", "1.0.3", exportParameters, false, false)
+        : Synth(nullptr,
+            { .instrumentMemories = instruments,
+                .programs = 128,
+                .tableEntries = entries,
+                .visibleEntries = visible,
+                .instruments = instruments,
+                .voices = 1,
+                .product = "mirandel bare",
+                .uniqueIds = "QmV0",
+                .version = "1.0.3",
+                .exportParameters = exportParameters })
     {
     }
     void open() override

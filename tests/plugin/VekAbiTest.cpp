@@ -35,7 +35,7 @@ TEST_F(VekPlugin, ShowsTheHostItsFortyNineParameters)
 {
     AEffect* e = start(44100.0f);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->numParams, VisibleEntries);
+    EXPECT_EQ(e->numParams, VekEntry::Visible);
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(call(e, effGetPlugCategory), kPlugCategEffect);
@@ -48,8 +48,8 @@ TEST_F(VekPlugin, ShowsTheHostItsFortyNineParameters)
         "Chorus Speed", "Chorus Feedback", "Output Volume", "Output Amount", "Output Wet", "LFO 1 Wave",
         "LFO 1 Sync", "LFO 2 Wave", "LFO 2 Sync", "Mod Amount 1", "Mod Amount 2", "Mod Amount 3",
         "Mod Amount 4", "Mod Amount 5", "Mod Amount 6", "Mod Amount 7", "hidden/reserved" };
-    static_assert(std::size(names) == VisibleEntries);
-    for (int i = 0; i < VisibleEntries; ++i) {
+    static_assert(std::size(names) == VekEntry::Visible);
+    for (int i = 0; i < VekEntry::Visible; ++i) {
         EXPECT_EQ(name(e, i), names[i]) << "entry " << i;
         // Within 0..1, and never -0, which hosts show as "-0.000000".
         const float value = e->getParameter(e, i);
@@ -80,7 +80,7 @@ TEST_P(VekPluginRate, AnImpulseComesOutOneLatencyLater)
     const float rate = GetParam();
     AEffect* e = start(rate);
     ASSERT_NE(e, nullptr);
-    e->setParameter(e, EntryOutputWet, 1.0f);
+    e->setParameter(e, VekEntry::OutputWet, 1.0f);
     const int latency = e->initialDelay;
     EXPECT_EQ(latency, static_cast<int>(rate * 0.05f));
     // One at the first frame; the next after the chain has fallen silent
@@ -143,7 +143,7 @@ TEST_F(VekPlugin, EveryParameterChangesTheSoundOrItsDisplay)
     // rate are built once, not again for every entry after its objects close.
     AEffect* const keeper = start(rate);
     ASSERT_NE(keeper, nullptr);
-    for (int entry = 0; entry < VisibleEntries - 1; ++entry) {
+    for (int entry = 0; entry < VekEntry::Visible - 1; ++entry) {
         std::string at0, at1;
         const std::vector<float> out0 = render(entry, 0.0f, &at0);
         const std::vector<float> out1 = render(entry, 1.0f, &at1);

@@ -2,6 +2,7 @@
 
 // The Vek plug-in loaded from its shared library and driven only through the
 // AEffect record, by a host with a transport it can start and stop.
+#include "effect/VekEntries.h"
 #include "platform/vst2/VstRecords.h"
 #include "tests/support/HostAnswers.h"
 
@@ -18,14 +19,6 @@
 namespace vek_test {
 
 using Entry = AEffect* (*)(audioMasterCallback);
-
-constexpr int VisibleEntries = 49;
-// Entries the tests address.
-constexpr int EntryCutHigh = 10;
-constexpr int EntryCutLow = 11;
-constexpr int EntryOutputAmount = 35;
-constexpr int EntryOutputWet = 36;
-constexpr int EntryCutterLamp = 61;
 
 struct Host {
     // The transport the plug-in reads; flags 0: no time information.

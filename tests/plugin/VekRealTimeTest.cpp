@@ -22,12 +22,11 @@ TEST_F(VekPluginRealTime, AutomationFromEveryThreadNeverAllocatesOnTheAudioThrea
     AEffect* e = start(rate, block);
     ASSERT_NE(e, nullptr);
     // The host's automation lane, written before the block it plays in.
-    HostAudioThread audio(e, rate, block, [e](int b) {
-        e->setParameter(e, b % VisibleEntries, static_cast<float>((b * 7) % 11) / 10.0f);
-    });
+    HostAudioThread audio(e, rate, block,
+        [e](int b) { e->setParameter(e, b % VekEntry::Visible, static_cast<float>((b * 7) % 11) / 10.0f); });
     // The host's thread sweeps every parameter while the audio runs.
     for (int i = 0; audio.blocks() < 1500; ++i) {
-        for (int entry = 0; entry < VisibleEntries; ++entry)
+        for (int entry = 0; entry < VekEntry::Visible; ++entry)
             e->setParameter(e, entry, std::fmod(0.37f * static_cast<float>(i + entry), 1.0f));
         std::this_thread::yield();
     }

@@ -21,11 +21,16 @@ std::atomic<int> liveObjects { 0 };
 } // namespace
 
 TestProduct::TestProduct(audioMasterCallback audioMaster)
-    // One instrument memory, one program, a table of 8 entries with the two
-    // parameters visible, one instrument, one voice, no FX, one stereo pair
-    // out of two inputs; an effect that loads its startup program.
-    : Synth(audioMaster, 1, 0, 1, 8, kNumParams, 128, 1, 1, 0, 1, 0, 2, "mirandel TestProduct", "QmV0",
-        "1.0.3", true, false, true)
+    // One program, a table of 8 entries with the two parameters visible, one
+    // instrument with one voice, one stereo pair out of two inputs.
+    : Synth(audioMaster,
+        { .tableEntries = 8,
+            .visibleEntries = kNumParams,
+            .voices = 1,
+            .product = "mirandel TestProduct",
+            .uniqueIds = "QmV0",
+            .version = "1.0.3",
+            .startupProgram = true })
 {
     ++liveObjects;
     setUniqueID(kUniqueId);
