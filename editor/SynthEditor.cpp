@@ -156,6 +156,23 @@ CFontDesc* SynthEditor_c::height2FontSize(int h)
     return fonts[std::clamp(int(h * 0.8), 4, FontCount - 1)];
 }
 
+CFontDesc* SynthEditor_c::textFont(int unscaledHeight)
+{
+    // The face is drawn at whole multiples of its cell height.
+    constexpr int Cell = 8;
+    const int atFull = std::max(1, height2FontSize(unscaledHeight)->getSize() / Cell);
+    const int whole = scalable ? Factor[std::clamp(resIdx, 0, 2)] / Divisor[std::clamp(resIdx, 0, 2)] : 1;
+    return fonts[std::clamp(atFull * whole * Cell, 4, FontCount - 1)];
+}
+
+int SynthEditor_c::unscale(int height) const
+{
+    if (!scalable)
+        return height;
+    const int r = std::clamp(resIdx, 0, 2);
+    return height * Divisor[r] / Factor[r];
+}
+
 int SynthEditor_c::guiResolutionSetting()
 {
     return synth->getSysGlo()->getParaVal(0, SysGlo_c::GuiResolution);

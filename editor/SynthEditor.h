@@ -99,6 +99,14 @@ public:
     virtual void updateDepModStatic() { }
     virtual void reconfModAmount() { }
     virtual VSTGUI::CFontDesc* height2FontSize(int height);
+    // The font of a control's text, from the control's height at 100 per
+    // cent: the toolkit's face grows by whole steps only, so the text keeps
+    // its 100 per cent size at 150 per cent and doubles at 200. A text that
+    // fits its control at 100 per cent then fits it at every size, and
+    // every control of a kind writes at one size.
+    VSTGUI::CFontDesc* textFont(int unscaledHeight);
+    // A height of the current resolution at 100 per cent.
+    int unscale(int height) const;
     virtual VSTGUI::CRect& scaleRect(int x1, int y1, int x2, int y2);
     virtual void selectMod(CModulFrameQx* container, int* list, int value, bool& changed);
     virtual void selectModStatic(int containerIdx, int subFrameIdx);

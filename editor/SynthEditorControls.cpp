@@ -181,7 +181,7 @@ void SynthEditor_c::createVarDisplay(
 {
     const CRect r(scale(x), scale(y), scale(x + w), scale(y + h));
     auto* display = new CVarDisplay(r, this, editIdx, access.get());
-    display->setFont(height2FontSize(r.height()));
+    display->setFont(textFont(h));
     display->setHoriAlign(kCenterText);
     display->setDrawColor(colour);
     records[size_t(clampEdit(editIdx))].kind = KindVarDisplay;
@@ -194,7 +194,7 @@ void SynthEditor_c::createDepthNoScale(CModulFrameQx* holder, int editIdx, int x
     if (valueDialog == nullptr)
         valueDialog = std::make_unique<ValueDialog_c>(*this);
     depth->setValueQuery(valueDialog.get());
-    depth->setFont(height2FontSize(h));
+    depth->setFont(textFont(unscale(h)));
     depth->setHoriAlign(kCenterText);
     depth->setDrawColor(textColour);
     records[size_t(clampEdit(editIdx))].kind = KindDepth;
@@ -213,8 +213,7 @@ void SynthEditor_c::createMenuS(CModulFrameQx* holder, int editIdx, int x, int y
     const int sy = scale(y);
     auto* menu = new CMenuWithSub(CRect(sx, sy, sx + w, sy + h), this, editIdx, access.get(), colour,
         drawText, bitmap, nullptr, checkStyle ? COptionMenu::kCheckStyle : 0, stripGroupNames, align);
-    // The font follows the unscaled height the layout gives.
-    menu->setFont(height2FontSize(resIdx == 0 || !scalable ? h : h * Divisor[resIdx] / Factor[resIdx]));
+    menu->setFont(textFont(unscale(h)));
     records[size_t(clampEdit(editIdx))].kind = KindMenu;
     createGeneralVSTGUI(menu, editIdx, holder);
 }
@@ -236,7 +235,7 @@ void SynthEditor_c::createMenuECS(
     auto* menu = new CMenuECS(CRect(sx, sy, sx + bitmap->getWidth(), sy + bitmap->getHeight() / 2), this,
         editIdx, access.get(), colour);
     menu->setBitmap(bitmap);
-    menu->setFont(height2FontSize(bitmap->getHeight() / 2));
+    menu->setFont(textFont(unscale(bitmap->getHeight() / 2)));
     records[size_t(clampEdit(editIdx))].kind = KindMenu;
     createGeneralVSTGUI(menu, editIdx, holder);
 }
@@ -249,7 +248,7 @@ void SynthEditor_c::createMenuFileList(CModulFrameQx* holder, int editIdx, int i
     FileList_c* list = banks ? synth->getBankList(instrument) : synth->getPresetList(instrument);
     const CRect r(scale(x), scale(y), scale(x + w), scale(y + h));
     auto* menu = new CMenuFileList(r, this, editIdx, bitmap, list, instrument, access.get(), emptyText);
-    menu->setFont(height2FontSize(r.height()));
+    menu->setFont(textFont(h));
     menu->setFontColor(textColour);
     records[size_t(clampEdit(editIdx))].kind = KindFileList;
     createGeneralVSTGUI(menu, editIdx, holder);
@@ -262,7 +261,7 @@ void SynthEditor_c::createTextEdit(CModulFrameQx* holder, int editIdx, int x, in
     auto* field = new CTextEdit(r, this, editIdx, "");
     // The face goes on a font of the field's own: the shared fonts keep
     // their style.
-    const CFontDesc* base = height2FontSize(r.height());
+    const CFontDesc* base = textFont(h);
     auto* face = new CFontDesc(base->getName().c_str(), base->getSize(), textFace);
     field->setFont(face);
     face->forget();

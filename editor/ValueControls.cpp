@@ -77,7 +77,9 @@ void CLabelQx::draw(CDrawContext* context)
         colour = std::clamp(int(std::floor(getDisplayValue(1) * 3.5f)), 0, 3);
     context->setFontColor(colours[size_t(colour)]);
     context->setFont(getFont());
-    context->drawString(getShownText().c_str(), textRect, true, getHoriAlign());
+    // A text too long keeps its end: a path keeps its file's name.
+    context->drawString(
+        context->fitString(getShownText(), textRect.width(), true).c_str(), textRect, true, getHoriAlign());
     CControlQx::draw(context);
 }
 
@@ -220,7 +222,9 @@ void CModDepthDisp::handleAltClick()
 void CModDepthDisp::draw(CDrawContext* context)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%1.4f", double(2.0f * getDisplayValue(0) - 1.0f));
+    // Three decimals: "-1.000" fits the matrix's amount column, which the
+    // fourth decimal of a negative amount overran.
+    std::snprintf(text, sizeof text, "%1.3f", double(2.0f * getDisplayValue(0) - 1.0f));
     context->setFontColor(getDrawColor());
     context->setFont(getFont());
     CRect textRect = size;

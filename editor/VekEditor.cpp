@@ -211,7 +211,7 @@ void VekEditor_c::stepGrid(const Placement& p, CModulFrameQx* page)
             .showSecond = true,
             .columnOrder = false,
             .transpose = true });
-    grid->setFont(height2FontSize(scale(StepTextHeight)));
+    grid->setFont(textFont(StepTextHeight));
     createGeneralQx(grid, p.entry, page);
 }
 
@@ -234,7 +234,7 @@ void VekEditor_c::pathLabel(const Placement& p, CModulFrameQx* page)
 {
     const CColor colour = inkOf(p.ink);
     auto* path = new CLabelQx(scaleRect(p.x, p.y, p.x + p.w, p.y + p.h), this, p.entry, -1,
-        height2FontSize(scale(p.h)), &colour, kLeftText);
+        textFont(p.h), &colour, kLeftText);
     path->setMouseEnabled(false);
     createGeneralQx(path, p.entry, page);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -179,6 +180,24 @@ int CDrawContext::getStringWidth(const char* text) const
     return count * Glyphs::CellWidth * glyphScale();
 }
 
+std::string CDrawContext::fitString(const std::string& text, int width, bool keepEnd) const
+{
+    // Where each character starts, a UTF-8 sequence being one character.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    // Whole cells: a centred text is placed by its cells.
+    const int room = width / (Glyphs::CellWidth * glyphScale());
+    if (int(starts.size()) <= room)
+        return text;
+    static const std::string cut = "..";
+    const int kept = std::max(room - int(cut.size()), 0);
+    if (keepEnd)
+        return cut + text.substr(kept > 0 ? starts[starts.size() - size_t(kept)] : text.size());
+    return text.substr(0, starts[size_t(kept)]) + cut;
+}
+
 void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase, CHoriTxtAlign align)
 {
     if (!noErase)
@@ -194,6 +213,10 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase,
         x = rect.right - width;
     const int y = rect.top + (rect.height() - Glyphs::Height * scale) / 2;
     const int strokes = (fontStyle & kBoldFace) != 0 ? 2 : 1;
+    if (textObserver && width > 0) {
+        const int inkWidth = width - (Glyphs::CellWidth - Glyphs::Width) * scale + strokes - 1;
+        textObserver({ text, CRect(x, y, x + inkWidth, y + Glyphs::Height * scale), fontColor, scale });
+    }
     forEachCharacter(text, [&](char32_t c) {
         const uint8_t* rows = Glyphs::rows(c);
         for (int row = 0; row < Glyphs::Height; ++row)

@@ -4,6 +4,7 @@
 #include "platform/vstgui/Geometry.h"
 #include "platform/vstgui/PngCodec.h"
 
+#include <functional>
 #include <string>
 
 namespace VSTGUI {
@@ -77,6 +78,22 @@ public:
         const char* text, const CRect& rect, bool noErase = false, CHoriTxtAlign align = kCenterText);
     // Width in pixels of the text in the current font.
     int getStringWidth(const char* text) const;
+    // The text as it fits a width in the current font: whole, or cut with
+    // ".." where the cut is, keeping its start or (keepEnd) its end.
+    std::string fitString(const std::string& text, int width, bool keepEnd = false) const;
+
+    // A text that drawString drew: where its glyphs stand before the
+    // clipping (the cells without the blank column after the last glyph),
+    // their colour, and how many times the built-in face is enlarged.
+    struct DrawnText {
+        std::string text;
+        CRect ink;
+        CColor colour;
+        int scale;
+    };
+    // Told of every text drawn from then on (the editor's tests measure
+    // what a user sees with it); an empty function stops it.
+    void setTextObserver(std::function<void(const DrawnText&)> observer) { textObserver = std::move(observer); }
 
     bool savePNG(const std::string& path) const { return PngCodec::encodeFile(path, image); }
 
@@ -95,6 +112,7 @@ private:
     std::string fontName;
     int fontSize = 12;
     int fontStyle = 0;
+    std::function<void(const DrawnText&)> textObserver;
 };
 
 } // namespace VSTGUI

@@ -145,7 +145,7 @@ void COptionMenu::draw(CDrawContext* context)
     if (const char* text = getEntry(getCurrentIndex())) {
         context->setFont(font);
         context->setFontColor(fontColor);
-        context->drawString(text, size, true, horiAlign);
+        context->drawString(context->fitString(text, size.width()).c_str(), size, true, horiAlign);
     }
     setDirty(false);
 }

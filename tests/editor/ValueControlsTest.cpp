@@ -448,15 +448,16 @@ TEST_F(ModDepth, ValueDialogTakesANumberScaledIntoRange)
     EXPECT_FLOAT_EQ(parameters.values[Param], 0.25f);
 }
 
-TEST_F(ModDepth, DrawsTheAmountWithFourDecimals)
+// Three decimals, so that the widest amount fits the matrix's column.
+TEST_F(ModDepth, DrawsTheAmountWithThreeDecimals)
 {
     depth->setDrawColor(kWhiteCColor);
     render();
-    EXPECT_TRUE(showsText(depth->getViewSize(), "0.2500", kWhiteCColor));
+    EXPECT_TRUE(showsText(depth->getViewSize(), "0.250", kWhiteCColor));
     parameters.values[Param] = 0.0f;
     edits.back()->update();
     render();
-    EXPECT_TRUE(showsText(depth->getViewSize(), "-1.0000", kWhiteCColor));
+    EXPECT_TRUE(showsText(depth->getViewSize(), "-1.000", kWhiteCColor));
 }
 
 // ---- Lamps ----
