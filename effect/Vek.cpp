@@ -242,7 +242,7 @@ constexpr EntryDef Entries[] = {
     { VekEntry::Reserved96,           Hidden,              Holder::None,      -1,                          0,  false, false },
     { VekEntry::InputMeter,           Hidden,              Holder::Split,     SplitDelay_c::VUMeter,       0,  false, true },
     { VekEntry::OutputMeter,          Hidden,              Holder::Filter,    GloFil2_c::VUMeter,          0,  false, true },
-    { VekEntry::VersionText,          Hidden,              Holder::SysGlo,    12,                          0,  false, true },
+    { VekEntry::VersionText,          Hidden,              Holder::SysGlo,    SysGlo_c::VersionText,       0,  false, true },
     { VekEntry::Reserved100,          Hidden,              Holder::None,      -1,                          0,  false, false },
     { VekEntry::StartupPresetPath,    Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,  false, true },
     { VekEntry::SetStartupPreset,     Hidden,              Holder::SysGlo,    SysGlo_c::DefaultPresetPath, 0,  false, false },

@@ -194,6 +194,9 @@ void Synth::open()
     if (!sysGlo.wasRecalled()) {
         sysGlo.recall();
     }
+    // The version the editor shows is this plug-in's, whichever version
+    // stored the settings just read.
+    sysGlo.setParaCharPtr(0, SysGlo_c::VersionText, versionText);
     idleTimer.startTimer(idleProc, IdlePeriod, this);
     openingCounter = 0;
 }

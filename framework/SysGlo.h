@@ -40,6 +40,7 @@ public:
     static constexpr int JumpToSaveDir = 6;
     static constexpr int DefaultPresetPath = 8;
     static constexpr int DataPath = 11;
+    static constexpr int VersionText = 12;
     static constexpr int DefaultLibraryPath = 16;
     static constexpr int CloseOnPresetSelect = 18;
     static constexpr int GuiResolution = 19;
