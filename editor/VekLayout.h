@@ -86,11 +86,19 @@ constexpr const PictureSize* pictureSize(int id)
     return nullptr;
 }
 
-// A length of a picture at resolution r: 150 per cent rounds up; the 200
-// per cent set keeps the 100 per cent sizes.
+// A length of a picture at resolution r: 150 per cent rounds up, 200 per
+// cent doubles.
 constexpr int pictureLength(int length, int r)
 {
-    return r == 1 ? (3 * length + 1) / 2 : length;
+    return r == 1 ? (3 * length + 1) / 2 : r == 2 ? 2 * length : length;
+}
+
+// A picture's height at resolution r: each of its frames grows on its own,
+// so that the frames still divide the picture (the rows a picture keeps
+// beyond its last frame grow with it).
+constexpr int pictureHeight(const PictureSize& p, int r)
+{
+    return p.frames * pictureLength(p.height / p.frames, r) + pictureLength(p.height % p.frames, r);
 }
 
 // A position or size of the layout at resolution r, as the editor scales
@@ -186,8 +194,8 @@ inline constexpr Placement Controls[] = {
     { E::InGain,                Kind::Knob,       Page::Main,  59, 108,   0,   0, PicKnob,          0,                 Ink::None, "Gain",        LabelAt::Below,       0 },
     { E::InFilterLamp,          Kind::Lamp,       Page::Main,  27, 134,   0,   0, PicLamp,          1,                 Ink::None, nullptr,       LabelAt::None,        0 },
     { E::InputMeter,            Kind::Meter,      Page::Main,  55, 148,   0,   0, PicMeterOn,       0,                 Ink::None, nullptr,       LabelAt::None,        0 },
-    { E::DelayLeft,             Kind::Menu,       Page::Main,  22, 190,  68,  14, NoPicture,        0,                 Ink::A,    "Left",        LabelAt::Left,        0 },
-    { E::DelayRight,            Kind::Menu,       Page::Main,  22, 210,  68,  14, NoPicture,        0,                 Ink::A,    "Right",       LabelAt::Left,        0 },
+    { E::DelayLeft,             Kind::Menu,       Page::Main,  22, 190,  68,  14, NoPicture,        0,                 Ink::A,    "Left",        LabelAt::Left,       -1 },
+    { E::DelayRight,            Kind::Menu,       Page::Main,  22, 210,  68,  14, NoPicture,        0,                 Ink::A,    "Right",       LabelAt::Left,       -1 },
     { E::DelayStereo,           Kind::Knob,       Page::Main,  23, 239,   0,   0, PicKnob,          0,                 Ink::None, "Stereo",      LabelAt::Below,       0 },
     { E::DelayFeedback,         Kind::Knob,       Page::Main,  23, 288,   0,   0, PicKnob,          0,                 Ink::None, "Feedback",    LabelAt::Below,       0 },
     { E::DelayWet,              Kind::SliderV,    Page::Main,  54, 227,   0,  97, PicSliderV,       0,                 Ink::None, "Wet",         LabelAt::Below,       0 },
@@ -217,21 +225,21 @@ inline constexpr Placement Controls[] = {
     { E::NextWave,              Kind::Touch,      Page::Main, 574,  15,  13,  13, NoPicture,        CmdNextWave,       Ink::None, nullptr,       LabelAt::None,        0 },
     { E::WaveReplace,           Kind::SliderH,    Page::Main, 492,  86,   0,   0, PicSliderReplace, 0,                 Ink::None, "Replace",     LabelAt::Below,      16 },
     { E::ReplaceLamp,           Kind::Lamp,       Page::Main, 536, 133,   0,   0, PicLampSmall,     0,                 Ink::None, nullptr,       LabelAt::None,        0 },
-    { E::EqLowFrequency,        Kind::SliderV,    Page::Main, 603,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Low freq",    LabelAt::Below,      24 },
-    { E::EqLowGain,             Kind::SliderV,    Page::Main, 637,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Low gain",    LabelAt::Below,      24 },
-    { E::EqHighFrequency,       Kind::SliderV,    Page::Main, 671,  20,   0,  97, PicSliderV,       0,                 Ink::None, "High freq",   LabelAt::Below,      24 },
-    { E::EqHighGain,            Kind::SliderV,    Page::Main, 705,  20,   0,  97, PicSliderV,       0,                 Ink::None, "High gain",   LabelAt::Below,      24 },
+    { E::EqLowFrequency,        Kind::SliderV,    Page::Main, 603,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Lo freq",     LabelAt::Below,      24 },
+    { E::EqLowGain,             Kind::SliderV,    Page::Main, 637,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Lo gain",     LabelAt::Below,      24 },
+    { E::EqHighFrequency,       Kind::SliderV,    Page::Main, 671,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Hi freq",     LabelAt::Below,      24 },
+    { E::EqHighGain,            Kind::SliderV,    Page::Main, 705,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Hi gain",     LabelAt::Below,      24 },
     { E::EqLowGainLamp,         Kind::Lamp,       Page::Main, 635, 133,   0,   0, PicLamp,          2,                 Ink::None, nullptr,       LabelAt::None,        0 },
     { E::EqHighGainLamp,        Kind::Lamp,       Page::Main, 703, 133,   0,   0, PicLamp,          2,                 Ink::None, nullptr,       LabelAt::None,        0 },
     // Modulation: the step modulators
     { E::StepMod1File,          Kind::FileMenu,   Page::Main,  99, 164,  14,  40, NoPicture,        0,                 Ink::A,    "STEP 1",      LabelAt::Tab,         0 },
     { E::StepMod1Steps,         Kind::StepGrid,   Page::Main, 107, 164, 285,  42, PicStepMarker,    0,                 Ink::A,    nullptr,       LabelAt::None,        0 },
     { E::StepMod1Length,        Kind::Display,    Page::Main, 401, 172,  30,  14, NoPicture,        0,                 Ink::B,    "Len",         LabelAt::Right,       0 },
-    { E::StepMod1Resolution,    Kind::Menu,       Page::Main, 400, 189,  30,  14, NoPicture,        0,                 Ink::B,    "Rate",        LabelAt::Right,       0 },
+    { E::StepMod1Resolution,    Kind::Menu,       Page::Main, 400, 189,  30,  14, NoPicture,        0,                 Ink::B,    "Div",         LabelAt::Right,       0 },
     { E::StepMod2File,          Kind::FileMenu,   Page::Main,  99, 212,  14,  40, NoPicture,        0,                 Ink::A,    "STEP 2",      LabelAt::Tab,         0 },
     { E::StepMod2Steps,         Kind::StepGrid,   Page::Main, 107, 212, 285,  42, PicStepMarker,    0,                 Ink::A,    nullptr,       LabelAt::None,        0 },
     { E::StepMod2Length,        Kind::Display,    Page::Main, 401, 221,  30,  14, NoPicture,        0,                 Ink::B,    "Len",         LabelAt::Right,       0 },
-    { E::StepMod2Resolution,    Kind::Menu,       Page::Main, 400, 238,  30,  14, NoPicture,        0,                 Ink::B,    "Rate",        LabelAt::Right,       0 },
+    { E::StepMod2Resolution,    Kind::Menu,       Page::Main, 400, 238,  30,  14, NoPicture,        0,                 Ink::B,    "Div",         LabelAt::Right,       0 },
     // the LFOs
     { E::Lfo1Wave,              Kind::Knob,       Page::Main, 118, 268,   0,   0, PicLfoKnob,       0,                 Ink::None, "Wave",        LabelAt::Below,       0 },
     { E::Lfo2Wave,              Kind::Knob,       Page::Main, 285, 268,   0,   0, PicLfoKnob,       0,                 Ink::None, "Wave",        LabelAt::Below,       0 },
@@ -362,8 +370,7 @@ constexpr Rect rectAt(const Placement& p, int r)
     const int sx = scale(p.x, r);
     const int sy = scale(p.y, r);
     const auto sized = [&](int frames) {
-        return Rect { sx, sy, sx + pictureLength(picture->width, r),
-            sy + pictureLength(picture->height, r) / frames };
+        return Rect { sx, sy, sx + pictureLength(picture->width, r), sy + pictureHeight(*picture, r) / frames };
     };
     switch (p.kind) {
     case Kind::SliderV:

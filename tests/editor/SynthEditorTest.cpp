@@ -72,7 +72,10 @@ struct Size {
     int height;
 };
 const Size mainSizes[3] = { { 903, 350 }, { 1355, 525 }, { 1806, 700 } };
-const Size optionsSizes[3] = { { 903, 350 }, { 1355, 525 }, { 903, 350 } };
+// A control's picture (41, the wave display's screen) as a smaller options
+// page: the window follows the page it shows.
+constexpr int SmallPageId = 41;
+const Size smallPageSizes[3] = { { 96, 49 }, { 144, 74 }, { 192, 98 } };
 
 int windowToken = 0;
 void* const window = &windowToken;
@@ -217,21 +220,21 @@ TEST_F(SynthEditorFixture, RectFailsBeforeThePlugInIsInitialised)
     EXPECT_FALSE(orphan.open(window));
 }
 
-// Switching twice returns to the main page at its own size; at 200 % the
-// options page is smaller, so the window follows each page.
+// Switching twice returns to the main page at its own size; an options
+// page of another size than the main page's takes the window to its own.
 TEST_F(SynthEditorFixture, SwitchToOptionsAndBack)
 {
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
-        auto editor = makeEditor();
+        auto editor = makeEditor(true, 1, SmallPageId);
         openAt(*editor, r);
         CFrame* frame = editor->getFrame();
 
         editor->switchToOptions();
         EXPECT_TRUE(frame->isChild(editor->getOptionsPage()));
         EXPECT_FALSE(frame->isChild(editor->getMainPage()));
-        EXPECT_EQ(editor->getWidth(), optionsSizes[r].width);
-        EXPECT_EQ(frame->getViewSize().height(), optionsSizes[r].height);
+        EXPECT_EQ(editor->getWidth(), smallPageSizes[r].width);
+        EXPECT_EQ(frame->getViewSize().height(), smallPageSizes[r].height);
 
         editor->switchToOptions();
         EXPECT_TRUE(frame->isChild(editor->getMainPage()));

@@ -165,9 +165,8 @@ struct VekEditorLayout : ::testing::Test {
     }
 };
 
-// Every entry of the layout has its control, and each lies inside its page
-// at every resolution; where the 200 per cent set leaves the options page
-// at 903 x 350 under doubled positions, nothing is drawn outside the page.
+// Every control of the layout is made where the page pictures expect it,
+// and each lies inside its page at every resolution.
 TEST_F(VekEditorLayout, ControlsLieInsideTheirPagesWithoutStrayOverlaps)
 {
     for (int r = 0; r < 3; ++r) {
@@ -187,8 +186,6 @@ TEST_F(VekEditorLayout, ControlsLieInsideTheirPagesWithoutStrayOverlaps)
         for (const Placed& p : all) {
             const CRect& v = p.view->getViewSize();
             const CRect page = p.onOptions ? optionsPage : mainPage;
-            if (p.onOptions && r == 2)
-                continue; // the inconsistent set: checked by the drawing below
             EXPECT_EQ(v.intersection(page), v) << p.editIdx;
             EXPECT_FALSE(v.isEmpty()) << p.editIdx;
         }
@@ -306,22 +303,26 @@ TEST(VekEditorLayoutClosed, NotInitialisedOpensNothing)
     CBitmap::setResourceFolder("");
 }
 
-// Every picture the layout uses is there at each resolution, sized as the
-// layout reads it: at 200 per cent the 100 per cent size.
+// Every picture is there at each resolution, drawn at its own size: half
+// as large again at 150 per cent (rounded up), twice as large at 200, each
+// frame of a picture that stacks several on its own; the pages too, so
+// that the options page holds its controls at every size.
 TEST_F(VekEditorLayout, EveryPictureAtEachResolution)
 {
     for (int r = 0; r < 3; ++r) {
         editor->setResIdx(r);
-        for (int id : VekEditor_c::BitmapIds) {
-            CBitmap* at = editor->loadBitmap(id);
-            ASSERT_NE(at, nullptr) << id << " at " << r;
-            editor->setResIdx(0);
-            CBitmap* base = editor->loadBitmap(id);
-            editor->setResIdx(r);
-            ASSERT_NE(base, nullptr);
-            const int f = r == 1 ? 3 : 2;
-            const int d = 2;
-            EXPECT_EQ(at->getWidth(), r == 1 ? (base->getWidth() * f + 1) / d : base->getWidth()) << id;
+        for (const VekLayout::PictureSize& p : VekLayout::Pictures) {
+            CBitmap* at = editor->loadBitmap(p.id);
+            ASSERT_NE(at, nullptr) << p.id << " at " << r;
+            const auto grown = [r](int v) { return r == 1 ? (3 * v + 1) / 2 : r == 2 ? 2 * v : v; };
+            EXPECT_EQ(at->getWidth(), grown(p.width)) << p.id << " at " << r;
+            // As the editor reads the frames: the height over their count.
+            const int frame = at->getHeight() / p.frames;
+            EXPECT_GE(frame, grown(p.height / p.frames)) << p.id << " at " << r;
+            if (p.height % p.frames == 0) {
+                EXPECT_EQ(frame, grown(p.height / p.frames)) << p.id << " at " << r;
+                EXPECT_EQ(at->getHeight() % p.frames, 0) << p.id << " at " << r;
+            }
         }
     }
 }
