@@ -233,8 +233,8 @@ void VekEditor_c::fileButton(const Placement& p, CModulFrameQx* page)
 void VekEditor_c::pathLabel(const Placement& p, CModulFrameQx* page)
 {
     const CColor colour = inkOf(p.ink);
-    auto* path = new CLabelQx(scaleRect(p.x, p.y, p.x + p.w, p.y + p.h), this, p.entry, -1,
-        textFont(p.h), &colour, kLeftText);
+    auto* path = new CLabelQx(
+        scaleRect(p.x, p.y, p.x + p.w, p.y + p.h), this, p.entry, -1, textFont(p.h), &colour, kLeftText);
     path->setMouseEnabled(false);
     createGeneralQx(path, p.entry, page);
 }

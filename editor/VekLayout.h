@@ -370,7 +370,8 @@ constexpr Rect rectAt(const Placement& p, int r)
     const int sx = scale(p.x, r);
     const int sy = scale(p.y, r);
     const auto sized = [&](int frames) {
-        return Rect { sx, sy, sx + pictureLength(picture->width, r), sy + pictureHeight(*picture, r) / frames };
+        return Rect { sx, sy, sx + pictureLength(picture->width, r),
+            sy + pictureHeight(*picture, r) / frames };
     };
     switch (p.kind) {
     case Kind::SliderV:

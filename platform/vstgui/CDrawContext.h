@@ -93,7 +93,10 @@ public:
     };
     // Told of every text drawn from then on (the editor's tests measure
     // what a user sees with it); an empty function stops it.
-    void setTextObserver(std::function<void(const DrawnText&)> observer) { textObserver = std::move(observer); }
+    void setTextObserver(std::function<void(const DrawnText&)> observer)
+    {
+        textObserver = std::move(observer);
+    }
 
     bool savePNG(const std::string& path) const { return PngCodec::encodeFile(path, image); }
 

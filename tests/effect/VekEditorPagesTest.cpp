@@ -163,15 +163,19 @@ std::string checkPictureText(const RgbaImage& image, const ArtText& t, const CRe
     if (contrast(field, t.ink) < LeastContrast)
         return "contrast " + std::to_string(contrast(field, t.ink)) + " on " + describe(field);
     const int dr = t.ink.red - field.red, dg = t.ink.green - field.green, db = t.ink.blue - field.blue;
+    // How far a pixel is on its way from the field to the text's colour, in
+    // the channel where the two differ most.
     const int span = std::max({ std::abs(dr), std::abs(dg), std::abs(db) });
+    const auto channel = [&](const CColor& c) {
+        return std::abs(dr) == span ? c.red : std::abs(dg) == span ? c.green : c.blue;
+    };
+    const double d = double(channel(t.ink) - channel(field));
     for (int y = where.top; y < where.bottom; ++y)
         for (int x = where.left; x < where.right; ++x) {
             const CColor c = pixelOf(image, x, y);
-            const int along = std::abs(dr) == span ? c.red - field.red
-                : std::abs(dg) == span                ? c.green - field.green
-                                                      : c.blue - field.blue;
-            const double k = double(along) / double(std::abs(dr) == span ? dr : std::abs(dg) == span ? dg : db);
-            const auto off = [k](int from, int d, int got) { return std::abs(from + k * d - got) > 3.0; };
+            const double k = double(channel(c) - channel(field)) / d;
+            const auto off
+                = [k](int from, int delta, int got) { return std::abs(from + k * delta - got) > 3.0; };
             if (k < -0.02 || k > 1.02 || off(field.red, dr, c.red) || off(field.green, dg, c.green)
                 || off(field.blue, db, c.blue))
                 return "something else under it at " + std::to_string(x) + "," + std::to_string(y) + ": "
@@ -228,8 +232,14 @@ protected:
             editor->switchResolution(r);
         ASSERT_EQ(editor->getResIdx(), r);
     }
-    CDrawContext& context() { return *editor->getFrame()->getDrawContext(); }
-    bool showsOptions() { return editor->getFrame()->isChild(editor->getOptionsPage()); }
+    CDrawContext& context()
+    {
+        return *editor->getFrame()->getDrawContext();
+    }
+    bool showsOptions()
+    {
+        return editor->getFrame()->isChild(editor->getOptionsPage());
+    }
     // The page drawn whole, and the texts its controls drew on it.
     std::vector<CDrawContext::DrawnText> render(L::Page page)
     {
@@ -301,8 +311,9 @@ TEST_F(VekEditorPages, EveryTextStandsOutFromWhatIsUnderIt)
                                 }
                             }
                     }
-                EXPECT_GE(least, LeastContrast) << "\"" << t.text << "\" in " << describe(t.colour) << " on "
-                                                << describe(under) << " at " << t.ink.left << "," << t.ink.top;
+                EXPECT_GE(least, LeastContrast)
+                    << "\"" << t.text << "\" in " << describe(t.colour) << " on " << describe(under) << " at "
+                    << t.ink.left << "," << t.ink.top;
             }
             for (const ArtText& t : art->texts)
                 if (t.picture == pageId(page, r)) {
@@ -344,7 +355,8 @@ TEST_F(VekEditorPages, SectionLinesRunBetweenTheControls)
             for (const L::Placement& p : L::Controls) {
                 if (p.page != page)
                     continue;
-                const CRect rect = toRect(L::rectAt(p, r)).intersection(CRect(0, 0, image.width, image.height));
+                const CRect rect
+                    = toRect(L::rectAt(p, r)).intersection(CRect(0, 0, image.width, image.height));
                 int crossed = 0;
                 for (int y = rect.top; y < rect.bottom; ++y)
                     for (int x = rect.left; x < rect.right; ++x)
@@ -456,7 +468,8 @@ TEST_F(VekEditorPages, EveryTextFitsItsControlAtOneSizePerKind)
             if (onControl && p.label != nullptr && inside(t.box, rect))
                 onItsControl = true;
             if (!onControl) {
-                EXPECT_FALSE(overlaps(t.box, rect)) << "\"" << t.text << "\" over entry " << p.entry << " at " << r;
+                EXPECT_FALSE(overlaps(t.box, rect))
+                    << "\"" << t.text << "\" over entry " << p.entry << " at " << r;
             }
         }
         if (onControl) {
@@ -487,7 +500,8 @@ TEST_F(VekEditorPages, EveryButtonShowsItsPicture)
                 int differing = 0;
                 for (int y = rect.top; y < rect.bottom; ++y)
                     for (int x = rect.left; x < rect.right; ++x)
-                        differing += sameColour(pixelOf(image, x, y), picture.getPixel(x - rect.left, y - rect.top))
+                        differing
+                            += sameColour(pixelOf(image, x, y), picture.getPixel(x - rect.left, y - rect.top))
                             ? 0
                             : 1;
                 EXPECT_EQ(differing, 0) << "entry " << p.entry;
@@ -511,9 +525,9 @@ TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
                 continue;
             const CRect rect = toRect(L::rectAt(p, r));
             const auto label = std::find_if(art->texts.begin(), art->texts.end(), [&](const ArtText& t) {
-                return t.picture == pageId(L::Page::Options, r) && t.text == p.label && t.box.right <= rect.left
-                    && t.box.right >= rect.left - L::scale(12, r) && t.box.top < rect.bottom
-                    && t.box.bottom > rect.top;
+                return t.picture == pageId(L::Page::Options, r) && t.text == p.label
+                    && t.box.right <= rect.left && t.box.right >= rect.left - L::scale(12, r)
+                    && t.box.top < rect.bottom && t.box.bottom > rect.top;
             });
             EXPECT_NE(label, art->texts.end()) << "no label \"" << p.label << "\" beside entry " << p.entry;
             if (p.kind == L::Kind::FileButton)
@@ -522,8 +536,8 @@ TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
                 [&](const CDrawContext::DrawnText& t) { return overlaps(t.ink, rect) && !t.text.empty(); });
             EXPECT_NE(shown, drawn.end()) << "entry " << p.entry << " shows nothing";
         }
-        const auto version = std::find_if(
-            drawn.begin(), drawn.end(), [](const CDrawContext::DrawnText& t) { return t.text == Vek_c::Version; });
+        const auto version = std::find_if(drawn.begin(), drawn.end(),
+            [](const CDrawContext::DrawnText& t) { return t.text == Vek_c::Version; });
         EXPECT_NE(version, drawn.end());
         editor->close();
     }

@@ -98,16 +98,19 @@ constexpr int ReactionEntry = 60; // its reaction writes the drive
 
 template <typename Slot> class ParamSynthT : public Synth {
 public:
+    static Shape shapeOf(int instruments)
+    {
+        return { .instrumentMemories = instruments,
+            .tableEntries = Entries,
+            .visibleEntries = Visible,
+            .stride = Stride,
+            .instruments = instruments,
+            .product = "Test",
+            .uniqueIds = "Tst0",
+            .version = "1.0.0" };
+    }
     explicit ParamSynthT(int instruments)
-        : Synth(hostCallback,
-            { .instrumentMemories = instruments,
-                .tableEntries = Entries,
-                .visibleEntries = Visible,
-                .stride = Stride,
-                .instruments = instruments,
-                .product = "Test",
-                .uniqueIds = "Tst0",
-                .version = "1.0.0" })
+        : Synth(hostCallback, shapeOf(instruments))
         , slots(static_cast<size_t>(instruments))
     {
     }
@@ -597,15 +600,7 @@ bool lockIsFree(Lock_c& lock)
 // Instruments take their output count.
 template <>
 ParamSynthT<Instrument_c>::ParamSynthT(int instruments)
-    : Synth(hostCallback,
-        { .instrumentMemories = instruments,
-            .tableEntries = Entries,
-            .visibleEntries = Visible,
-            .stride = Stride,
-            .instruments = instruments,
-            .product = "Test",
-            .uniqueIds = "Tst0",
-            .version = "1.0.0" })
+    : Synth(hostCallback, shapeOf(instruments))
 {
     for (int i = 0; i < instruments; ++i)
         slots.emplace_back(2, false);

@@ -113,11 +113,12 @@ public:
         s << "lines\t" << picture << '\t' << colour(c);
         out.push_back(s.str());
     }
-    void text(int picture, const char* kind, const CRect& box, CColor ink, int pixels, const std::string& text)
+    void text(
+        int picture, const char* kind, const CRect& box, CColor ink, int pixels, const std::string& text)
     {
         std::ostringstream s;
-        s << "text\t" << picture << '\t' << kind << '\t' << box.left << ' ' << box.top << ' ' << box.right << ' '
-          << box.bottom << '\t' << colour(ink) << '\t' << pixels << '\t' << text;
+        s << "text\t" << picture << '\t' << kind << '\t' << box.left << ' ' << box.top << ' ' << box.right
+          << ' ' << box.bottom << '\t' << colour(ink) << '\t' << pixels << '\t' << text;
         out.push_back(s.str());
     }
     bool write(const std::string& path) const
@@ -186,8 +187,8 @@ struct PageArt {
                 continue;
             const bool raised = n++ % 2 == 0;
             const CColor panel = page == L::Page::Options ? (raised ? OptionsPanel : OptionsPanelDeep)
-                : raised                                 ? PanelRaised
-                                                         : PanelDeep;
+                : raised                                  ? PanelRaised
+                                                          : PanelDeep;
             for (const L::Box& box : section.boxes)
                 if (box.w > 0)
                     fill(context, toRect(L::boxAt(box, r)), panel);
@@ -287,12 +288,14 @@ struct PageArt {
         const int cellHeight = rect.height() / L::StepRows;
         const int left = rect.left + s(L::StepMargin);
         for (int c = 1; c < L::StepColumns; ++c)
-            fill(context, CRect(left + c * cellWidth - s(2), rect.top, left + c * cellWidth - s(2) + 1, rect.bottom),
+            fill(context,
+                CRect(left + c * cellWidth - s(2), rect.top, left + c * cellWidth - s(2) + 1, rect.bottom),
                 CellLine);
         // Under the last row of each row of cells: a cell's marker covers
         // the top of the cell.
         for (int row = 1; row < L::StepRows; ++row)
-            fill(context, CRect(rect.left, rect.top + row * cellHeight - 1, rect.right, rect.top + row * cellHeight),
+            fill(context,
+                CRect(rect.left, rect.top + row * cellHeight - 1, rect.right, rect.top + row * cellHeight),
                 CellLine);
         outline(context, rect, DarkRim);
     }
@@ -301,7 +304,8 @@ struct PageArt {
     {
         const CRect rect = toRect(L::rectAt(p, r));
         const std::string words = p.label;
-        const Typeface& face = p.labelAt == L::LabelAt::Tab || p.kind == L::Kind::Info ? fonts.bold : fonts.regular;
+        const Typeface& face
+            = p.labelAt == L::LabelAt::Tab || p.kind == L::Kind::Info ? fonts.bold : fonts.regular;
         const Typeface::Extent e = face.measure(words, px());
         const int gap = s(1 + p.labelShift);
         const int side = s(2 + p.labelShift);
@@ -309,21 +313,24 @@ struct PageArt {
         const int cy = (rect.top + rect.bottom) / 2 - (e.ink.top + e.ink.bottom) / 2;
         switch (p.labelAt) {
         case L::LabelAt::Below:
-            text(context, record, id, "label", face, words, px(), CPoint(cx, rect.bottom + gap + e.ascent), LabelInk);
+            text(context, record, id, "label", face, words, px(), CPoint(cx, rect.bottom + gap + e.ascent),
+                LabelInk);
             break;
         case L::LabelAt::BelowStart:
             text(context, record, id, "label", face, words, px(),
                 CPoint(rect.left + s(2), rect.bottom + gap + e.ascent), LabelInk);
             break;
         case L::LabelAt::Above:
-            text(context, record, id, "label", face, words, px(), CPoint(cx, rect.top - gap - e.descent), LabelInk);
-            break;
-        case L::LabelAt::AboveStart:
-            text(context, record, id, "label", face, words, px(), CPoint(rect.left + s(2), rect.top - gap - e.descent),
+            text(context, record, id, "label", face, words, px(), CPoint(cx, rect.top - gap - e.descent),
                 LabelInk);
             break;
+        case L::LabelAt::AboveStart:
+            text(context, record, id, "label", face, words, px(),
+                CPoint(rect.left + s(2), rect.top - gap - e.descent), LabelInk);
+            break;
         case L::LabelAt::Left:
-            text(context, record, id, "label", face, words, px(), CPoint(rect.left - side - e.advance, cy), LabelInk);
+            text(context, record, id, "label", face, words, px(), CPoint(rect.left - side - e.advance, cy),
+                LabelInk);
             break;
         case L::LabelAt::Right:
             text(context, record, id, "label", face, words, px(), CPoint(rect.right + side, cy), LabelInk);
@@ -359,7 +366,8 @@ struct PageArt {
             return;
         }
         const Typeface& face = p.kind == L::Kind::Info && p.w < 200 ? fonts.bold : fonts.regular;
-        text(context, record, id, "face", face, words, px(), centredOn(face, words, px(), middle(rect)), LabelInk);
+        text(context, record, id, "face", face, words, px(), centredOn(face, words, px(), middle(rect)),
+            LabelInk);
     }
 };
 
@@ -415,8 +423,8 @@ struct PictureArt {
         const CRect r(0, top, w(), top + fh);
         fill(context, r, face);
         outline(context, r, rim);
-        text(context, record, id, "button", fonts.bold, words, px(), centredOn(fonts.bold, words, px(), middle(r)),
-            ink);
+        text(context, record, id, "button", fonts.bold, words, px(),
+            centredOn(fonts.bold, words, px(), middle(r)), ink);
     }
 
     // A button: frame 0 idle, frame 1 pressed or lit.
@@ -489,7 +497,8 @@ struct PictureArt {
                 const bool onRidge = (y + shift) % (3 * ridge) < ridge;
                 const float curve = std::sin(3.14159265f * float(y) / float(fh));
                 const CColor body = mix(Dark, CColor { 150, 154, 166, 255 }, curve);
-                fill(context, CRect(edge, top + y, w() - edge, top + y + 1), onRidge ? mix(body, Light, 0.4f) : body);
+                fill(context, CRect(edge, top + y, w() - edge, top + y + 1),
+                    onRidge ? mix(body, Light, 0.4f) : body);
             }
             const int level = (fh - 4) * i / (frames - 1);
             fill(context, CRect(w() - edge, top + fh - 2 - level, w() - 1, top + fh - 2), Accent);
@@ -520,7 +529,9 @@ struct PictureArt {
             const CColor c = frame == 0 ? Accent : CellLine;
             for (int y = 0; y < size; ++y) {
                 const int reach = y < (size + 1) / 2 ? y : size - 1 - y;
-                fill(context, CRect(size / 2, frame * fh + size / 2 + y, size / 2 + reach + 1, frame * fh + size / 2 + y + 1),
+                fill(context,
+                    CRect(size / 2, frame * fh + size / 2 + y, size / 2 + reach + 1,
+                        frame * fh + size / 2 + y + 1),
                     c);
             }
         }

@@ -61,7 +61,8 @@ Typeface::~Typeface()
 
 // Walks the glyphs of a line: visit(bitmap, left, top) with the glyph's
 // rendered coverage and its top left corner relative to the pen's start.
-template <class Visit> Typeface::Extent Typeface::layout(const std::string& text, int pixels, Visit&& visit) const
+template <class Visit>
+Typeface::Extent Typeface::layout(const std::string& text, int pixels, Visit&& visit) const
 {
     Extent extent;
     if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(pixels, 1))) != 0)
@@ -84,7 +85,8 @@ template <class Visit> Typeface::Extent Typeface::layout(const std::string& text
         const int top = -slot->bitmap_top;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.width > 0 && bitmap.rows > 0) {
-            extent.ink = unite(extent.ink, CRect(left, top, left + int(bitmap.width), top + int(bitmap.rows)));
+            extent.ink
+                = unite(extent.ink, CRect(left, top, left + int(bitmap.width), top + int(bitmap.rows)));
             visit(bitmap, left, top);
         }
         pen += slot->advance.x;
@@ -96,7 +98,7 @@ template <class Visit> Typeface::Extent Typeface::layout(const std::string& text
 
 Typeface::Extent Typeface::measure(const std::string& text, int pixels) const
 {
-    return layout(text, pixels, [](const FT_Bitmap&, int, int) { });
+    return layout(text, pixels, [](const FT_Bitmap&, int, int) {});
 }
 
 CRect Typeface::draw(
