@@ -201,7 +201,7 @@ inline constexpr Placement Controls[] = {
     { E::DelayWet,              Kind::SliderV,    Page::Main,  54, 227,   0,  97, PicSliderV,       0,                 Ink::None, "Wet",         LabelAt::Below,       0 },
     { E::DelayWetLamp,          Kind::Lamp,       Page::Main,  52, 176,   0,   0, PicLamp,          0,                 Ink::None, nullptr,       LabelAt::None,        0 },
     // The cycle shaper
-    { E::CompressRatio,         Kind::SliderV,    Page::Main, 102,  20,   0, 109, PicSliderV,       0,                 Ink::None, "Compress",    LabelAt::Below,      12 },
+    { E::CompressRatio,         Kind::SliderV,    Page::Main, 102,  20,   0, 109, PicSliderV,       0,                 Ink::None, "Ratio",       LabelAt::Below,      12 },
     { E::CompressLamp,          Kind::Lamp,       Page::Main, 117, 133,   0,   0, PicLamp,          2,                 Ink::None, nullptr,       LabelAt::None,        0 },
     { E::CutFilterHigh,         Kind::SliderH,    Page::Main, 140,  52,   0,   0, PicSliderCutHigh, 0,                 Ink::None, "High",        LabelAt::AboveStart,  0 },
     { E::CutFilterLow,          Kind::SliderH,    Page::Main, 140,  86,   0,   0, PicSliderCutLow,  0,                 Ink::None, "Low",         LabelAt::BelowStart,  0 },
@@ -342,13 +342,14 @@ struct Heading {
 };
 
 inline constexpr Heading Headings[] = {
+    { Page::Main, "COMPRESS", 102, 11 },
     { Page::Main, "CUT", 143, 28 },
     { Page::Main, "PITCH", 275, 4 },
     { Page::Main, "WAVE", 449, 4 },
     { Page::Main, "EQ", 603, 4 },
     { Page::Main, "LFO 1", 118, 257 },
     { Page::Main, "LFO 2", 231, 257 },
-    { Page::Main, "SOURCE", 451, 156 },
+    { Page::Main, "MATRIX SOURCE", 451, 156 },
     { Page::Main, "AMOUNT", 556, 156 },
     { Page::Main, "DESTINATION", 596, 156 },
     { Page::Main, "PRESETS", 341, 266 },
