@@ -180,7 +180,7 @@ TEST_P(Products, CarryTheEditorsPictures)
     const struct {
         int id, width, height;
     } pictures[] = { { 1, 903, 350 }, { 201, 1355, 525 }, { 401, 1806, 700 }, { 9, 903, 350 },
-        { 209, 1355, 525 }, { 409, 903, 350 } };
+        { 209, 1355, 525 }, { 409, 1806, 700 } };
     for (const auto& picture : pictures) {
         HRSRC found = FindResourceA(product.module, MAKEINTRESOURCEA(picture.id), "PNG");
         ASSERT_NE(found, nullptr) << picture.id;
