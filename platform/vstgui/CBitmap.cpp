@@ -114,24 +114,6 @@ CColor CBitmap::getPixel(int x, int y) const
     return { p[0], p[1], p[2], p[3] };
 }
 
-template <typename Put>
-void CBitmap::copyTo(CDrawContext* context, const CRect& rect, const CPoint& offset, Put put)
-{
-    if (context == nullptr || !isLoaded())
-        return;
-    for (int y = 0; y < rect.height(); ++y) {
-        const int sy = offset.y + y;
-        if (sy < 0 || sy >= image.height)
-            continue;
-        for (int x = 0; x < rect.width(); ++x) {
-            const int sx = offset.x + x;
-            if (sx < 0 || sx >= image.width)
-                continue;
-            put(rect.left + x, rect.top + y, getPixel(sx, sy));
-        }
-    }
-}
-
 void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset)
 {
     if (context != nullptr && isLoaded())
@@ -140,11 +122,8 @@ void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offse
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset)
 {
-    const CColor key = transparentColor;
-    copyTo(context, rect, offset, [context, key](int x, int y, const CColor& c) {
-        if (CColor { c.red, c.green, c.blue, 255 } != key)
-            context->blendPixel(x, y, c);
-    });
+    if (context != nullptr && isLoaded())
+        context->blendPixels(image, rect, offset, transparentColor);
 }
 
 } // namespace VSTGUI

@@ -57,9 +57,6 @@ public:
     const CColor& getTransparentColor() const { return transparentColor; }
 
 private:
-    template <typename Put>
-    void copyTo(CDrawContext* context, const CRect& rect, const CPoint& offset, Put put);
-
     RgbaImage image;
     int resourceId = -1;
     CColor transparentColor { 255, 0, 255, 255 };

@@ -37,6 +37,20 @@ void CDrawContext::setPixel(int x, int y, const CColor& color)
     p[3] = color.alpha;
 }
 
+namespace {
+
+// One pixel's colour over the RGBA bytes at p, by the colour's alpha.
+void blendInto(uint8_t* p, uint8_t red, uint8_t green, uint8_t blue, unsigned a)
+{
+    auto mix = [a](unsigned src, unsigned dst) { return uint8_t((src * a + dst * (255 - a) + 127) / 255); };
+    p[0] = mix(red, p[0]);
+    p[1] = mix(green, p[1]);
+    p[2] = mix(blue, p[2]);
+    p[3] = uint8_t(a + (p[3] * (255 - a) + 127) / 255);
+}
+
+} // namespace
+
 void CDrawContext::blendPixel(int x, int y, const CColor& color)
 {
     if (color.alpha == 255) {
@@ -45,23 +59,32 @@ void CDrawContext::blendPixel(int x, int y, const CColor& color)
     }
     if (color.alpha == 0 || !clipRect.pointInside({ x, y }))
         return;
-    uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4];
-    const unsigned a = color.alpha;
-    auto mix = [a](unsigned src, unsigned dst) { return uint8_t((src * a + dst * (255 - a) + 127) / 255); };
-    p[0] = mix(color.red, p[0]);
-    p[1] = mix(color.green, p[1]);
-    p[2] = mix(color.blue, p[2]);
-    p[3] = uint8_t(a + (p[3] * (255 - a) + 127) / 255);
+    blendInto(&image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4], color.red, color.green,
+        color.blue, color.alpha);
 }
+
+namespace {
+
+// The part of rect that the clip and the source both cover, and where the
+// source lies when its pixel (offset) falls on the rectangle's top left
+// corner; empty for a source whose pixels are not all there.
+CRect sourceArea(
+    const RgbaImage& source, const CRect& rect, const CPoint& offset, const CRect& clip, CRect& whole)
+{
+    whole = CRect(rect.left - offset.x, rect.top - offset.y, rect.left - offset.x + source.width,
+        rect.top - offset.y + source.height);
+    if (source.pixels.size() < size_t(source.width) * size_t(source.height) * 4)
+        return {};
+    return rect.intersection(clip).intersection(whole);
+}
+
+} // namespace
 
 void CDrawContext::copyPixels(const RgbaImage& source, const CRect& rect, const CPoint& offset)
 {
-    // Where the source lies when its pixel (offset) falls on the rectangle's
-    // top left corner.
-    const CRect whole(rect.left - offset.x, rect.top - offset.y, rect.left - offset.x + source.width,
-        rect.top - offset.y + source.height);
-    const CRect area = rect.intersection(clipRect).intersection(whole);
-    if (area.isEmpty() || source.pixels.size() < size_t(source.width) * size_t(source.height) * 4)
+    CRect whole;
+    const CRect area = sourceArea(source, rect, offset, clipRect, whole);
+    if (area.isEmpty())
         return;
     const size_t rowBytes = size_t(area.width()) * 4;
     for (int y = area.top; y < area.bottom; ++y) {
@@ -70,6 +93,31 @@ void CDrawContext::copyPixels(const RgbaImage& source, const CRect& rect, const 
         const size_t to = (size_t(y) * size_t(image.width) + size_t(area.left)) * 4;
         std::copy_n(source.pixels.begin() + std::ptrdiff_t(from), rowBytes,
             image.pixels.begin() + std::ptrdiff_t(to));
+    }
+}
+
+void CDrawContext::blendPixels(
+    const RgbaImage& source, const CRect& rect, const CPoint& offset, const CColor& key)
+{
+    CRect whole;
+    const CRect area = sourceArea(source, rect, offset, clipRect, whole);
+    // Row by row, as the knobs and handles are drawn on every redraw.
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint8_t* from
+            = &source.pixels[(size_t(y - whole.top) * size_t(source.width) + size_t(area.left - whole.left))
+                * 4];
+        uint8_t* to = &image.pixels[(size_t(y) * size_t(image.width) + size_t(area.left)) * 4];
+        for (int x = area.left; x < area.right; ++x, from += 4, to += 4) {
+            if ((from[0] == key.red && from[1] == key.green && from[2] == key.blue) || from[3] == 0)
+                continue;
+            if (from[3] == 255) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 255;
+            } else
+                blendInto(to, from[0], from[1], from[2], from[3]);
+        }
     }
 }
 
@@ -123,10 +171,27 @@ void CDrawContext::lineTo(const CPoint& point)
 
 void CDrawContext::fillRect(const CRect& rect)
 {
+    paint(rect, fillColor);
+}
+
+void CDrawContext::paint(const CRect& rect, const CColor& color)
+{
     const CRect area = rect.intersection(clipRect);
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            blendPixel(x, y, fillColor);
+    if (color.alpha == 0)
+        return;
+    for (int y = area.top; y < area.bottom; ++y) {
+        uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(area.left)) * 4];
+        for (int x = area.left; x < area.right; ++x, p += 4) {
+            if (color.alpha == 255) {
+                p[0] = color.red;
+                p[1] = color.green;
+                p[2] = color.blue;
+                p[3] = 255;
+            } else {
+                blendInto(p, color.red, color.green, color.blue, color.alpha);
+            }
+        }
+    }
 }
 
 void CDrawContext::drawRect(const CRect& rect)
@@ -223,10 +288,11 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase,
             for (int column = 0; column < Glyphs::Width; ++column) {
                 if ((rows[row] & (0x10 >> column)) == 0)
                     continue;
-                for (int stroke = 0; stroke < strokes; ++stroke)
-                    for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx)
-                            blendPixel(x + column * scale + dx + stroke, y + row * scale + dy, fontColor);
+                for (int stroke = 0; stroke < strokes; ++stroke) {
+                    const int left = x + column * scale + stroke;
+                    const int top = y + row * scale;
+                    paint(CRect(left, top, left + scale, top + scale), fontColor);
+                }
             }
         x += Glyphs::CellWidth * scale;
     });

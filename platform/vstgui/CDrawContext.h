@@ -34,6 +34,9 @@ public:
     // the area reaches beyond the source. Row by row, as a page's
     // background is drawn on every redraw.
     void copyPixels(const RgbaImage& source, const CRect& rect, const CPoint& offset);
+    // The same pixels blended over what is there by their alpha, leaving
+    // out those of the key colour.
+    void blendPixels(const RgbaImage& source, const CRect& rect, const CPoint& offset, const CColor& key);
 
     void setClipRect(const CRect& clip);
     void resetClipRect();
@@ -102,6 +105,8 @@ public:
 
 private:
     void stamp(int x, int y, const CColor& color);
+    // The colour over a rectangle (within the clip), blended by its alpha.
+    void paint(const CRect& rect, const CColor& color);
     int glyphScale() const;
 
     RgbaImage image;
