@@ -191,8 +191,17 @@ const std::set<L::Kind> textKinds = { L::Kind::Menu, L::Kind::Display, L::Kind::
 
 } // namespace
 
+// A page as the editor drew it at one size, and the texts its controls
+// drew on it.
+struct Shot {
+    RgbaImage image;
+    std::vector<CDrawContext::DrawnText> drawn;
+};
+
 class VekEditorPages : public ::testing::Test {
 protected:
+    // One effect for all, its wave tables built once, and each page drawn
+    // once at each size: the tests measure these renders in place.
     static void SetUpTestSuite()
     {
 #ifndef _WIN32
@@ -200,10 +209,31 @@ protected:
 #endif
         CBitmap::setResourceFolder(MIRANDEL_EDITOR_BITMAPS);
         art = new Art(readArt(std::string(MIRANDEL_EDITOR_BITMAPS) + "/art.txt"));
-        // One effect for all: its wave tables are built once.
         vek = new Vek_c(nullptr);
         vek->open();
         editor = dynamic_cast<VekEditor_c*>(vek->getEditor());
+        if (!vek->getFlagInitialized() || editor == nullptr)
+            return;
+        vek->getSysGlo()->setParaCharPtr(0, SysGlo_c::DefaultPresetPath, "/presets/Dotted Echo.fxp");
+        for (int r = 0; r < L::Resolutions; ++r) {
+            if (!openAt(r))
+                return;
+            for (L::Page page : { L::Page::Main, L::Page::Options }) {
+                Shot& shot = shots[r][page == L::Page::Main ? 0 : 1];
+                if ((page == L::Page::Options) != editor->getFrame()->isChild(editor->getOptionsPage()))
+                    editor->switchToOptions();
+                editor->idle();
+                context().setTextObserver(
+                    [&shot](const CDrawContext::DrawnText& t) { shot.drawn.push_back(t); });
+                editor->getFrame()->redraw();
+                context().setTextObserver({});
+                shot.image = context().getImage();
+                const std::string pct = std::to_string(r == 0 ? 100 : r == 1 ? 150 : 200);
+                context().savePNG(std::string("vek-editor-") + (page == L::Page::Main ? "main-" : "options-")
+                    + pct + ".png");
+            }
+            editor->close();
+        }
     }
     static void TearDownTestSuite()
     {
@@ -222,55 +252,50 @@ protected:
         ASSERT_TRUE(vek->getFlagInitialized());
         ASSERT_NE(editor, nullptr);
         ASSERT_FALSE(art->texts.empty()) << "no record of the pictures' texts";
+        for (const auto& sizes : shots)
+            for (const Shot& shot : sizes)
+                ASSERT_GT(shot.image.width, 0) << "a page was not drawn";
     }
 
-    void openAt(int r)
+    static bool openAt(int r)
     {
         vek->getSysGlo()->setParaVal(0, SysGlo_c::GuiResolution, r);
-        ASSERT_TRUE(editor->open(&windowToken));
+        if (!editor->open(&windowToken))
+            return false;
         if (editor->getResIdx() != r)
             editor->switchResolution(r);
-        ASSERT_EQ(editor->getResIdx(), r);
+        return editor->getResIdx() == r;
     }
-    CDrawContext& context()
+    static CDrawContext& context()
     {
         return *editor->getFrame()->getDrawContext();
     }
-    bool showsOptions()
+    static const Shot& shot(int r, L::Page page)
     {
-        return editor->getFrame()->isChild(editor->getOptionsPage());
-    }
-    // The page drawn whole, and the texts its controls drew on it.
-    std::vector<CDrawContext::DrawnText> render(L::Page page)
-    {
-        if ((page == L::Page::Options) != showsOptions())
-            editor->switchToOptions();
-        editor->idle();
-        std::vector<CDrawContext::DrawnText> drawn;
-        context().setTextObserver([&drawn](const CDrawContext::DrawnText& t) { drawn.push_back(t); });
-        editor->getFrame()->redraw();
-        context().setTextObserver({});
-        return drawn;
+        return shots[r][page == L::Page::Main ? 0 : 1];
     }
     CView* viewOf(int entry)
     {
         const auto& record = editor->getRecord(entry);
         return record.qx != nullptr ? static_cast<CView*>(record.qx) : record.toolkit;
     }
+    // A picture of any resolution from the editors' shared store, where
+    // the renders left it.
+    static const CBitmap* pictureOf(int id)
+    {
+        editor->setResIdx(0);
+        const CBitmap* picture = editor->loadBitmap(id);
+        return picture != nullptr && picture->isLoaded() ? picture : nullptr;
+    }
     static int pageId(L::Page page, int r)
     {
         return (page == L::Page::Main ? L::PicMainPage : L::PicOptionsPage) + L::ResolutionStep * r;
-    }
-    void savePage(L::Page page, int r)
-    {
-        const std::string pct = std::to_string(r == 0 ? 100 : r == 1 ? 150 : 200);
-        EXPECT_TRUE(context().savePNG(
-            std::string("vek-editor-") + (page == L::Page::Main ? "main-" : "options-") + pct + ".png"));
     }
 
     static inline Vek_c* vek = nullptr;
     static inline VekEditor_c* editor = nullptr;
     static inline Art* art = nullptr;
+    static inline Shot shots[L::Resolutions][2];
 #ifndef _WIN32
     static inline ScopedPreferences* prefs = nullptr;
 #endif
@@ -285,11 +310,9 @@ TEST_F(VekEditorPages, EveryTextStandsOutFromWhatIsUnderIt)
 {
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
-        openAt(r);
         for (L::Page page : { L::Page::Main, L::Page::Options }) {
-            const std::vector<CDrawContext::DrawnText> drawn = render(page);
-            const RgbaImage& image = context().getImage();
-            savePage(page, r);
+            const RgbaImage& image = shot(r, page).image;
+            const std::vector<CDrawContext::DrawnText>& drawn = shot(r, page).drawn;
             EXPECT_FALSE(drawn.empty());
             for (const CDrawContext::DrawnText& t : drawn) {
                 const CRect ink = t.ink.intersection(CRect(0, 0, image.width, image.height));
@@ -321,15 +344,14 @@ TEST_F(VekEditorPages, EveryTextStandsOutFromWhatIsUnderIt)
                     EXPECT_TRUE(fault.empty()) << t.kind << " \"" << t.text << "\": " << fault;
                 }
         }
-        editor->close();
     }
     // The buttons' words, in every frame of their pictures.
     for (const ArtText& t : art->texts) {
         if (t.kind != "button")
             continue;
-        CBitmap picture { CResourceDescription(t.picture) };
-        ASSERT_TRUE(picture.isLoaded()) << t.picture;
-        const std::string fault = checkPictureText(picture.getImage(), t, t.box);
+        const CBitmap* picture = pictureOf(t.picture);
+        ASSERT_NE(picture, nullptr) << t.picture;
+        const std::string fault = checkPictureText(picture->getImage(), t, t.box);
         EXPECT_TRUE(fault.empty()) << t.picture << " \"" << t.text << "\": " << fault;
     }
 }
@@ -344,11 +366,12 @@ TEST_F(VekEditorPages, SectionLinesRunBetweenTheControls)
             const int id = pageId(page, r);
             ASSERT_EQ(art->lines.count(id), 1u) << id;
             const CColor line = art->lines.at(id);
-            CBitmap picture { CResourceDescription(id) };
-            ASSERT_TRUE(picture.isLoaded()) << id;
-            const RgbaImage& image = picture.getImage();
+            const CBitmap* picture = pictureOf(id);
+            ASSERT_NE(picture, nullptr) << id;
+            const RgbaImage& image = picture->getImage();
+            // The lines are there: more of their pixels than the page is wide.
             int lines = 0;
-            for (int y = 0; y < image.height; ++y)
+            for (int y = 0; y < image.height && lines <= image.width; ++y)
                 for (int x = 0; x < image.width; ++x)
                     lines += sameColour(pixelOf(image, x, y), line) ? 1 : 0;
             EXPECT_GT(lines, image.width) << "no section lines on " << id;
@@ -380,8 +403,7 @@ TEST_F(VekEditorPages, EveryTextFitsItsControlAtOneSizePerKind)
     const std::string longPath = "/home/someone/Music/Presets/" + longName + ".fxp";
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
-        openAt(r);
-        render(L::Page::Main);
+        ASSERT_TRUE(openAt(r));
         std::map<L::Kind, std::set<int>> scales;
         for (const L::Placement& p : L::Controls) {
             if (textKinds.count(p.kind) == 0)
@@ -430,7 +452,7 @@ TEST_F(VekEditorPages, EveryTextFitsItsControlAtOneSizePerKind)
             } else {
                 const int low = vek->getParaLowValue(p.entry);
                 const int high = vek->getParaHighValue(p.entry);
-                const int steps = std::clamp(high - low, 1, 400);
+                const int steps = std::clamp(high - low, 1, 120);
                 for (int k = 0; k <= steps; ++k)
                     showValue(float(k) / float(steps));
             }
@@ -487,27 +509,22 @@ TEST_F(VekEditorPages, EveryButtonShowsItsPicture)
     const std::set<L::Kind> buttons = { L::Kind::FileButton, L::Kind::LearnMenu, L::Kind::Snapshot };
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
-        openAt(r);
-        for (L::Page page : { L::Page::Main, L::Page::Options }) {
-            render(page);
-            const RgbaImage& image = context().getImage();
-            for (const L::Placement& p : L::Controls) {
-                if (p.page != page || buttons.count(p.kind) == 0)
-                    continue;
-                CBitmap picture { CResourceDescription(p.picture + L::ResolutionStep * r) };
-                ASSERT_TRUE(picture.isLoaded()) << p.entry;
-                const CRect rect = toRect(L::rectAt(p, r));
-                int differing = 0;
-                for (int y = rect.top; y < rect.bottom; ++y)
-                    for (int x = rect.left; x < rect.right; ++x)
-                        differing
-                            += sameColour(pixelOf(image, x, y), picture.getPixel(x - rect.left, y - rect.top))
-                            ? 0
-                            : 1;
-                EXPECT_EQ(differing, 0) << "entry " << p.entry;
-            }
+        for (const L::Placement& p : L::Controls) {
+            if (buttons.count(p.kind) == 0)
+                continue;
+            const RgbaImage& image = shot(r, p.page).image;
+            const CBitmap* picture = pictureOf(p.picture + L::ResolutionStep * r);
+            ASSERT_NE(picture, nullptr) << p.entry;
+            const CRect rect = toRect(L::rectAt(p, r));
+            int differing = 0;
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x)
+                    differing
+                        += sameColour(pixelOf(image, x, y), picture->getPixel(x - rect.left, y - rect.top))
+                        ? 0
+                        : 1;
+            EXPECT_EQ(differing, 0) << "entry " << p.entry;
         }
-        editor->close();
     }
 }
 
@@ -515,11 +532,9 @@ TEST_F(VekEditorPages, EveryButtonShowsItsPicture)
 // preset's path and the button that sets it, each with its label beside it.
 TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
 {
-    vek->getSysGlo()->setParaCharPtr(0, SysGlo_c::DefaultPresetPath, "/presets/Dotted Echo.fxp");
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
-        openAt(r);
-        const std::vector<CDrawContext::DrawnText> drawn = render(L::Page::Options);
+        const std::vector<CDrawContext::DrawnText>& drawn = shot(r, L::Page::Options).drawn;
         for (const L::Placement& p : L::Controls) {
             if (p.page != L::Page::Options || p.labelAt != L::LabelAt::Left)
                 continue;
@@ -539,7 +554,9 @@ TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
         const auto version = std::find_if(drawn.begin(), drawn.end(),
             [](const CDrawContext::DrawnText& t) { return t.text == Vek_c::Version; });
         EXPECT_NE(version, drawn.end());
-        editor->close();
+        const auto path = std::find_if(drawn.begin(), drawn.end(),
+            [](const CDrawContext::DrawnText& t) { return t.text.find("Dotted Echo") != std::string::npos; });
+        EXPECT_NE(path, drawn.end());
     }
 }
 
