@@ -31,15 +31,6 @@ int frameOf(float value, int frameCount)
     return int(float(frameCount - 1) * value + 0.001f);
 }
 
-// Leading and trailing blanks away.
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 } // namespace
 
 // ---- CLabelQx ----
@@ -473,7 +464,7 @@ std::string CVarDisplay::displayText()
                 double(range) / scale * double(value) + double(lowValue) / scale);
         }
     }
-    return getHoriAlign() == kCenterText ? trimmed(text) : std::string(text);
+    return getHoriAlign() == kCenterText ? CDrawContext::withoutOuterBlanks(text) : std::string(text);
 }
 
 void CVarDisplay::draw(CDrawContext* context)

@@ -263,6 +263,14 @@ std::string CDrawContext::fitString(const std::string& text, int width, bool kee
     return text.substr(0, starts[size_t(kept)]) + cut;
 }
 
+std::string CDrawContext::withoutOuterBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase, CHoriTxtAlign align)
 {
     if (!noErase)

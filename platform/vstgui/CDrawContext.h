@@ -84,6 +84,10 @@ public:
     // The text as it fits a width in the current font: whole, or cut with
     // ".." where the cut is, keeping its start or (keepEnd) its end.
     std::string fitString(const std::string& text, int width, bool keepEnd = false) const;
+    // The text without blanks at either end, as a centred line shows it:
+    // fixed-width texts are padded with blanks, which would push their
+    // characters off the middle.
+    static std::string withoutOuterBlanks(const std::string& text);
 
     // A text that drawString drew: where its glyphs stand before the
     // clipping (the cells without the blank column after the last glyph),

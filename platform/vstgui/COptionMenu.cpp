@@ -142,9 +142,10 @@ void COptionMenu::draw(CDrawContext* context)
 {
     if (CBitmap* background = getBackground())
         background->draw(context, size);
-    if (const char* text = getEntry(getCurrentIndex())) {
+    if (const char* entry = getEntry(getCurrentIndex())) {
         context->setFont(font);
         context->setFontColor(fontColor);
+        const std::string text = horiAlign == kCenterText ? CDrawContext::withoutOuterBlanks(entry) : entry;
         context->drawString(context->fitString(text, size.width()).c_str(), size, true, horiAlign);
     }
     setDirty(false);

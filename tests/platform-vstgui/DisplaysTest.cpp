@@ -63,6 +63,50 @@ TEST(OptionMenuEntries, FlagsAndCurrent)
     menu->forget();
 }
 
+// A menu shows its current entry by its characters: blanks at either end
+// of an entry (fixed-width texts keep them) neither push a centred entry
+// off the middle nor cost it room, and a left-aligned entry keeps them.
+TEST(OptionMenuEntries, CentredEntryStandsByItsCharacters)
+{
+    struct Case {
+        const char* name;
+        CHoriTxtAlign align;
+        const char* padded;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "blanks before", kCenterText, "      - - -", "- - -" },
+        { "blanks after", kCenterText, "LFO 1           ", "LFO 1" },
+        { "blanks only", kCenterText, "    ", "" },
+        { "wider than the menu with its blanks", kCenterText, "   Dark Tri 2   ", "Dark Tri 2" },
+        { "left-aligned", kLeftText, "  x", "  x" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFontDesc font("Arial", 8);
+        const auto draw = [&](const char* entry) {
+            CDrawContext context(66, 14);
+            auto* menu = new COptionMenu(CRect(0, 0, 66, 14), nullptr, 1);
+            menu->setFont(&font);
+            menu->setHoriAlign(c.align);
+            menu->addEntry(entry);
+            menu->setCurrent(0);
+            std::vector<CDrawContext::DrawnText> drawn;
+            context.setTextObserver([&drawn](const CDrawContext::DrawnText& t) { drawn.push_back(t); });
+            menu->draw(&context);
+            menu->forget();
+            return std::make_pair(context.getImage().pixels, drawn);
+        };
+        const auto [padded, drawnPadded] = draw(c.padded);
+        const auto [shown, drawnShown] = draw(c.shown);
+        EXPECT_TRUE(padded == shown) << "the entry does not stand where \"" << c.shown << "\" does";
+        ASSERT_EQ(drawnPadded.size(), drawnShown.size());
+        if (!drawnPadded.empty()) {
+            EXPECT_EQ(drawnPadded[0].text, c.shown);
+        }
+    }
+}
+
 // A click gives the text field the focus; typed characters edit a copy of
 // its text, return hands the text to the listener, escape drops it.
 TEST(TextEdit, TypesAndHandsOverOnReturn)
