@@ -469,9 +469,22 @@ std::string CVarDisplay::displayText()
 
 void CVarDisplay::draw(CDrawContext* context)
 {
-    const std::string text = displayText();
+    std::string text = displayText();
     context->setFontColor(getDrawColor());
     context->setFont(getFont());
+    // A number loses decimals, the last first, rather than be clipped (the
+    // pitch's "-12.00" in its five-character display); other texts stay.
+    const size_t point = text.find('.');
+    const auto digits = [&text](size_t from, size_t to) {
+        return from < to && text.find_first_not_of("0123456789", from) >= to;
+    };
+    if (point != std::string::npos && digits(text.starts_with('-') ? 1 : 0, point)
+        && digits(point + 1, text.size())) {
+        while (text.size() > point && context->getStringWidth(text.c_str()) > size.width())
+            text.pop_back();
+        if (text.size() == point + 1)
+            text.pop_back();
+    }
     context->drawString(text.c_str(), size, true, getHoriAlign());
     CControlQx::draw(context);
 }

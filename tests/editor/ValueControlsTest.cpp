@@ -285,6 +285,41 @@ TEST_F(ValueControls, VarDisplayDrawsTheTextOrFormatsTheValue)
     }
 }
 
+// A number too wide for its display, formatted or given, loses decimals,
+// the last first and the point with the last of them, before it would be
+// clipped; any other text is shown as it is.
+TEST_F(ValueControls, VarDisplayDropsTheDecimalsThatDoNotFit)
+{
+    struct Case {
+        const char* name;
+        int cells;
+        float value;
+        std::string shownText;
+        std::string drawn;
+    };
+    const Case cases[] = {
+        { "room for all", 6, 0.0f, "", "-12.00" },
+        { "one decimal less", 5, 0.0f, "", "-12.0" },
+        { "no decimals and no point", 4, 0.0f, "", "-12" },
+        { "a positive value keeps one more", 5, 1.0f, "", "12.00" },
+        { "a given number", 4, 0.0f, "-7.25", "-7.2" },
+        { "a given text that is not a number", 3, 0.0f, "12.5 dB", "12.5 dB" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        host.paras[Param] = { -1200, 1200, 2, ParaType_t::Num, "", 0 };
+        const CRect rect(10, 10, 10 + c.cells * 6, 30);
+        auto* field = new CVarDisplay(rect, nullptr, Param, &host);
+        field->setDrawColor(kWhiteCColor);
+        parameters.displayTexts = false;
+        bound(field, Param, c.value);
+        field->setText(Param, c.shownText);
+        render();
+        EXPECT_TRUE(showsText(rect, c.drawn, kWhiteCColor));
+    }
+}
+
 TEST_F(ValueControls, VarDisplayDragsFourThousandthsPerPixel)
 {
     host.paras[Param] = { 0, 100, 0, ParaType_t::Num, "", 0 };
