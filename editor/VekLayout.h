@@ -344,7 +344,8 @@ struct Heading {
 inline constexpr Heading Headings[] = {
     { Page::Main, "COMPRESS", 102, 11 },
     { Page::Main, "CUT", 143, 28 },
-    { Page::Main, "PITCH", 275, 4 },
+    // over its mode button, beside the pitch and note readouts
+    { Page::Main, "PITCH", 196, 4 },
     { Page::Main, "WAVE", 449, 4 },
     { Page::Main, "EQ", 603, 4 },
     { Page::Main, "LFO 1", 118, 257 },
@@ -394,6 +395,36 @@ constexpr Rect rectAt(const Placement& p, int r)
     default:
         return { sx, sy, scale(p.x + p.w, r), scale(p.y + p.h, r) };
     }
+}
+
+// The field the page shows under a control that writes a text: the
+// control's rectangle, reaching further out where the control's text can
+// fill it to its edges (a text that starts at the control's left edge; a
+// number as wide as its display; a negative matrix amount, into the gaps
+// between the matrix's columns), so that no text touches the field's rim.
+constexpr bool writesText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Menu:
+    case Kind::Display:
+    case Kind::Depth:
+    case Kind::FileList:
+    case Kind::TextField:
+    case Kind::PathLabel:
+    case Kind::StepGrid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr Rect fieldAt(const Placement& p, int r)
+{
+    const Rect rect = rectAt(p, r);
+    const int room = p.kind == Kind::TextField || p.kind == Kind::PathLabel ? 3
+        : p.kind == Kind::Depth || p.kind == Kind::Display                ? 2
+                                                                          : 0;
+    return { rect.left - scale(room, r), rect.top, rect.right + scale(room, r), rect.bottom };
 }
 
 constexpr Rect boxAt(const Box& b, int r)

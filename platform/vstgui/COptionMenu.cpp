@@ -146,7 +146,10 @@ void COptionMenu::draw(CDrawContext* context)
         context->setFont(font);
         context->setFontColor(fontColor);
         const std::string text = horiAlign == kCenterText ? CDrawContext::withoutOuterBlanks(entry) : entry;
-        context->drawString(context->fitString(text, size.width()).c_str(), size, true, horiAlign);
+        // Two pixels clear at each side: the rim of the field the menu lies
+        // on, and one pixel of the field.
+        context->drawString(
+            context->fitString(text, size.width() - 2 * TextMargin).c_str(), size, true, horiAlign);
     }
     setDirty(false);
 }

@@ -101,6 +101,9 @@ private:
 
     bool holds(const COptionMenu* menu) const;
 
+    // Pixels the shown entry keeps clear at each side.
+    static constexpr int TextMargin = 2;
+
     std::vector<Entry> entries;
     long style;
     int itemsPerColumn = -1;

@@ -3,7 +3,7 @@
 // 150 and 200 per cent and measured in place. Every text stands out from
 // what is under it (the WCAG contrast of at least 4.5:1), the section lines
 // run between the controls, and every text fits the control it belongs to,
-// each kind of text at one size. The renders are written into the build
+// clear of its field's rim, each kind of text at one size. The renders are written into the build
 // tree (tools/docs-pictures takes the README's pictures from them).
 #include "editor/CommandControls.h"
 #include "editor/VekEditor.h"
@@ -186,9 +186,6 @@ std::string checkPictureText(const RgbaImage& image, const ArtText& t, const CRe
 
 int windowToken = 0;
 
-const std::set<L::Kind> textKinds = { L::Kind::Menu, L::Kind::Display, L::Kind::Depth, L::Kind::FileList,
-    L::Kind::TextField, L::Kind::PathLabel, L::Kind::StepGrid };
-
 } // namespace
 
 // A page as the editor drew it at one size, and the texts its controls
@@ -200,8 +197,8 @@ struct Shot {
 
 class VekEditorPages : public ::testing::Test {
 protected:
-    // One effect for all, its wave tables built once, and each page drawn
-    // once at each size: the tests measure these renders in place.
+    // One effect for all, and each page drawn once at each size: the tests
+    // measure these renders in place.
     static void SetUpTestSuite()
     {
 #ifndef _WIN32
@@ -215,6 +212,22 @@ protected:
         if (!vek->getFlagInitialized() || editor == nullptr)
             return;
         vek->getSysGlo()->setParaCharPtr(0, SysGlo_c::DefaultPresetPath, "/presets/Dotted Echo.fxp");
+        // As a host has it before it opens the editor: a sample rate, for
+        // which the wave tables are built, and the wave display shows the
+        // wave.
+        vek->setSampleRate(48000.0f);
+        // Two rows of the matrix in use, one with a negative amount: the
+        // pages show menus and amounts as a patch has them.
+        const auto choose = [](int entry, int item) {
+            vek->setParameterAutomated(
+                entry, float(item) / float(vek->getParaHighValue(entry) - vek->getParaLowValue(entry)));
+        };
+        choose(VekEntry::ModSource1, 9); // LFO 1
+        choose(VekEntry::ModDestination1, 20); // LP filter cutoff
+        vek->setParameterAutomated(VekEntry::ModAmount1, 0.375f); // -0.25
+        choose(VekEntry::ModSource2, 11); // step modulator 1
+        choose(VekEntry::ModDestination2, 6); // pitch
+        vek->setParameterAutomated(VekEntry::ModAmount2, 0.75f); // +0.5
         for (int r = 0; r < L::Resolutions; ++r) {
             if (!openAt(r))
                 return;
@@ -280,11 +293,15 @@ protected:
         return record.qx != nullptr ? static_cast<CView*>(record.qx) : record.toolkit;
     }
     // A picture of any resolution from the editors' shared store, where
-    // the renders left it.
+    // the renders left it. The editor's resolution is put back: the editor
+    // takes an unchanged resolution for pictures already loaded when it
+    // opens.
     static const CBitmap* pictureOf(int id)
     {
+        const int resolution = editor->getResIdx();
         editor->setResIdx(0);
         const CBitmap* picture = editor->loadBitmap(id);
+        editor->setResIdx(resolution);
         return picture != nullptr && picture->isLoaded() ? picture : nullptr;
     }
     static int pageId(L::Page page, int r)
@@ -393,7 +410,8 @@ TEST_F(VekEditorPages, SectionLinesRunBetweenTheControls)
 // Every text fits what it belongs to, at every size. A control's text, for
 // every value the effect can give it (each entry of a menu, values across
 // a display's range, the longest names and paths), lies inside the
-// control, and all controls of a kind write at one size. The pictures'
+// control with a pixel of its field all round it (no rim or line touches
+// it), and all controls of a kind write at one size. The pictures'
 // texts: labels and titles on the page beside the controls and clear of
 // them, a control's face inside it, a button's word inside its frame; each
 // kind at one size.
@@ -403,27 +421,48 @@ TEST_F(VekEditorPages, EveryTextFitsItsControlAtOneSizePerKind)
     const std::string longPath = "/home/someone/Music/Presets/" + longName + ".fxp";
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
+        const RgbaImage bare[] = { pictureOf(pageId(L::Page::Main, r))->getImage(),
+            pictureOf(pageId(L::Page::Options, r))->getImage() };
         ASSERT_TRUE(openAt(r));
         std::map<L::Kind, std::set<int>> scales;
         for (const L::Placement& p : L::Controls) {
-            if (textKinds.count(p.kind) == 0)
+            if (!L::writesText(p.kind))
                 continue;
             CView* view = viewOf(p.entry);
             ASSERT_NE(view, nullptr) << p.entry;
             const CRect own = view->getViewSize();
+            const CRect around = grown(own, 2);
             const auto drawShowing = [&](const std::string& what) {
+                // On the bare page, where no earlier text is left.
+                for (int y = around.top; y < around.bottom; ++y)
+                    for (int x = around.left; x < around.right; ++x)
+                        context().setPixel(x, y, pixelOf(bare[int(p.page)], x, y));
                 std::vector<CDrawContext::DrawnText> drawn;
                 context().setTextObserver([&drawn](const CDrawContext::DrawnText& t) { drawn.push_back(t); });
                 view->draw(&context());
                 context().setTextObserver({});
+                const RgbaImage& image = context().getImage();
                 for (const CDrawContext::DrawnText& t : drawn) {
                     scales[p.kind].insert(t.scale);
                     EXPECT_TRUE(inside(t.ink, own))
                         << "entry " << p.entry << " showing " << what << ": \"" << t.text << "\"";
+                    // A pixel of one colour all round the text: no rim or
+                    // line of its field touches it.
+                    const CRect ring = grown(t.ink, 1);
+                    int touching = 0;
+                    for (int y = ring.top; y < ring.bottom; ++y)
+                        for (int x = ring.left; x < ring.right; ++x)
+                            if ((y == ring.top || y == ring.bottom - 1 || x == ring.left || x == ring.right - 1)
+                                && !sameColour(pixelOf(image, x, y), pixelOf(image, ring.left, ring.top)))
+                                { ++touching; if (getenv("DUMP_TOUCH")) fprintf(stderr, "TOUCH %d %s ink %d %d %d %d at %d,%d %s vs %s\n", p.entry, t.text.c_str(), t.ink.left, t.ink.top, t.ink.right, t.ink.bottom, x, y, describe(pixelOf(image, x, y)).c_str(), describe(pixelOf(image, ring.left, ring.top)).c_str()); }
+                    EXPECT_EQ(touching, 0) << "entry " << p.entry << " showing " << what << ": \"" << t.text
+                                           << "\" touches something at " << r;
                 }
             };
+            // As the editor writes it: the host's writes reach only the
+            // entries the host sees.
             const auto showValue = [&](float v) {
-                vek->setParameter(p.entry, v);
+                vek->setParameterAutomated(p.entry, v);
                 editor->updateEdit(p.entry, false);
                 drawShowing(std::to_string(v));
             };

@@ -224,6 +224,8 @@ struct PageArt {
     void under(const L::Placement& p)
     {
         const CRect rect = toRect(L::rectAt(p, r));
+        if (L::writesText(p.kind) && p.kind != L::Kind::StepGrid)
+            return field(toRect(L::fieldAt(p, r)), p.ink == L::Ink::B);
         switch (p.kind) {
         case L::Kind::SliderV: {
             const int half = L::pictureHeight(*L::pictureSize(p.picture), r) / 2;
@@ -237,14 +239,6 @@ struct PageArt {
             groove(CRect(rect.left + half - s(2), cy - s(2), rect.right - half + s(2), cy + s(2)));
             break;
         }
-        case L::Kind::Menu:
-        case L::Kind::Display:
-        case L::Kind::Depth:
-        case L::Kind::FileList:
-        case L::Kind::TextField:
-        case L::Kind::PathLabel:
-            field(rect, p.ink == L::Ink::B);
-            break;
         case L::Kind::StepGrid:
             stepField(rect);
             break;
@@ -302,7 +296,8 @@ struct PageArt {
 
     void label(const L::Placement& p)
     {
-        const CRect rect = toRect(L::rectAt(p, r));
+        // Beside the field of a control that has one.
+        const CRect rect = toRect(L::fieldAt(p, r));
         const std::string words = p.label;
         const Typeface& face
             = p.labelAt == L::LabelAt::Tab || p.kind == L::Kind::Info ? fonts.bold : fonts.regular;
@@ -310,7 +305,11 @@ struct PageArt {
         const int gap = s(1 + p.labelShift);
         const int side = s(2 + p.labelShift);
         const int cx = (rect.left + rect.right) / 2 - e.advance / 2;
-        const int cy = (rect.top + rect.bottom) / 2 - (e.ink.top + e.ink.bottom) / 2;
+        // A label beside a control stands on the line of the control's
+        // text: its capitals centred on the control, whatever falls below
+        // the baseline.
+        const Typeface::Extent capital = face.measure("H", px());
+        const int cy = (rect.top + rect.bottom) / 2 - (capital.ink.top + capital.ink.bottom) / 2;
         switch (p.labelAt) {
         case L::LabelAt::Below:
             text(context, record, id, "label", face, words, px(), CPoint(cx, rect.bottom + gap + e.ascent),
