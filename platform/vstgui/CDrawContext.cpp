@@ -177,7 +177,8 @@ void CDrawContext::fillRect(const CRect& rect)
 void CDrawContext::paint(const CRect& rect, const CColor& color)
 {
     const CRect area = rect.intersection(clipRect);
-    if (color.alpha == 0)
+    // An empty area may still span rows: a context without width has them.
+    if (color.alpha == 0 || area.isEmpty())
         return;
     for (int y = area.top; y < area.bottom; ++y) {
         uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(area.left)) * 4];
