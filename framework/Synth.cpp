@@ -4,17 +4,21 @@
 #include "foundation/MemC.h"
 #include "foundation/OsLib.h"
 #include "foundation/SafeDivision.h"
+#include "framework/Instrument.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
 #include "framework/PartGroup.h"
 #include "platform/vst2/VstText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -149,6 +153,95 @@ Synth::~Synth()
 
 // ---- Lifecycle ----
 
+bool Synth::isSerialisedCall(VstInt32 opcode)
+{
+    switch (opcode) {
+    case effOpen:
+    case effClose:
+    case effMainsChanged:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effGetChunk:
+    case effSetChunk:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+    case effSetProgramName:
+    case effIdle:
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditDraw:
+    case effEditMouse:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effSetEditKnobMode:
+    case effVendorSpecific:
+        return true;
+    default:
+        // Answers from constant data, or work that never waits: the
+        // program change only queues it for the idle side, the events go
+        // to the audio thread's queue.
+        return false;
+    }
+}
+
+VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (!isSerialisedCall(opcode))
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    HostExclusion exclusion(this, true);
+    if (!exclusion.isHeld())
+        return 0;
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+bool Synth::keepAudioOut()
+{
+    // A block or an event intake announces itself before it looks at
+    // "loading": it either sees it and leaves, or is waited for here.
+    const bool was = loading.exchange(true);
+    ready.store(false);
+    // A block that saw "loading" leaves at once and one under way ends
+    // within a fraction of a millisecond: the first looks come without a
+    // pause, and only a longer wait (the host's audio thread held up)
+    // looks every ResumePoll ms.
+    const auto quickUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(QuickLooks);
+    while (audioRunning()) {
+        if (std::chrono::steady_clock::now() < quickUntil) {
+            std::this_thread::yield();
+        } else {
+            OsLib_c::xSleep(ResumePoll);
+        }
+    }
+    return was;
+}
+
+Synth::AudioPause::AudioPause(Synth* s)
+    : synth(s)
+    , wasLoading(s->keepAudioOut())
+{
+    // In the order a preset load takes them: the program lock, then the
+    // parameter lock.
+    for (int i = 0; i < s->numIns + s->numFx; ++i) {
+        Instrument_c* object = s->getRenderObject(i);
+        if (object == nullptr)
+            continue;
+        for (Lock_c* lock : { &object->getProgramLock(), &object->getParameterLock() })
+            if (lock->getPermission())
+                held.push_back(lock);
+    }
+}
+
+Synth::AudioPause::~AudioPause()
+{
+    for (auto lock = held.rbegin(); lock != held.rend(); ++lock)
+        (*lock)->releasePermission();
+    if (!wasLoading)
+        synth->loading.store(false);
+    synth->checkSetFlagReady();
+}
+
 void Synth::open()
 {
     if (opened || !sizesValid) {
@@ -216,14 +309,9 @@ void Synth::bindTuningAndSettings()
 
 void Synth::close()
 {
-    // As resume does: a block either sees "loading" and stops, or is waited
-    // for. "loading" stays up until the next resume, so no block runs into
-    // the shutdown or restarts the idle timer after it.
-    loading.store(true);
-    ready.store(false);
-    while (audioRunning()) {
-        OsLib_c::xSleep(ResumePoll);
-    }
+    // "loading" stays up until the next resume, so no block runs into the
+    // shutdown or restarts the idle timer after it.
+    keepAudioOut();
     if (opened) {
         closeShutdown();
     }
@@ -319,26 +407,24 @@ void Synth::resume()
         postprocessParaChange(0, &sysGlo, SysGlo_c::PadVelocity);
         postprocessParaChange(0, &sysGlo, SysGlo_c::PanMode);
         initECS();
-        loading.store(true);
-        ready.store(false);
-        while (audioRunning()) {
-            OsLib_c::xSleep(ResumePoll);
+        {
+            AudioPause pause(this);
+            // Only now: the stored table replaces the records the audio thread reads.
+            ecs2.recall();
+            MidiReset();
+            forEachGroup(voiceTab, numVoices, [](PartGroup_c& g) { g.resume(); });
+            for (int i = 0; insTab != nullptr && i < numIns; ++i) {
+                synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
+            }
+            forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.resume(); });
+            forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.resume(); });
+            // The host is asked here, before the first block, never from a block.
+            if (!outputsValidated.load()) {
+                validateOutputs();
+            }
+            // A resume ends a close's pause too.
+            loading.store(false);
         }
-        // Only now: the stored table replaces the records the audio thread reads.
-        ecs2.recall();
-        MidiReset();
-        forEachGroup(voiceTab, numVoices, [](PartGroup_c& g) { g.resume(); });
-        for (int i = 0; insTab != nullptr && i < numIns; ++i) {
-            synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
-        }
-        forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.resume(); });
-        forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.resume(); });
-        // The host is asked here, before the first block, never from a block.
-        if (!outputsValidated.load()) {
-            validateOutputs();
-        }
-        loading.store(false);
-        checkSetFlagReady();
         if (!stateLoaded) {
             loadStartupPatches();
         }
@@ -353,6 +439,9 @@ void Synth::suspend()
         return;
     }
     HostCall call(this);
+    // A host may go on calling processReplacing after it switched the
+    // object off: the parts are reset while no block runs.
+    AudioPause pause(this);
     forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.suspend(); });
     forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.suspend(); });
     forEachGroup(voiceTab, numVoices, [](PartGroup_c& g) { g.suspend(); });
@@ -370,6 +459,8 @@ void Synth::setSampleRate(float rate)
         return;
     }
     HostCall call(this);
+    // The parts size their buffers for the rate.
+    AudioPause pause(this);
     AudioEffectX::setSampleRate(rate);
     sRate = rate;
     sPeriod = so_fdiv(1.0f, rate);
@@ -390,6 +481,7 @@ void Synth::setSampleRate(float rate)
 
 void Synth::setBlockSize(VstInt32 n)
 {
+    AudioPause pause(this);
     outputConfig.setInputCopySize(n);
     AudioEffectX::setBlockSize(n);
     maxHostBlockSize = n;
@@ -463,6 +555,12 @@ void Synth::idleProc(void* user)
     Synth* synth = static_cast<Synth*>(user);
     if (synth->openNesting.load() > 0) {
         return; // the next tick, once the open has finished
+    }
+    // A host call is under way: this tick is skipped rather than waited
+    // for, so the timer never holds up the host or its own stopping.
+    HostExclusion exclusion(synth, false);
+    if (!exclusion.isHeld()) {
+        return;
     }
     HostCall call(synth);
     synth->SynthIdle();

@@ -3,10 +3,12 @@
 #include "foundation/Disk.h"
 #include "foundation/FileDialog.h"
 #include "foundation/FileList.h"
+#include "foundation/Lock.h"
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
 #include "framework/AudioBufferList.h"
 #include "framework/CacheReason.h"
+#include "framework/ChunkHandouts.h"
 #include "framework/CmdBuffer.h"
 #include "framework/Compress.h"
 #include "framework/ECS2.h"
@@ -40,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class Instrument_c;
 class MemC_c;
@@ -60,8 +63,17 @@ class Tone_c;
 // them through that base. The product owns the objects; the tables are
 // allocated by open and freed by closeShutdown.
 //
-// Threads: the host's user-interface thread makes every lifecycle call;
-// each host entry counts itself in hostCallCounter while it runs.
+// Threads: hosts call from several threads at once (the window thread, a
+// worker that saves the project, an automation thread) besides the audio
+// thread. The host calls that read or change the program state (chunks,
+// program names and loads, the rate, the block size, the switch, the
+// editor's calls, idle) and the parameter writes that do not come on the
+// audio thread run one at a time, under one exclusion (hostLock, see
+// dispatcher); the idle timer's work only tries it and waits for its next
+// tick when it is busy. The audio thread never takes it: the render only
+// tries its locks, and a block that comes while a host call replaces what
+// it reads (the rate, the block size, a bank) is silence. Each host entry
+// counts itself in hostCallCounter while it runs.
 class Synth : public AudioEffectX,
               public PartHost_i,
               public SynthReactionHost_i,
@@ -81,6 +93,7 @@ public:
     static constexpr float DefaultSampleRate = 44100.0f;
     static constexpr float LowestKnownRate = 1000.0f; // rates up to this one are not taken
     static constexpr int ResumePoll = 15; // ms between looks for the end of a block
+    static constexpr int QuickLooks = 2; // ms of looks without a pause first
 
     // Host ids; the behaviours that depend on them live with the calls they change.
     enum Host_t {
@@ -135,6 +148,10 @@ public:
     ~Synth() override;
 
     // ---- Lifecycle (Synth.cpp) ----
+    // The host's calls that touch the program state, or the editor, run
+    // under the host exclusion; the rest go straight through.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    static bool isSerialisedCall(VstInt32 opcode);
     void open() override;
     void close() override;
     void suspend() override;
@@ -283,9 +300,13 @@ public:
     // ---- Audio block, command rings and idle (SynthAudio.cpp) ----
     // A block longer than the host announced (setBlockSize) is worked
     // through in slices of the announced size, each a block of its own with
-    // the host's arrays moved along: the input copies hold every slice.
+    // the host's arrays moved along: the input copies hold every slice. A
+    // block that comes while a host call replaces what the render reads (a
+    // host that changes the rate or the block size and goes on calling, a
+    // bank load, a resume) is silence.
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
-    // As processReplacing, but adds to what the outputs hold.
+    // As processReplacing, but adds to what the outputs hold (nothing while
+    // a host call replaces what the render reads).
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     // The longest slice of a host block: the announced block size, at most
     // what the input copies hold.
@@ -416,6 +437,68 @@ public:
     private:
         Synth* synth;
     };
+    // The host exclusion, held for its lifetime: waited for (a host call),
+    // or only tried (the idle timer). On Windows a wait gives up after 5 s;
+    // a caller that does not hold it gives up its work.
+    class HostExclusion {
+    public:
+        HostExclusion(Synth* s, bool wait)
+            : lock(&s->hostLock)
+            , held(wait ? lock->getPermission() : lock->getPermissionNow())
+        {
+        }
+        ~HostExclusion()
+        {
+            if (held)
+                lock->releasePermission();
+        }
+        HostExclusion(const HostExclusion&) = delete;
+        HostExclusion& operator=(const HostExclusion&) = delete;
+        bool isHeld() const { return held; }
+
+    private:
+        Lock_c* lock;
+        bool held;
+    };
+    // Keeps the audio thread out while a host call replaces what the render
+    // reads: raises "loading" and waits until no block or event intake
+    // runs, and holds every instrument's program and parameter locks, so
+    // that the audio thread's writes and resynchronisations between blocks
+    // wait for a later block too. Blocks that come meanwhile are silence.
+    // Never on the audio thread.
+    class AudioPause {
+    public:
+        explicit AudioPause(Synth* s);
+        ~AudioPause();
+        AudioPause(const AudioPause&) = delete;
+        AudioPause& operator=(const AudioPause&) = delete;
+
+    private:
+        Synth* synth;
+        bool wasLoading;
+        std::vector<Lock_c*> held;
+    };
+    // The audio thread's hold on the object for a host block, announced
+    // before "loading" is looked at: a host call that raised it (see
+    // keepAudioOut) waits for the hold's end, or the block sees it and
+    // renders nothing.
+    class AudioEntry {
+    public:
+        explicit AudioEntry(Synth* s)
+            : synth(s)
+        {
+            synth->audioEntryCounter.fetch_add(1);
+            admitted = !synth->loading.load();
+        }
+        ~AudioEntry() { synth->audioEntryCounter.fetch_sub(1); }
+        AudioEntry(const AudioEntry&) = delete;
+        AudioEntry& operator=(const AudioEntry&) = delete;
+        bool isAdmitted() const { return admitted; }
+
+    private:
+        Synth* synth;
+        bool admitted = false;
+    };
     // Held over a whole open, the product's included: the idle timer, which
     // Synth::open starts, leaves the object alone until the product has
     // filled its tables and made its instruments.
@@ -506,6 +589,9 @@ public:
     // The instrument in slot i as the renderer and the voices reach it;
     // null when the slot is empty or holds another kind of part group.
     Instrument_c* getInstrumentObject(int i) const;
+    // What renders under a program lock: the instruments 0..numIns-1, then
+    // the FX objects; null as above.
+    Instrument_c* getRenderObject(int i) const;
 
     // ---- Note table and MIDI intake (SynthMidi.cpp) ----
     // The host's events for the coming block go to the instruments that
@@ -593,7 +679,8 @@ public:
     static constexpr int SetChunkHoldOff = 1000; // ms in which host program changes are held back
     // The host's chunks: the preset chunk of the edit instrument, or the
     // bank of every memory with the global, module and tuning blocks. The
-    // data stay valid until the next request.
+    // data are the calling thread's own copy, valid until the same thread
+    // asks again.
     VstInt32 getChunk(void** data, bool isPreset) override;
     // A bank is checked whole before anything of it is applied; a refused
     // bank leaves the state as it was and gives 0.
@@ -754,6 +841,9 @@ protected:
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
+    // Raises "loading" and waits until no block or event intake runs; what
+    // "loading" was before.
+    bool keepAudioOut();
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
@@ -803,6 +893,8 @@ protected:
     Compress_c compress;
     // The bank chunk is built here; the module manager builds module chunks in it too.
     std::unique_ptr<int32_t[]> chunkBuffer;
+    // What getChunk handed each thread.
+    ChunkHandouts_c chunkHandouts;
     bool refreshAfterLoad = true;
     uint32_t lastSetChunkTime = 0;
     SysGlo_c sysGlo;
@@ -836,6 +928,9 @@ protected:
     int32_t framesSinceNote = 0; // places the bar while the transport is stopped
     int32_t noteAge = -1; // frames since the last voice ended; -1: not counting
     std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches
+
+    // The host exclusion (see the class comment and HostExclusion).
+    Lock_c hostLock;
 
     // Counters and flags.
     std::atomic<int32_t> audioEntryCounter { 0 };

@@ -56,6 +56,11 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
         return;
     AudioThreadMark_c mark;
     rememberAudioThread();
+    AudioEntry entry(this);
+    if (!entry.isAdmitted()) {
+        clearOut(outputs, frames);
+        return;
+    }
     inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
         if (numInputs > 0)
             prepareInput(in, n);
@@ -72,6 +77,9 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames)
         return;
     AudioThreadMark_c mark;
     rememberAudioThread();
+    AudioEntry entry(this);
+    if (!entry.isAdmitted())
+        return;
     inSlices(inputs, outputs, frames, [this](float** in, float** out, int n) {
         if (numInputs > 0)
             prepareInput(in, n);
@@ -169,8 +177,7 @@ void Synth::getHostTempoInfo()
 void Synth::notifyBPMChangeUnlessLoading()
 {
     const auto programLock = [this](int i) -> Lock_c* {
-        Instrument_c* object
-            = i < numIns ? getInstrumentObject(i) : dynamic_cast<Instrument_c*>(getFx(i - numIns));
+        Instrument_c* object = getRenderObject(i);
         return object != nullptr ? &object->getProgramLock() : nullptr;
     };
     const int count = numIns + numFx;

@@ -79,8 +79,10 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
                               : getBlockChunk(&raw, 0, numInsMem - 1, 0, numFxMem - 1, true, true, true);
     const void* packed = nullptr;
     const int n = compress.pack(raw, size, &packed);
-    *data = const_cast<void*>(packed);
-    return n;
+    // The program memory and the chunk buffer are rebuilt by the next
+    // request of any thread: the host gets a copy of its own.
+    *data = chunkHandouts.handOut(packed, n);
+    return *data != nullptr ? n : 0;
 }
 
 VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
@@ -95,11 +97,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
         // Checked before the parameters are reset: a refused bank changes nothing.
         if (checkBank(chunk, n, 0, 0, false, true)) {
             // Every parameter set changes: the audio thread stays out for the whole load.
-            const bool wasLoading = loading.exchange(true);
-            ready.store(false);
-            while (inBlock.load()) {
-                OsLib_c::xSleep(ResumePoll);
-            }
+            AudioPause pause(this);
             resetPara();
             result = setChunkBank(chunk, n, 0, 0, false);
             outputsValidated.store(false);
@@ -112,10 +110,6 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
             makeSureFxs(0, numFxMem);
             noteFreqTable.fixSongLoad();
             noteFreqTable.postprocessParaChange(0, -1);
-            if (!wasLoading) {
-                loading.store(false);
-            }
-            checkSetFlagReady();
         }
     } else if (chunk == nullptr || n <= 0 || programReadable(chunk, n, RMG_Instrument)) {
         // Reading a program resets it first; a chunk of another kind (a bank
@@ -715,18 +709,10 @@ int Synth::setChunkBank(void* data, int size, int insOffset, int fxOffset, bool 
         return true;
     });
 
-    const bool setHere = !loading.exchange(true);
-    if (setHere) {
-        ready.store(false);
-        while (inBlock.load()) {
-            OsLib_c::xSleep(ResumePoll);
-        }
+    {
+        AudioPause pause(this);
+        setEditIns(synGlo.getParaVal(0, SynGlo_c::EditIns));
+        setReportedProgram(synGloIns.getParaVal(editIns, SynGloIns_c::Program));
     }
-    setEditIns(synGlo.getParaVal(0, SynGlo_c::EditIns));
-    setReportedProgram(synGloIns.getParaVal(editIns, SynGloIns_c::Program));
-    if (setHere) {
-        loading.store(false);
-    }
-    checkSetFlagReady();
     return size;
 }

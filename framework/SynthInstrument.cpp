@@ -16,6 +16,11 @@ Instrument_c* Synth::getInstrumentObject(int i) const
     return dynamic_cast<Instrument_c*>(getInstrument(i));
 }
 
+Instrument_c* Synth::getRenderObject(int i) const
+{
+    return i < numIns ? getInstrumentObject(i) : dynamic_cast<Instrument_c*>(getFx(i - numIns));
+}
+
 ToneSource_i* Synth::getToneInstrument(int idx)
 {
     return getInstrumentObject(idx);

@@ -183,6 +183,14 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     if (!AudioThreadMark_c::isCurrent() && onAudioThread())
         audioMark.emplace();
     const bool audio = AudioThreadMark_c::isCurrent();
+    // Any other thread's write waits for the host call under way (a load
+    // may be resetting the very parameter), as the host's other calls do.
+    std::optional<HostExclusion> exclusion;
+    if (!audio) {
+        exclusion.emplace(this, true);
+        if (!exclusion->isHeld())
+            return;
+    }
     int hostIns = 0;
     EPASTable_c::splitHostIndex(h, stride, numIns, &hostIns, nullptr);
     HostCall call(this);
@@ -440,7 +448,10 @@ void Synth::getParaPath(int local, Tool::Disk::Path_c* out)
 
 void Synth::setParaString(int local, const Qua::String_c& text)
 {
-    if (isParameterReadOnly(local))
+    // Text parameters are written off the audio thread only (a learned
+    // write waits for the idle side): always as a host call.
+    HostExclusion exclusion(this, true);
+    if (!exclusion.isHeld() || isParameterReadOnly(local))
         return;
     Part_c* part = nullptr;
     int parameter = -1;
@@ -454,6 +465,9 @@ void Synth::setParaString(int local, const Qua::String_c& text)
 
 void Synth::setParaPath(int local, const Tool::Disk::Path_c& path)
 {
+    HostExclusion exclusion(this, true);
+    if (!exclusion.isHeld())
+        return;
     Part_c* part = nullptr;
     int parameter = -1;
     int instrument = -1;

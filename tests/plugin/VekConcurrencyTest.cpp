@@ -68,33 +68,15 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
 {
     AEffect* e = startWithPreset();
     ASSERT_NE(e, nullptr);
-    constexpr int Events = 5;
-    VstMidiEvent midi[Events] = {};
-    struct {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[Events];
-    } list {};
-    for (int i = 0; i < Events; ++i) {
-        midi[i].type = kVstMidiType;
-        midi[i].byteSize = sizeof(VstMidiEvent);
-        midi[i].deltaFrames = i * Block / Events;
-        list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    }
-    list.numEvents = Events;
-    const auto set = [&](int i, int status, int d1, int d2) {
-        midi[i].midiData[0] = static_cast<char>(status);
-        midi[i].midiData[1] = static_cast<char>(d1);
-        midi[i].midiData[2] = static_cast<char>(d2);
-    };
+    MidiList<5> midi(Block);
     HostAudioThread audio(e, Rate, Block, [&](int b) {
         const int note = 48 + b % 24;
-        set(0, 0x90, note, 100);
-        set(1, 0xB0, 64, b % 2 ? 127 : 0);
-        set(2, 0x80, note - 3, 0);
-        set(3, 0xE0, b % 128, 64);
-        set(4, 0xB0, b % 16 == 0 ? 123 : 1, b % 128);
-        call(e, effProcessEvents, 0, 0, &list);
+        midi.set(0, 0x90, note, 100);
+        midi.set(1, 0xB0, 64, b % 2 ? 127 : 0);
+        midi.set(2, 0x80, note - 3, 0);
+        midi.set(3, 0xE0, b % 128, 64);
+        midi.set(4, 0xB0, b % 16 == 0 ? 123 : 1, b % 128);
+        call(e, effProcessEvents, 0, 0, midi.events());
     });
     loadWhileRendering(e, audio);
 }
@@ -165,6 +147,84 @@ TEST_F(VekPluginConcurrency, ProgramChangesFadeTheSoundRatherThanCuttingIt)
                                   << "); the sine's own step " << natural;
         EXPECT_LT(longestSilence, 8) << "channel " << c;
     }
+}
+
+std::vector<char> copyOf(const void* data, VstIntPtr size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    return size > 0 && data != nullptr ? std::vector<char>(bytes, bytes + size) : std::vector<char>();
+}
+
+// A host saves its project on a worker thread while its window thread asks
+// for the chunks too: what each thread was handed stays as it was until the
+// same thread asks again, whatever the other asked and changed meanwhile.
+TEST_F(VekPluginConcurrency, EveryThreadKeepsItsChunkUntilItAsksAgain)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    for (int preset = 0; preset < 2; ++preset) {
+        void* mine = nullptr;
+        const VstIntPtr size = call(e, effGetChunk, preset, 0, &mine);
+        const std::vector<char> handed = copyOf(mine, size);
+        ASSERT_FALSE(handed.empty());
+        std::thread([e] {
+            e->setParameter(e, 7, 0.9f);
+            void* theirs = nullptr;
+            for (int kind = 0; kind < 2; ++kind)
+                EXPECT_GT(call(e, effGetChunk, kind, 0, &theirs), 0);
+        }).join();
+        EXPECT_EQ(copyOf(mine, size), handed) << (preset != 0 ? "preset" : "bank");
+        e->setParameter(e, 7, 0.1f);
+    }
+}
+
+// Two host threads load and save at once while the audio thread renders:
+// the loads take turns, and no thread reads a text or a program memory that
+// another one is replacing.
+TEST_F(VekPluginConcurrency, TwoThreadsLoadAndSaveAtOnce)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    void* data = nullptr;
+    const std::vector<char> bank = copyOf(data, call(e, effGetChunk, 0, 0, &data));
+    ASSERT_FALSE(bank.empty());
+    HostAudioThread audio(e, Rate, Block);
+    // One thread loads programs and saves banks, the other the reverse.
+    const auto loadAndSave = [&](bool program) {
+        std::vector<char> copy;
+        for (int i = 0; i < 40; ++i) {
+            copy = program ? preset : bank;
+            EXPECT_GT(
+                call(e, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
+            void* saved = nullptr;
+            const VstIntPtr n = call(e, effGetChunk, program ? 0 : 1, 0, &saved);
+            EXPECT_FALSE(copyOf(saved, n).empty());
+        }
+    };
+    std::thread other(loadAndSave, true);
+    loadAndSave(false);
+    other.join();
+    audio.finish();
+    EXPECT_TRUE(audio.finite());
+}
+
+// A host that changes the block size or the rate without switching the
+// plug-in off goes on calling processReplacing meanwhile: the blocks that
+// meet a change render nothing, and no block reads a buffer being replaced.
+TEST_F(VekPluginConcurrency, BlockSizeAndRateChangeWhileTheHostStillRenders)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    HostAudioThread audio(e, Rate, Block);
+    // The rate less often: its buffers take long to make.
+    for (int i = 0; i < 400 || audio.blocks() < 400; ++i) {
+        call(e, effSetBlockSize, 0, i % 2 != 0 ? 32 : 512);
+        if (i % 50 == 0)
+            call(e, effSetSampleRate, 0, 0, nullptr, Rate);
+    }
+    audio.finish();
+    EXPECT_TRUE(audio.finite());
+    EXPECT_EQ(audio.allocations(), 0);
 }
 
 } // namespace

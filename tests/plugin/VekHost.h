@@ -127,6 +127,36 @@ struct VekPlugin : ::testing::Test {
     }
 };
 
+// MIDI events for effProcessEvents, spread evenly over a block; set gives
+// event i its message.
+template <int Events> struct MidiList {
+    explicit MidiList(int block)
+    {
+        for (int i = 0; i < Events; ++i) {
+            midi[i].type = kVstMidiType;
+            midi[i].byteSize = sizeof(VstMidiEvent);
+            midi[i].deltaFrames = i * block / Events;
+            list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        }
+        list.numEvents = Events;
+    }
+    void set(int i, int status, int d1, int d2)
+    {
+        midi[i].midiData[0] = static_cast<char>(status);
+        midi[i].midiData[1] = static_cast<char>(d1);
+        midi[i].midiData[2] = static_cast<char>(d2);
+    }
+    void* events() { return &list; }
+
+    VstMidiEvent midi[Events] = {};
+    // VstEvents with room for every event past its declared two.
+    struct {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[Events];
+    } list {};
+};
+
 // A rhythmic test signal: decaying tone bursts, one per beat at 120 bpm,
 // with a different pitch on the right.
 inline std::vector<float> bursts(int frames, float rate, float hz)
