@@ -178,7 +178,9 @@ void StepSeq_c::setParaCharPtr(int set, int column, const char* text)
             instrument->releaseStepText();
         return;
     }
-    for (int i = 0; i < TextLength; ++i)
+    // Characters 0 and 1 are the display's (see showInText): the stored
+    // ones stay as they are.
+    for (int i = ShownChars; i < TextLength; ++i)
         storeChar(own, i, text[i]);
     postprocessParaChange(set, column);
 }
@@ -191,18 +193,39 @@ void StepSeq_c::setParaString(int set, int column, Qua::String_c text)
         Part_c::setParaString(set, column, text);
 }
 
-void StepSeq_c::writeTextChar(int set, int i, int c)
+void StepSeq_c::getParaCharPtr(int set, int column, char* dst, int size)
 {
-    if (char* text = patternText(paraAt(set, StepData)))
-        storeChar(text, i, static_cast<char>(c));
+    Part_c::getParaCharPtr(set, column, dst, size);
+    if (column == StepData && dst != nullptr && size > TextLength
+        && strnlen(dst, TextLength + 1) == TextLength)
+        showInText(set, dst);
+}
+
+void StepSeq_c::getParaString(int set, int column, Qua::String_c* out)
+{
+    Part_c::getParaString(set, column, out);
+    if (column == StepData && out != nullptr && out->size() == size_t(TextLength))
+        showInText(set, out->data());
+}
+
+void StepSeq_c::getDisplay(int set, int column, Qua::String_c& out)
+{
+    Part_c::getDisplay(set, column, out);
+    if (column == StepData && out.size() == size_t(TextLength))
+        showInText(set, out.data());
+}
+
+void StepSeq_c::showInText(int set, char* text) const
+{
+    if (set != outIdx)
+        return;
+    text[0] = static_cast<char>(shownStep.load(std::memory_order_relaxed) + 1);
+    text[1] = static_cast<char>(pubLength.load(std::memory_order_relaxed) + 1);
 }
 
 void StepSeq_c::showStep()
 {
-    if (instrument != nullptr && instrument->holdStepText(false)) {
-        writeTextChar(outIdx, 0, currentStep + 1);
-        instrument->releaseStepText();
-    }
+    shownStep.store(currentStep, std::memory_order_relaxed);
     if (seqHost != nullptr)
         seqHost->updateActiveStep(slot, currentStep);
 }
@@ -229,7 +252,6 @@ void StepSeq_c::cachePara(CacheReason_t reason, int /*set*/, int column)
     const int len = std::clamp(p[Length].getVal(), 2, maxLength > 0 ? maxLength : MaxSteps);
     pubMode.store(std::clamp(p[OpMode].getVal(), int(ModeOff), int(ModeAsPlayed)), std::memory_order_relaxed);
     pubLength.store(len, std::memory_order_relaxed);
-    writeTextChar(outIdx, 1, len + 1);
     pubNoteLength.store(std::clamp(p[NoteLength].getVal(), 0, 100) / 100.0f, std::memory_order_relaxed);
     pubOctaves.store(std::clamp(p[Octaves].getVal(), 1, 4), std::memory_order_relaxed);
     pubSwing.store(std::clamp(p[Swing].getVal(), 0, 100) / 100.0f, std::memory_order_relaxed);

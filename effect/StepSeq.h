@@ -16,17 +16,21 @@
 // The step pattern lives in the "StepData" text: character 0 is the current
 // step + 1, character 1 the length + 1, then one (value + 1, mode + 1) pair
 // per step. A mode is 0 for a rest, 128 for a tie, else the step's velocity
-// or modulation value.
+// or modulation value. Characters 0 and 1 are for the step display: the
+// text read through the part carries the running step and the length, the
+// stored text (what a program or a chunk holds) keeps the ones it was given,
+// so the state does not change as the steps go by.
 //
 // Threads: notes, rendering and resets run on the audio thread, cachePara
 // and postprocessParaChange where parameters change. cachePara only
 // publishes the parameters (atomics and a serial number); the audio thread
 // takes them at its next call and there decides whether a mode change stops
 // the sequencer, so the note lists and the instrument's notes are only ever
-// touched on the audio thread. The step text keeps its address once it has
-// its full length: the sequencer writes its characters in place (byte by
-// byte, atomically), and a text of another length written through the part
-// is refused, so no thread ever frees a text that another one writes.
+// touched on the audio thread, which never writes the step text: the
+// running step reaches the text's readers through an atomic. The step text
+// keeps its address once it has its full length: a text written through the
+// part is copied in place (byte by byte, atomically), and one of another
+// length is refused, so no thread ever frees a text that another one reads.
 class StepSeq_c : public Part_c {
 public:
     static constexpr int Columns = 14;
@@ -63,6 +67,7 @@ public:
     static constexpr int MaxHeld = 32;
     static constexpr int MaxPlaying = 48;
     static constexpr int TextLength = 2 + 2 * MaxSteps; // 258, without the zero
+    static constexpr int ShownChars = 2; // the running step and the length
     static constexpr int Rest = 0;
     static constexpr int Tie = 128;
 
@@ -97,6 +102,11 @@ public:
     // the pattern's is refused, one of the right length is copied in place.
     void setParaCharPtr(int set, int column, const char* text) override;
     void setParaString(int set, int column, Qua::String_c text) override;
+    // The step text as the display reads it: with the running step and the
+    // length in characters 0 and 1.
+    void getParaCharPtr(int set, int column, char* dst, int size) override;
+    void getParaString(int set, int column, Qua::String_c* out) override;
+    void getDisplay(int set, int column, Qua::String_c& out) override;
 
     // Binds the sequencer to its slot of its instrument; the "Length" range
     // ends at maxLength (2..128). Nothing without an instrument.
@@ -177,10 +187,10 @@ private:
     void playNote(const HeldNote_t& h);
     void stopPlaying();
     void removeHeld(int note);
-    // Character 0 of the step text and the editor's step display.
+    // The editor's step display, and what the text shows as the running step.
     void showStep();
-    // Writes character i of set's step text in place, when it has its full length.
-    void writeTextChar(int set, int i, int c);
+    // Characters 0 and 1 of a whole step text read for set.
+    void showInText(int set, char* text) const;
     void readSteps();
     uint32_t nextRandom();
 
@@ -208,6 +218,7 @@ private:
     int32_t arrivalCounter = 0;
     int32_t direction = 0;
     int32_t currentStep = 0;
+    std::atomic<int32_t> shownStep { 0 };
     char textBuffer[TextLength + 1];
     bool restart = true;
     float syncOffset = 0.0f;

@@ -554,19 +554,37 @@ TEST(StepSeq, HostileStepTextsAreRefused)
         EXPECT_EQ(rig.seq.getStepMode(i), static_cast<unsigned char>(now[3 + 2 * i]) - 1) << i;
 }
 
-TEST(StepSeq, StepTextIsNotWrittenWhileHeld)
+// The running step and the length reach the text the display reads; the
+// stored text, which programs and chunks hold, keeps its own, so the state
+// taken while the steps go by stays the same. A text written back from the
+// display gives its steps, not the step it showed.
+TEST(StepSeq, StepsShowInTheTextReadNotInTheTextStored)
 {
     SeqRig rig;
     rig.set(S::OpMode, S::ModeUp);
+    ParaSet_c* table = rig.seq.getParaSet();
+    const auto stored = [&] {
+        const int size = table->getChunkSize(0);
+        std::vector<int32_t> chunk(size / 4 + 1);
+        EXPECT_EQ(table->getChunk(chunk.data(), size, 0), size);
+        return chunk;
+    };
+    const std::vector<int32_t> before = stored();
     rig.press(60);
-    rig.ins.textFree = false;
-    rig.run(5513 * 2 + 10);
-    EXPECT_EQ(rig.text()[0], 1); // still showing step 0
-    EXPECT_EQ(rig.host.steps.back().second, 2); // the display was still told
-    EXPECT_EQ(rig.ins.holds, 2); // every refused hold; none taken
-    rig.ins.textFree = true;
-    rig.run(5513);
+    rig.run(5513 * 3 + 10);
     EXPECT_EQ(rig.text()[0], 4);
+    EXPECT_EQ(rig.text()[1], 17);
+    EXPECT_EQ(stored(), before);
+
+    std::string shown = rig.text();
+    shown[2] = 70;
+    rig.seq.setParaCharPtr(0, S::StepData, shown.c_str());
+    EXPECT_EQ(rig.seq.getStepValue(0), 69);
+    const char* kept = table->getParaPtr(0)[S::StepData].getCharPtrText();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept[0], 1);
+    EXPECT_EQ(kept[1], 17);
+    EXPECT_EQ(kept[2], 70);
 }
 
 TEST(StepSeq, SuspendAndAllNotesOffReset)

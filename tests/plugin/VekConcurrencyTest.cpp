@@ -227,4 +227,28 @@ TEST_F(VekPluginConcurrency, BlockSizeAndRateChangeWhileTheHostStillRenders)
     EXPECT_EQ(audio.allocations(), 0);
 }
 
+// A host that compares chunks to see whether its project changed: taken
+// while the audio plays (and the step modulators step), the chunk is the same
+// every time.
+TEST_F(VekPluginConcurrency, AChunkTakenWhileTheAudioPlaysStaysTheSame)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    HostAudioThread audio(e, Rate, Block);
+    for (int kind = 0; kind < 2; ++kind) {
+        void* data = nullptr;
+        const std::vector<char> first = copyOf(data, call(e, effGetChunk, kind, 0, &data));
+        ASSERT_FALSE(first.empty());
+        const int from = audio.blocks();
+        int taken = 0;
+        int changed = 0;
+        for (; taken < 20 || audio.blocks() < from + 100; ++taken) {
+            changed += copyOf(data, call(e, effGetChunk, kind, 0, &data)) != first ? 1 : 0;
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(changed, 0) << "of " << taken << (kind != 0 ? " presets" : " banks");
+    }
+    audio.finish();
+}
+
 } // namespace
