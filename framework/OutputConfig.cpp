@@ -122,14 +122,21 @@ void OutputConfig_c::validateOutputs()
             ++mono;
         if (2 * stereo + mono < 2)
             stereo = 1;
-        initOutputConfiguration(stereo, mono, getInputs());
+        // Asked again (after a bank load, say), the host mostly answers as
+        // before: only a configuration that changed is set up and told.
+        const bool changed = stereo != stereo0 || mono != mono0;
+        if (changed)
+            initOutputConfiguration(stereo, mono, getInputs());
         // Every instrument, not only those beyond the new range: a mono
-        // selection's channel moves with the number of pairs before it.
+        // selection's channel moves with the number of pairs before it, and
+        // a bank brings its own selections.
         const int instruments = host->getInstrumentCount();
         for (int i = 0; i < instruments; ++i)
             setInsOutIdx(i);
-        host->updateEditor();
-        host->updateHostDisplay();
+        if (changed) {
+            host->updateEditor();
+            host->updateHostDisplay();
+        }
     }
     validated.store(true, std::memory_order_release);
     requested.store(false, std::memory_order_release);

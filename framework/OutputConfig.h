@@ -70,8 +70,9 @@ public:
     virtual void initOutputConfiguration(int stereo, int mono, int inputs);
     // Shrinks the configuration to the leading stereo pairs and mono
     // outputs that the host has connected (host ids 0 and 5: taken as
-    // connected); every instrument's output index is set again.
-    // User-interface side only.
+    // connected); the host and the editor are told only when that changed
+    // it. Every instrument's output index is set again. User-interface
+    // side only.
     virtual void validateOutputs();
     // Audio thread: host ids 0 and 5 validate at once; otherwise a
     // validation is requested once, and false returned while it is due.

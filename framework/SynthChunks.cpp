@@ -100,7 +100,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
             AudioPause pause(this);
             resetPara();
             result = setChunkBank(chunk, n, 0, 0, false);
-            outputsValidated.store(false);
+            // The bank's output selections: the host is asked again here,
+            // inside its own call, rather than by the idle timer's thread.
+            validateOutputs();
             for (int i = 0; i < numIns; ++i) {
                 synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
                 refreshPrgListFromLoaded(i);

@@ -239,7 +239,11 @@ void Synth::setProgramCore(int program)
     const bool afterChunk = lastSetChunkTime != 0 && now - lastSetChunkTime < uint32_t(SetChunkHoldOff);
     const bool afterOpen = hostId == HostFruity && now - openTime < uint32_t(FruityOpenHoldOff);
     if (afterChunk || afterOpen) {
-        // The host reasserting its program after it set our state: show ours instead.
+        // The host reasserting its program after it set our state: show ours
+        // instead, when it differs.
+        if (program == synGloIns.getParaVal(editIns, SynGloIns_c::Program)) {
+            return;
+        }
         static std::atomic<bool> updating { false };
         if (!updating.exchange(true)) {
             updateHostDisplay();

@@ -103,6 +103,31 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Validation,
         ValidationCase { "host_5", 5, 2, 1, {}, { 2, 1 }, 2, 1, { 2, 1 }, { -1, -1 } }),
     [](const testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
 
+// Asked again (after a bank load), the host answers as before: the host and
+// the editor hear of the configuration only when it changed, while every
+// instrument finds its output again from its selection.
+TEST(OutputConfig, ValidatingAgainTellsOnlyOfAChange)
+{
+    FakeOutputHost host;
+    host.connected = { 0, 1 };
+    host.selection = { 0, 1 };
+    OutputConfig_c out(&host, "mirandel");
+    out.initOutputConfiguration(2, 0, 2);
+    out.validateOutputs();
+    EXPECT_EQ(out.getStereoCount(), 1);
+    EXPECT_EQ(host.displayUpdates, 1);
+    EXPECT_EQ(host.editorUpdates, 1);
+    host.numOutputs = -1;
+    host.selection = { 1, 0 };
+    host.outIdx = { -1, -1 };
+    out.validateOutputs();
+    EXPECT_EQ(host.displayUpdates, 1);
+    EXPECT_EQ(host.editorUpdates, 1);
+    EXPECT_EQ(host.numOutputs, -1);
+    EXPECT_EQ(host.selection, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ(host.outIdx, (std::vector<int> { 0, 0 }));
+}
+
 TEST(OutputConfig, AudioThreadNeverAsksTheHost)
 {
     FakeOutputHost host;
