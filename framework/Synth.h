@@ -256,7 +256,7 @@ public:
     bool isReady() const { return ready.load(); }
     bool isLoading() const { return loading.load(); }
     bool isSampleRateKnown() const { return sampleRateKnown; }
-    bool isStateLoaded() const { return stateLoaded; }
+    bool isStateLoaded() const { return stateLoaded.load(); }
     int getOpeningCounter() const { return openingCounter; }
     int getHostCallCounter() const { return hostCallCounter.load(); }
     int getHostVendorVersionKept() const { return hostVendorVersion; }
@@ -754,7 +754,12 @@ public:
     virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrg(int instrument, int program);
     virtual void nextPatchFile(int instrument, bool forward);
+    // The startup preset, when the state was not given otherwise: tried once
+    // for each setting of its path.
     virtual void loadStartupPatches();
+    // The same for a host that asks for program names, which are those of
+    // the startup preset's bank; nothing once the state is loaded.
+    void loadStartupPatchesForNames();
     // The preset lists of instrument rebuilt around its last loaded preset,
     // moved into this machine's library folder.
     virtual void refreshPrgListFromLoaded(int instrument);
@@ -947,7 +952,14 @@ protected:
     std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
     std::atomic<bool> ready { false };
-    bool stateLoaded = false;
+    // A bank, a program, a program file or a parameter write came (from the
+    // host, the editor or the startup preset): the startup preset no longer
+    // replaces the state. Any thread.
+    std::atomic<bool> stateLoaded { false };
+    // The startup preset that could not be loaded; not tried again while the
+    // setting names it.
+    bool startupFailed = false;
+    Tool::Disk::Path_c failedStartupPreset;
     bool editorUpdates = true;
     // Whether the constructor's sizes were taken; an object without them never opens.
     bool sizesValid = false;

@@ -107,7 +107,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
                 synGloIns.setParaVal(i, SynGloIns_c::NotesOn, 0);
                 refreshPrgListFromLoaded(i);
             }
-            stateLoaded = true;
+            stateLoaded.store(true);
             makeSure(0, numInsMem);
             makeSureFxs(0, numFxMem);
             noteFreqTable.fixSongLoad();
@@ -120,6 +120,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
         result = setChunkPreset(editIns, chunk, n, Tool::Disk::Path_c());
         synGloIns.setParaVal(editIns, SynGloIns_c::NotesOn, 0);
         makeSure(editIns);
+        if (result > 0) {
+            stateLoaded.store(true);
+        }
     }
     lastSetChunkTime = static_cast<uint32_t>(OsLib_c::getMilliseconds());
     return result;

@@ -173,6 +173,9 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     const EPAS_c* entry = epasTab->getEntry(t.local);
     if (entry->readOnly)
         return;
+    // A host that restores its session by parameters: the startup preset
+    // does not replace them.
+    stateLoaded.store(true);
     const int local = t.local;
     Part_c* part = t.part;
     const int parameter = t.parameter;

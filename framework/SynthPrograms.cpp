@@ -72,6 +72,7 @@ bool Synth::importPatch(int instrument, const Path_c& path)
         && programReadable(chunk.data(), static_cast<int>(chunk.size()), RMG_Instrument)) {
         result = setChunkPreset(instrument, chunk.data(), static_cast<int>(chunk.size()), path);
         if (result > 0) {
+            stateLoaded.store(true);
             synGloIns.setParaPath(instrument, SynGloIns_c::PresetLoadPath, path);
             refreshPrgList(instrument, path);
         }
@@ -251,7 +252,15 @@ void Synth::setProgramCore(int program)
         }
         return;
     }
-    if (opened && program != synGloIns.getParaVal(editIns, SynGloIns_c::Program)) {
+    if (!opened) {
+        return;
+    }
+    // The host's program numbers are the startup preset's bank until the
+    // state comes from elsewhere.
+    if (!stateLoaded.load()) {
+        loadStartupPatches();
+    }
+    if (program != synGloIns.getParaVal(editIns, SynGloIns_c::Program)) {
         setInsPrg(editIns, program);
     }
 }
@@ -281,6 +290,8 @@ void Synth::getProgramName(char* text)
     if (hostId == HostKore) {
         SynthIdle();
     }
+    // The name of the program the startup preset makes current, when it loads now.
+    loadStartupPatchesForNames();
     getProgramNameIndexed(0, synGloIns.getParaVal(editIns, SynGloIns_c::Program), text);
 }
 
@@ -292,14 +303,20 @@ bool Synth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* t
     if (!opened) {
         open();
     }
-    if (!stateLoaded) {
-        HostCall call(this);
-        refreshAfterLoad = false;
-        loadStartupPatches();
-        refreshAfterLoad = true;
-    }
+    loadStartupPatchesForNames();
     presetDisplayName(index, text, HostProgramNameBytes);
     return true;
+}
+
+void Synth::loadStartupPatchesForNames()
+{
+    if (stateLoaded.load()) {
+        return;
+    }
+    HostCall call(this);
+    refreshAfterLoad = false;
+    loadStartupPatches();
+    refreshAfterLoad = true;
 }
 
 void Synth::setProgramName(char* /*text*/)
@@ -310,11 +327,18 @@ void Synth::setProgramName(char* /*text*/)
 
 void Synth::loadStartupPatches()
 {
-    if (startupProgram) {
-        stateLoaded = importPatch(0, sysGlo.getSPP());
-    } else {
-        stateLoaded = true;
+    if (!startupProgram) {
+        stateLoaded.store(true);
+        return;
     }
+    // Hosts ask for program names over and over: a preset that is not
+    // there is looked for again only once the setting names another.
+    const Path_c path = sysGlo.getSPP();
+    if (startupFailed && path == failedStartupPreset) {
+        return;
+    }
+    startupFailed = !importPatch(0, path);
+    failedStartupPreset = startupFailed ? path : Path_c();
 }
 
 // ---- Module files ----

@@ -1,0 +1,169 @@
+// The startup preset against the state a host gives: a host that restores
+// its session by parameters, a program chunk, a program file or a program
+// change keeps what it gave, whether it gives it before the plug-in is
+// switched on (when the startup preset would load) or after. A startup
+// preset that is not there is looked for once, not at every program name a
+// host asks for.
+#ifndef _WIN32
+
+#include "effect/Vek.h"
+#include "foundation/OsLib.h"
+#include "platform/vst2/VstRecords.h"
+#include "tests/framework/ScratchFolder.h"
+#include "tests/support/HostAnswers.h"
+#include "tests/support/ScopedPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<int> automations { 0 };
+
+VstIntPtr VSTCALLBACK countingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+{
+    if (opcode == audioMasterAutomate)
+        automations.fetch_add(1);
+    return answerHostQuery(opcode, ptr);
+}
+
+constexpr int Feedback = 7; // "Delay Feedback"
+constexpr float StartupValue = 0.25f;
+constexpr float HostValue = 0.75f;
+
+// An effect object opened at 44.1 kHz, driven through its record and closed
+// (so deleted) at the end.
+struct Effect {
+    Vek_c* vek = new Vek_c(countingHost);
+    AEffect* e = vek->getAeffect();
+
+    Effect()
+    {
+        call(effOpen);
+        call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        call(effSetBlockSize, 0, 64);
+    }
+    ~Effect()
+    {
+        call(effMainsChanged, 0, 0);
+        call(effClose);
+    }
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    VstIntPtr call(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    void switchOn() { call(effMainsChanged, 0, 1); }
+    float feedback() { return e->getParameter(e, Feedback); }
+    std::vector<uint8_t> program()
+    {
+        void* data = nullptr;
+        const VstIntPtr n = call(effGetChunk, 1, 0, &data);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        return n > 0 ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
+    }
+};
+
+class VekStartupPreset : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.ok());
+        std::filesystem::create_directories(library.at("Bank"));
+        // The bank of the startup preset: program 0 is the host's, program
+        // 1 the startup preset.
+        hostProgram = writePreset("Bank/1 host.fxp", HostValue);
+        writePreset("Bank/2 start.fxp", StartupValue);
+        ASSERT_FALSE(hostProgram.empty());
+        ASSERT_TRUE(OsLib_c::rememberStringCore("mirandel_SPP", library.at("Bank/2 start.fxp").c_str()));
+    }
+    std::vector<uint8_t> writePreset(const std::string& name, float feedback)
+    {
+        Effect writer;
+        writer.switchOn();
+        writer.e->setParameter(writer.e, Feedback, feedback);
+        EXPECT_TRUE(writer.vek->exportPatch(0, library.path(name)));
+        return writer.program();
+    }
+
+    ScopedPreferences preferences;
+    ScratchFolder library { "mirandel-library-" };
+    std::vector<uint8_t> hostProgram;
+};
+
+TEST_F(VekStartupPreset, TheStateAHostGivesStaysInEitherOrder)
+{
+    enum Given { Parameter, ProgramChunk, ProgramFile, ProgramChange };
+    const struct {
+        Given given;
+        const char* name;
+    } cases[] = { { Parameter, "a parameter" }, { ProgramChunk, "a program chunk" },
+        { ProgramFile, "a program file" }, { ProgramChange, "a program change" } };
+    for (const auto& c : cases) {
+        for (bool beforeSwitchingOn : { true, false }) {
+            Effect fx;
+            const auto give = [&] {
+                switch (c.given) {
+                case Parameter:
+                    fx.e->setParameter(fx.e, Feedback, HostValue);
+                    break;
+                case ProgramChunk: {
+                    std::vector<uint8_t> chunk = hostProgram;
+                    EXPECT_GT(fx.call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+                    break;
+                }
+                case ProgramFile:
+                    EXPECT_TRUE(fx.vek->importPatch(0, library.path("Bank/1 host.fxp")));
+                    break;
+                case ProgramChange:
+                    fx.call(effSetProgram, 0, 0);
+                    fx.call(effIdle);
+                    break;
+                }
+            };
+            const std::string when = std::string(c.name) + (beforeSwitchingOn ? " before" : " after");
+            if (beforeSwitchingOn) {
+                give();
+                fx.switchOn();
+            } else {
+                fx.switchOn();
+                EXPECT_NEAR(fx.feedback(), StartupValue, 0.01f) << when;
+                give();
+            }
+            EXPECT_NEAR(fx.feedback(), HostValue, 0.01f) << when;
+            EXPECT_TRUE(fx.vek->isStateLoaded()) << when;
+        }
+    }
+}
+
+TEST_F(VekStartupPreset, AMissingOneIsLookedForOnceForEachSetting)
+{
+    ASSERT_TRUE(OsLib_c::rememberStringCore("mirandel_SPP", library.at("Bank/gone.fxp").c_str()));
+    Effect fx;
+    fx.switchOn();
+    EXPECT_FALSE(fx.vek->isStateLoaded());
+    const int afterTheTry = automations.load();
+    char name[kVstMaxProgNameLen + 1] = {};
+    for (int i = 0; i < 1000; ++i)
+        fx.call(effGetProgramName, 0, 0, name);
+    EXPECT_EQ(automations.load(), afterTheTry);
+    EXPECT_FALSE(fx.vek->isStateLoaded());
+
+    // Another startup preset set: it is looked for at the next request.
+    ASSERT_TRUE(OsLib_c::rememberStringCore("mirandel_SPP", library.at("Bank/2 start.fxp").c_str()));
+    fx.call(effGetProgramName, 0, 0, name);
+    EXPECT_TRUE(fx.vek->isStateLoaded());
+    EXPECT_NEAR(fx.feedback(), StartupValue, 0.01f);
+    EXPECT_STREQ(name, "2 start");
+}
+
+} // namespace
+
+#endif
