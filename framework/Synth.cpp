@@ -881,7 +881,7 @@ PartGroup_c* Synth::getFx(int i) const
 void Synth::setReportedProgram(int program)
 {
     if (program >= 0 && program < numPrograms) {
-        curProgram = program;
+        reportedProgram.store(program, std::memory_order_relaxed);
     }
 }
 

@@ -744,6 +744,9 @@ public:
     static constexpr int HostProgramNameBytes = 24; // what every host's name buffer holds
     static bool ChunkIdValid(const char* idList, int32_t word);
     void setProgram(VstInt32 program) override;
+    // The program last made current; the host asks from any thread while
+    // the idle timer's thread makes the host's program changes.
+    VstInt32 getProgram() override { return reportedProgram.load(std::memory_order_relaxed); }
     // The idle side's program change; held back for a while after a host chunk.
     virtual void setProgramCore(int program);
     void getProgramName(char* text) override;
@@ -933,6 +936,7 @@ protected:
     int32_t framesSinceNote = 0; // places the bar while the transport is stopped
     int32_t noteAge = -1; // frames since the last voice ended; -1: not counting
     std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches
+    std::atomic<VstInt32> reportedProgram { 0 }; // what getProgram answers
 
     // The host exclusion (see the class comment and HostExclusion).
     Lock_c hostLock;

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +164,28 @@ TEST_F(VekStartupPreset, AMissingOneIsLookedForOnceForEachSetting)
     EXPECT_TRUE(fx.vek->isStateLoaded());
     EXPECT_NEAR(fx.feedback(), StartupValue, 0.01f);
     EXPECT_STREQ(name, "2 start");
+}
+
+// The host's program changes are made by the plug-in's own idle timer, on
+// its thread, while the host's window thread goes on taking chunks and
+// writing parameters: the timer's work takes its turn between the host's
+// calls (ThreadSanitizer reports the two touching the program at once), and
+// every change is made.
+TEST_F(VekStartupPreset, TheIdleTimerTakesTurnsWithTheHostsCalls)
+{
+    Effect fx;
+    fx.switchOn();
+    ASSERT_TRUE(fx.vek->isStateLoaded());
+    for (int program : { 0, 1, 0, 1 }) {
+        fx.call(effSetProgram, 0, program);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fx.call(effGetProgram) != program && std::chrono::steady_clock::now() < until) {
+            EXPECT_FALSE(fx.program().empty());
+            fx.e->setParameter(fx.e, Feedback, 0.5f);
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(fx.call(effGetProgram), program);
+    }
 }
 
 } // namespace
