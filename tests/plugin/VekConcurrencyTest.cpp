@@ -251,4 +251,35 @@ TEST_F(VekPluginConcurrency, AChunkTakenWhileTheAudioPlaysStaysTheSame)
     audio.finish();
 }
 
+// Automation comes on a thread of the host's own while its window thread
+// loads programs and banks and sets the rate, and the audio thread renders:
+// each parameter write waits for the call under way, which may be resetting
+// or resizing what the write reaches.
+TEST_F(VekPluginConcurrency, AutomationFromAnotherThreadDuringLoadsAndRateChanges)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    void* data = nullptr;
+    const std::vector<char> bank = copyOf(data, call(e, effGetChunk, 0, 0, &data));
+    ASSERT_FALSE(bank.empty());
+    HostAudioThread audio(e, Rate, Block);
+    std::atomic<bool> done { false };
+    std::thread automation([&] {
+        for (int i = 0; !done.load(); ++i)
+            e->setParameter(e, (i * 7) % VekEntry::Visible, static_cast<float>(i % 101) / 100.0f);
+    });
+    std::vector<char> copy;
+    for (int i = 0; i < 40; ++i) {
+        const bool program = i % 2 == 0;
+        copy = program ? preset : bank;
+        EXPECT_GT(call(e, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
+        if (i % 10 == 0)
+            call(e, effSetSampleRate, 0, 0, nullptr, Rate);
+    }
+    done.store(true);
+    automation.join();
+    audio.finish();
+    EXPECT_TRUE(audio.finite());
+}
+
 } // namespace
