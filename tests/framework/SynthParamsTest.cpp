@@ -444,6 +444,9 @@ TEST_F(SynthParams, TextEntriesKeepToTheHostsBufferSizes)
         {
             std::snprintf(productName, sizeof productName, "%s", "A product name longer than an effect name");
         }
+        // The idle timer calls the object's virtual operations: it stops
+        // before the first destructor changes them.
+        ~LongNames() override { stopIdleTimer(); }
     } s;
     start(s);
     struct Case {
