@@ -406,7 +406,8 @@ TEST(VekGui, IdleFinishesAWaveBlendTheAudioThreadLeft)
     const bool blendedWhileHeld = showsSawtooth();
     SharedWaveTables::lock().releasePermission();
     EXPECT_FALSE(blendedWhileHeld);
-    vek.SynthIdle();
+    // As the host's idle call: in turn with the plug-in's own timer.
+    call(v.e, effIdle);
     EXPECT_TRUE(showsSawtooth());
     EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
 }
@@ -496,9 +497,9 @@ TEST(VekConcurrency, MeterReadingsReachTheIdleSide)
         done = true;
     });
     while (!done)
-        vek.SynthIdle();
+        call(v.e, effIdle);
     audio.join();
-    vek.SynthIdle();
+    call(v.e, effIdle);
     EXPECT_GT(ins.getSplitter().getPara01(0, SplitDelay_c::VUMeter), 0.5f);
 }
 
