@@ -2,7 +2,8 @@
 // its shared library, 48 kHz, blocks of 64 frames, the host's noise in.
 // Block times (mean and 99.9th percentile, also as a share of the block's
 // period), the set-up of the first instance (it builds the shared wavetables)
-// and of a further one, the heap each takes, and 16 instances in one process.
+// and of a further one, the heap each takes, 16 instances in one process, and
+// a bank given while the audio plays.
 //
 // The plug-in is the effect (or, without it, the test product); another one
 // is named by MIRANDEL_BENCH_PLUGIN, its program files by
@@ -14,11 +15,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,5 +213,51 @@ void PluginInstances16(benchmark::State& state)
     report(state, rounds, "all16_");
 }
 BENCHMARK(PluginInstances16)->Iterations(7500)->Unit(benchmark::kMicrosecond);
+
+// A host restoring its session while the audio plays: each iteration gives
+// the plug-in its own bank chunk back on this thread while another thread
+// renders a block of the default program every period, as a host's audio
+// thread does.
+void PluginBankLoadWhilePlaying(benchmark::State& state)
+{
+    Instance instance;
+    std::string error;
+    if (!instance.load("", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    void* data = nullptr;
+    const VstIntPtr size = instance.host.dispatch(effGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr) {
+        state.SkipWithError("the plug-in hands out no bank");
+        return;
+    }
+    const std::vector<char> bank(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    std::atomic<bool> stop { false };
+    std::thread audio([&] {
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::micro>(kPeriodMicroseconds));
+        for (auto next = Clock::now(); !stop.load(); next += period) {
+            instance.block();
+            std::this_thread::sleep_until(next + period);
+        }
+    });
+    std::vector<char> copy;
+    std::vector<double> times;
+    for (auto _ : state) {
+        copy = bank;
+        const auto t0 = Clock::now();
+        instance.host.dispatch(effSetChunk, 0, size, copy.data());
+        times.push_back(microseconds(Clock::now() - t0));
+    }
+    stop.store(true);
+    audio.join();
+    double sum = 0.0;
+    for (double t : times) {
+        sum += t;
+    }
+    state.counters["load_ms"] = times.empty() ? 0.0 : sum / static_cast<double>(times.size()) / 1000.0;
+}
+BENCHMARK(PluginBankLoadWhilePlaying)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace

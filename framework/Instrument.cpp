@@ -385,10 +385,10 @@ thread_local int loadDepth = 0;
 
 } // namespace
 
-bool Instrument_c::lockProgramForLoad()
+bool Instrument_c::lockProgramForLoad(bool audioKeptOut)
 {
     loadsWaiting.fetch_add(1);
-    const bool wait = loadDepth == 0 && fadesForLoads() && !AudioThreadMark_c::isCurrent()
+    const bool wait = !audioKeptOut && loadDepth == 0 && fadesForLoads() && !AudioThreadMark_c::isCurrent()
         && blockThread.load(std::memory_order_relaxed) != std::this_thread::get_id();
     if (wait) {
         const int32_t start = OsLib_c::getMilliseconds();

@@ -219,9 +219,12 @@ public:
     // that fades its sound out of the way of a load (fadesForLoads) is asked
     // to first, and the load waits until it has: for as long as blocks come
     // to do it, at most LoadFadeWaitMs. The audio thread renders nothing
-    // while the lock is taken, so a sound cut there would step.
+    // while the lock is taken, so a sound cut there would step. A caller
+    // that keeps the audio thread out altogether (audioKeptOut) has no block
+    // to wait for: it takes the lock at once, and so do the loads it makes
+    // on its thread while it holds it.
     static constexpr int LoadFadeWaitMs = 250;
-    bool lockProgramForLoad();
+    bool lockProgramForLoad(bool audioKeptOut = false);
     void unlockProgramForLoad();
     virtual bool fadesForLoads() const { return false; }
     // For the audio side: a load waits for the fade, and the fade is done.

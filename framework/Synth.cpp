@@ -222,21 +222,25 @@ Synth::AudioPause::AudioPause(Synth* s)
     , wasLoading(s->keepAudioOut())
 {
     // In the order a preset load takes them: the program lock, then the
-    // parameter lock.
+    // parameter lock. No block comes meanwhile, so the loads made under the
+    // pause take the program lock without waiting for a fade.
     for (int i = 0; i < s->numIns + s->numFx; ++i) {
         Instrument_c* object = s->getRenderObject(i);
-        if (object == nullptr)
+        if (object == nullptr || !object->lockProgramForLoad(true))
             continue;
-        for (Lock_c* lock : { &object->getProgramLock(), &object->getParameterLock() })
-            if (lock->getPermission())
-                held.push_back(lock);
+        if (object->getParameterLock().getPermission())
+            held.push_back(object);
+        else
+            object->unlockProgramForLoad();
     }
 }
 
 Synth::AudioPause::~AudioPause()
 {
-    for (auto lock = held.rbegin(); lock != held.rend(); ++lock)
-        (*lock)->releasePermission();
+    for (auto object = held.rbegin(); object != held.rend(); ++object) {
+        (*object)->getParameterLock().releasePermission();
+        (*object)->unlockProgramForLoad();
+    }
     if (!wasLoading)
         synth->loading.store(false);
     synth->checkSetFlagReady();

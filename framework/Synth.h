@@ -476,7 +476,7 @@ public:
     private:
         Synth* synth;
         bool wasLoading;
-        std::vector<Lock_c*> held;
+        std::vector<Instrument_c*> held; // their program and parameter locks
     };
     // The audio thread's hold on the object for a host block, announced
     // before "loading" is looked at: a host call that raised it (see
