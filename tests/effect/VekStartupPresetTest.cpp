@@ -7,6 +7,7 @@
 #ifndef _WIN32
 
 #include "effect/Vek.h"
+#include "effect/VekEntries.h"
 #include "foundation/OsLib.h"
 #include "platform/vst2/VstRecords.h"
 #include "tests/framework/ScratchFolder.h"
@@ -33,7 +34,7 @@ VstIntPtr VSTCALLBACK countingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
     return answerHostQuery(opcode, ptr);
 }
 
-constexpr int Feedback = 7; // "Delay Feedback"
+constexpr int Feedback = VekEntry::DelayFeedback;
 constexpr float StartupValue = 0.25f;
 constexpr float HostValue = 0.75f;
 

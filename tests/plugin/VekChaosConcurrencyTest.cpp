@@ -93,6 +93,8 @@ class VekChaosConcurrency : public VekPlugin {
 protected:
     static constexpr int Block = 64;
     static constexpr int HostThreads = 3;
+    // The entries a host writes: all it sees but the load lamp, which only shows.
+    static constexpr int Writable = VekEntry::LoadActivity;
 
     void SetUp() override
     {
@@ -110,7 +112,7 @@ protected:
         // every visible entry moved.
         for (int kind = 0; kind < 2; ++kind)
             chunks[kind].push_back(take(kind == 0));
-        for (int p = 0; p < 48; ++p)
+        for (int p = 0; p < Writable; ++p)
             e->setParameter(e, p, static_cast<float>((p * 37) % 101) / 100.0f);
         for (int kind = 0; kind < 2; ++kind)
             chunks[kind].push_back(take(kind == 0));
@@ -229,10 +231,10 @@ protected:
                 call(e, effEditClose);
                 break;
             case SetParameter:
-                e->setParameter(e, pick(48), static_cast<float>(pick(1001)) / 1000.0f);
+                e->setParameter(e, pick(Writable), static_cast<float>(pick(1001)) / 1000.0f);
                 break;
             case GetParameter: {
-                const int p = pick(48);
+                const int p = pick(Writable);
                 (void)e->getParameter(e, p);
                 (void)display(e, p);
                 break;

@@ -168,13 +168,13 @@ TEST_F(VekPluginConcurrency, EveryThreadKeepsItsChunkUntilItAsksAgain)
         const std::vector<char> handed = copyOf(mine, size);
         ASSERT_FALSE(handed.empty());
         std::thread([e] {
-            e->setParameter(e, 7, 0.9f);
+            e->setParameter(e, VekEntry::DelayFeedback, 0.9f);
             void* theirs = nullptr;
             for (int kind = 0; kind < 2; ++kind)
                 EXPECT_GT(call(e, effGetChunk, kind, 0, &theirs), 0);
         }).join();
         EXPECT_EQ(copyOf(mine, size), handed) << (preset != 0 ? "preset" : "bank");
-        e->setParameter(e, 7, 0.1f);
+        e->setParameter(e, VekEntry::DelayFeedback, 0.1f);
     }
 }
 
