@@ -16,19 +16,32 @@ constexpr double Pi = std::numbers::pi;
 
 using namespace vek_test;
 
+std::vector<char> copyOf(const void* data, VstIntPtr size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    return size > 0 && data != nullptr ? std::vector<char>(bytes, bytes + size) : std::vector<char>();
+}
+
 struct VekPluginConcurrency : VekPlugin {
     static constexpr float Rate = 44100.0f;
     static constexpr int Block = 64;
+
+    // The chunk as a host keeps it: a copy, since the plug-in's own may be
+    // replaced by this thread's next request.
+    std::vector<char> chunkOf(AEffect* e, int preset)
+    {
+        void* data = nullptr;
+        const VstIntPtr size = call(e, effGetChunk, preset, 0, &data);
+        return copyOf(data, size);
+    }
 
     // The plug-in playing at 120 bpm, and its own program as a preset.
     AEffect* startWithPreset()
     {
         Host::playAt120(Rate);
         AEffect* e = start(Rate, Block);
-        void* chunk = nullptr;
-        const VstIntPtr size = e != nullptr ? call(e, effGetChunk, 1, 0, &chunk) : 0;
-        if (size > 0)
-            preset.assign(static_cast<char*>(chunk), static_cast<char*>(chunk) + size);
+        if (e != nullptr)
+            preset = chunkOf(e, 1);
         return e;
     }
     // Loads the preset on this thread until the audio thread has rendered
@@ -149,12 +162,6 @@ TEST_F(VekPluginConcurrency, ProgramChangesFadeTheSoundRatherThanCuttingIt)
     }
 }
 
-std::vector<char> copyOf(const void* data, VstIntPtr size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    return size > 0 && data != nullptr ? std::vector<char>(bytes, bytes + size) : std::vector<char>();
-}
-
 // A host saves its project on a worker thread while its window thread asks
 // for the chunks too: what each thread was handed stays as it was until the
 // same thread asks again, whatever the other asked and changed meanwhile.
@@ -185,8 +192,7 @@ TEST_F(VekPluginConcurrency, TwoThreadsLoadAndSaveAtOnce)
 {
     AEffect* e = startWithPreset();
     ASSERT_NE(e, nullptr);
-    void* data = nullptr;
-    const std::vector<char> bank = copyOf(data, call(e, effGetChunk, 0, 0, &data));
+    const std::vector<char> bank = chunkOf(e, 0);
     ASSERT_FALSE(bank.empty());
     HostAudioThread audio(e, Rate, Block);
     // One thread loads programs and saves banks, the other the reverse.
@@ -196,9 +202,7 @@ TEST_F(VekPluginConcurrency, TwoThreadsLoadAndSaveAtOnce)
             copy = program ? preset : bank;
             EXPECT_GT(
                 call(e, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data()), 0);
-            void* saved = nullptr;
-            const VstIntPtr n = call(e, effGetChunk, program ? 0 : 1, 0, &saved);
-            EXPECT_FALSE(copyOf(saved, n).empty());
+            EXPECT_FALSE(chunkOf(e, program ? 0 : 1).empty());
         }
     };
     std::thread other(loadAndSave, true);
@@ -236,14 +240,13 @@ TEST_F(VekPluginConcurrency, AChunkTakenWhileTheAudioPlaysStaysTheSame)
     ASSERT_NE(e, nullptr);
     HostAudioThread audio(e, Rate, Block);
     for (int kind = 0; kind < 2; ++kind) {
-        void* data = nullptr;
-        const std::vector<char> first = copyOf(data, call(e, effGetChunk, kind, 0, &data));
+        const std::vector<char> first = chunkOf(e, kind);
         ASSERT_FALSE(first.empty());
         const int from = audio.blocks();
         int taken = 0;
         int changed = 0;
         for (; taken < 20 || audio.blocks() < from + 100; ++taken) {
-            changed += copyOf(data, call(e, effGetChunk, kind, 0, &data)) != first ? 1 : 0;
+            changed += chunkOf(e, kind) != first ? 1 : 0;
             std::this_thread::yield();
         }
         EXPECT_EQ(changed, 0) << "of " << taken << (kind != 0 ? " presets" : " banks");
@@ -259,8 +262,7 @@ TEST_F(VekPluginConcurrency, AutomationFromAnotherThreadDuringLoadsAndRateChange
 {
     AEffect* e = startWithPreset();
     ASSERT_NE(e, nullptr);
-    void* data = nullptr;
-    const std::vector<char> bank = copyOf(data, call(e, effGetChunk, 0, 0, &data));
+    const std::vector<char> bank = chunkOf(e, 0);
     ASSERT_FALSE(bank.empty());
     HostAudioThread audio(e, Rate, Block);
     std::atomic<bool> done { false };
