@@ -13,7 +13,6 @@ using namespace VekLayout;
 namespace {
 
 constexpr int WaveTableLength = 1024;
-constexpr int CmdPresetPathToText = 13;
 constexpr int MeterSegments = 4;
 // The step grids' digits, as high as a menu's.
 constexpr int StepTextHeight = 14;
@@ -226,7 +225,7 @@ void VekEditor_c::fileButton(const Placement& p, CModulFrameQx* page)
         // last loaded instead of asking for one.
         if (auto* exporter = dynamic_cast<CFileDialog4Qx*>(button);
             exporter != nullptr && p.entry == VekEntry::ExportProgram)
-            exporter->setAlt(CmdPresetPathToText, VekEntry::ExportProgram, 0);
+            exporter->setAlt(Synth::CmdPresetPathToText, VekEntry::ExportProgram, 0);
     }
 }
 
