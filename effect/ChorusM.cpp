@@ -30,16 +30,26 @@ constexpr double FeedbackGainDip = static_cast<double>(0.1f);
 // The two taps of a side share the wet level.
 constexpr double PerTap = 0.5;
 
+// The feedback filter is a one-pole high-pass of coefficient 2 pi f / rate:
+// 0.04 x 44100 = 1764 puts f at about 281 Hz.
+constexpr double FeedbackFilterBase = 0.04 * 44100.0;
+// Above this feedback the filter rises with it, keeping the low end of a
+// long-ringing loop from building up.
+constexpr double FeedbackRiseFrom = 0.8;
+// 1 / (0.99 - 0.8) to three decimals: the rise is complete at 0.99.
+constexpr double FeedbackRiseScale = 5.263;
+// The rise ends at (1 + 1.5) times the base, about 700 Hz.
+constexpr double FeedbackRiseGain = 1.5;
+
 // Feedback filter coefficient for a feedback amount: about 281 Hz up to
 // 0.8, rising to about 700 Hz at 0.99.
 double feedbackFilterFor(double fb, float rate)
 {
-    constexpr double Base = 0.04 * 44100.0;
-    double c = Base;
-    if (fb > 0.8) {
+    double c = FeedbackFilterBase;
+    if (fb > FeedbackRiseFrom) {
         // 0.8 .. 0.99 taken to 0 .. 1.
-        const double x = std::clamp((fb - 0.8) * 5.263, 0.0, 1.0);
-        c = (1.5 * x * x + 1.0) * Base;
+        const double x = std::clamp((fb - FeedbackRiseFrom) * FeedbackRiseScale, 0.0, 1.0);
+        c = (FeedbackRiseGain * x * x + 1.0) * FeedbackFilterBase;
     }
     return c * (1.0 / rate);
 }
@@ -54,12 +64,34 @@ inline float tap(const float* line, int mask, double pos)
     return line[i] + (line[(i + 1) & mask] - line[i]) * f;
 }
 
+// The dry path's soft saturation, y = k x (|x| + a + b x^2) / (c x^2 |x| + d):
+// gain k a / d = 0.99 for small x, rising (the |x| and b x^2 terms) to a
+// peak of about 1.69 near x = 2.3, and falling back (the c term) towards
+// k b / c = 0.648 for loud input; 1.0 becomes about 1.047.
+constexpr double DrySmallGain = 0.99;
+constexpr double DryA = 11.0;
+constexpr double DryB = 0.6;
+constexpr double DryC = 0.025;
+constexpr double DryD = 0.3;
+constexpr double DryK = DrySmallGain * DryD / DryA;
+static_assert(DryK == 0.027);
+
 // The dry path's soft saturation of x, whose magnitude is ax: for a double,
 // or for both channels side by side.
 template <class T> inline T saturation(T x, T ax)
 {
-    return 0.027 * x * (ax + 11.0 + 0.6 * x * x) / (0.025 * x * x * ax + 0.3);
+    return DryK * x * (ax + DryA + DryB * x * x) / (DryC * x * x * ax + DryD);
 }
+
+// The feedback's soft knee on z, half the filtered tap times the feedback:
+// g z (|z| + a + b z^2) / (z^2 + d) has the slope g a / d = 1.97 for small z,
+// so a quiet loop feeds back about 0.99 times the feedback amount; the slope
+// falls below 0.4 near z = 2 and stays near g b = 0.42 beyond, which keeps
+// a loud loop from running away.
+constexpr double KneeG = 0.6976;
+constexpr double KneeA = 3.25;
+constexpr double KneeB = 0.6;
+constexpr double KneeD = 1.15;
 
 // The feedback path of both channels: the tap against the filter state,
 // through the filter, softly limited, from the dry path h. Rounded to float
@@ -69,7 +101,7 @@ inline StereoPair feedbackPair(StereoPair h, StereoPair tap, StereoPair& state, 
     const StereoPair e = roundToFloat(tap - state);
     state += e * fc;
     const StereoPair z = e * fb * 0.5;
-    return roundToFloat(h - 0.6976 * z * (absPair(z) + 3.25 + 0.6 * z * z) / (z * z + 1.15));
+    return roundToFloat(h - KneeG * z * (absPair(z) + KneeA + KneeB * z * z) / (z * z + KneeD));
 }
 
 } // namespace
@@ -143,7 +175,11 @@ void ChorusM_c::setSampleRate(float rate)
 void ChorusM_c::setCoefficients(float rate)
 {
     fbCoef = feedbackFilterFor(feedback, rate);
-    targetFbCoef.store(fbCoef, std::memory_order_relaxed);
+    // Until cachePara publishes the set for the rate, render takes the last
+    // one with the coefficient for it.
+    Targets_t t = targets.read();
+    t.fbCoef = fbCoef;
+    targets.publish(t);
     // The dry signal's DC blocker turns at about 1 Hz (6 / 2 pi).
     inCoef = (1.0 / rate + 1.0 / rate) * 3.0;
 }
@@ -190,16 +226,19 @@ void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     // Half the delay in frames; the taps can never reach past the line.
     const double d = std::min(rate * 0.5 * 0.001 * mix(TimeA), lineLength * 0.5 - 1.0);
     const double fb = mix(FeedbackA);
-    targetHalfTime.store(d, std::memory_order_relaxed);
-    targetDepth.store((d - 1.5) * (1.0 / rate) * mix(FreqA), std::memory_order_relaxed);
-    targetWet.store(mix(WetA) * PerTap, std::memory_order_relaxed);
-    targetFeedback.store(fb, std::memory_order_relaxed);
-    targetFbCoef.store(feedbackFilterFor(fb, rate), std::memory_order_relaxed);
+    targets.publish(Targets_t { .halfTime = d,
+        .depth = (d - 1.5) * (1.0 / rate) * mix(FreqA),
+        .wet = mix(WetA) * PerTap,
+        .feedback = fb,
+        .fbCoef = feedbackFilterFor(fb, rate) });
 }
 
 void ChorusM_c::takeTargets()
 {
-    const double d = targetHalfTime.load(std::memory_order_relaxed);
+    Targets_t t;
+    if (!targets.tryTake(t))
+        return;
+    const double d = t.halfTime;
     const double delta = d - halfTime;
     if (delta != 0.0) {
         halfTime = d;
@@ -207,12 +246,11 @@ void ChorusM_c::takeTargets()
         sweepOffset1 += delta;
         sweepOffset2 += delta;
     }
-    const double depth = targetDepth.load(std::memory_order_relaxed);
-    sweepStep1 = sweepStep1 < 0.0 ? -depth : depth;
-    sweepStep2 = sweepStep2 < 0.0 ? -depth : depth;
-    wet = targetWet.load(std::memory_order_relaxed);
-    feedback = targetFeedback.load(std::memory_order_relaxed);
-    fbCoef = targetFbCoef.load(std::memory_order_relaxed);
+    sweepStep1 = sweepStep1 < 0.0 ? -t.depth : t.depth;
+    sweepStep2 = sweepStep2 < 0.0 ? -t.depth : t.depth;
+    wet = t.wet;
+    feedback = t.feedback;
+    fbCoef = t.fbCoef;
 }
 
 void ChorusM_c::setWriteIndexForTest(int w)
@@ -288,7 +326,7 @@ void ChorusM_c::renderStereo(int n)
     float* const lineL = leftLine;
     float* const lineR = rightLine;
     double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
-    StereoPair in0 = { inStateL, inStateR }, fbState = { fbStateL, fbStateR };
+    StereoPair inRun = inState, fbRun = fbState;
     int write = writeIndex;
     // The sweeps are steered every SweepFrames frames of the lines, wherever
     // the sub-blocks end: the write index counts the frames (the line's
@@ -300,8 +338,8 @@ void ChorusM_c::renderStereo(int n)
             // Both channels side by side where their arithmetic is the same.
             const StereoPair x = { inL[i], inR[i] };
             const StereoPair y = roundToFloat(saturation(x, absPair(x)));
-            const StereoPair h = roundToFloat(y - in0);
-            in0 += h * ic;
+            const StereoPair h = roundToFloat(y - inRun);
+            inRun += h * ic;
 
             const float l1 = tap(lineL, m, base + off1);
             const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
@@ -318,7 +356,7 @@ void ChorusM_c::renderStereo(int n)
             off2 += step2;
 
             // Subtracted, high-passed and softly clipped.
-            const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbState, fb, fc);
+            const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbRun, fb, fc);
             lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
             lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
             ++write;
@@ -330,10 +368,8 @@ void ChorusM_c::renderStereo(int n)
     sweepStep1 = step1;
     sweepStep2 = step2;
     writeIndex = write;
-    inStateL = flushTiny(in0[0]);
-    inStateR = flushTiny(in0[1]);
-    fbStateL = flushTiny(fbState[0]);
-    fbStateR = flushTiny(fbState[1]);
+    inState = flushTinyPair(inRun);
+    fbState = flushTinyPair(fbRun);
 }
 
 double ChorusM_c::saturate(double x)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
+#include "framework/Handoff.h"
+#include "framework/ModGrid.h"
 
 #include <atomic>
 
@@ -9,12 +12,12 @@
 // saturated feedback. Its settings exist for voice A and voice B; the
 // effect's amount blends from A to B.
 //
-// Threads: cachePara publishes its targets through atomics; render takes
-// them at the start of each sub-block, moving the read base and the sweeps
-// with a changed delay so the taps do not jump. The lines live from the
-// first sample rate above 1000 Hz to the destructor; a new rate replaces
-// them behind a closed render gate. initBuffer, safe from any thread,
-// leaves the clearing to render's next sub-block.
+// Threads: cachePara publishes its targets as one set (Handoff); render
+// takes them at the start of each sub-block, moving the read base and the
+// sweeps with a changed delay so the taps do not jump. The lines live from
+// the first sample rate above 1000 Hz to the destructor; a new rate
+// replaces them behind a closed render gate. initBuffer, safe from any
+// thread, leaves the clearing to render's next sub-block.
 class ChorusM_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 11;
@@ -35,7 +38,9 @@ public:
     static constexpr int FoldIndex = 1 << 21;
     static constexpr double TapRatioLeft = 0.667419927085; // 2^(-7/12)
     static constexpr double TapRatioRight = 0.7937005259841; // 2^(-4/12)
-    static constexpr int SweepFrames = 8; // frames between two steerings of the sweeps
+    // Frames between two steerings of the sweeps: a modulation step's
+    // length, on the lines' own grid.
+    static constexpr int SweepFrames = ModGrid::Frames;
 
     ChorusM_c() = default;
     ~ChorusM_c() override;
@@ -78,7 +83,15 @@ public:
 private:
     enum Request_t : unsigned { ClearLines = 1 };
     void clearLines();
-    // Takes what cachePara published.
+    // What cachePara works out for render.
+    struct Targets_t {
+        double halfTime = 0.0;
+        double depth = 0.0;
+        double wet = 0.0;
+        double feedback = 0.0;
+        double fbCoef = 0.025;
+    };
+    // Takes what cachePara published, when no publish is under way.
     void takeTargets();
     // Turns the sweeps at the ends of their range (lim either side of the
     // read base) and keeps them running in opposite directions; once per
@@ -87,10 +100,9 @@ private:
     void setCoefficients(float rate);
 
     std::atomic<double> blend { 0.0 };
-    double inStateL = 0.0;
-    double inStateR = 0.0;
-    double fbStateL = 0.0;
-    double fbStateR = 0.0;
+    // The input and feedback filters' states, both channels side by side.
+    StereoPair inState {};
+    StereoPair fbState {};
     double halfTime = 0.0;
     double wet = 0.0;
     double feedback = 0.0;
@@ -110,11 +122,6 @@ private:
     float* leftLine = nullptr;
     float* rightLine = nullptr;
 
-    // Published by cachePara, taken by render.
-    std::atomic<double> targetHalfTime { 0.0 };
-    std::atomic<double> targetDepth { 0.0 };
-    std::atomic<double> targetWet { 0.0 };
-    std::atomic<double> targetFeedback { 0.0 };
-    std::atomic<double> targetFbCoef { 0.025 };
+    Handoff<Targets_t> targets;
     std::atomic<bool> linesReady { false };
 };

@@ -27,7 +27,10 @@ float clampFl(float v, float lo, float hi)
     return v > lo ? (v < hi ? v : hi) : lo;
 }
 
-// Q(x)^4 approximates 16^x: +-1 gives +-24 dB.
+// Q(x)^4 approximates 16^x: +-1 gives +-24 dB. Q is a cubic fit of 2^x of
+// its own, 2e-6 off CycleShaperChannel_c::pow2Cubic in its coefficients:
+// one fit for both would move the sound of the equaliser or of the
+// modulated shelf periods and follower speeds.
 float eqGain(double x)
 {
     const double q
@@ -99,38 +102,8 @@ void CycleShaper_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void CycleShaper_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
-    if (reason == CacheReason_t::Tempo || !ready || getSynth() == nullptr)
-        return;
-    Parameter_c* p = getRenderParaPtr(0);
-    if (p == nullptr)
-        return;
-    const float rate = getSampleRate();
-    const auto value = [p](int c) { return clampFl(p[c].getFl(), -1e4f, 1e4f); };
-
-    compress.store(clampFl(value(Compress) * 0.01f, -1.0f, 1.0f), std::memory_order_relaxed);
-    pitch.store(clampFl(value(Pitch) * (1.0f / 12.0f), -1.0f, 1.0f), std::memory_order_relaxed);
-    fix.store(clampFl(value(Fix) * By127, 0.0f, 1.0f), std::memory_order_relaxed);
-    repeat.store(clampFl(value(Repeat), 0.0f, 1.0f), std::memory_order_relaxed);
-    waveReplace.store(clampFl(value(WaveReplace) * By127, 0.0f, 1.0f), std::memory_order_relaxed);
-    eqLowGain.store(clampFl(value(EqLowGain), -1.0f, 1.0f), std::memory_order_relaxed);
-    eqHighGain.store(clampFl(value(EqHighGain), -1.0f, 1.0f), std::memory_order_relaxed);
-    lowCut.store(clampFl(value(LowCut), 0.0f, 1.0f), std::memory_order_relaxed);
-    highCut.store(clampFl(value(HighCut), 0.0f, 1.0f), std::memory_order_relaxed);
-
-    eqLowPeriod.store(so_fdiv(rate, clampFl(value(EqLowFreq), 40.0f, 1600.0f)), std::memory_order_relaxed);
-    eqHighPeriod.store(so_fdiv(rate, clampFl(value(EqHighFreq), 400.0f, 8000.0f)), std::memory_order_relaxed);
-    const int note = std::clamp(p[FixNote].getVal(), 24, 108);
-    NoteFreqTable_c* table = getTuning();
-    // Without the plug-in's tuning table the notes are equal-tempered.
-    const float hz = table != nullptr ? table->get(static_cast<float>(note))
-                                      : static_cast<float>(440.0 * std::exp2((note - 69) / 12.0));
-    fixPeriod.store(so_fdiv(rate, hz), std::memory_order_relaxed);
-    trackAmount.store(clampFl(value(Track) * By127, -1.0f, 1.0f), std::memory_order_relaxed);
-    const float x = clampFl(value(SpeedUp), 0.001f, 1.0f);
-    speedUpFactor.store(1.0f - x * x * x, std::memory_order_relaxed);
-    const float y = clampFl(value(SpeedDown), 0.001f, 1.0f);
-    speedDownFactor.store(1.001f / (1.001f - y * y * y), std::memory_order_relaxed);
-    playMode.store(std::clamp(p[PlayMode].getVal(), 0, 2), std::memory_order_relaxed);
+    if (reason != CacheReason_t::Tempo)
+        publishTargets();
 }
 
 void CycleShaper_c::setSampleRate(float rate)
@@ -185,73 +158,83 @@ void CycleShaper_c::setInactive()
 void CycleShaper_c::setFxAmount(float a)
 {
     fxAmount.store(a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f, std::memory_order_relaxed);
+    publishTargets();
 }
 
-void CycleShaper_c::takeTargets()
+void CycleShaper_c::publishTargets()
 {
-    // Each published value once, for both channels alike.
-    const float a = fxAmount.load(std::memory_order_relaxed);
+    if (!ready || getSynth() == nullptr)
+        return;
+    Parameter_c* p = getRenderParaPtr(0);
+    if (p == nullptr)
+        return;
     const float rate = getSampleRate();
-    const float r = repeat.load(std::memory_order_relaxed);
-    const float w = waveReplace.load(std::memory_order_relaxed) * a;
-    const float f = fix.load(std::memory_order_relaxed) * a;
-    const double compressAmount = compress.load(std::memory_order_relaxed) * a;
-    const double pitchRatio = std::exp2(static_cast<double>(pitch.load(std::memory_order_relaxed) * a));
-    const float lowGain = eqGain(eqLowGain.load(std::memory_order_relaxed) * a);
-    const float highGain = eqGain(eqHighGain.load(std::memory_order_relaxed) * a);
+    const auto value = [p](int c) { return clampFl(p[c].getFl(), -1e4f, 1e4f); };
+    const float a = fxAmount.load(std::memory_order_relaxed);
+    CycleSettings_t t;
+
+    // The settings the amount scales.
+    const float compress = clampFl(value(Compress) * 0.01f, -1.0f, 1.0f);
+    const float pitch = clampFl(value(Pitch) * (1.0f / 12.0f), -1.0f, 1.0f);
+    const float f = clampFl(value(Fix) * By127, 0.0f, 1.0f) * a;
+    const float r = clampFl(value(Repeat), 0.0f, 1.0f);
+    const float w = clampFl(value(WaveReplace) * By127, 0.0f, 1.0f) * a;
+    t.compressAmount = compress * a;
+    t.pitchRatio = std::exp2(static_cast<double>(pitch * a));
+    t.repeatAmount = a * r * r;
+    t.waveReplaceAmount = w * w;
+    t.eqLowGain = eqGain(clampFl(value(EqLowGain), -1.0f, 1.0f) * a);
+    t.eqHighGain = eqGain(clampFl(value(EqHighGain), -1.0f, 1.0f) * a);
+    t.fixAmount = f * f;
 
     // Cut filters, as 0..1 of the cut range: h is the high-pass ("Highpass
     // Filter"), the band's lower edge; l the low-pass ("Lowpass  Filter"),
     // its upper edge.
-    const float h = lowCut.load(std::memory_order_relaxed);
-    const float l = highCut.load(std::memory_order_relaxed);
-    bool bandPass;
+    const float h = clampFl(value(LowCut), 0.0f, 1.0f);
+    const float l = clampFl(value(HighCut), 0.0f, 1.0f);
     float high, low;
     if (l > h) {
-        bandPass = true;
+        t.bandPass = true;
         high = l * a + (1.0f - a);
         low = h * a;
     } else if (a > 0.0001f) {
         // The sides crossed: the band between them is rejected, narrowing
         // to nothing as the amount falls.
-        bandPass = false;
+        t.bandPass = false;
         const float mid = (h + l) * 0.5f;
         high = (l - mid) * a + mid;
         low = mid - (mid - h) * a;
     } else {
-        bandPass = false;
+        t.bandPass = false;
         low = 0.0f;
         high = 1.0f;
     }
+    t.longestLength = cutLength(low, rate);
+    t.shortestLength = cutLength(high, rate);
 
-    // The settings the amount leaves alone go to both channels as they are.
-    const float lowPeriod = eqLowPeriod.load(std::memory_order_relaxed);
-    const float highPeriod = eqHighPeriod.load(std::memory_order_relaxed);
-    const float fixAt = fixPeriod.load(std::memory_order_relaxed);
-    const float track = trackAmount.load(std::memory_order_relaxed);
-    const float speedUp = speedUpFactor.load(std::memory_order_relaxed);
-    const float speedDown = speedDownFactor.load(std::memory_order_relaxed);
-    const int32_t mode = playMode.load(std::memory_order_relaxed);
+    // Those the channels take as they are.
+    t.eqLowPeriod = so_fdiv(rate, clampFl(value(EqLowFreq), 40.0f, 1600.0f));
+    t.eqHighPeriod = so_fdiv(rate, clampFl(value(EqHighFreq), 400.0f, 8000.0f));
+    const int note = std::clamp(p[FixNote].getVal(), 24, 108);
+    NoteFreqTable_c* table = getTuning();
+    // Without the plug-in's tuning table the notes are equal-tempered.
+    const float hz = table != nullptr ? table->get(static_cast<float>(note))
+                                      : static_cast<float>(440.0 * std::exp2((note - 69) / 12.0));
+    t.fixPeriod = so_fdiv(rate, hz);
+    t.trackAmount = clampFl(value(Track) * By127, -1.0f, 1.0f);
+    const float x = clampFl(value(SpeedUp), 0.001f, 1.0f);
+    t.speedUpFactor = 1.0f - x * x * x;
+    const float y = clampFl(value(SpeedDown), 0.001f, 1.0f);
+    t.speedDownFactor = 1.001f / (1.001f - y * y * y);
+    t.playMode = std::clamp(p[PlayMode].getVal(), 0, 2);
+    targets.publish(t);
+}
 
-    for (CycleShaperChannel_c* ch : { &left, &right }) {
-        ch->eqLowPeriod = lowPeriod;
-        ch->eqHighPeriod = highPeriod;
-        ch->fixPeriod = fixAt;
-        ch->trackAmount = track;
-        ch->speedUpFactor = speedUp;
-        ch->speedDownFactor = speedDown;
-        ch->playMode = mode;
-        ch->compressAmount = compressAmount;
-        ch->pitchRatio = pitchRatio;
-        ch->repeatAmount = a * r * r;
-        ch->waveReplaceAmount = w * w;
-        ch->eqLowGain = lowGain;
-        ch->eqHighGain = highGain;
-        ch->fixAmount = f * f;
-        ch->bandPass = bandPass;
-        ch->longestLength = cutLength(low, rate);
-        ch->shortestLength = cutLength(high, rate);
-    }
+void CycleShaper_c::takeTargets()
+{
+    targets.tryTake(taken);
+    static_cast<CycleSettings_t&>(left) = taken;
+    static_cast<CycleSettings_t&>(right) = taken;
 }
 
 void CycleShaper_c::render(int n)

@@ -2,6 +2,7 @@
 
 #include "effect/CycleShaperChannel.h"
 #include "effect/VariatorInst.h"
+#include "framework/Handoff.h"
 
 #include <atomic>
 
@@ -19,9 +20,10 @@ class WaveROM3C2_c;
 // chain keeps working and in time.
 //
 // Threads: cachePara and setFxAmount run where parameters change and
-// publish through atomics; render takes them at the start of each
-// sub-block and writes the channels' working values there. The rings are
-// replaced by a new sample rate only behind a closed render gate.
+// publish the channels' working values as one set (Handoff), the amount
+// applied; render takes it at the start of each sub-block and writes the
+// channels' working values there. The rings are replaced by a new sample
+// rate only behind a closed render gate.
 class CycleShaper_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 20;
@@ -88,29 +90,15 @@ public:
     WaveROM3C2_c* getWaves() const { return waves; }
 
 private:
-    // Takes what cachePara and setFxAmount published into both channels'
-    // working values, the seven amount-scaled settings scaled.
+    // Works the targets out of the parameters and the amount, and publishes
+    // them; nothing until the module is ready.
+    void publishTargets();
+    // Takes the last targets published into both channels' settings.
     void takeTargets();
 
     std::atomic<float> fxAmount { 0.0f };
-    // Cached by cachePara: the values the amount scales...
-    std::atomic<float> compress { 0.0f };
-    std::atomic<float> pitch { 0.0f };
-    std::atomic<float> repeat { 0.0f };
-    std::atomic<float> waveReplace { 0.0f };
-    std::atomic<float> eqLowGain { 0.0f };
-    std::atomic<float> eqHighGain { 0.0f };
-    std::atomic<float> fix { 0.0f };
-    std::atomic<float> lowCut { 0.0f };
-    std::atomic<float> highCut { 1.0f };
-    // ...and those the channels take as they are.
-    std::atomic<float> eqLowPeriod { 0.0f };
-    std::atomic<float> eqHighPeriod { 0.0f };
-    std::atomic<float> fixPeriod { 0.0f };
-    std::atomic<float> trackAmount { 0.0f };
-    std::atomic<float> speedUpFactor { 1.0f };
-    std::atomic<float> speedDownFactor { 1.0f };
-    std::atomic<int32_t> playMode { CycleShaperChannel_c::Blended };
+    Handoff<CycleSettings_t> targets;
+    CycleSettings_t taken;
 
     CycleShaperChannel_c left;
     CycleShaperChannel_c right;

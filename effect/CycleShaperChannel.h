@@ -4,6 +4,7 @@
 #include "effect/CycleInfo.h"
 #include "effect/PlayInfo.h"
 #include "foundation/BlockSize.h"
+#include "framework/ModGrid.h"
 
 #include <cmath>
 
@@ -12,20 +13,43 @@
 class CycleHost_i;
 class CycleWaves_i;
 
+// The settings a cycle shaper channel plays with: the module works them out
+// where parameters change and writes them into both channels between
+// sub-blocks, as one set.
+struct CycleSettings_t {
+    enum PlayMode_t { Locked = 0, Filled = 1, Blended = 2 };
+    double compressAmount = 0.0;
+    double pitchRatio = 1.0;
+    float waveReplaceAmount = 0.0f;
+    float fixAmount = 0.0f;
+    float fixPeriod = 0.0f;
+    float eqLowPeriod = 0.0f;
+    float eqLowGain = 1.0f;
+    float eqHighPeriod = 0.0f;
+    float eqHighGain = 1.0f;
+    bool bandPass = true;
+    float shortestLength = 0.0f;
+    float longestLength = 0.0f;
+    float trackAmount = 0.0f;
+    float speedUpFactor = 1.0f;
+    float speedDownFactor = 1.0f;
+    int32_t playMode = Blended;
+    float repeatAmount = 0.0f;
+};
+
 // One channel of the cycle shaper. Analysis: every input sample goes into a
 // ring, and the signal is cut into cycles at its zero crossings as the
 // samples arrive; each frame of the ring remembers the cycle it belongs to.
 // Playback: 40 voices replay those cycles 0.05 s behind the input, pitched,
 // compressed, equalised by cycle length and filtered by cycle length.
 //
-// The working values in the first block are written by the module between
+// The settings (CycleSettings_t) are written by the module between
 // sub-blocks; everything else belongs to the audio thread.
-class CycleShaperChannel_c {
+class CycleShaperChannel_c : public CycleSettings_t {
 public:
     static constexpr int Voices = 40;
     static constexpr int LockedVoiceLimit = 32;
     static constexpr float QuietLevel = 1e-5f;
-    enum PlayMode_t { Locked = 0, Filled = 1, Blended = 2 };
     // Modulation inputs, counted from the modulation base.
     enum ModIn_t {
         ModVolume = 0,
@@ -160,32 +184,14 @@ public:
     // 32-bit counters would overflow; nothing audible changes.
     void rebase(int32_t limit = 1 << 30);
 
-    // The 2^x cubic: its square approximates 4^x.
+    // The 2^x cubic: its square approximates 4^x. The equaliser's gains
+    // use a fit of their own (eqGain in CycleShaper.cpp); see there why.
     static double pow2Cubic(double x)
     {
         return 1.0 + 0.695216642225128 * x + 0.248077464125469 * x * x + 0.0536295615258439 * x * x * x;
     }
 
-    // ---- working values, written by the module ----
-    double compressAmount = 0.0;
-    double pitchRatio = 1.0;
-    float waveReplaceAmount = 0.0f;
-    float fixAmount = 0.0f;
-    float fixPeriod = 0.0f;
-    float eqLowPeriod = 0.0f;
-    float eqLowGain = 1.0f;
-    float eqHighPeriod = 0.0f;
-    float eqHighGain = 1.0f;
-    bool bandPass = true;
-    float shortestLength = 0.0f;
-    float longestLength = 0.0f;
-    float trackAmount = 0.0f;
-    float speedUpFactor = 1.0f;
-    float speedDownFactor = 1.0f;
-
     int32_t activeVoices = 0;
-    int32_t playMode = Blended;
-    float repeatAmount = 0.0f;
     float effectiveRepeat = 0.0f;
 
 private:
@@ -203,7 +209,7 @@ private:
     }
     // The index of the value frame f of the sub-block reads, once the
     // inputs were asked for: the steps keep the modulation's grid.
-    int modStep(int32_t f) const { return (modPhase + f) / 8; }
+    int modStep(int32_t f) const { return (modPhase + f) / ModGrid::Frames; }
     void askModInputs();
     // Asks the host for the inputs again at their next use, and forgets
     // what was worked out from them.
@@ -304,7 +310,7 @@ private:
     bool modInputsAsked = false;
     // How many frames into the step of value 0 the sub-block starts.
     int modPhase = 0;
-    static constexpr int ModSteps = MaxBlockSize / 8 + 1;
+    static constexpr int ModSteps = ModGrid::mostCount(MaxBlockSize);
     StartMods_t startMods[ModSteps] {};
     double stepCube[ModSteps] = {};
     float stepVolume[ModSteps] = {};

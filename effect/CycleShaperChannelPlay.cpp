@@ -448,11 +448,11 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
     // hold one.
     const int32_t stepAt = modPhase + stretchStart;
     const int32_t moves = host != nullptr && !stepGainsUniform ? 0 : n;
-    float gain = host != nullptr ? voiceGainAt(v, share, (stepAt + s) / 8) : 0.0f;
+    float gain = host != nullptr ? voiceGainAt(v, share, (stepAt + s) / ModGrid::Frames) : 0.0f;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (j > s && j >= moves && (stepAt + j) % 8 == 0)
-            gain = voiceGainAt(v, share, (stepAt + j) / 8);
+        if (j > s && j >= moves && (stepAt + j) % ModGrid::Frames == 0)
+            gain = voiceGainAt(v, share, (stepAt + j) / ModGrid::Frames);
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
@@ -488,11 +488,12 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
 void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t s, int32_t n, float share)
 {
     const int32_t stepAt = modPhase + stretchStart;
-    float gain = host != nullptr ? voiceGainAt(v, (double)v->volume * share, (stepAt + s) / 8) : 0.0f;
+    float gain
+        = host != nullptr ? voiceGainAt(v, (double)v->volume * share, (stepAt + s) / ModGrid::Frames) : 0.0f;
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
-        if (host != nullptr && j > s && (stepAt + j) % 8 == 0)
-            gain = voiceGainAt(v, (double)v->volume * share, (stepAt + j) / 8);
+        if (host != nullptr && j > s && (stepAt + j) % ModGrid::Frames == 0)
+            gain = voiceGainAt(v, (double)v->volume * share, (stepAt + j) / ModGrid::Frames);
         float sum = out[j] + v->osc.renderOne() * gain;
         out[j] = std::clamp(sum, -128.0f, 128.0f);
         p += v->rate;

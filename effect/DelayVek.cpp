@@ -110,8 +110,9 @@ void DelayVek_c::allocateLines(float rate)
         rightLine = allocSampleMem(lineSize);
     }
     leftPos = rightPos = 0;
-    leftLength.store(0);
-    rightLength.store(0);
+    Targets_t t = targets.read();
+    t.leftLength = t.rightLength = 0;
+    targets.publish(t);
     ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
@@ -142,6 +143,7 @@ void DelayVek_c::resume()
 void DelayVek_c::setFxAmount(float a)
 {
     fxAmount.store(std::clamp(a, 0.0f, 1.0f), std::memory_order_relaxed);
+    publishTargets();
 }
 
 double DelayVek_c::syncTime(int v, int lineFrames, float rate)
@@ -157,7 +159,14 @@ double DelayVek_c::syncTime(int v, int lineFrames, float rate)
     return t;
 }
 
-void DelayVek_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
+void DelayVek_c::cachePara(CacheReason_t /*reason*/, int /*set*/, int /*column*/)
+{
+    // The tempo moves the lengths and the fade time; the whole set goes
+    // out again with them.
+    publishTargets();
+}
+
+void DelayVek_c::publishTargets()
 {
     if (!ready || paraSet == nullptr)
         return;
@@ -171,23 +180,23 @@ void DelayVek_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
         const int len = static_cast<int>(t * rate + 0.5);
         return std::clamp(len, 1, std::max(1, lineSize - 1));
     };
-    leftLength.store(length(tLeft), std::memory_order_relaxed);
-    rightLength.store(length(tRight), std::memory_order_relaxed);
 
     const double fb = p[Feedback].getFl();
     // Loop passes for a 160 dB fall.
     const double decay = so_ddiv(-FadeDecades, std::log10(fb + FeedbackFloor));
     fadeTime.store(static_cast<float>((tLeft + tRight) * decay + FadeMargin), std::memory_order_relaxed);
 
-    if (reason == CacheReason_t::Tempo)
-        return;
     const double st = std::clamp(static_cast<double>(p[Stereo].getFl()), -1.0, 1.0);
     const double w = p[Wet].getFl() * (2.0 - std::fabs(st));
-    leftToLeft.store(w * (1.0 + st) / 2.0, std::memory_order_relaxed);
-    rightToLeft.store(w * (1.0 - st) / 2.0, std::memory_order_relaxed);
-    leftToRight.store(w * (1.0 - st) / 2.0, std::memory_order_relaxed);
-    rightToRight.store(w * (1.0 + st) / 2.0, std::memory_order_relaxed);
-    feedback.store(fb, std::memory_order_relaxed);
+    const double a = fxAmount.load(std::memory_order_relaxed);
+    const auto weight = [a](double v) { return static_cast<float>(a * v); };
+    targets.publish(Targets_t { .feedback = static_cast<float>(fb * a),
+        .leftToLeft = weight(w * (1.0 + st) / 2.0),
+        .rightToLeft = weight(w * (1.0 - st) / 2.0),
+        .leftToRight = weight(w * (1.0 - st) / 2.0),
+        .rightToRight = weight(w * (1.0 + st) / 2.0),
+        .leftLength = length(tLeft),
+        .rightLength = length(tRight) });
 }
 
 float DelayVek_c::getFadeTime()
@@ -195,21 +204,6 @@ float DelayVek_c::getFadeTime()
     if (paraSet == nullptr || !linesReady.load())
         return 0.0f;
     return fadeTime.load(std::memory_order_relaxed);
-}
-
-DelayVek_c::Targets_t DelayVek_c::takeTargets() const
-{
-    const double a = fxAmount.load(std::memory_order_relaxed);
-    const auto weight = [a](const std::atomic<double>& w) {
-        return static_cast<float>(a * w.load(std::memory_order_relaxed));
-    };
-    // A length taken from another thread between sub-blocks never reaches
-    // past the line.
-    const auto fit = [this](const std::atomic<int>& len) {
-        return std::clamp(len.load(std::memory_order_relaxed), 0, lineSize - 1);
-    };
-    return Targets_t { static_cast<float>(feedback.load(std::memory_order_relaxed) * a), weight(leftToLeft),
-        weight(rightToLeft), weight(leftToRight), weight(rightToRight), fit(leftLength), fit(rightLength) };
 }
 
 void DelayVek_c::render(int n)
@@ -223,10 +217,13 @@ void DelayVek_c::render(int n)
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    const Targets_t t = takeTargets();
-    const float fb = t.feedback, ll = t.leftToLeft, rl = t.rightToLeft, lr = t.leftToRight,
-                rr = t.rightToRight;
-    const int lenL = t.leftLength, lenR = t.rightLength;
+    targets.tryTake(taken);
+    const float fb = taken.feedback, ll = taken.leftToLeft, rl = taken.rightToLeft, lr = taken.leftToRight,
+                rr = taken.rightToRight;
+    // A length taken from another thread between sub-blocks never reaches
+    // past the line.
+    const int lenL = std::clamp(taken.leftLength, 0, lineSize - 1);
+    const int lenR = std::clamp(taken.rightLength, 0, lineSize - 1);
     // Positions beyond a new length start over, as at the end of the line.
     if (leftPos > lenL)
         leftPos = 0;

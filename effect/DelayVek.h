@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/VariatorInst.h"
+#include "framework/Handoff.h"
 
 #include <atomic>
 
@@ -9,12 +10,12 @@
 // feedback, feeds a right line; both lines reach both outputs with a stereo
 // spread, and the dry signal in the buffer stays.
 //
-// Threads: cachePara runs where parameters change and publishes the line
-// lengths, weights and feedback through atomics that render takes once per
-// sub-block (takeTargets). The lines exist only while the part is active;
-// whoever frees or replaces them first closes the render gate and waits
-// until render has left. initBuffer, safe from any thread, leaves the
-// clearing to render's next sub-block.
+// Threads: cachePara and setFxAmount run where parameters change and
+// publish the line lengths, weights and feedback as one set (Handoff) that
+// render takes at the start of each sub-block. The lines exist only while
+// the part is active; whoever frees or replaces them first closes the
+// render gate and waits until render has left. initBuffer, safe from any
+// thread, leaves the clearing to render's next sub-block.
 class DelayVek_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
@@ -42,13 +43,15 @@ public:
     void cachePara(CacheReason_t reason, int set, int column) override;
     void render(int n) override;
 
-    // The effect's amount (0..1): scales the echoes and the feedback.
+    // The effect's amount (0..1): scales the echoes and the feedback from
+    // the next sub-block on.
     void setFxAmount(float a);
     float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
 
     int getLineSize() const { return lineSize; }
-    int getLeftLength() const { return leftLength.load(std::memory_order_relaxed); }
-    int getRightLength() const { return rightLength.load(std::memory_order_relaxed); }
+    // The lengths last published (not on the audio thread).
+    int getLeftLength() const { return targets.read().leftLength; }
+    int getRightLength() const { return targets.read().rightLength; }
     bool hasLines() const { return leftLine != nullptr && rightLine != nullptr; }
 
     // The time in seconds of note value v at the current tempo, halved
@@ -59,17 +62,20 @@ public:
 private:
     enum Request_t : unsigned { ClearLines = 1 };
     // What one sub-block plays with: the feedback and the four weights
-    // scaled by the effect's amount, and the lengths as they fit the lines.
+    // scaled by the effect's amount, and the lengths (render fits them to
+    // the lines).
     struct Targets_t {
-        float feedback;
-        float leftToLeft;
-        float rightToLeft;
-        float leftToRight;
-        float rightToRight;
-        int leftLength;
-        int rightLength;
+        float feedback = 0.0f;
+        float leftToLeft = 0.0f;
+        float rightToLeft = 0.0f;
+        float leftToRight = 0.0f;
+        float rightToRight = 0.0f;
+        int leftLength = 0;
+        int rightLength = 0;
     };
-    Targets_t takeTargets() const;
+    // Works the targets and the fade time out of the parameters, the tempo
+    // and the amount, and publishes them; nothing until the module is ready.
+    void publishTargets();
     void clearLines();
     void allocateLines(float rate);
     void freeLines();
@@ -80,13 +86,9 @@ private:
     float* leftLine = nullptr;
     float* rightLine = nullptr;
     int lineSize = 0;
-    std::atomic<int> leftLength { 0 };
-    std::atomic<int> rightLength { 0 };
-    std::atomic<double> leftToLeft { 0.0 };
-    std::atomic<double> rightToLeft { 0.0 };
-    std::atomic<double> leftToRight { 0.0 };
-    std::atomic<double> rightToRight { 0.0 };
-    std::atomic<double> feedback { 0.0 };
+    Handoff<Targets_t> targets;
+    // What the last sub-block took (audio thread).
+    Targets_t taken;
     std::atomic<float> fadeTime { 0.0f };
     // Render may use the lines: set and cleared with `ready`.
     std::atomic<bool> linesReady { false };

@@ -97,7 +97,8 @@ void GloFil2_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void GloFil2_c::setSampleRate(float rate)
 {
-    // Written before the part's rate lets render in.
+    // Kept before the part's rate lets render in and caches: cachePara
+    // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
@@ -115,10 +116,11 @@ void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
-    hpCutoff.store(p[HPCutoff].getFl(), std::memory_order_relaxed);
-    lpCutoff.store(p[LPCutoff].getFl(), std::memory_order_relaxed);
-    hpResonance.store(p[HPResonance].getFl(), std::memory_order_relaxed);
-    lpResonance.store(p[LPResonance].getFl(), std::memory_order_relaxed);
+    targets.publish(Targets_t { .hpCutoff = p[HPCutoff].getFl(),
+        .lpCutoff = p[LPCutoff].getFl(),
+        .hpResonance = p[HPResonance].getFl(),
+        .lpResonance = p[LPResonance].getFl(),
+        .freqScale = freqScale.load(std::memory_order_relaxed) });
     // From the stored values in double precision, so that 990 is 0.99
     // exactly; kept here so the audio thread never reads the table.
     fadeTime.store(static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
@@ -150,13 +152,10 @@ float GloFil2_c::getFadeTime()
     return fadeTime.load(std::memory_order_relaxed);
 }
 
-double GloFil2_c::takeTargets()
+const GloFil2_c::Targets_t& GloFil2_c::takeTargets()
 {
-    if (clearRequested.exchange(false)) {
-        left = Channel_t {};
-        right = Channel_t {};
-    }
-    return freqScale.load(std::memory_order_relaxed);
+    targets.tryTake(taken);
+    return taken;
 }
 
 void GloFil2_c::smoothGains(
@@ -202,9 +201,9 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
 {
     float peak = 0.0f;
     // The states stay in registers through the loop.
-    Pair low1 = { left.low1, right.low1 }, band1 = { left.band1, right.band1 };
-    Pair low2 = { left.low2, right.low2 }, band2 = { left.band2, right.band2 };
-    float prevL = left.prev, prevR = right.prev;
+    Pair low1 = state.low1, band1 = state.band1;
+    Pair low2 = state.low2, band2 = state.band2;
+    float prevL = state.prevL, prevR = state.prevR;
     float* writeL = outL;
     float* writeR = outR;
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
@@ -260,15 +259,8 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    const auto keep = [](Channel_t& ch, double l1, double b1, double l2, double b2, float prev) {
-        ch.low1 = flushTiny(l1);
-        ch.band1 = flushTiny(b1);
-        ch.low2 = flushTiny(l2);
-        ch.band2 = flushTiny(b2);
-        ch.prev = prev;
-    };
-    keep(left, low1[0], band1[0], low2[0], band2[0], prevL);
-    keep(right, low1[1], band1[1], low2[1], band2[1], prevR);
+    state = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
+        prevL, prevR };
     return peak;
 }
 
@@ -289,7 +281,10 @@ void GloFil2_c::render(int n)
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (outBuf == nullptr || !buffers.read(inBuf, &inL, &inR) || !buffers.write(outBuf, &outL, &outR))
         return;
-    const double k = takeTargets();
+    if (clearRequested.exchange(false)) {
+        state = State_t {};
+    }
+    const double k = takeTargets().freqScale;
     const int phase = plugin->getModPhase();
     smoothGains(hc, hr, lc, lr, phase, n, k);
     const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);

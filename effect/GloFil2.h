@@ -1,7 +1,10 @@
 #pragma once
 
+#include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
 #include "foundation/BlockSize.h"
+#include "framework/Handoff.h"
+#include "framework/ModGrid.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,8 +18,10 @@ class EffectHost_i;
 // modulation delay, so they line up with the latency of the audio.
 //
 // Threads: render runs on the audio thread and alone touches the filter
-// states and coefficients; cachePara, setSampleRate and resume publish
-// through atomics what render takes at its next sub-block.
+// states and coefficients; cachePara publishes the rate's frequency scale
+// and the values the modulation starts from as one set (Handoff), which the
+// audio thread takes at the start of each sub-block; resume asks render to
+// start again from silence.
 class GloFil2_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 6;
@@ -47,21 +52,36 @@ public:
     // The run-on one stage's resonance asks for, in seconds.
     static double resonanceFadeTime(double r);
 
-    double getHPCutoff() const { return hpCutoff.load(std::memory_order_relaxed); }
-    double getLPCutoff() const { return lpCutoff.load(std::memory_order_relaxed); }
-    double getHPResonance() const { return hpResonance.load(std::memory_order_relaxed); }
-    double getLPResonance() const { return lpResonance.load(std::memory_order_relaxed); }
+    // What one sub-block works with: the unmodulated values the modulation
+    // voice starts from, and the rate's frequency scale.
+    struct Targets_t {
+        double hpCutoff = 0.0;
+        double lpCutoff = 0.0;
+        double hpResonance = 0.0;
+        double lpResonance = 0.0;
+        double freqScale = 0.0;
+    };
+    // The last set published, taken now or, while a publish is under way,
+    // when last taken (audio thread).
+    const Targets_t& takeTargets();
+
+    // The unmodulated values last published (not on the audio thread).
+    double getHPCutoff() const { return targets.read().hpCutoff; }
+    double getLPCutoff() const { return targets.read().lpCutoff; }
+    double getHPResonance() const { return targets.read().hpResonance; }
+    double getLPResonance() const { return targets.read().lpResonance; }
 
 private:
     // The sub-block's coefficient steps: one per modulation step it
-    // touches, on the modulation's grid of 8 frames (framework/ModGrid.h).
-    static constexpr int Steps = MaxBlockSize / 8 + 1;
+    // touches, on the modulation's grid.
+    static constexpr int Steps = ModGrid::mostCount(MaxBlockSize);
 
-    struct Channel_t {
-        double low1 = 0.0, band1 = 0.0;
-        double low2 = 0.0, band2 = 0.0;
-        // The input sample before, for the first half-step's mean.
-        float prev = 0.0f;
+    // The two stages' states, both channels side by side, and the input
+    // samples before, for the first half-step's mean.
+    struct State_t {
+        StereoPair low1 {}, band1 {};
+        StereoPair low2 {}, band2 {};
+        float prevL = 0.0f, prevR = 0.0f;
     };
     // What the two stages run with over one step.
     struct Step_t {
@@ -78,9 +98,6 @@ private:
         float coefficient = 0.0f;
     };
 
-    // Takes what the other threads published: the rate's frequency scale,
-    // and a request to start again from silence.
-    double takeTargets();
     // Moves the smoothed gains and resonances one step towards the
     // modulated values at every step that starts in a sub-block of n frames
     // starting `phase` frames into a step, into step[0 .. steps - 1].
@@ -89,10 +106,8 @@ private:
     // returns the outputs' peak.
     float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
 
-    std::atomic<double> hpCutoff { 0.0 };
-    std::atomic<double> lpCutoff { 0.0 };
-    std::atomic<double> hpResonance { 0.0 };
-    std::atomic<double> lpResonance { 0.0 };
+    Handoff<Targets_t> targets;
+    Targets_t taken;
     EffectHost_i* plugin = nullptr;
     int modIdx[4] = { -1, -1, -1, -1 };
     float gL = 1.0f;
@@ -102,9 +117,9 @@ private:
     Step_t step[Steps] {};
     CoefficientCache_t highCoefficient;
     CoefficientCache_t lowCoefficient;
+    // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
-    Channel_t left;
-    Channel_t right;
+    State_t state;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
     // Taken by render at the start of its next sub-block.

@@ -22,7 +22,7 @@ namespace {
 
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
 
-// The modulated values move once per modulation step of 8 frames, keeping
+// The modulated values move once per modulation step (ModGrid), keeping
 // Keep of their last value each time.
 constexpr float Keep = 0.75f;
 // Times 1 / rate, the cutoff scale Ks: the smoothing settles the low-pass
@@ -74,6 +74,7 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 
 void SplitDelay_c::setSampleRate(float rate)
 {
+    // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
     if (isActive()) {
         const float kept = sampleRate;
@@ -136,8 +137,7 @@ void SplitDelay_c::resume()
 void SplitDelay_c::clearFilter()
 {
     c = 1.0f;
-    s1L = dL = s2L = 0.0;
-    s1R = dR = s2R = 0.0;
+    s1 = s2 = lastDiff = StereoPair {};
 }
 
 void SplitDelay_c::startRender()
@@ -155,12 +155,13 @@ void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
-    cutoff.store(p[Cutoff].getFl(), std::memory_order_relaxed);
-    leak.store(p[Leak].getFl(), std::memory_order_relaxed);
-    dryShare.store(p[Bypass].getFl(), std::memory_order_relaxed);
-    gain.store(p[InputVol].getVol(), std::memory_order_relaxed);
-    // 0 % hears both sides in the middle, 100 % each side where it is.
-    width.store(0.5f + 0.5f * p[StereoWidth].getFl(), std::memory_order_relaxed);
+    targets.publish(Targets_t { .cutoff = p[Cutoff].getFl(),
+        .leak = p[Leak].getFl(),
+        .dryShare = p[Bypass].getFl(),
+        .gain = p[InputVol].getVol(),
+        // 0 % hears both sides in the middle, 100 % each side where it is.
+        .width = 0.5f + 0.5f * p[StereoWidth].getFl(),
+        .cutoffScale = ks.load(std::memory_order_relaxed) });
 }
 
 void SplitDelay_c::checkSetFlagReady()
@@ -174,10 +175,10 @@ void SplitDelay_c::checkSetFlagReady()
     linesReady.store(ready);
 }
 
-SplitDelay_c::Targets_t SplitDelay_c::takeTargets() const
+const SplitDelay_c::Targets_t& SplitDelay_c::takeTargets()
 {
-    return Targets_t { gain.load(std::memory_order_relaxed), width.load(std::memory_order_relaxed),
-        ks.load(std::memory_order_relaxed) };
+    targets.tryTake(taken);
+    return taken;
 }
 
 void SplitDelay_c::render(int n)
@@ -203,7 +204,7 @@ void SplitDelay_c::render(int n)
     if (!buffers.read(inBuf, &inL, &inR) || !buffers.write(outBuf, &mainL, &mainR)
         || !buffers.write(outBufR, &leakL, &leakR) || !buffers.write(outBuf3, &dryL, &dryR))
         return;
-    const Targets_t t = takeTargets();
+    const Targets_t& t = takeTargets();
     const float g = t.gain;
     const float w = t.width;
     const float kc = t.cutoffScale;
@@ -211,7 +212,6 @@ void SplitDelay_c::render(int n)
     // pointers, members would be read again from memory every frame.
     float cut = c, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
     float k = leakSmooth * leakSmooth * (1.0f - drySmooth);
-    double l1 = s1L, l2 = s2L, r1 = s1R, r2 = s2R, dl = dL, dr = dR;
     float* const meterL = lines[MeterL];
     float* const meterR = lines[MeterR];
     float* const leakLineL = lines[LeakL];
@@ -224,7 +224,7 @@ void SplitDelay_c::render(int n)
     float inAt[2][MaxBlockSize], xAt[2][MaxBlockSize], wetAt[MaxBlockSize], leakAt[MaxBlockSize],
         dryAt[MaxBlockSize];
     double lowAt[2][MaxBlockSize];
-    StereoPair low1 = { l1, r1 }, low2 = { l2, r2 }, d = { dl, dr };
+    StereoPair low1 = s1, low2 = s2, d = lastDiff;
     // The glides move where a step starts, on the modulation's grid: a
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
@@ -266,12 +266,6 @@ void SplitDelay_c::render(int n)
             dryAt[i] = drySmooth;
         }
     });
-    l1 = low1[0];
-    r1 = low1[1];
-    l2 = low2[0];
-    r2 = low2[1];
-    dl = d[0];
-    dr = d[1];
     // The meter reads what the line held before this block writes it.
     int pos = linePos;
     for (int i = 0; i < n; ++i) {
@@ -315,12 +309,9 @@ void SplitDelay_c::render(int n)
     smoothDry = drySmooth;
     blockPeak = peak;
     linePos = pos;
-    dL = dl;
-    dR = dr;
-    s1L = flushTiny(l1);
-    s2L = flushTiny(l2);
-    s1R = flushTiny(r1);
-    s2R = flushTiny(r2);
+    lastDiff = d;
+    s1 = flushTinyPair(low1);
+    s2 = flushTinyPair(low2);
     buffers.release();
     vuDriver->updateVU(blockPeak, n);
 }

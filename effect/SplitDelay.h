@@ -1,6 +1,8 @@
 #pragma once
 
+#include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
+#include "framework/Handoff.h"
 
 #include <atomic>
 
@@ -12,12 +14,12 @@ class EffectHost_i;
 // removed) and the dry path (the raw input scaled by the dry share) go
 // through lines of the latency to the second output and to the host output.
 //
-// Threads: cachePara and setSampleRate publish gain, width and the cutoff
-// scale through atomics, which render takes once per sub-block
-// (takeTargets); the lines are replaced only behind a closed render
-// gate once render has left. initBuffer and resume, safe from any thread,
-// leave the clearing of the lines and of the filter to render's next
-// sub-block.
+// Threads: cachePara publishes gain, width, the cutoff scale and the
+// values the modulation starts from as one set (Handoff), which the audio
+// thread takes at the start of each sub-block (takeTargets); the lines are
+// replaced only behind a closed render gate once render has left.
+// initBuffer and resume, safe from any thread, leave the clearing of the
+// lines and of the filter to render's next sub-block.
 class SplitDelay_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
@@ -61,29 +63,35 @@ public:
     void allocateBuffer();
     void freeBuffer();
 
-    // The unmodulated values the modulation voice starts from.
-    double getCutoff() const { return cutoff.load(std::memory_order_relaxed); }
-    double getLeak() const { return leak.load(std::memory_order_relaxed); }
-    double getDryShare() const { return dryShare.load(std::memory_order_relaxed); }
+    // What one sub-block works with: the unmodulated values the modulation
+    // voice starts from, and what render takes as they are.
+    struct Targets_t {
+        double cutoff = 0.0;
+        double leak = 0.0;
+        double dryShare = 0.0;
+        float gain = 1.0f;
+        float width = 1.0f;
+        float cutoffScale = 0.0f; // Ks
+    };
+    // The last set published, taken now or, while a publish is under way,
+    // when last taken (audio thread).
+    const Targets_t& takeTargets();
+
+    // The unmodulated values last published (not on the audio thread).
+    double getCutoff() const { return targets.read().cutoff; }
+    double getLeak() const { return targets.read().leak; }
+    double getDryShare() const { return targets.read().dryShare; }
     int getLineLength() const { return lineLength; }
 
 private:
     enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2 };
-    // What one sub-block works with.
-    struct Targets_t {
-        float gain;
-        float width;
-        float cutoffScale;
-    };
-    Targets_t takeTargets() const;
     void clearLines();
     void clearFilter();
 
     InBuffer2_c* outBuf3 = nullptr;
     EffectHost_i* plugin = nullptr;
-    std::atomic<double> cutoff { 0.0 };
-    std::atomic<double> leak { 0.0 };
-    std::atomic<double> dryShare { 0.0 };
+    Handoff<Targets_t> targets;
+    Targets_t taken;
     // leak left, leak right, dry left, dry right, meter left, meter right
     float* lines[Lines] = {};
     int lineLength = -1;
@@ -92,13 +100,13 @@ private:
     float c = 1.0f;
     float smoothLeak = 0.0f;
     float smoothDry = 0.0f;
+    // The rate's, for cachePara to publish.
     std::atomic<float> ks { 0.0f };
-    std::atomic<float> gain { 1.0f };
-    std::atomic<float> width { 1.0f };
     float blockPeak = 0.0f;
     // The next sub-block sets the glides to where they settle (audio thread).
     bool settle = true;
-    double s1L = 0.0, dL = 0.0, s2L = 0.0;
-    double s1R = 0.0, dR = 0.0, s2R = 0.0;
+    // The low-pass's two states and its last difference, both channels
+    // side by side (audio thread).
+    StereoPair s1 {}, s2 {}, lastDiff {};
     std::atomic<bool> linesReady { false };
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effect/FlushTiny.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -51,5 +53,15 @@ inline bool finitePair(StereoPair x)
     return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(x, x), _mm_setzero_pd())) == 3;
 #else
     return std::isfinite(x[0]) && std::isfinite(x[1]);
+#endif
+}
+
+// flushTiny in each lane, a NaN passing through as there.
+inline StereoPair flushTinyPair(StereoPair x)
+{
+#if defined(__SSE2__)
+    return _mm_andnot_pd(_mm_cmplt_pd(absPair(x), _mm_set1_pd(FlushTinyBelow)), x);
+#else
+    return StereoPair { flushTiny(x[0]), flushTiny(x[1]) };
 #endif
 }

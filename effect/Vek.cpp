@@ -8,6 +8,7 @@
 #include "foundation/FileList.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/EPAS.h"
+#include "framework/ModGrid.h"
 #include "framework/Parameter.h"
 
 #include <cstring>
@@ -459,9 +460,10 @@ void Vek_c::handlePrgChanged(int instrument)
 
 void Vek_c::setSyncStepUp()
 {
-    // The LFOs tick once per 8 frames; the sync records count per frame.
+    // The LFOs tick once per modulation step; the sync records count per
+    // frame.
     for (int i = 0; i < VekTone_c::Lfos; ++i)
-        ins[0].setSyncStepUp(i, tone[0].getLfo(i).getSyncStepUp(0) * 0.125);
+        ins[0].setSyncStepUp(i, tone[0].getLfo(i).getSyncStepUp(0) * (1.0 / ModGrid::Frames));
 }
 
 void Vek_c::updateOutBuf()
@@ -637,11 +639,12 @@ void Vek_c::postprocessParaChange(int set, Part_c* part, int param)
     if (all || (part == &glo && param == VekGlo_c::FxAmount)) {
         const float a = glo.getParaFl(0, VekGlo_c::FxAmount);
         in.setEffectAmount(a);
+        // The shaper and the delay publish their whole set with the amount;
+        // the chorus blends its two voices in cachePara.
         shaper.setFxAmount(a);
         in.getDelay().setFxAmount(a);
         chorus.setBlend(a);
         chorus.cachePara(CacheReason_t::EffectAmount, 0, -1);
-        in.getDelay().cachePara(CacheReason_t::EffectAmount, 0, -1);
     }
 
     for (int i = 0; i < VekTone_c::Lfos; ++i) {
@@ -654,7 +657,7 @@ void Vek_c::postprocessParaChange(int set, Part_c* part, int param)
             if (AudioThreadMark_c::isCurrent())
                 getHostTempoInfo();
             if (Instrument_c* instrument = getInstrumentObject(set)) {
-                instrument->setSyncStepUp(i, lfo.getSyncStepUp(set) * 0.125);
+                instrument->setSyncStepUp(i, lfo.getSyncStepUp(set) * (1.0 / ModGrid::Frames));
                 instrument->setSyncToSong(i, true);
             }
         }

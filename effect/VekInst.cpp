@@ -104,7 +104,7 @@ void VekInst_c::setSampleRate(float rate)
         // The modules' latency of 50 ms, in 8-frame steps. The modules read
         // only the effect's own arrays delayed.
         setDelayedSources(VekTone_c::ModArrays);
-        defineModDelay(static_cast<int>(rate * 0.05f * 0.125f));
+        defineModDelay(static_cast<int>(rate * 0.05f * (1.0f / ModGrid::Frames)));
         // The latency the host is told; a line too short for it, or a
         // sub-block longer than it, leaves the bypass silent.
         const int latency = static_cast<int>(rate * 0.05f);

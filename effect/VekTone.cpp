@@ -197,20 +197,21 @@ void VekTone_c::premodulate()
         followNeeded = followNeeded || src == VekGlo_c::PitchFollow || src == VekGlo_c::VolumeFollow;
     }
 
-    const SplitDelay_c& split = vekInst->getSplitter();
-    const GloFil2_c& filter = vekInst->getOutputFilter();
+    // Each module's values whole, as it last published them.
+    const SplitDelay_c::Targets_t& split = vekInst->getSplitter().takeTargets();
+    const GloFil2_c::Targets_t& filter = vekInst->getOutputFilter().takeTargets();
     const auto resonance = [a](double r) {
         const double x = a * clamp01(r);
         return static_cast<float>((2.0 - x) * x);
     };
     std::fill(std::begin(base), std::end(base), 0.0f);
-    base[0] = static_cast<float>((1.0 - a) + a * clamp01(split.getCutoff()));
-    base[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.getLeak())) * a);
-    base[2] = clamp01(split.getDryShare());
-    base[3] = static_cast<float>(clamp01(filter.getHPCutoff()) * a);
-    base[4] = resonance(filter.getHPResonance());
-    base[5] = static_cast<float>(clamp01(filter.getLPCutoff()) * a + (1.0 - a));
-    base[6] = resonance(filter.getLPResonance());
+    base[0] = static_cast<float>((1.0 - a) + a * clamp01(split.cutoff));
+    base[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.leak)) * a);
+    base[2] = clamp01(split.dryShare);
+    base[3] = static_cast<float>(clamp01(filter.hpCutoff) * a);
+    base[4] = resonance(filter.hpResonance);
+    base[5] = static_cast<float>(clamp01(filter.lpCutoff) * a + (1.0 - a));
+    base[6] = resonance(filter.lpResonance);
     const Parameter_c& volume = p[VekGlo_c::OutputVol];
     const int steps = std::clamp(volume.getVal(), volume.getLowValue(), volume.getHighValue());
     base[OutputVolumeArray] = static_cast<float>(std::pow(VolumeStep, steps * a));

@@ -2,6 +2,7 @@
 
 #include "effect/LFOSimp.h"
 #include "foundation/BlockSize.h"
+#include "framework/ModGrid.h"
 #include "framework/Tone.h"
 
 #include <atomic>
@@ -34,7 +35,7 @@ public:
     static constexpr int ModArrays = 23;
     // Entries per array: one per step of a sub-block.
     static constexpr int ModArrayEntries = 10;
-    static constexpr int StepFrames = 8;
+    static constexpr int StepFrames = ModGrid::Frames;
     static constexpr int Lfos = 2;
     // Frames between two recompilations of the matrix.
     static constexpr int RefreshFrames = 4000;

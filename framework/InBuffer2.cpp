@@ -1,5 +1,6 @@
 #include "framework/InBuffer2.h"
 
+#include "framework/ModGrid.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -419,7 +420,7 @@ void InBuffer2_c::addmod(float* dst, const float* src, int n, const float* mod)
     if (dst == nullptr || src == nullptr || mod == nullptr)
         return;
     for (int i = 0; i < n; ++i)
-        dst[i] += src[i] * mod[i / 8];
+        dst[i] += src[i] * mod[i / ModGrid::Frames];
 }
 
 void InBuffer2_c::rplmod(float* dst, const float* src, int n, const float* mod)
@@ -427,7 +428,7 @@ void InBuffer2_c::rplmod(float* dst, const float* src, int n, const float* mod)
     if (dst == nullptr || src == nullptr || mod == nullptr)
         return;
     for (int i = 0; i < n; ++i)
-        dst[i] = src[i] * mod[i / 8];
+        dst[i] = src[i] * mod[i / ModGrid::Frames];
 }
 
 void InBuffer2_c::mixFrom(InBuffer2_c* src, int n, bool stereo, const float* mod, bool replace)

@@ -58,7 +58,7 @@ public:
     virtual void loadStereo(const float* left, const float* right, int n);
     // Mixes src's content in: mono and 5.1 in their own format unless
     // stereo is asked for, everything else as stereo. With mod, each sample
-    // is scaled by mod[i / 8].
+    // is scaled by its modulation step's value, mod[i / ModGrid::Frames].
     virtual void add(InBuffer2_c* src, int n, bool stereo, const float* mod);
     virtual void rpl(InBuffer2_c* src, int n, bool stereo, const float* mod);
     // Only for a source that holds stereo.

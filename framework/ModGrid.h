@@ -34,4 +34,10 @@ constexpr int count(int phase, int n)
     return (phase + n + Frames - 1) / Frames;
 }
 
+// The most values a sub-block of n frames can have, wherever it starts.
+constexpr int mostCount(int n)
+{
+    return count(Frames - 1, n);
+}
+
 } // namespace ModGrid

@@ -1,10 +1,11 @@
 #include "framework/Modulator.h"
 
 #include "foundation/SafeDivision.h"
+#include "framework/ModGrid.h"
 
 void Modulator_c::setSampleRate(float sr)
 {
-    Part_c::setSampleRate(sr * 0.125f);
+    Part_c::setSampleRate(sr * (1.0f / ModGrid::Frames));
 }
 
 void Modulator_c::quickFadeOut()

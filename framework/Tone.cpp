@@ -1,6 +1,7 @@
 #include "framework/Tone.h"
 
 #include "foundation/SafeDivision.h"
+#include "framework/ModGrid.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
 #include "framework/SynGloIns.h"
@@ -387,7 +388,7 @@ void Tone_c::modulateNoMatrix()
         atSmooth = (1.0f - atCoef) * atSmooth + atCoef * atTarget;
         atSmoothSub = atSmooth - 1.0f;
     }
-    tick += 8;
+    tick += ModGrid::Frames;
     if (tick % 64 == 0 && instrument != nullptr)
         instrument->updateMIDICCValues();
 }

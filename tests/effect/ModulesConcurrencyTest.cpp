@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,163 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
         rig.m.setFxAmount(1.0f);
         writeWhileRendering(
             rig, [&](int i) { rig.m.setSampleRate(i % 2 ? 48000.0f : 16000.0f); }, 10);
+    }
+}
+
+// A sub-block plays with one whole update of the settings: a writer thread
+// publishes two consistent sets by turns (the parameters written without
+// caching, then one cachePara or its kind), and after every sub-block the
+// audio thread finds what render took (`taken`) to be one of the two sets,
+// never part of one and part of the other. Sub-blocks of a few frames take
+// often; the writer stops after a quarter of a second.
+template <class Rig>
+void takesWholeUpdates(Rig& rig, std::function<void(int)> publish, std::function<std::vector<double>()> taken)
+{
+    Stereo in = silence(3);
+    for (int i = 0; i < 3; ++i)
+        in.l[i] = in.r[i] = 0.1f * static_cast<float>(i + 1);
+    std::vector<double> sets[2];
+    for (int k = 0; k < 2; ++k) {
+        publish(k);
+        rig.run(in, 3);
+        sets[k] = taken();
+    }
+    ASSERT_NE(sets[0], sets[1]);
+    std::atomic<bool> stop { false };
+    std::atomic<int> subBlocks { 0 };
+    int mixed = 0;
+    std::vector<double> firstMix;
+    std::thread audio([&] {
+        while (!stop.load()) {
+            rig.run(in, 3);
+            const std::vector<double> t = taken();
+            if (t != sets[0] && t != sets[1] && mixed++ == 0)
+                firstMix = t;
+            subBlocks.fetch_add(1);
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i)
+        publish(i % 2);
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(subBlocks.load(), 0);
+    EXPECT_EQ(mixed, 0) << "of " << subBlocks.load() << " sub-blocks; the first took "
+                        << ::testing::PrintToString(firstMix) << " against "
+                        << ::testing::PrintToString(sets[0]) << " and " << ::testing::PrintToString(sets[1]);
+}
+
+// Writes a column's stored number without caching it.
+template <class Module> void store(Module& m, int column, int raw)
+{
+    m.getParaPtr(0, column)->setVal(raw);
+}
+
+TEST(ModulesConcurrency, ChorusSubBlockTakesOneWholeUpdate)
+{
+    ModuleRig<ChorusM_c> rig(44100.0f);
+    rig.m.setBlend(0.0);
+    // Every value render takes differs between the two sets.
+    static constexpr int Sets[2][4] = { { 20, 200, 500, 200 }, { 80, 1500, 950, 700 } };
+    takesWholeUpdates(
+        rig,
+        [&](int k) {
+            store(rig.m, ChorusM_c::WetA, Sets[k][0]);
+            store(rig.m, ChorusM_c::TimeA, Sets[k][1]);
+            store(rig.m, ChorusM_c::FeedbackA, Sets[k][2]);
+            store(rig.m, ChorusM_c::FreqA, Sets[k][3]);
+            rig.m.cachePara(CacheReason_t::ParaChanged, 0, -1);
+        },
+        [&] {
+            return std::vector<double> { rig.m.getWet(), rig.m.getHalfTime(), rig.m.getFeedback(),
+                rig.m.getFeedbackFilterCoefficient(), std::fabs(rig.m.getSweepStep(0)) };
+        });
+}
+
+TEST(ModulesConcurrency, CycleShaperSubBlockTakesOneWholeUpdate)
+{
+    FakeCycleHost fx;
+    ModuleRig<CycleShaper_c> rig(44100.0f);
+    rig.m.create(&fx, nullptr, CycleShaper_c::ModBase);
+    // Every setting render takes differs between the two sets; the effect's
+    // amount is published with them.
+    struct Set {
+        int column;
+        int raw[2];
+    };
+    static constexpr Set Sets[] = {
+        { CycleShaper_c::Compress, { -50, 60 } },
+        { CycleShaper_c::Pitch, { -700, 500 } },
+        { CycleShaper_c::Repeat, { 200, 800 } },
+        { CycleShaper_c::WaveReplace, { 30, 100 } },
+        { CycleShaper_c::EqLowGain, { -40, 70 } },
+        { CycleShaper_c::EqHighGain, { 50, -80 } },
+        { CycleShaper_c::Fix, { 20, 110 } },
+        { CycleShaper_c::LowCut, { 100, 300 } },
+        { CycleShaper_c::HighCut, { 900, 600 } },
+        { CycleShaper_c::EqLowFreq, { 100, 900 } },
+        { CycleShaper_c::EqHighFreq, { 1000, 6000 } },
+        { CycleShaper_c::FixNote, { 40, 90 } },
+        { CycleShaper_c::Track, { -60, 90 } },
+        { CycleShaper_c::SpeedUp, { 300, 900 } },
+        { CycleShaper_c::SpeedDown, { 200, 700 } },
+        { CycleShaper_c::PlayMode, { 0, 1 } },
+    };
+    takesWholeUpdates(
+        rig,
+        [&](int k) {
+            for (const Set& s : Sets)
+                store(rig.m, s.column, s.raw[k]);
+            rig.m.setFxAmount(k == 0 ? 0.7f : 0.9f);
+            rig.m.cachePara(CacheReason_t::ParaChanged, 0, -1);
+        },
+        [&] {
+            const CycleShaperChannel_c& c = rig.m.getChannel(1);
+            return std::vector<double> { c.compressAmount, c.pitchRatio, c.repeatAmount, c.waveReplaceAmount,
+                c.eqLowGain, c.eqHighGain, c.fixAmount, c.longestLength, c.shortestLength, c.eqLowPeriod,
+                c.eqHighPeriod, c.fixPeriod, c.trackAmount, c.speedUpFactor, c.speedDownFactor,
+                static_cast<double>(c.playMode) };
+        });
+}
+
+// The splitter and the output filter hand the modulation voice its
+// starting values in the same set as render's own.
+TEST(ModulesConcurrency, SplitterAndOutputFilterSubBlocksTakeOneWholeUpdate)
+{
+    {
+        SplitterRig rig;
+        static constexpr int Sets[2][5] = { { 200, 900, 100, -30, 100 }, { 800, 300, 600, 60, 20 } };
+        takesWholeUpdates(
+            rig,
+            [&](int k) {
+                const int columns[] = { SplitDelay_c::Cutoff, SplitDelay_c::Leak, SplitDelay_c::Bypass,
+                    SplitDelay_c::InputVol, SplitDelay_c::StereoWidth };
+                for (int c = 0; c < 5; ++c)
+                    store(rig.m, columns[c], Sets[k][c]);
+                rig.m.cachePara(CacheReason_t::ParaChanged, 0, -1);
+            },
+            [&] {
+                const SplitDelay_c::Targets_t& t = rig.m.takeTargets();
+                return std::vector<double> { t.cutoff, t.leak, t.dryShare, t.gain, t.width, t.cutoffScale };
+            });
+    }
+    {
+        FilterRig rig;
+        static constexpr int Sets[2][4] = { { 100, 200, 900, 300 }, { 600, 800, 400, 700 } };
+        takesWholeUpdates(
+            rig,
+            [&](int k) {
+                const int columns[] = { GloFil2_c::HPCutoff, GloFil2_c::HPResonance, GloFil2_c::LPCutoff,
+                    GloFil2_c::LPResonance };
+                for (int c = 0; c < 4; ++c)
+                    store(rig.m, columns[c], Sets[k][c]);
+                rig.m.cachePara(CacheReason_t::ParaChanged, 0, -1);
+            },
+            [&] {
+                const GloFil2_c::Targets_t& t = rig.m.takeTargets();
+                return std::vector<double> { t.hpCutoff, t.hpResonance, t.lpCutoff, t.lpResonance,
+                    t.freqScale };
+            });
     }
 }
 
