@@ -7,13 +7,15 @@ add_subdirectory("${MIRANDEL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXC
 include(GoogleTest)
 
 # The test programs' own code is compiled for building fast: with GCC's -Og
-# where the build type optimises, since -O2 with debug information (above all
-# its variable tracking) takes two to three times as long on GoogleTest's
-# macros. The code under test is built by its library with the preset's own
-# flags.
+# (clang's -O1) where the build type optimises, since -O2 with debug
+# information (above all its variable tracking) takes two to three times as
+# long on GoogleTest's macros. The code under test is built by its library
+# with the preset's own flags.
 function(mirandel_test_program_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   endif()
 endfunction()
 
@@ -33,15 +35,64 @@ option(MIRANDEL_TESTS_PER_SUITE "One CTest test per GoogleTest suite rather than
 # cross build runs each program once as a whole under its emulator, since
 # every wine start costs, and checks that it ran to GoogleTest's closing
 # lines (tools/gtest-whole).
+#
+# THREADED names the files whose tests start threads, through the code under
+# test as well (the plug-in's own timer, a host's threads); files named
+# *Concurrency* are among them by their name, and files without tests (shared
+# fixtures) always are. The tsan preset builds and runs only those
+# (MIRANDEL_TESTS_THREADED_ONLY): ThreadSanitizer finds nothing where one
+# thread runs. The plain native build checks the list: a test that starts a
+# thread from a file left out of it fails there (tests/support/TestMain.cpp).
+option(MIRANDEL_TESTS_THREADED_ONLY "Build only the test files that start threads" OFF)
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(MIRANDEL_CHECK_THREADED_FILES ON)
+  target_compile_definitions(mirandel_test_main PRIVATE MIRANDEL_CHECK_THREADED_FILES=1)
+  target_link_libraries(mirandel_test_main PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
 function(mirandel_add_test_suite subsystem)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;THREADED" ${ARGN})
   set(target test_${subsystem})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(threaded "")
+  set(threaded_names "")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME)
+    file(STRINGS "${source}" cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    if(name IN_LIST ARG_THREADED OR name MATCHES "Concurrency" OR NOT cases)
+      list(APPEND threaded "${source}")
+      string(APPEND threaded_names "${name}|")
+    endif()
+  endforeach()
+  foreach(name IN LISTS ARG_THREADED)
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${name}")
+      message(FATAL_ERROR "${target}: THREADED names ${name}, which is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
+  if(MIRANDEL_TESTS_THREADED_ONLY)
+    set(sources ${threaded})
+    if(NOT ARG_THREADED AND NOT threaded_names MATCHES "Concurrency")
+      return()
+    endif()
+  endif()
+  if(MIRANDEL_CHECK_THREADED_FILES)
+    set(list_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_threaded.cpp")
+    file(CONFIGURE OUTPUT "${list_source}" CONTENT
+      "// The files of ${target} whose tests may start threads (its CMakeLists.txt).\nextern const char* const mirandelThreadedFiles;\nconst char* const mirandelThreadedFiles = \"|${threaded_names}\";\n")
+    list(APPEND sources "${list_source}")
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} mirandel_test_main)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   mirandel_warnings(${target})
   mirandel_test_program_options(${target})
+  # Reading GoogleTest's headers is half of what a test file costs. Clang
+  # (the sanitizer presets) reads them once per program from a precompiled
+  # header; GCC's precompiled headers, debug information and all, take as
+  # long to load as the headers take to read, so GCC reads them each time.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target}
       COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${target}>")

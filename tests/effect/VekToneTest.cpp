@@ -167,8 +167,8 @@ TEST(VekTone, WritesOneValuePerStep)
 // mixed lengths.
 TEST(VekTone, LfoMovesOneStepPerEightFramesWhateverTheSubBlocks)
 {
-    const int frames = 6000;
-    const auto perFrame = [frames](const std::vector<int>& pattern) {
+    constexpr int frames = 6000;
+    const auto perFrame = [](const std::vector<int>& pattern) {
         ToneRig rig;
         rig.set(rig.tone.getLfo(0), LFOSimp_c::Waveform, LFOSimp_c::Triangle);
         rig.set(rig.tone.getLfo(0), LFOSimp_c::Frequency, 1600); // fast: many segments in the render

@@ -69,6 +69,9 @@ public:
         , log(log_)
     {
     }
+    // The group's own note calls stay callable beside the note table's.
+    using PartGroup_c::NoteOff;
+    using PartGroup_c::prepProc;
     void prepProc(int instrument, NoteC_c n, bool reused, bool glide) override
     {
         say("start ins" + std::to_string(instrument) + " " + std::to_string(n.note) + "/"

@@ -55,15 +55,77 @@ private:
 } // namespace
 #endif
 
+#if MIRANDEL_CHECK_THREADED_FILES
+// The ThreadSanitizer preset builds only the test files listed as starting
+// threads (mirandel_add_test_suite's THREADED). Here every thread the
+// program starts, the plug-in's and the code under test's included, passes
+// through pthread_create below, so a test that starts one from a file left
+// off the list is named, and the program fails, rather than its races going
+// unseen.
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern const char* const mirandelThreadedFiles;
+
+namespace {
+
+std::atomic<bool> sThreadStarted { false };
+
+class ThreadedFilesCheck : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { sThreadStarted.store(false); }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!sThreadStarted.load())
+            return;
+        const char* slash = std::strrchr(test.file(), '/');
+        const std::string name = slash ? slash + 1 : test.file();
+        if (std::strstr(mirandelThreadedFiles, ("|" + name + "|").c_str()) == nullptr)
+            unlisted.push_back(std::string(test.test_suite_name()) + "." + test.name() + " (" + name + ")");
+    }
+
+    std::vector<std::string> unlisted;
+};
+
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+    void* argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    sThreadStarted.store(true);
+    return create(thread, attributes, start, argument);
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
-#ifdef _WIN32
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+#ifdef _WIN32
     if (::testing::TestEventListener* printer = listeners.default_result_printer()) {
         listeners.Release(printer);
         listeners.Append(new PrinterWithoutDebugOutput(printer));
     }
 #endif
+#if MIRANDEL_CHECK_THREADED_FILES
+    auto* check = new ThreadedFilesCheck;
+    listeners.Append(check);
+    const int result = RUN_ALL_TESTS();
+    for (const std::string& test : check->unlisted)
+        std::printf("%s starts a thread, but its file is not among the THREADED files of its folder's "
+                    "CMakeLists.txt, which the tsan preset builds\n",
+            test.c_str());
+    return check->unlisted.empty() ? result : 1;
+#else
+    (void)listeners;
     return RUN_ALL_TESTS();
+#endif
 }
