@@ -9,11 +9,12 @@ include(GoogleTest)
 # The test programs' own code is compiled for building fast: with GCC's -Og
 # (clang's -O1) where the build type optimises, since -O2 with debug
 # information (above all its variable tracking) takes two to three times as
-# long on GoogleTest's macros. The code under test is built by its library
-# with the preset's own flags.
+# long on GoogleTest's macros, and with GCC's line tables only (a fifth less
+# again; a failure's backtrace keeps its lines). The code under test is built
+# by its library with the preset's own flags.
 function(mirandel_test_program_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og -g1>)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
   endif()
@@ -87,7 +88,7 @@ function(mirandel_add_test_suite subsystem)
   mirandel_warnings(${target})
   mirandel_test_program_options(${target})
   # Reading GoogleTest's headers is half of what a test file costs. Clang
-  # (the sanitizer presets) reads them once per program from a precompiled
+  # (the asan preset) reads them once per program from a precompiled
   # header; GCC's precompiled headers, debug information and all, take as
   # long to load as the headers take to read, so GCC reads them each time.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
