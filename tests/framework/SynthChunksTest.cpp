@@ -95,6 +95,18 @@ protected:
         synth->getSynGloIns()->setParaVal(0, SynGloIns_c::Program, 7);
     }
     int amount() { return synth->plain.getParaSet()->getParaVal(0, ChunkTestModule::Amount); }
+    // The preset chunk of amount 55 with its second block renamed to an id
+    // and order no module reads (ZZZ9, order 3).
+    std::vector<uint8_t> presetWithUnknownBlock()
+    {
+        setState(55, "known");
+        std::vector<uint8_t> preset = synth->chunk(true);
+        const std::vector<Block> blocks = blocksOf(preset);
+        putWord(preset, blocks[1].at, chunkIdOf("ZZZ9"));
+        putWord(preset, blocks[1].at + 4, blocks[1].size);
+        putWord(preset, blocks[1].at + 8, 3);
+        return preset;
+    }
 
     ScopedPreferences preferences;
     std::unique_ptr<ChunkSynth> synth;
@@ -164,12 +176,7 @@ TEST_F(SynthChunks, BankLoadKeepsTheAudioThreadOutThroughout)
 // by the idle side; the blocks before it stay applied.
 TEST_F(SynthChunks, UnknownProgramBlockIsReportedByTheIdleSide)
 {
-    setState(55, "known");
-    std::vector<uint8_t> preset = synth->chunk(true);
-    const std::vector<Block> blocks = blocksOf(preset);
-    putWord(preset, blocks[1].at, chunkIdOf("ZZZ9"));
-    putWord(preset, blocks[1].at + 4, blocks[1].size);
-    putWord(preset, blocks[1].at + 8, 3);
+    const std::vector<uint8_t> preset = presetWithUnknownBlock();
     setState(1, "x");
     EXPECT_GT(synth->load(preset, true), 0);
     EXPECT_EQ(amount(), 55);
@@ -402,12 +409,7 @@ TEST_F(SynthMessages, APresetThatCannotBeLoadedIsNamed)
 
 TEST_F(SynthMessages, AnUnknownProgramBlockIsNamedByTheIdleSide)
 {
-    setState(55, "known");
-    std::vector<uint8_t> preset = synth->chunk(true);
-    const std::vector<Block> blocks = blocksOf(preset);
-    putWord(preset, blocks[1].at, chunkIdOf("ZZZ9"));
-    putWord(preset, blocks[1].at + 4, blocks[1].size);
-    putWord(preset, blocks[1].at + 8, 3);
+    const std::vector<uint8_t> preset = presetWithUnknownBlock();
     EXPECT_GT(synth->load(preset, true), 0);
     EXPECT_TRUE(seen().empty());
     synth->SynthIdle();
