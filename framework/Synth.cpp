@@ -891,5 +891,5 @@ void Synth::setReportedProgram(int program)
 
 void Synth::tellUser(const char* title, const char* text)
 {
-    logLine(title, text);
+    tellUserSafe(title, text);
 }

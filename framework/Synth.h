@@ -7,6 +7,7 @@
 #include "foundation/Path.h"
 #include "foundation/Timer.h"
 #include "framework/AudioBufferList.h"
+#include "framework/AudioMessages.h"
 #include "framework/CacheReason.h"
 #include "framework/ChunkHandouts.h"
 #include "framework/CmdBuffer.h"
@@ -325,10 +326,12 @@ public:
     // The transport position in the bar (see Tempo.h); true while playing.
     bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
     // Commands to the audio thread and to the idle side; false when dropped.
-    // A dropped 'P' frees its text (p, from malloc), which the idle side
-    // frees once shown.
+    // A dropped 'P' gives back its text (p: from malloc, or a slot of a
+    // message of the audio thread), which the idle side gives back once shown.
     bool holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
     bool holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode);
+    bool disposeIfDropped(bool written, int command, void* p);
+    void disposeMessage(void* text);
     // A meter reading for parameter b of part p in set a (command 28): the
     // value goes in the command, as the audio thread keeps writing its own.
     bool holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDouble mode);
@@ -349,6 +352,10 @@ public:
     // The arrow keys step through the preset files; true when the key was
     // taken.
     virtual bool handleKey(int key);
+    // A message to the user: shown at once, or, raised on the audio thread,
+    // shown by the idle side (as a 'P' command), so that the audio thread
+    // never waits for a person.
+    virtual void tellUserSafe(const char* title, const char* text);
     // Drains the idle side's ring; a call inside another returns at once.
     virtual void SynthIdle();
     VstInt32 fxIdle() override;
@@ -933,6 +940,7 @@ protected:
     std::atomic<std::thread::id> audioThread {}; // none until a block has run
     // Host writes on the audio thread that found their lock busy.
     PendingWrites_c pendingWrites;
+    AudioMessages_c audioMessages; // messages of the audio thread for the idle side
     int32_t framesSinceNote = 0; // places the bar while the transport is stopped
     int32_t noteAge = -1; // frames since the last voice ended; -1: not counting
     std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches

@@ -1,6 +1,7 @@
 // The plug-in object's audio block, its two command rings and the idle
 // routine that drains the one for the idle side.
 #include "foundation/BlockSize.h"
+#include "foundation/OsLib.h"
 #include "framework/AudioThreadMark.h"
 #include "framework/DenormalsOff.h"
 #include "framework/EditorLink.h"
@@ -239,18 +240,35 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
 
 // ---- Commands ----
 
-namespace {
-
 // A message's text belongs to its command: when the command is dropped
-// nobody else would free it.
-bool freeIfDropped(bool written, int command, void* p)
+// nobody else would give it back.
+bool Synth::disposeIfDropped(bool written, int command, void* p)
 {
     if (!written && command == 'P')
-        std::free(p);
+        disposeMessage(p);
     return written;
 }
 
-} // namespace
+// A text from malloc, or the slot of a message of the audio thread.
+void Synth::disposeMessage(void* text)
+{
+    if (!audioMessages.giveBack(text))
+        std::free(text);
+}
+
+void Synth::tellUserSafe(const char* title, const char* text)
+{
+    if (title == nullptr || text == nullptr)
+        return;
+    if (!AudioThreadMark_c::isCurrent()) {
+        OsLib_c::tellUser(title, text);
+        return;
+    }
+    // Every slot in use: the idle side has messages enough to show.
+    const AudioMessages_c::Taken slot = audioMessages.take(title, text);
+    if (slot.text != nullptr)
+        holdCmdtoGUI('P', -1, -1, slot.text, slot.title, HD_Append);
+}
 
 bool Synth::holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
 {
@@ -262,7 +280,7 @@ bool Synth::holdCmdtoRT(int command, int a, int b, void* p, void* q, tHD_RemoveD
     // ring full (or busy, on the audio thread) all of them go at the next block.
     if (!written && command == 'Y')
         learnSendsPending.store(true);
-    return freeIfDropped(written, command, p);
+    return disposeIfDropped(written, command, p);
 }
 
 bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_RemoveDouble mode)
@@ -270,7 +288,7 @@ bool Synth::holdCmdtoGUI(int command, int a, int b, void* p, void* q, tHD_Remove
     if (command == 'Y' && !audioBlockRan())
         return false;
     HoldData_c rec(static_cast<char>(command), a, b, p, q);
-    return freeIfDropped(guiCmdBuffer.holdEvent(&rec, mode), command, p);
+    return disposeIfDropped(guiCmdBuffer.holdEvent(&rec, mode), command, p);
 }
 
 bool Synth::holdMeterToGUI(int a, int b, Part_c* p, float value, tHD_RemoveDouble mode)
@@ -366,7 +384,7 @@ void Synth::processGuiHoldBufferCmd(HoldData_c cmd)
         break;
     case 'P':
         tellUser(static_cast<const char*>(cmd.q), static_cast<const char*>(cmd.p));
-        std::free(cmd.p);
+        disposeMessage(cmd.p);
         break;
     case 'I':
         // The host's program change.

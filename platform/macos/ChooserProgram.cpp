@@ -450,9 +450,77 @@ bool usable(const MacStandIn::NavChooser& shown, const std::string& path, std::s
     return true;
 }
 
+std::vector<std::string> messageArguments(const Program& program, const MacStandIn::Alert& shown)
+{
+    const std::string& text = shown.explanation.empty() ? shown.message : shown.explanation;
+    if (program.dialect == Dialect::Zenity)
+        return { program.path, "--info", "--no-markup", "--title=" + shown.message, "--text=" + text };
+    // A text that begins like an option would be taken for one.
+    return { program.path, "--title=" + shown.message, "--msgbox",
+        text.empty() || text[0] != '-' ? text : " " + text };
+}
+
+// Starts the program as the grandchild of a child that ends at once, so the
+// program is nobody's to wait for. Between fork and exec only calls that are
+// safe in the child of a process with threads of its own.
+bool startLeftAlone(const std::vector<std::string>& args, std::string& why)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const std::string failed = "[alert] cannot run " + args[0] + "\n";
+    const pid_t child = fork();
+    if (child < 0) {
+        why = std::string("cannot start a process: ") + std::strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        const pid_t program = fork();
+        if (program == 0) {
+            // A group of its own, with the signals a program expects, and
+            // nothing to read or to print its answer to.
+            setpgid(0, 0);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            struct sigaction standard { };
+            standard.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal)
+                sigaction(signal, &standard, nullptr);
+            const int nothing = open("/dev/null", O_RDWR);
+            if (nothing >= 0) {
+                dup2(nothing, STDIN_FILENO);
+                dup2(nothing, STDOUT_FILENO);
+            }
+            execve(argv[0], argv.data(), environ);
+            const ssize_t said = write(STDERR_FILENO, failed.data(), failed.size());
+            (void)said;
+            _exit(127);
+        }
+        _exit(program < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    // A host that reaps its children itself leaves the status unknown.
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        why = "cannot start " + args[0];
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace MacStandIn {
+
+bool showMessageProgram(const Alert& shown, std::string& why)
+{
+    Program program;
+    if (!findProgram(program, why))
+        return false;
+    return startLeftAlone(messageArguments(program, shown), why);
+}
 
 std::string runChooserProgram(const NavChooser& shown)
 {

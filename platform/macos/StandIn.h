@@ -52,6 +52,14 @@ using AlertHook = std::function<int(const Alert&)>;
 // Replaces the hook; an empty function removes it. Returns the previous one.
 AlertHook setAlertHook(AlertHook hook);
 
+// Without a hook an alert of one button (a message) is shown by the message
+// box of the chooser program (see Navigation Services below: the program
+// MIRANDEL_FILE_CHOOSER names, else zenity or kdialog on a display), which is
+// started and left to itself, and the alert is answered with its button at
+// once. Any other alert, and a message with no program or display to show
+// it, goes to the standard error stream and is answered as its time-out
+// would answer it.
+
 // ---- Navigation Services -------------------------------------------------
 
 // A Navigation Services dialog as NavDialogRun shows it. Texts are UTF-8.

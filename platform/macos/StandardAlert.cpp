@@ -1,12 +1,16 @@
-// Standard alerts of the stand-in: answered by the hook, or at once as their
-// time-out would answer them.
+// Standard alerts of the stand-in: answered by the hook; else an alert of one
+// button is shown by the desktop's message program and left to the person,
+// and any other, or one with no program or display to show it, goes to the
+// standard error stream and is answered at once as its time-out would.
 
 #include "platform/macos/CFObject.h"
+#include "platform/macos/ChooserProgram.h"
 #include "platform/macos/StandIn.h"
 
 #include <Carbon/Carbon.h>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 struct MacDialog {
     MacStandIn::Alert alert;
@@ -117,8 +121,14 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* ou
         answer = hook();
     }
     int button = MacStandIn::AlertUnanswered;
+    std::string why;
     if (answer) {
         button = answer(alert);
+    } else if (alert.cancelText.empty() && alert.otherText.empty()
+        && MacStandIn::showMessageProgram(alert, why)) {
+        // A message of one button is shown by the desktop and left there:
+        // nothing here waits for the person to close it.
+        button = kAlertStdAlertOKButton;
     } else {
         std::fprintf(stderr, "[alert] %s\n%s%s", alert.message.c_str(), alert.explanation.c_str(),
             alert.explanation.empty() ? "" : "\n");

@@ -27,11 +27,11 @@ bool loadPngResource(int id, RgbaImage& out)
     static const int marker = 0;
     HMODULE module = nullptr;
     if (id <= 0 || id > 0xFFFF
-        || !GetModuleHandleExA(
+        || !GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(&marker), &module))
+            reinterpret_cast<LPCWSTR>(&marker), &module))
         return false;
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
     const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
     const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;

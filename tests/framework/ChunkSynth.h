@@ -115,7 +115,10 @@ public:
 
     void tellUser(const char* title, const char* text) override
     {
-        messages.push_back(std::string(title) + "|" + text);
+        if (toTheUser)
+            Synth::tellUser(title, text);
+        else
+            messages.push_back(std::string(title) + "|" + text);
     }
 
     // Through the plug-in's entry, as a host calls it.
@@ -154,4 +157,5 @@ public:
     ChunkTestModule global { chunkIdOf("TSG1"), false };
     Part_c* extra = nullptr; // a further global module, registered at open when set
     std::vector<std::string> messages;
+    bool toTheUser = false; // messages go on to the user, as the product's do
 };

@@ -6,14 +6,20 @@
 
 #include "foundation/FourCC.h"
 #include "foundation/MemC.h"
+#include "framework/AudioMessages.h"
+#include "framework/AudioThreadMark.h"
+#include "platform/macos/StandIn.h"
 #include "tests/framework/ChunkSynth.h"
 #include "tests/support/ScopedPreferences.h"
 
+#include <Carbon/Carbon.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -89,6 +95,18 @@ protected:
         synth->getSynGloIns()->setParaVal(0, SynGloIns_c::Program, 7);
     }
     int amount() { return synth->plain.getParaSet()->getParaVal(0, ChunkTestModule::Amount); }
+    // The preset chunk of amount 55 with its second block renamed to an id
+    // and order no module reads (ZZZ9, order 3).
+    std::vector<uint8_t> presetWithUnknownBlock()
+    {
+        setState(55, "known");
+        std::vector<uint8_t> preset = synth->chunk(true);
+        const std::vector<Block> blocks = blocksOf(preset);
+        putWord(preset, blocks[1].at, chunkIdOf("ZZZ9"));
+        putWord(preset, blocks[1].at + 4, blocks[1].size);
+        putWord(preset, blocks[1].at + 8, 3);
+        return preset;
+    }
 
     ScopedPreferences preferences;
     std::unique_ptr<ChunkSynth> synth;
@@ -158,12 +176,7 @@ TEST_F(SynthChunks, BankLoadKeepsTheAudioThreadOutThroughout)
 // by the idle side; the blocks before it stay applied.
 TEST_F(SynthChunks, UnknownProgramBlockIsReportedByTheIdleSide)
 {
-    setState(55, "known");
-    std::vector<uint8_t> preset = synth->chunk(true);
-    const std::vector<Block> blocks = blocksOf(preset);
-    putWord(preset, blocks[1].at, chunkIdOf("ZZZ9"));
-    putWord(preset, blocks[1].at + 4, blocks[1].size);
-    putWord(preset, blocks[1].at + 8, 3);
+    const std::vector<uint8_t> preset = presetWithUnknownBlock();
     setState(1, "x");
     EXPECT_GT(synth->load(preset, true), 0);
     EXPECT_EQ(amount(), 55);
@@ -352,6 +365,102 @@ TEST(SynthChunksConcurrency, BankLoadsAndAudioBlocksNeverOverlap)
     EXPECT_NE(synth.getFramesProcessed(), framesBefore);
     EXPECT_EQ(synth.plain.reactionsWhileRunning, 0);
     synth.close();
+}
+
+// The messages as the user sees them: through the alert of the system's
+// message, on a thread that is not the audio thread.
+class SynthMessages : public SynthChunks {
+protected:
+    void SetUp() override
+    {
+        SynthChunks::SetUp();
+        synth->toTheUser = true;
+        MacStandIn::setAlertHook([this](const MacStandIn::Alert& alert) {
+            std::lock_guard<std::mutex> lock(guard);
+            shown.push_back(alert.message + "|" + alert.explanation);
+            onAudioThread = onAudioThread || AudioThreadMark_c::isCurrent();
+            return kAlertStdAlertOKButton;
+        });
+    }
+    void TearDown() override
+    {
+        MacStandIn::setAlertHook(nullptr);
+        SynthChunks::TearDown();
+    }
+    std::vector<std::string> seen()
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        return shown;
+    }
+
+    std::mutex guard;
+    std::vector<std::string> shown;
+    bool onAudioThread = false;
+};
+
+TEST_F(SynthMessages, APresetThatCannotBeLoadedIsNamed)
+{
+    SynGloIns_c* ins = synth->getSynGloIns();
+    ins->setParaPath(0, SynGloIns_c::PresetLoadPath, Tool::Disk::Path_c("/nowhere/Gone.fxp"));
+    synth->postprocessParaChange(0, ins, SynGloIns_c::PresetLoadPath);
+    EXPECT_EQ(seen(),
+        std::vector<std::string> { "Quarvel Load Error|Could not load this preset!\n/nowhere/Gone.fxp" });
+}
+
+TEST_F(SynthMessages, AnUnknownProgramBlockIsNamedByTheIdleSide)
+{
+    const std::vector<uint8_t> preset = presetWithUnknownBlock();
+    EXPECT_GT(synth->load(preset, true), 0);
+    EXPECT_TRUE(seen().empty());
+    synth->SynthIdle();
+    EXPECT_EQ(seen(), std::vector<std::string> { "Quarvel Load Error|format mismatch ZZZ9 (ZZZ9) Order 3" });
+}
+
+TEST_F(SynthMessages, AnUnknownBankBlockIsNamedAtOnce)
+{
+    std::vector<uint8_t> bank = synth->chunk(false);
+    const std::vector<Block> blocks = blocksOf(bank);
+    const Block* module = find(blocks, "TSG1");
+    ASSERT_NE(module, nullptr);
+    putWord(bank, module->at, chunkIdOf("QQQ1"));
+    EXPECT_EQ(synth->load(bank, false), 0);
+    EXPECT_EQ(seen(),
+        std::vector<std::string> {
+            "Bank Load Error|format mismatch QQQ1 Order 0 Size " + std::to_string(module->size) });
+}
+
+// The audio thread hands its message to the idle side, which shows it; a
+// message finds room even after the idle side has shown many.
+TEST_F(SynthMessages, AMessageOfTheAudioThreadIsShownByTheIdleSide)
+{
+    for (int round = 0; round < 2 * AudioMessages_c::Slots; ++round) {
+        std::thread([this, round] {
+            AudioThreadMark_c audio;
+            synth->tellUserSafe("Quarvel", ("late " + std::to_string(round)).c_str());
+        }).join();
+        synth->SynthIdle();
+    }
+    const std::vector<std::string> all = seen();
+    ASSERT_EQ(all.size(), static_cast<size_t>(2 * AudioMessages_c::Slots));
+    EXPECT_EQ(all.front(), "Quarvel|late 0");
+    EXPECT_FALSE(onAudioThread);
+}
+
+// More messages than slots before the idle side comes: the first ones are
+// shown, the rest dropped, and nothing is shown on the audio thread.
+TEST_F(SynthMessages, TheAudioThreadDropsMessagesBeyondItsSlots)
+{
+    std::thread([this] {
+        AudioThreadMark_c audio;
+        for (int i = 0; i < AudioMessages_c::Slots + 3; ++i)
+            synth->tellUserSafe("Quarvel", std::string(400, 'x').c_str());
+    }).join();
+    EXPECT_TRUE(seen().empty());
+    synth->SynthIdle();
+    const std::vector<std::string> all = seen();
+    ASSERT_EQ(all.size(), static_cast<size_t>(AudioMessages_c::Slots));
+    EXPECT_EQ(all[0], "Quarvel|" + std::string(AudioMessages_c::TextBytes - 1, 'x'));
+    EXPECT_FALSE(onAudioThread);
 }
 
 } // namespace

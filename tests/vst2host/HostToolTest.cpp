@@ -1,13 +1,17 @@
 // mirandel-host run as a person runs it: renders, chunk files and its errors.
 #include "tests/support/PluginPath.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/vst2host/HostProcess.h"
 #include "tools/host/AudioFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -317,6 +321,113 @@ TEST(Vst2Host, TheDemosPeakBelowMinusOneDecibel)
             peak = std::max(peak, std::fabs(x));
         EXPECT_LT(20.0 * std::log10(peak), -1.0) << (demo.empty() ? "the default program" : demo);
     }
+}
+
+namespace fs = std::filesystem;
+
+// Vek with the factory bank in its library folder, as installed: the host's
+// programs are the bank's programs.
+class VekLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "mirandel-host-library-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        const fs::path bank = root / "support" / "Quarvel" / "mirandel Banks" / "Factory Presets";
+        fs::create_directories(bank);
+        fs::create_directories(root / "preferences");
+        for (const fs::directory_entry& entry : fs::directory_iterator(MIRANDEL_FACTORY_BANK_DIR)) {
+            if (entry.path().extension() == ".fxp") {
+                fs::copy_file(entry.path(), bank / entry.path().filename());
+                names.push_back(entry.path().stem().string());
+            }
+        }
+        // The plug-in's order: by name, letter case aside (the names are ASCII).
+        const auto lower = [](std::string text) {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+        ScopedEnvironment::set("MIRANDEL_APP_SUPPORT_DIR", (root / "support").string());
+        ScopedEnvironment::set("MIRANDEL_PREFS_DIR", (root / "preferences").string());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    int indexOf(const std::string& name) const
+    {
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+    std::string bankFile(const std::string& name) const
+    {
+        return (root / "support" / "Quarvel" / "mirandel Banks" / "Factory Presets" / (name + ".fxp"))
+            .string();
+    }
+
+    ScopedEnvironment environment { "MIRANDEL_APP_SUPPORT_DIR", "MIRANDEL_PREFS_DIR" };
+    fs::path root;
+    std::vector<std::string> names;
+};
+
+// The program asked for is in place before the host shows, saves or renders
+// anything: the plug-in makes it on its idle side, which its own timer would
+// reach only some way into the run.
+TEST_F(VekLibrary, TheProgramAskedForIsInPlaceBeforeAnythingElse)
+{
+    const std::string name = "Telephone Band";
+    const int program = indexOf(name);
+    ASSERT_LT(program, static_cast<int>(names.size())) << "the factory bank has no " << name;
+    const std::string vek = std::string(MIRANDEL_VEK_PLUGIN) + " --program " + std::to_string(program);
+
+    HostRun info = runHost(vek + " --info");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("current " + std::to_string(program) + " \"" + name + "\""), std::string::npos)
+        << info.output;
+
+    const std::string fxp = temp("asked.fxp");
+    HostRun save = runHost(vek + " --save-fxp " + fxp);
+    ASSERT_EQ(save.status, 0) << save.output;
+    std::ifstream saved(fxp, std::ios::binary);
+    const std::vector<char> bytes { std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>() };
+    ASSERT_GT(bytes.size(), 56u);
+    EXPECT_EQ(std::string(bytes.data() + 28), name);
+
+    // From the first frame on the sound is the program's: the same as the
+    // startup program given the program's file before the rendering.
+    const std::string asked = temp("asked.wav"), given = temp("given.wav");
+    const std::string render = " --noise 1 --rate 48000 --block 256 --quiet --out ";
+    HostRun byNumber = runHost(vek + render + asked);
+    ASSERT_EQ(byNumber.status, 0) << byNumber.output;
+    HostRun byFile = runHost(
+        std::string(MIRANDEL_VEK_PLUGIN) + " --load-fxp \"" + bankFile(name) + "\"" + render + given);
+    ASSERT_EQ(byFile.status, 0) << byFile.output;
+    AudioFileInfo askedInfo, givenInfo;
+    const std::vector<float> a = readOutput(asked, askedInfo), b = readOutput(given, givenInfo);
+    ASSERT_EQ(askedInfo.frames, 48000);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "frame " << i / 2 << " channel " << i % 2;
+}
+
+// A program the library does not have is no program change: the host says
+// which program stays.
+TEST_F(VekLibrary, AProgramBeyondTheBankIsReported)
+{
+    const int beyond = static_cast<int>(names.size());
+    HostRun run
+        = runHost(std::string(MIRANDEL_VEK_PLUGIN) + " --program " + std::to_string(beyond) + " --info");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("asked for program " + std::to_string(beyond) + ", the plug-in stays at program 0"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("current 0 \"Clean Start\""), std::string::npos) << run.output;
 }
 #endif
 

@@ -34,7 +34,8 @@ Set-up:
   --rate HZ              sample rate (default: the input file's; 44100 otherwise)
   --block FRAMES         block size, 1..65536 (default 512)
   --load-bank FILE       give the plug-in the bank chunk in FILE
-  --program N            select program N
+  --program N            select program N; it is in place before anything
+                         below reads, saves or renders the program
   --load-program FILE    give the current program the program chunk in FILE
   --load-fxp FILE        give the current program the chunk of the program
                          file (.fxp) FILE; its fxID must be the plug-in's id
@@ -571,6 +572,16 @@ int run(const Options& options)
         host.dispatch(effBeginSetProgram);
         host.dispatch(effSetProgram, 0, *options.program);
         host.dispatch(effEndSetProgram);
+        // A plug-in may make a program change on its idle side, whose own
+        // timer would come at some point of the rendering: the host's idle
+        // call makes it now, before anything reads, saves or renders it.
+        host.dispatch(effIdle);
+        const VstIntPtr now = host.dispatch(effGetProgram);
+        if (now != *options.program) {
+            std::fprintf(stderr,
+                "mirandel-host: note: asked for program %d, the plug-in stays at program %ld\n",
+                *options.program, static_cast<long>(now));
+        }
     }
     if (!options.loadProgram.empty() && !loadChunk(host, options.loadProgram, true, error)) {
         return fail(error);

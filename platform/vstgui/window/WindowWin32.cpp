@@ -9,6 +9,7 @@
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/PlatformWindow.h"
 #include "platform/vstgui/WindowInput.h"
+#include "platform/vstgui/window/WinMenu.h"
 
 #include <windows.h>
 
@@ -140,8 +141,6 @@ public:
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
 
 private:
-    // The menu as a system pop-up, in columns of screenRows entries at most.
-    HMENU build(COptionMenu* menu, int screenRows, std::vector<std::pair<COptionMenu*, int>>& items);
     void paint(HDC dc);
     void pressed(UINT message, WPARAM w, CPoint where);
     void released(long button, CPoint where);
@@ -331,19 +330,37 @@ void unregisterClass()
         UnregisterClassW(ClassName, thisModule());
 }
 
-HMENU Win32Window_c::build(
-    COptionMenu* menu, int screenRows, std::vector<std::pair<COptionMenu*, int>>& items)
+} // namespace
+
+std::wstring menuItemText(const char* text)
+{
+    std::wstring wide;
+    if (text == nullptr || text[0] == '\0')
+        return wide;
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (units <= 1)
+        return wide;
+    wide.resize(size_t(units));
+    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units) != units)
+        return std::wstring();
+    wide.resize(size_t(units - 1)); // the terminator
+    for (size_t at = wide.find(L'&'); at != std::wstring::npos; at = wide.find(L'&', at + 2))
+        wide.insert(at, 1, L'&');
+    return wide;
+}
+
+HMENU buildPopupMenu(COptionMenu* menu, int screenRows, std::vector<std::pair<COptionMenu*, int>>& items)
 {
     HMENU made = CreatePopupMenu();
     const int count = menu->getNbEntries();
     const int rows = menuColumnRows(count, menu->getNbItemsPerColumn(), screenRows);
     for (int i = 0; i < count; ++i) {
-        const char* text = menu->getEntry(i);
+        const std::wstring text = menuItemText(menu->getEntry(i));
         // Each column after the first starts with a break.
         const UINT column = i > 0 && i % rows == 0 ? UINT(MF_MENUBARBREAK) : 0u;
         if (COptionMenu* sub = menu->getSubMenu(i)) {
-            AppendMenuA(made, MF_POPUP | MF_STRING | column,
-                reinterpret_cast<UINT_PTR>(build(sub, screenRows, items)), text);
+            AppendMenuW(made, MF_POPUP | MF_STRING | column,
+                reinterpret_cast<UINT_PTR>(buildPopupMenu(sub, screenRows, items)), text.c_str());
             continue;
         }
         items.emplace_back(menu, i);
@@ -352,10 +369,12 @@ HMENU Win32Window_c::build(
             flags |= MF_GRAYED;
         if (menu->isCheckEntry(i))
             flags |= MF_CHECKED;
-        AppendMenuA(made, flags, UINT_PTR(items.size()), text);
+        AppendMenuW(made, flags, UINT_PTR(items.size()), text.c_str());
     }
     return made;
 }
+
+namespace {
 
 bool Win32Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
 {
@@ -372,7 +391,7 @@ bool Win32Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
     const int rowHeight = std::max(GetSystemMetrics(SM_CYMENU), GetSystemMetrics(SM_CYMENUSIZE)) + 2;
     const int screenRows = (screen.rcWork.bottom - screen.rcWork.top - 8) / std::max(rowHeight, 1);
     std::vector<std::pair<COptionMenu*, int>> items;
-    HMENU shown = build(menu, screenRows, items);
+    HMENU shown = buildPopupMenu(menu, screenRows, items);
     const int picked = int(TrackPopupMenu(
         shown, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window, nullptr));
     DestroyMenu(shown);
