@@ -2,6 +2,7 @@
 
 #include "foundation/OsLib.h"
 #include "framework/AudioThreadMark.h"
+#include "framework/GuiCommands.h"
 #include "framework/Milliseconds.h"
 #include "framework/SynGloIns.h"
 #include "framework/Synth.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int PitchBendUp = 12; // instrument setting "Pitch Bend Up Amount"
 constexpr int PitchBendLink = -1; // "Pitch Bend Down Amount" follows the up amount
-constexpr int GuiModWheel = 91; // GUI command: the modulation wheel moved
 constexpr int GuiProgram = 'M';
 constexpr int GuiBank = 'N';
 // The controller that "MW Source" and "AT Source" name.
@@ -842,7 +842,7 @@ void Instrument_c::processMidiCC(int channel, int controller, int value)
     switch (controller) {
     case 1:
         rawModWheel = f;
-        host->holdCmdtoGUI(GuiModWheel, channel, value);
+        host->holdCmdtoGUI(CmdModWheel, channel, value);
         break;
     case 2:
         rawBreath = f;

@@ -13,6 +13,7 @@
 #include "framework/Compress.h"
 #include "framework/ECS2.h"
 #include "framework/EPAS.h"
+#include "framework/GuiCommands.h"
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
@@ -335,15 +336,7 @@ public:
     virtual void processRTCmd(HoldData_c cmd);
     virtual void processGuiHoldBufferCmd(HoldData_c cmd);
     // The editor's numbered commands that the framework runs itself.
-    enum GuiCommand_t {
-        CmdKeyDown = 5, // b: the key's virtual key, its modifiers above
-        CmdKeyUp = 6,
-        CmdPresetPathToText = 13, // a: the entry of a path parameter
-        CmdNextPreset = 15, // a: the instrument, -1 the edit instrument
-        CmdPreviousPreset = 16,
-        CmdOptionsPage = 51,
-        CmdPlayNote = 61, // a: the instrument, p: the Note_c
-    };
+    using enum GuiCommand_t;
     // The editor's numbered commands; true when the command is known.
     virtual bool processGUICmd(int command, int a, int b, void* p);
     // The arrow keys step through the preset files; true when the key was

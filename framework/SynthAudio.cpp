@@ -426,8 +426,8 @@ bool Synth::processGUICmd(int command, int a, int b, void* p)
         if (p != nullptr)
             triggerNote(a, *static_cast<const Note_c*>(p));
         return true;
-    case 62:
-    case 91:
+    case CmdReserved:
+    case CmdModWheel:
         return true;
     case CmdOptionsPage:
         if (EditorLink_i* link = editorLink.load())
