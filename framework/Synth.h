@@ -993,6 +993,13 @@ protected:
 
     RegMod_t regMod[RegModMax];
     int regModCount = 0;
+    // Adds the next record for a given first part and a count of at least 1:
+    // its count slots hold first and, with a stride above 0, the parts laid
+    // out that many bytes further, the rest stay empty. The record's index,
+    // also written to index, or -1 (nothing added) when the registry is full
+    // or out of memory.
+    int addRegMod(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group,
+        tSaveMode saveMode);
 
     // Outputs, inputs and buffers: OutputConfig_c reaches the object and its
     // host through outputHost.
