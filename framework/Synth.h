@@ -1000,6 +1000,11 @@ protected:
     // or out of memory.
     int addRegMod(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group,
         tSaveMode saveMode);
+    // A text parameter's write (setParaString, setParaPath): as a host call,
+    // write (part, instrument, parameter) on the parameter of host entry
+    // local, then the reactions to a text write; nothing when the entry
+    // names no parameter, or is read-only and refuseReadOnly is set.
+    template <typename Write> void writeTextPara(int local, bool refuseReadOnly, Write write);
 
     // Outputs, inputs and buffers: OutputConfig_c reaches the object and its
     // host through outputHost.
