@@ -7,6 +7,7 @@
 #include "framework/SynGloIns.h"
 #include "framework/Synth.h"
 #include "framework/SysGlo.h"
+#include "framework/Tempo.h"
 
 #include <algorithm>
 #include <bit>
@@ -690,26 +691,17 @@ void Instrument_c::renderSyncPhase(int n)
 
 bool Instrument_c::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar)
 {
-    int spb = 0, pos = 0, num = 4, den = 4, b = 0;
+    PosInBar_t at;
     bool playing = false;
     if (host != nullptr) {
-        playing = host->getPosInBar(&spb, &pos, &num, &den, &b);
-        pos += blockPos;
-        if (spb > 0 && pos >= spb) {
-            pos %= spb;
-            ++b;
+        playing = host->getPosInBar(&at.barFrames, &at.posFrames, &at.numerator, &at.denominator, &at.bar);
+        at.posFrames += blockPos;
+        if (at.barFrames > 0 && at.posFrames >= at.barFrames) {
+            at.posFrames %= at.barFrames;
+            ++at.bar;
         }
     }
-    if (barFrames != nullptr)
-        *barFrames = spb;
-    if (posFrames != nullptr)
-        *posFrames = pos;
-    if (numerator != nullptr)
-        *numerator = num;
-    if (denominator != nullptr)
-        *denominator = den;
-    if (bar != nullptr)
-        *bar = b;
+    at.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
 

@@ -224,16 +224,7 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
         hostTime = *time;
     PosInBar_t pos;
     const bool playing = ::getPosInBar(hostTime, sRate, framesSinceNote, &pos);
-    if (barFrames != nullptr)
-        *barFrames = pos.barFrames;
-    if (posFrames != nullptr)
-        *posFrames = pos.posFrames;
-    if (numerator != nullptr)
-        *numerator = pos.numerator;
-    if (denominator != nullptr)
-        *denominator = pos.denominator;
-    if (bar != nullptr)
-        *bar = pos.bar;
+    pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
 
