@@ -304,7 +304,7 @@ void SynthEditor_c::createTouchControl(CModulFrameQx* holder, int editIdx, int c
 
 void SynthEditor_c::createInfo(CModulFrameQx* holder, int editIdx, int x, int y, int w, int h)
 {
-    createTouchControl(holder, editIdx, 51, -1, -1, x, y, w, h, false, nullptr, 1);
+    createTouchControl(holder, editIdx, CmdOptionsPage, -1, -1, x, y, w, h, false, nullptr, 1);
 }
 
 void SynthEditor_c::createWD(CModulFrameQx* holder, int editIdx, int x, int y, CBitmap* bitmap,

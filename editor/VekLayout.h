@@ -9,7 +9,9 @@
 //
 // Positions and sizes are pixels at 100 per cent; rectAt gives a control's
 // rectangle at any of the three resolutions as the editor makes it.
+#include "effect/VekCommands.h"
 #include "effect/VekEntries.h"
+#include "framework/GuiCommands.h"
 
 #include <cstddef>
 
@@ -164,12 +166,9 @@ struct Placement {
 
 namespace E = VekEntry;
 
-// GUI commands the controls send.
-constexpr int CmdNextWave = 2;
-constexpr int CmdPreviousWave = 3;
-constexpr int CmdSnapshot = 11;
-constexpr int CmdNextPreset = 15;
-constexpr int CmdPreviousPreset = 16;
+// The effect's own GUI commands that the controls send; the framework's
+// (the preset steps) come from framework/GuiCommands.h.
+namespace C = VekCommand;
 
 // The vertical slider's handle and the horizontal slider's track.
 constexpr int HandleWidthV = 38;
@@ -221,8 +220,8 @@ inline constexpr Placement Controls[] = {
     { E::RepeatLamp,            Kind::Lamp,       Page::Main, 464, 133,   0,   0, PicLampSmall,     0,                 Ink::None, nullptr,       LabelAt::None,        0 },
     { E::WaveWaveform,          Kind::Menu,       Page::Main, 494,  64,  94,  14, NoPicture,        0,                 Ink::A,    nullptr,       LabelAt::None,        0 },
     { E::WaveDisplay,           Kind::WaveDisplay,Page::Main, 494,  15,   0,   0, PicWave,          0,                 Ink::A,    nullptr,       LabelAt::None,        0 },
-    { E::PreviousWave,          Kind::Touch,      Page::Main, 560,  15,  13,  13, NoPicture,        CmdPreviousWave,   Ink::None, nullptr,       LabelAt::None,        0 },
-    { E::NextWave,              Kind::Touch,      Page::Main, 574,  15,  13,  13, NoPicture,        CmdNextWave,       Ink::None, nullptr,       LabelAt::None,        0 },
+    { E::PreviousWave,          Kind::Touch,      Page::Main, 560,  15,  13,  13, NoPicture,        C::PreviousWave,   Ink::None, nullptr,       LabelAt::None,        0 },
+    { E::NextWave,              Kind::Touch,      Page::Main, 574,  15,  13,  13, NoPicture,        C::NextWave,       Ink::None, nullptr,       LabelAt::None,        0 },
     { E::WaveReplace,           Kind::SliderH,    Page::Main, 492,  86,   0,   0, PicSliderReplace, 0,                 Ink::None, "Replace",     LabelAt::Below,      16 },
     { E::ReplaceLamp,           Kind::Lamp,       Page::Main, 536, 133,   0,   0, PicLampSmall,     0,                 Ink::None, nullptr,       LabelAt::None,        0 },
     { E::EqLowFrequency,        Kind::SliderV,    Page::Main, 603,  20,   0,  97, PicSliderV,       0,                 Ink::None, "Lo freq",     LabelAt::Below,      24 },
@@ -287,7 +286,7 @@ inline constexpr Placement Controls[] = {
     { E::ChorusSpeed,           Kind::Knob,       Page::Main, 729, 216,   0,   0, PicKnob,          0,                 Ink::None, "Speed",       LabelAt::Below,       0 },
     { E::ChorusFeedback,        Kind::Knob,       Page::Main, 729, 263,   0,   0, PicKnob,          0,                 Ink::None, "Feedback",    LabelAt::Below,       0 },
     { E::LearnMenu,             Kind::LearnMenu,  Page::Main, 814, 180,   0,   0, PicLearnMenu,     0,                 Ink::A,    nullptr,       LabelAt::None,        0 },
-    { E::Snapshot,              Kind::Snapshot,   Page::Main, 814, 200,  38,  20, PicSnapshot,      CmdSnapshot,       Ink::None, nullptr,       LabelAt::None,        0 },
+    { E::Snapshot,              Kind::Snapshot,   Page::Main, 814, 200,  38,  20, PicSnapshot,      C::Snapshot,       Ink::None, nullptr,       LabelAt::None,        0 },
     { E::OutputInformation,     Kind::Info,       Page::Main, 853, 180,  38,  20, NoPicture,        0,                 Ink::None, "SETUP",       LabelAt::Face,        0 },
     { E::OutputAmount,          Kind::Wheel,      Page::Main, 818, 224,   0,   0, PicWheel,         0,                 Ink::None, "Amount",      LabelAt::Below,       0 },
     { E::OutputWet,             Kind::Wheel,      Page::Main, 857, 224,   0,   0, PicWheel,         1,                 Ink::None, "Wet",         LabelAt::Below,       0 },

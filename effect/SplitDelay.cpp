@@ -136,8 +136,8 @@ void SplitDelay_c::resume()
 
 void SplitDelay_c::clearFilter()
 {
-    c = 1.0f;
-    s1 = s2 = lastDiff = StereoPair {};
+    smoothCut = 1.0f;
+    lowOut = lowSlope = lastDiff = StereoPair {};
 }
 
 void SplitDelay_c::startRender()
@@ -210,7 +210,7 @@ void SplitDelay_c::render(int n)
     const float kc = t.cutoffScale;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
-    float cut = c, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
+    float cut = smoothCut, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
     float k = leakSmooth * leakSmooth * (1.0f - drySmooth);
     float* const meterL = lines[MeterL];
     float* const meterR = lines[MeterR];
@@ -224,7 +224,7 @@ void SplitDelay_c::render(int n)
     float inAt[2][MaxBlockSize], xAt[2][MaxBlockSize], wetAt[MaxBlockSize], leakAt[MaxBlockSize],
         dryAt[MaxBlockSize];
     double lowAt[2][MaxBlockSize];
-    StereoPair low1 = s1, low2 = s2, d = lastDiff;
+    StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
     // The glides move where a step starts, on the modulation's grid: a
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
@@ -304,14 +304,14 @@ void SplitDelay_c::render(int n)
             dryLineR[i + shift] = inAt[1][i] * dryAt[i];
         }
     }
-    c = cut;
+    smoothCut = cut;
     smoothLeak = leakSmooth;
     smoothDry = drySmooth;
     blockPeak = peak;
     linePos = pos;
     lastDiff = d;
-    s1 = flushTinyPair(low1);
-    s2 = flushTinyPair(low2);
+    lowOut = flushTinyPair(low1);
+    lowSlope = flushTinyPair(low2);
     buffers.release();
     vuDriver->updateVU(blockPeak, n);
 }

@@ -97,7 +97,8 @@ private:
     int lineLength = -1;
     int linePos = -1;
     int modBase = -1;
-    float c = 1.0f;
+    // The low-pass's gliding step size (audio thread).
+    float smoothCut = 1.0f;
     float smoothLeak = 0.0f;
     float smoothDry = 0.0f;
     // The rate's, for cachePara to publish.
@@ -105,8 +106,9 @@ private:
     float blockPeak = 0.0f;
     // The next sub-block sets the glides to where they settle (audio thread).
     bool settle = true;
-    // The low-pass's two states and its last difference, both channels
-    // side by side (audio thread).
-    StereoPair s1 {}, s2 {}, lastDiff {};
+    // The low-pass's two states and its last difference, both channels side
+    // by side (audio thread): its output, and the step by which the output
+    // moves, which gathers the difference between the input and both.
+    StereoPair lowOut {}, lowSlope {}, lastDiff {};
     std::atomic<bool> linesReady { false };
 };

@@ -573,13 +573,13 @@ bool Vek_c::processGUICmd(int command, int a, int b, void* p)
 {
     HostCall call(this);
     switch (command) {
-    case 2:
+    case VekCommand::NextWave:
         switchWaveform(a, b, 1);
         return true;
-    case 3:
+    case VekCommand::PreviousWave:
         switchWaveform(a, b, -1);
         return true;
-    case SnapshotCommand:
+    case VekCommand::Snapshot:
         snapshot();
         return true;
     default:

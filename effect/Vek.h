@@ -4,6 +4,7 @@
 #include "effect/CycleHost.h"
 #include "effect/EffectHost.h"
 #include "effect/StepSeqHost.h"
+#include "effect/VekCommands.h"
 #include "effect/VekEntries.h"
 #include "effect/VekGlo.h"
 #include "effect/VekHost.h"
@@ -41,7 +42,6 @@ public:
     static constexpr char Version[] = "1.0.3";
     static constexpr int Programs = 128;
     static constexpr int SyncCommand = 92;
-    static constexpr int SnapshotCommand = 11;
     // The latency reported before any sample rate is known (50 ms at 44.1 kHz).
     static constexpr int DefaultLatency = 2205;
     // The LFOs follow the song only at rates above this one.

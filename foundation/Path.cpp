@@ -1,10 +1,40 @@
 #include "foundation/Path.h"
-
-// The separator, the normalisation, the absolute and root tests and the
-// drive a relative path drops are the platform's: each platform's path body
-// (foundation/mac/MacPath.cpp, windows/WinPath.cpp) gives them.
+#include "foundation/mac/MacPathRules.h"
+#include "windows/WinPathRules.h"
 
 namespace Tool::Disk {
+
+// The separator, the normalisation, the absolute and root tests and the
+// drive a relative path drops are the platform's: both platforms' rules are
+// built everywhere (so they can be tested on any machine), and Path_c takes
+// the set of the platform it is built for.
+#ifdef _WIN32
+namespace Rules = Tool::Disk::WinPathRules;
+#else
+namespace Rules = Tool::Disk::MacPathRules;
+#endif
+
+const char Path_c::PathSeparator = Rules::Separator;
+
+void Path_c::prepareString(Qua::String_c& text)
+{
+    Rules::prepareString(text);
+}
+
+void Path_c::calcAbsoluteFlag()
+{
+    absolute = Rules::isAbsolute(*this);
+}
+
+bool Path_c::isRootPath(const Path_c& path)
+{
+    return Rules::isRoot(path, path.absolute);
+}
+
+Qua::String_c Path_c::stripDrive(const Qua::String_c& text, bool absolute)
+{
+    return Rules::stripDrive(text, absolute);
+}
 
 const Path_c Path_c::EmptyPath;
 

@@ -2,10 +2,12 @@
 
 #include "foundation/OsLib.h"
 #include "framework/AudioThreadMark.h"
+#include "framework/GuiCommands.h"
 #include "framework/Milliseconds.h"
 #include "framework/SynGloIns.h"
 #include "framework/Synth.h"
 #include "framework/SysGlo.h"
+#include "framework/Tempo.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int PitchBendUp = 12; // instrument setting "Pitch Bend Up Amount"
 constexpr int PitchBendLink = -1; // "Pitch Bend Down Amount" follows the up amount
-constexpr int GuiModWheel = 91; // GUI command: the modulation wheel moved
 constexpr int GuiProgram = 'M';
 constexpr int GuiBank = 'N';
 // The controller that "MW Source" and "AT Source" name.
@@ -690,26 +691,17 @@ void Instrument_c::renderSyncPhase(int n)
 
 bool Instrument_c::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar)
 {
-    int spb = 0, pos = 0, num = 4, den = 4, b = 0;
+    PosInBar_t at;
     bool playing = false;
     if (host != nullptr) {
-        playing = host->getPosInBar(&spb, &pos, &num, &den, &b);
-        pos += blockPos;
-        if (spb > 0 && pos >= spb) {
-            pos %= spb;
-            ++b;
+        playing = host->getPosInBar(&at.barFrames, &at.posFrames, &at.numerator, &at.denominator, &at.bar);
+        at.posFrames += blockPos;
+        if (at.barFrames > 0 && at.posFrames >= at.barFrames) {
+            at.posFrames %= at.barFrames;
+            ++at.bar;
         }
     }
-    if (barFrames != nullptr)
-        *barFrames = spb;
-    if (posFrames != nullptr)
-        *posFrames = pos;
-    if (numerator != nullptr)
-        *numerator = num;
-    if (denominator != nullptr)
-        *denominator = den;
-    if (bar != nullptr)
-        *bar = b;
+    at.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
 
@@ -842,7 +834,7 @@ void Instrument_c::processMidiCC(int channel, int controller, int value)
     switch (controller) {
     case 1:
         rawModWheel = f;
-        host->holdCmdtoGUI(GuiModWheel, channel, value);
+        host->holdCmdtoGUI(CmdModWheel, channel, value);
         break;
     case 2:
         rawBreath = f;

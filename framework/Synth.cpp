@@ -575,45 +575,43 @@ void Synth::idleProc(void* user)
 void Synth::registerFirstModul(
     int* index, Part_c* part, int order, int count, t_RMG group, tSaveMode saveMode)
 {
-    if (part == nullptr || count < 1 || regModCount >= RegModMax) {
+    if (part == nullptr || count < 1) {
         return;
     }
-    Part_c** parts = allocTable<Part_c*>(count);
-    if (parts == nullptr) {
-        return;
-    }
-    parts[0] = part;
-    RegMod_t& r = regMod[regModCount];
-    r.parts = parts;
-    r.chunkId = part->getChunkId();
-    r.order = order;
-    r.count = count;
-    r.group = group;
-    r.saveMode = saveMode;
-    // A part bound before (the object was closed and opened again) keeps its table.
-    r.paraSet = part->getParaSet();
-    int at = regModCount++;
-    if (index != nullptr) {
-        *index = at;
-    }
-    if (count == 1) {
+    const int at = addRegMod(index, part, 0, order, count, group, saveMode);
+    if (at >= 0 && count == 1) {
         initRegModParts(at);
     }
 }
 
 void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group)
 {
-    if (first == nullptr || strideBytes < 1 || count < 1 || regModCount >= RegModMax) {
+    if (first == nullptr || strideBytes < 1 || count < 1) {
         return;
+    }
+    const int at = addRegMod(index, first, strideBytes, order, count, group, SaveMode_Always);
+    if (at >= 0) {
+        initRegModParts(at);
+    }
+}
+
+int Synth::addRegMod(
+    int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group, tSaveMode saveMode)
+{
+    if (regModCount >= RegModMax) {
+        return -1;
     }
     Part_c** parts = allocTable<Part_c*>(count);
     if (parts == nullptr) {
-        return;
+        return -1;
     }
-    // The caller hands the first of an array of equal modules.
-    char* base = reinterpret_cast<char*>(first);
-    for (int i = 0; i < count; ++i) {
-        parts[i] = reinterpret_cast<Part_c*>(base + static_cast<std::ptrdiff_t>(i) * strideBytes);
+    parts[0] = first;
+    if (strideBytes > 0) {
+        // The caller hands the first of an array of equal modules.
+        char* base = reinterpret_cast<char*>(first);
+        for (int i = 1; i < count; ++i) {
+            parts[i] = reinterpret_cast<Part_c*>(base + static_cast<std::ptrdiff_t>(i) * strideBytes);
+        }
     }
     RegMod_t& r = regMod[regModCount];
     r.parts = parts;
@@ -621,13 +619,14 @@ void Synth::registerModul(int* index, Part_c* first, int strideBytes, int order,
     r.order = order;
     r.count = count;
     r.group = group;
-    r.saveMode = SaveMode_Always;
+    r.saveMode = saveMode;
+    // A part bound before (the object was closed and opened again) keeps its table.
     r.paraSet = first->getParaSet();
-    int at = regModCount++;
+    const int at = regModCount++;
     if (index != nullptr) {
         *index = at;
     }
-    initRegModParts(at);
+    return at;
 }
 
 void Synth::initRegModParts(int index)

@@ -14,6 +14,7 @@
 #include "framework/Compress.h"
 #include "framework/ECS2.h"
 #include "framework/EPAS.h"
+#include "framework/GuiCommands.h"
 #include "framework/HoldData.h"
 #include "framework/InstrumentHost.h"
 #include "framework/LearnHost.h"
@@ -338,15 +339,7 @@ public:
     virtual void processRTCmd(HoldData_c cmd);
     virtual void processGuiHoldBufferCmd(HoldData_c cmd);
     // The editor's numbered commands that the framework runs itself.
-    enum GuiCommand_t {
-        CmdKeyDown = 5, // b: the key's virtual key, its modifiers above
-        CmdKeyUp = 6,
-        CmdPresetPathToText = 13, // a: the entry of a path parameter
-        CmdNextPreset = 15, // a: the instrument, -1 the edit instrument
-        CmdPreviousPreset = 16,
-        CmdOptionsPage = 51,
-        CmdPlayNote = 61, // a: the instrument, p: the Note_c
-    };
+    using enum GuiCommand_t;
     // The editor's numbered commands; true when the command is known.
     virtual bool processGUICmd(int command, int a, int b, void* p);
     // The arrow keys step through the preset files; true when the key was
@@ -1008,6 +1001,18 @@ protected:
 
     RegMod_t regMod[RegModMax];
     int regModCount = 0;
+    // Adds the next record for a given first part and a count of at least 1:
+    // its count slots hold first and, with a stride above 0, the parts laid
+    // out that many bytes further, the rest stay empty. The record's index,
+    // also written to index, or -1 (nothing added) when the registry is full
+    // or out of memory.
+    int addRegMod(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group,
+        tSaveMode saveMode);
+    // A text parameter's write (setParaString, setParaPath): as a host call,
+    // write (part, instrument, parameter) on the parameter of host entry
+    // local, then the reactions to a text write; nothing when the entry
+    // names no parameter, or is read-only and refuseReadOnly is set.
+    template <typename Write> void writeTextPara(int local, bool refuseReadOnly, Write write);
 
     // Outputs, inputs and buffers: OutputConfig_c reaches the object and its
     // host through outputHost.

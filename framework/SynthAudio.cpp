@@ -225,16 +225,7 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
         hostTime = *time;
     PosInBar_t pos;
     const bool playing = ::getPosInBar(hostTime, sRate, framesSinceNote, &pos);
-    if (barFrames != nullptr)
-        *barFrames = pos.barFrames;
-    if (posFrames != nullptr)
-        *posFrames = pos.posFrames;
-    if (numerator != nullptr)
-        *numerator = pos.numerator;
-    if (denominator != nullptr)
-        *denominator = pos.denominator;
-    if (bar != nullptr)
-        *bar = pos.bar;
+    pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
 
@@ -444,8 +435,8 @@ bool Synth::processGUICmd(int command, int a, int b, void* p)
         if (p != nullptr)
             triggerNote(a, *static_cast<const Note_c*>(p));
         return true;
-    case 62:
-    case 91:
+    case CmdReserved:
+    case CmdModWheel:
         return true;
     case CmdOptionsPage:
         if (EditorLink_i* link = editorLink.load())

@@ -449,12 +449,12 @@ void Synth::getParaPath(int local, Tool::Disk::Path_c* out)
         part->getParaPath(instrument, parameter, out);
 }
 
-void Synth::setParaString(int local, const Qua::String_c& text)
+template <typename Write> void Synth::writeTextPara(int local, bool refuseReadOnly, Write write)
 {
     // Text parameters are written off the audio thread only (a learned
     // write waits for the idle side): always as a host call.
     HostExclusion exclusion(this, true);
-    if (!exclusion.isHeld() || isParameterReadOnly(local))
+    if (!exclusion.isHeld() || (refuseReadOnly && isParameterReadOnly(local)))
         return;
     Part_c* part = nullptr;
     int parameter = -1;
@@ -462,23 +462,21 @@ void Synth::setParaString(int local, const Qua::String_c& text)
     getPartParaIdx(local, &part, &parameter, &instrument);
     if (part == nullptr || parameter == -1)
         return;
-    part->setParaString(instrument, parameter, text);
+    write(part, instrument, parameter);
     setStringParaPost(local, part, parameter, instrument);
+}
+
+void Synth::setParaString(int local, const Qua::String_c& text)
+{
+    writeTextPara(local, true,
+        [&](Part_c* part, int instrument, int parameter) { part->setParaString(instrument, parameter, text); });
 }
 
 void Synth::setParaPath(int local, const Tool::Disk::Path_c& path)
 {
-    HostExclusion exclusion(this, true);
-    if (!exclusion.isHeld())
-        return;
-    Part_c* part = nullptr;
-    int parameter = -1;
-    int instrument = -1;
-    getPartParaIdx(local, &part, &parameter, &instrument);
-    if (part == nullptr || parameter == -1)
-        return;
-    part->setParaPath(instrument, parameter, path);
-    setStringParaPost(local, part, parameter, instrument);
+    // Unlike a text, a path is written into a read-only entry too.
+    writeTextPara(local, false,
+        [&](Part_c* part, int instrument, int parameter) { part->setParaPath(instrument, parameter, path); });
 }
 
 void Synth::setStringParaPost(int local, Part_c* part, int parameter, int instrument)

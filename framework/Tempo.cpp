@@ -50,6 +50,21 @@ int toInt(double v)
 
 } // namespace
 
+void PosInBar_t::copyTo(
+    int* barFramesOut, int* posFramesOut, int* numeratorOut, int* denominatorOut, int* barOut) const
+{
+    if (barFramesOut != nullptr)
+        *barFramesOut = barFrames;
+    if (posFramesOut != nullptr)
+        *posFramesOut = posFrames;
+    if (numeratorOut != nullptr)
+        *numeratorOut = numerator;
+    if (denominatorOut != nullptr)
+        *denominatorOut = denominator;
+    if (barOut != nullptr)
+        *barOut = bar;
+}
+
 bool getPosInBar(const VstTimeInfo& time, double sampleRate, int framesSinceNote, PosInBar_t* pos)
 {
     if (pos == nullptr)

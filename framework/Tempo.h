@@ -49,6 +49,10 @@ struct PosInBar_t {
     int numerator = 4;
     int denominator = 4;
     int bar = 0; // bar number, from 0; negative before the song's start
+
+    // Hands the position out through the five out-parameters the
+    // instruments and the effect ask with; a null one is passed over.
+    void copyTo(int* barFramesOut, int* posFramesOut, int* numeratorOut, int* denominatorOut, int* barOut) const;
 };
 
 // Fills pos from the time copy at the given sample rate; while the host's

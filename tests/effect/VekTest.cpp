@@ -762,7 +762,7 @@ TEST(VekCoupling, SnapshotBakesTheAmountIn)
         std::vector<float> before;
         for (const Baked& b : list)
             before.push_back(b.part->getPara01(0, b.column));
-        EXPECT_TRUE(c.vek.processGUICmd(Vek_c::SnapshotCommand, -1, 0, nullptr));
+        EXPECT_TRUE(c.vek.processGUICmd(VekCommand::Snapshot, -1, 0, nullptr));
         for (size_t i = 0; i < list.size(); ++i) {
             const float expected = amount == 1.0f ? before[i] : list[i].atZero;
             EXPECT_NEAR(list[i].part->getPara01(0, list[i].column), expected, 0.002f)

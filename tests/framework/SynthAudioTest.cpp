@@ -250,7 +250,7 @@ TEST_F(SynthAudio, AProgramChangeWaitsForRoomInTheRing)
     AudioSynth synth;
     synth.start();
     int queued = 0;
-    while (synth.holdCmdtoGUI(62, 0, 0, nullptr, nullptr, HD_Append))
+    while (synth.holdCmdtoGUI(Synth::CmdReserved, 0, 0, nullptr, nullptr, HD_Append))
         ++queued;
     synth.writeProgram(0);
     synth.SynthIdle();
@@ -276,7 +276,7 @@ TEST_F(SynthAudio, OnlyTheOutermostIdleDrains)
     synth.start();
     synth.nestIdle = true;
     for (int a = 0; a < 3; ++a)
-        ASSERT_TRUE(synth.holdCmdtoGUI(62, a, 0, nullptr, nullptr, HD_Append));
+        ASSERT_TRUE(synth.holdCmdtoGUI(Synth::CmdReserved, a, 0, nullptr, nullptr, HD_Append));
     EXPECT_EQ(synth.fxIdle(), 1);
     ASSERT_EQ(synth.guiCmds.size(), 3u);
     for (int a = 0; a < 3; ++a)
@@ -291,7 +291,7 @@ TEST_F(SynthAudio, DroppedMessageFreesItsText)
     AudioSynth synth;
     synth.start();
     for (int i = 0; i < CmdBuffer_c::DefaultCapacity - 1; ++i)
-        ASSERT_TRUE(synth.holdCmdtoGUI(62, i, 0, nullptr, nullptr, HD_Append));
+        ASSERT_TRUE(synth.holdCmdtoGUI(Synth::CmdReserved, i, 0, nullptr, nullptr, HD_Append));
     char* text = static_cast<char*>(std::malloc(8));
     std::strcpy(text, "dropped");
     EXPECT_FALSE(synth.holdCmdtoGUI('P', 0, 0, text, nullptr, HD_Append));

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,34 @@ private:
     // inside the screen. 1: chosen, 0: nothing chosen here (go on), -1:
     // given up.
     int runMenu(COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index);
+    // One level of a pop-up: its entries in columns, its place on the
+    // screen and its window.
+    struct MenuLevel {
+        COptionMenu* menu = nullptr;
+        int count = 0;
+        int rows = 1;
+        int columns = 1;
+        int columnWidth = 0;
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        Window list = 0;
+        int hover = -1; // the entry under the pointer, -1: none
+        // An entry's rectangle in the level's window.
+        CRect entryRect(int i) const;
+        // The entry at a point of the level's window, -1: none.
+        int entryAt(int px, int py) const;
+    };
+    MenuLevel layOutMenu(COptionMenu* menu, const CRect& opener, bool beside);
+    void openMenuWindow(MenuLevel& level);
+    void drawMenu(const MenuLevel& level);
+    // What an event does to a level: nothing while the level stays open,
+    // else what runMenu returns.
+    std::optional<int> menuEvent(MenuLevel& level, XEvent& event, COptionMenu*& chosen, int& index);
+    std::optional<int> menuPress(MenuLevel& level, const XButtonEvent& press, COptionMenu*& chosen, int& index);
+    std::optional<int> runSubMenu(MenuLevel& level, int entry, COptionMenu*& chosen, int& index);
+    static std::optional<int> menuKey(XKeyEvent& key);
     // The pop-up level takes the pointer and the keys; false when another
     // client holds either.
     bool grab(Window list);
@@ -337,159 +366,192 @@ bool X11Window_c::ownEventInMenu(const XEvent& event)
     }
 }
 
-int X11Window_c::runMenu(
-    COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index)
+// A pop-up's row height and its border.
+constexpr int MenuRow = 14;
+constexpr int MenuBorder = 2;
+
+CRect X11Window_c::MenuLevel::entryRect(int i) const
 {
-    constexpr int Row = 14;
-    constexpr int Border = 2;
+    const int left = MenuBorder + (i / rows) * columnWidth;
+    const int top = MenuBorder + (i % rows) * MenuRow;
+    return CRect(left, top, left + columnWidth, top + MenuRow);
+}
+
+int X11Window_c::MenuLevel::entryAt(int px, int py) const
+{
+    if (px < MenuBorder || py < MenuBorder)
+        return -1;
+    const int column = (px - MenuBorder) / columnWidth;
+    const int row = (py - MenuBorder) / MenuRow;
+    const int i = column * rows + row;
+    return column < columns && row < rows && i < count ? i : -1;
+}
+
+X11Window_c::MenuLevel X11Window_c::layOutMenu(COptionMenu* menu, const CRect& opener, bool beside)
+{
+    MenuLevel level;
+    level.menu = menu;
     const int screen = DefaultScreen(display);
     const int screenWidth = DisplayWidth(display, screen);
     const int screenHeight = DisplayHeight(display, screen);
-    const int count = menu->getNbEntries();
-    const int rows = menuColumnRows(count, menu->getNbItemsPerColumn(), (screenHeight - 2 * Border) / Row);
-    const int columns = (count + rows - 1) / rows;
+    level.count = menu->getNbEntries();
+    level.rows = menuColumnRows(
+        level.count, menu->getNbItemsPerColumn(), (screenHeight - 2 * MenuBorder) / MenuRow);
+    level.columns = (level.count + level.rows - 1) / level.rows;
     int longest = 0;
     {
         CDrawContext measure(1, 1);
         measure.setFont(kNormalFontSmall);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < level.count; ++i)
             longest = std::max(longest, measure.getStringWidth(menu->getEntry(i)));
     }
     // Room for the check mark before and the sub-menu arrow after.
-    const int columnWidth = std::max(longest, 48) + 24;
-    const int w = columns * columnWidth + 2 * Border;
-    const int h = rows * Row + 2 * Border;
+    level.columnWidth = std::max(longest, 48) + 24;
+    level.w = level.columns * level.columnWidth + 2 * MenuBorder;
+    level.h = level.rows * MenuRow + 2 * MenuBorder;
     int x = beside ? opener.right - 4 : opener.left;
-    int y = beside ? opener.top - Border : opener.bottom;
-    if (beside && x + w > screenWidth)
-        x = opener.left - w + 4;
-    if (!beside && y + h > screenHeight && opener.top - h >= 0)
-        y = opener.top - h;
-    x = std::clamp(x, 0, std::max(0, screenWidth - w));
-    y = std::clamp(y, 0, std::max(0, screenHeight - h));
-    const auto entryRect = [&](int i) {
-        const int left = Border + (i / rows) * columnWidth;
-        const int top = Border + (i % rows) * Row;
-        return CRect(left, top, left + columnWidth, top + Row);
-    };
-    const auto entryAt = [&](int px, int py) {
-        if (px < Border || py < Border)
-            return -1;
-        const int column = (px - Border) / columnWidth;
-        const int row = (py - Border) / Row;
-        const int i = column * rows + row;
-        return column < columns && row < rows && i < count ? i : -1;
-    };
+    int y = beside ? opener.top - MenuBorder : opener.bottom;
+    if (beside && x + level.w > screenWidth)
+        x = opener.left - level.w + 4;
+    if (!beside && y + level.h > screenHeight && opener.top - level.h >= 0)
+        y = opener.top - level.h;
+    level.x = std::clamp(x, 0, std::max(0, screenWidth - level.w));
+    level.y = std::clamp(y, 0, std::max(0, screenHeight - level.h));
+    return level;
+}
 
+void X11Window_c::openMenuWindow(MenuLevel& level)
+{
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel(display, screen);
-    const Window list = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XSelectInput(
-        display, list, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
-    XMapRaised(display, list);
-    int hover = -1;
-    const auto draw = [&] {
-        CDrawContext context(w, h);
-        context.setFillColor(CColor { 40, 44, 54, 255 });
-        context.fillRect(CRect(0, 0, w, h));
-        context.setFrameColor(kWhiteCColor);
-        context.drawRect(CRect(0, 0, w, h));
-        context.setFont(kNormalFontSmall);
-        for (int i = 0; i < count; ++i) {
-            const CRect row = entryRect(i);
-            const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
-            if (i == hover && usable) {
-                context.setFillColor(CColor { 214, 142, 52, 255 });
-                context.fillRect(row);
-            }
-            context.setFontColor(usable ? kWhiteCColor : CColor { 130, 130, 130, 255 });
-            context.drawString(menu->getEntry(i), CRect(row.left + 12, row.top, row.right - 10, row.bottom),
-                true, kLeftText);
-            if (menu->isCheckEntry(i))
-                context.drawString(
-                    "*", CRect(row.left + 2, row.top, row.left + 10, row.bottom), true, kLeftText);
-            if (menu->getSubMenu(i) != nullptr)
-                context.drawString(
-                    ">", CRect(row.right - 9, row.top, row.right, row.bottom), true, kLeftText);
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    level.list = XCreateWindow(display, DefaultRootWindow(display), level.x, level.y, unsigned(level.w),
+        unsigned(level.h), 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+        &attributes);
+    XSelectInput(display, level.list,
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
+    XMapRaised(display, level.list);
+}
+
+void X11Window_c::drawMenu(const MenuLevel& level)
+{
+    const COptionMenu* menu = level.menu;
+    CDrawContext context(level.w, level.h);
+    context.setFillColor(CColor { 40, 44, 54, 255 });
+    context.fillRect(CRect(0, 0, level.w, level.h));
+    context.setFrameColor(kWhiteCColor);
+    context.drawRect(CRect(0, 0, level.w, level.h));
+    context.setFont(kNormalFontSmall);
+    for (int i = 0; i < level.count; ++i) {
+        const CRect row = level.entryRect(i);
+        const bool usable = menu->isChoosable(i) || menu->getSubMenu(i) != nullptr;
+        if (i == level.hover && usable) {
+            context.setFillColor(CColor { 214, 142, 52, 255 });
+            context.fillRect(row);
         }
-        putImage(list, context.getImage());
-    };
+        context.setFontColor(usable ? kWhiteCColor : CColor { 130, 130, 130, 255 });
+        context.drawString(
+            menu->getEntry(i), CRect(row.left + 12, row.top, row.right - 10, row.bottom), true, kLeftText);
+        if (menu->isCheckEntry(i))
+            context.drawString("*", CRect(row.left + 2, row.top, row.left + 10, row.bottom), true, kLeftText);
+        if (menu->getSubMenu(i) != nullptr)
+            context.drawString(">", CRect(row.right - 9, row.top, row.right, row.bottom), true, kLeftText);
+    }
+    putImage(level.list, context.getImage());
+}
+
+std::optional<int> X11Window_c::menuEvent(MenuLevel& level, XEvent& event, COptionMenu*& chosen, int& index)
+{
+    if (event.xany.window == window) {
+        if (!ownEventInMenu(event))
+            return -1;
+        return std::nullopt;
+    }
+    // The other levels' windows are drawn again when they go on; a key
+    // that reached one before this level took the keys is this level's.
+    if (event.xany.window != level.list && event.type != KeyPress)
+        return std::nullopt;
+    switch (event.type) {
+    case Expose:
+        drawMenu(level);
+        return std::nullopt;
+    case MotionNotify: {
+        const int next = level.entryAt(event.xmotion.x, event.xmotion.y);
+        if (next != level.hover) {
+            level.hover = next;
+            drawMenu(level);
+        }
+        return std::nullopt;
+    }
+    case ButtonPress:
+        return menuPress(level, event.xbutton, chosen, index);
+    case KeyPress:
+        return menuKey(event.xkey);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> X11Window_c::menuPress(
+    MenuLevel& level, const XButtonEvent& press, COptionMenu*& chosen, int& index)
+{
+    const int i = level.entryAt(press.x, press.y);
+    if (i < 0)
+        return -1;
+    if (level.menu->getSubMenu(i) != nullptr)
+        return runSubMenu(level, i, chosen, index);
+    if (level.menu->isChoosable(i)) {
+        chosen = level.menu;
+        index = i;
+        return 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> X11Window_c::runSubMenu(MenuLevel& level, int entry, COptionMenu*& chosen, int& index)
+{
+    CRect row = level.entryRect(entry);
+    row.offset(level.x, level.y);
+    const int result = runMenu(level.menu->getSubMenu(entry), row, true, chosen, index);
+    if (result != 0)
+        return result;
+    // Back on this level, which takes the pointer and the keys again.
+    if (!grab(level.list))
+        return -1;
+    drawMenu(level);
+    return std::nullopt;
+}
+
+std::optional<int> X11Window_c::menuKey(XKeyEvent& key)
+{
+    KeySym sym = NoSymbol;
+    char text[4] = {};
+    XLookupString(&key, text, sizeof text - 1, &sym, nullptr);
+    if (sym == XK_Escape)
+        return -1;
+    if (sym == XK_Left)
+        return 0;
+    return std::nullopt;
+}
+
+int X11Window_c::runMenu(
+    COptionMenu* menu, const CRect& opener, bool beside, COptionMenu*& chosen, int& index)
+{
+    MenuLevel level = layOutMenu(menu, opener, beside);
+    openMenuWindow(level);
     // Without the pointer and the keys the pop-up could neither be used nor
     // left: it is given up.
-    int result = grab(list) ? 0 : -1;
-    bool running = result == 0;
-    while (running) {
+    std::optional<int> result;
+    if (!grab(level.list))
+        result = -1;
+    while (!result) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.xany.window == window) {
-            if (!ownEventInMenu(event)) {
-                result = -1;
-                running = false;
-            }
-            continue;
-        }
-        // The other levels' windows are drawn again when they go on; a key
-        // that reached one before this level took the keys is this level's.
-        if (event.xany.window != list && event.type != KeyPress)
-            continue;
-        switch (event.type) {
-        case Expose:
-            draw();
-            break;
-        case MotionNotify: {
-            const int next = entryAt(event.xmotion.x, event.xmotion.y);
-            if (next != hover) {
-                hover = next;
-                draw();
-            }
-            break;
-        }
-        case ButtonPress: {
-            const int i = entryAt(event.xbutton.x, event.xbutton.y);
-            if (i < 0) {
-                result = -1;
-                running = false;
-            } else if (COptionMenu* sub = menu->getSubMenu(i)) {
-                CRect row = entryRect(i);
-                row.offset(x, y);
-                result = runMenu(sub, row, true, chosen, index);
-                running = result == 0;
-                if (running && !grab(list)) {
-                    result = -1;
-                    running = false;
-                }
-                if (running)
-                    draw();
-            } else if (menu->isChoosable(i)) {
-                chosen = menu;
-                index = i;
-                result = 1;
-                running = false;
-            }
-            break;
-        }
-        case KeyPress: {
-            KeySym sym = NoSymbol;
-            char text[4] = {};
-            XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
-            if (sym == XK_Escape) {
-                result = -1;
-                running = false;
-            } else if (sym == XK_Left) {
-                result = 0;
-                running = false;
-            }
-            break;
-        }
-        default:
-            break;
-        }
+        result = menuEvent(level, event, chosen, index);
     }
-    XDestroyWindow(display, list);
+    XDestroyWindow(display, level.list);
     XFlush(display);
-    return result;
+    return *result;
 }
 
 } // namespace
