@@ -210,8 +210,9 @@ const std::vector<Program>& factoryBank()
     using Mode = CycleShaperChannel_c;
     static const std::vector<Program> bank {
         // The effect as it starts, and the program a new instance loads:
-        // every module neutral, the signal one latency later. A clean slate
-        // to build a sound from.
+        // every module at its neutral setting, the signal one latency later.
+        // Not a clean path: the cycle shaper still plays the signal back cycle
+        // by cycle and the chorus still saturates it.
         { SysGlo_c::FactoryStartupProgram, [](Vek_c&) {} },
         // Echoes a dotted eighth apart (375 ms), fading over a bar.
         { "Dotted Echo",
