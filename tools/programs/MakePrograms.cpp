@@ -237,9 +237,10 @@ const std::vector<Program>& factoryBank()
                 echo(v, Quarter, Quarter, 0, 35, 32);
                 outputVolume(v, -20);
             } },
-        // The input played a fifth higher.
+        // The input played a fifth higher. The cycle shaper follows one voice:
+        // a chord comes out as inharmonic lines.
         { "Fifth Up", [](Vek_c& v) { pitch(v, Mode::Blended, 700); } },
-        // The input an octave lower, under the raw input.
+        // The input an octave lower, under the raw input; one voice, as above.
         { "Octave Down",
             [](Vek_c& v) {
                 pitch(v, Mode::Blended, -1200);
