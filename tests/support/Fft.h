@@ -3,6 +3,7 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 // An in-place radix-2 FFT in double precision for the tests' measurements;
