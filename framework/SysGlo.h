@@ -82,7 +82,7 @@ public:
     // Banks/Factory Presets/" on a Mac); empty when there is no data folder.
     Tool::Disk::Path_c factoryStartupPreset() const;
     static constexpr const char* FactoryBank = "Factory Presets";
-    static constexpr const char* FactoryStartupProgram = "Clean Start"; // its file: + ".fxp"
+    static constexpr const char* FactoryStartupProgram = "Init"; // its file: + ".fxp"
 
 protected:
     Tool::Disk::Path_c libPath;

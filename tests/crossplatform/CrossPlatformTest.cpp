@@ -213,7 +213,7 @@ TEST_P(CrossPlatform, TheSameProgramRendersTheSameInputAlike)
         peak = std::max(peak, std::fabs(static_cast<double>(a[i])));
     }
     // Not silence: the comparison has something to compare. The level is the
-    // startup program's (the factory bank's Clean Start where it is
+    // startup program's (the factory bank's Init where it is
     // installed), so only silence is refused here.
     EXPECT_GT(peak, 0.01);
     const std::string agreement = largest == 0.0

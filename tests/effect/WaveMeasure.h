@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Fft.h"
+
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -14,26 +16,8 @@ constexpr int Size = 1024;
 // harmonic h shows as a), by a radix-2 FFT in double precision.
 inline std::vector<double> spectrum(const float* table)
 {
-    std::vector<std::complex<double>> x(Size);
-    for (int i = 0; i < Size; ++i) {
-        int r = 0;
-        for (int b = 0; b < 10; ++b)
-            r |= ((i >> b) & 1) << (9 - b);
-        x[r] = table[i];
-    }
-    for (int len = 2; len <= Size; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / len);
-        for (int s = 0; s < Size; s += len) {
-            std::complex<double> t = 1.0;
-            for (int k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = x[s + k];
-                const std::complex<double> v = x[s + k + len / 2] * t;
-                x[s + k] = u + v;
-                x[s + k + len / 2] = u - v;
-                t *= w;
-            }
-        }
-    }
+    std::vector<std::complex<double>> x(table, table + Size);
+    fftInPlace(x);
     std::vector<double> a(Size / 2 + 1);
     for (int h = 0; h <= Size / 2; ++h)
         a[h] = std::abs(x[h]) * (h == 0 || h == Size / 2 ? 1.0 : 2.0) / Size;

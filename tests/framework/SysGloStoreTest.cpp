@@ -153,8 +153,8 @@ TEST_F(SystemSettings, NoStartupPresetFallsBackToTheFactoryPreset)
     Settings s;
     ASSERT_TRUE(s.sys.recall());
     const std::string library = support + "/Quarvel/mirandel Banks";
-    EXPECT_EQ(std::string(s.sys.getSPP()), library + "/Factory Presets/Clean Start.fxp");
-    EXPECT_EQ(s.text(SysGlo_c::DefaultPresetPath), "Factory Presets/Clean Start");
+    EXPECT_EQ(std::string(s.sys.getSPP()), library + "/Factory Presets/Init.fxp");
+    EXPECT_EQ(s.text(SysGlo_c::DefaultPresetPath), "Factory Presets/Init");
     EXPECT_EQ(std::string(s.sys.getLibPath()), library);
 }
 

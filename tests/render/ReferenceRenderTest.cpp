@@ -18,6 +18,7 @@
 // To take a deliberate change of sound into the references, run the suite
 // with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
 // (in the sources) instead of comparing, and says so.
+#include "tests/support/Fft.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
 #include "tools/host/Signals.h"
@@ -28,10 +29,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -289,6 +293,283 @@ INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram, ::testing::ValuesIn(factoryPro
     }
     return name;
 });
+
+// ---- The programs on an ordinary mix ----
+
+constexpr int kBar = 96000; // frames of a 4/4 bar at 120 bpm
+constexpr int kQuarter = kBar / 4;
+
+// One bar of a mix as a track brings it: a kick on beats 1 and 3, a snare on
+// the off-beats after 2 and 4, a closed hi-hat on every eighth, a plucked
+// bass on every beat and a held pad chord, together peaking at -3 dBFS.
+// Neither kick nor snare strikes on beats 2 and 4, where the quarter-note
+// echoes of the kick land. Interleaved stereo.
+std::vector<float> mixLoop()
+{
+    constexpr double Pi = std::numbers::pi;
+    std::vector<double> mix(2 * kBar);
+    std::uint32_t hiss = 12345u;
+    double lastNoise = 0.0;
+    for (int frame = 0; frame < kBar; ++frame) {
+        const double t = frame / static_cast<double>(kRate);
+        const double beat = t * 2.0;
+        const double inBeat = (beat - std::floor(beat)) * 0.5;
+        double drums = 0.0;
+        for (double at : { 0.0, 1.0 }) {
+            const double k = t - at;
+            if (k >= 0.0 && k < 0.5) {
+                // The kick's pitch falls from 150 to 50 Hz.
+                const double phase = 2.0 * Pi * (50.0 * k + 100.0 * (1.0 - std::exp(-30.0 * k)) / 30.0);
+                drums += 0.6 * std::exp(-9.0 * k) * std::sin(phase);
+            }
+        }
+        hiss = hiss * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(hiss >> 8) / 8388608.0 - 1.0;
+        for (double at : { 0.75, 1.75 }) {
+            const double k = t - at;
+            if (k >= 0.0 && k < 0.4) {
+                drums += std::exp(-22.0 * k) * (0.6 * noise + 0.3 * std::sin(2.0 * Pi * 190.0 * k));
+            }
+        }
+        // A closed hi-hat on every eighth: the hiss's steps, its highs.
+        const double eighth = t * 4.0, inEighth = (eighth - std::floor(eighth)) * 0.25;
+        drums += 0.8 * std::exp(-40.0 * inEighth) * (noise - lastNoise);
+        lastNoise = noise;
+        // A1, A1, C2, G1: harmonics falling as a sawtooth's, plucked.
+        const double bassHz[] = { 55.0, 55.0, 65.41, 49.0 };
+        const double hz = bassHz[static_cast<int>(beat) % 4];
+        double bass = 0.0;
+        for (int h = 1; h <= 8; ++h) {
+            bass += std::sin(2.0 * Pi * hz * h * inBeat) / h;
+        }
+        bass *= 0.22 * std::exp(-3.0 * inBeat);
+        for (int ch = 0; ch < 2; ++ch) {
+            // A minor, each side a little detuned against the other.
+            double pad = 0.0;
+            for (double note : { 220.0, 261.63, 329.63 }) {
+                const double f = note * (ch == 0 ? 0.998 : 1.002);
+                for (int h = 1; h <= 6; ++h) {
+                    pad += std::sin(2.0 * Pi * f * h * t) / h;
+                }
+            }
+            mix[static_cast<std::size_t>(2 * frame + ch)] = drums + bass + 0.03 * pad;
+        }
+    }
+    double peak = 0.0;
+    for (double sample : mix) {
+        peak = std::max(peak, std::fabs(sample));
+    }
+    const double gain = std::pow(10.0, -3.0 / 20.0) / peak;
+    std::vector<float> loop(mix.size());
+    std::transform(
+        mix.begin(), mix.end(), loop.begin(), [gain](double x) { return static_cast<float>(x * gain); });
+    return loop;
+}
+
+// Two bars of the loop through a factory program: the output's mean of both
+// sides, every frame.
+std::vector<double> renderLoop(const std::string& program)
+{
+    static const std::vector<float> loop = mixLoop();
+    HostedPlugin host;
+    std::string error;
+    std::vector<double> out;
+    if (!prepare(host,
+            { "", MIRANDEL_VEK, std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp", {} },
+            error)) {
+        ADD_FAILURE() << program << ": " << error;
+        return out;
+    }
+    out.reserve(2 * kBar);
+    renderFrames(
+        host, 2 * kBar,
+        [](int ch, int frame) { return loop[static_cast<std::size_t>(2 * (frame % kBar) + ch)]; },
+        [&out](int, float left, float right) { out.push_back(0.5 * (static_cast<double>(left) + right)); });
+    return out;
+}
+
+// Power per bin of `size` frames from `from`, under a Hann window.
+std::vector<double> powerSpectrum(const std::vector<double>& x, std::size_t from, std::size_t size)
+{
+    std::vector<std::complex<double>> bins(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / size);
+        bins[i] = w * x[from + i];
+    }
+    fftInPlace(bins);
+    std::vector<double> power(size / 2);
+    for (std::size_t i = 0; i < power.size(); ++i) {
+        power[i] = std::norm(bins[i]);
+    }
+    return power;
+}
+
+double binHz(std::size_t bin, std::size_t size)
+{
+    return static_cast<double>(bin) * kRate / static_cast<double>(size);
+}
+
+// The power-weighted mean frequency.
+double centroidHz(const std::vector<double>& power)
+{
+    double weighted = 0.0, sum = 0.0;
+    for (std::size_t i = 1; i < power.size(); ++i) {
+        weighted += binHz(i, 2 * power.size()) * power[i];
+        sum += power[i];
+    }
+    return sum > 0.0 ? weighted / sum : 0.0;
+}
+
+// The power of the bins from lowHz up to highHz.
+double bandPower(const std::vector<double>& power, double lowHz, double highHz)
+{
+    double sum = 1e-30;
+    for (std::size_t i = 1; i < power.size(); ++i) {
+        const double hz = binHz(i, 2 * power.size());
+        sum += hz >= lowHz && hz < highHz ? power[i] : 0.0;
+    }
+    return sum;
+}
+
+// The long-term spectrum of the last bar: the mean of frames of 4096.
+std::vector<double> lastBarSpectrum(const std::vector<double>& x)
+{
+    constexpr std::size_t Size = 4096;
+    std::vector<double> mean(Size / 2);
+    int frames = 0;
+    for (std::size_t from = kBar; from + Size <= x.size(); from += Size / 2, ++frames) {
+        const std::vector<double> p = powerSpectrum(x, from, Size);
+        for (std::size_t i = 0; i < mean.size(); ++i) {
+            mean[i] += p[i];
+        }
+    }
+    for (double& p : mean) {
+        p /= frames;
+    }
+    return mean;
+}
+
+std::string hz(double value)
+{
+    return std::to_string(static_cast<int>(std::lround(value))) + " Hz";
+}
+
+struct ProgramsOnAMix : ::testing::Test {
+    static void SetUpTestSuite() { start = renderLoop("Init"); }
+    static void TearDownTestSuite() { start.clear(); }
+    static std::vector<double> start; // the startup program's render
+};
+
+std::vector<double> ProgramsOnAMix::start;
+
+// The wah's filter follows the mix's level: open after the hits, where the
+// highs keep much of their share of the sound, and closed in between, where
+// it falls far below the start program's. Above the kick's and the bass's
+// fundamentals, the wah's centroid moves with the level by octaves.
+TEST_F(ProgramsOnAMix, TheEnvelopeWahOpensOnTheHitsAndClosesBetween)
+{
+    const std::vector<double> wah = renderLoop("Envelope Wah");
+    ASSERT_EQ(wah.size(), start.size());
+    ASSERT_EQ(start.size(), static_cast<std::size_t>(2 * kBar));
+    constexpr std::size_t Size = 1024;
+    struct Frame {
+        double envelope; // the start program's level just before
+        double centroid; // the wah's above 150 Hz
+        double highs; // the share above 1 kHz, the wah's against the start program's, in dB
+    };
+    // A follower answers a level a little after it: the envelope of a frame
+    // is the louder of the start program's two frames (21 ms each) before.
+    std::vector<Frame> frames;
+    for (std::size_t from = kBar; from + Size <= wah.size(); from += Size) {
+        const std::vector<double> s = powerSpectrum(start, from, Size), w = powerSpectrum(wah, from, Size);
+        const double envelope = std::max(bandPower(powerSpectrum(start, from - Size, Size), 0.0, kRate),
+            bandPower(powerSpectrum(start, from - 2 * Size, Size), 0.0, kRate));
+        std::vector<double> upper = w;
+        std::fill(upper.begin(), upper.begin() + static_cast<long>(150.0 * Size / kRate), 0.0);
+        frames.push_back({ envelope, centroidHz(upper),
+            10.0
+                * std::log10(bandPower(w, 1000.0, kRate) / bandPower(w, 0.0, kRate) * bandPower(s, 0.0, kRate)
+                    / bandPower(s, 1000.0, kRate)) });
+    }
+    std::sort(
+        frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.envelope > b.envelope; });
+    // The loudest sixth (after the hits) and the quietest third (the pad and
+    // the bass's tails).
+    const auto mean = [&frames](std::size_t from, std::size_t to, double Frame::*field) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < to; ++i) {
+            sum += frames[i].*field;
+        }
+        return sum / static_cast<double>(to - from);
+    };
+    const std::size_t loud = frames.size() / 6, quiet = frames.size() - frames.size() / 3;
+    const double loudCentroid = mean(0, loud, &Frame::centroid);
+    const double quietCentroid = mean(quiet, frames.size(), &Frame::centroid);
+    const double loudHighs = mean(0, loud, &Frame::highs),
+                 quietHighs = mean(quiet, frames.size(), &Frame::highs);
+    const double whole = centroidHz(lastBarSpectrum(wah)), startWhole = centroidHz(lastBarSpectrum(start));
+    std::printf("Envelope Wah: centroid %s (start program %s); above 150 Hz %s after the hits, highs %.1f dB "
+                "against the start program's; between them %s, highs %.1f dB\n",
+        hz(whole).c_str(), hz(startWhole).c_str(), hz(loudCentroid).c_str(), loudHighs,
+        hz(quietCentroid).c_str(), quietHighs);
+    // The snare and the hi-hat, noise with no cycles to follow, leave it
+    // closed: the hits' mean stays below the start program's.
+    EXPECT_GT(loudHighs, -12.0);
+    EXPECT_LT(quietHighs, -18.0);
+    EXPECT_GT(loudHighs - quietHighs, 10.0);
+    EXPECT_GT(loudCentroid, 4.0 * quietCentroid);
+    // Closed for most of the bar, the wah still lets through a share of
+    // the mix's brightness over the whole of it.
+    EXPECT_GT(whole, 0.1 * startWhole);
+}
+
+// The dark echo sounds apart from the start program: beside the mix, its
+// lows come again a quarter note (500 ms) later, loud enough to be heard.
+// The mix's long-term spectrum hardly tells them apart (the echo of a loop
+// is the loop), so the echo is measured as what it adds.
+TEST_F(ProgramsOnAMix, TheDarkQuarterEchoRepeatsTheLowsAQuarterNoteLater)
+{
+    const std::vector<double> echo = renderLoop("Dark Quarter Echo");
+    ASSERT_EQ(echo.size(), start.size());
+    ASSERT_EQ(start.size(), static_cast<std::size_t>(2 * kBar));
+    // What the echo adds: the last bar less the start program's at the gain
+    // that fits it best.
+    double cross = 0.0, own = 0.0;
+    for (std::size_t i = kBar; i < echo.size(); ++i) {
+        cross += echo[i] * start[i];
+        own += start[i] * start[i];
+    }
+    const double gain = cross / own;
+    std::vector<std::complex<double>> added(1 << 18), heard(1 << 18);
+    double addedPower = 0.0;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        heard[i] = start[i];
+        if (i >= kBar) {
+            added[i] = echo[i] - gain * start[i];
+            addedPower += std::norm(added[i]);
+        }
+    }
+    const double addedDb = 10.0 * std::log10(addedPower / (gain * gain * own));
+    // Where the addition matches the start program's render best, from 50 ms
+    // to 900 ms later: the correlation by way of the spectra.
+    fftInPlace(added);
+    fftInPlace(heard);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        added[i] = std::conj(added[i] * std::conj(heard[i]));
+    }
+    fftInPlace(added);
+    std::size_t lag = 2400;
+    for (std::size_t l = 2400; l < 43200; ++l) {
+        lag = added[l].real() > added[lag].real() ? l : lag;
+    }
+    const double match = added[lag].real() / std::sqrt(addedPower * own) / static_cast<double>(added.size());
+    std::printf("Dark Quarter Echo: what it adds, %.1f dB below the mix, matches it best %.1f ms later "
+                "(correlation %.2f)\n",
+        addedDb, lag / 48.0, match);
+    EXPECT_GT(addedDb, -7.0);
+    EXPECT_NEAR(static_cast<double>(lag), kQuarter, 240.0);
+    EXPECT_GT(match, 0.5);
+}
 #endif
 
 #ifdef MIRANDEL_VEK

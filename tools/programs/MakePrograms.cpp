@@ -210,8 +210,9 @@ const std::vector<Program>& factoryBank()
     using Mode = CycleShaperChannel_c;
     static const std::vector<Program> bank {
         // The effect as it starts, and the program a new instance loads:
-        // every module neutral, the signal one latency later. A clean slate
-        // to build a sound from.
+        // every module at its neutral setting, the signal one latency later.
+        // Not a clean path: the cycle shaper still plays the signal back cycle
+        // by cycle and the chorus still saturates it.
         { SysGlo_c::FactoryStartupProgram, [](Vek_c&) {} },
         // Echoes a dotted eighth apart (375 ms), fading over a bar.
         { "Dotted Echo",
@@ -228,17 +229,21 @@ const std::vector<Program>& factoryBank()
         // One short echo each side, no repeats: a sixteenth (125 ms) on the
         // left, a sixty-fourth later (156 ms) on the right.
         { "Slapback", [](Vek_c& v) { echo(v, Sixteenth, SixtyFourth, 100, 0, 45); } },
-        // Quarter-note echoes (500 ms) of the input's lows only: the highs
-        // skip the delay, so the repeats sit behind the sound.
+        // Quarter-note echoes (500 ms) of the input below about 700 Hz: the
+        // highs skip the delay, so the repeats sit behind the sound, yet
+        // loud enough to be heard on a full mix, whose lows carry most of
+        // its level. The echoes add to the sound, so the output gives 6 dB
+        // back.
         { "Dark Quarter Echo",
             [](Vek_c& v) {
-                chainLowPass(v, 450);
-                echo(v, Quarter, Quarter, 0, 35, 32);
-                outputVolume(v, -20);
+                chainLowPass(v, 600);
+                echo(v, Quarter, Quarter, 0, 40, 65);
+                outputVolume(v, -30);
             } },
-        // The input played a fifth higher.
+        // The input played a fifth higher. The cycle shaper follows one voice:
+        // a chord comes out as inharmonic lines.
         { "Fifth Up", [](Vek_c& v) { pitch(v, Mode::Blended, 700); } },
-        // The input an octave lower, under the raw input.
+        // The input an octave lower, under the raw input; one voice, as above.
         { "Octave Down",
             [](Vek_c& v) {
                 pitch(v, Mode::Blended, -1200);
@@ -269,11 +274,18 @@ const std::vector<Program>& factoryBank()
             } },
         // The resonant low-pass opened by the input's level: louder notes
         // sound brighter, as a wah under a player's foot would make them.
+        // The follower of a track at an ordinary level moves by a few tenths
+        // at most, so four slots add it up: it then sweeps the cutoff from
+        // below 100 Hz to the top within a track's range of levels.
         { "Envelope Wah",
             [](Vek_c& v) {
-                outputFilter(v, 0, 0, 300, 500);
-                setSlots(v.getGlo(), { { VekGlo_c::VolumeFollow, 8000, LpCutoff } });
-                outputVolume(v, -10);
+                outputFilter(v, 0, 0, 250, 400);
+                setSlots(v.getGlo(),
+                    { { VekGlo_c::VolumeFollow, 10000, LpCutoff },
+                        { VekGlo_c::VolumeFollow, 10000, LpCutoff },
+                        { VekGlo_c::VolumeFollow, 10000, LpCutoff },
+                        { VekGlo_c::VolumeFollow, 10000, LpCutoff } });
+                outputVolume(v, -20);
             } },
         // Only the band a telephone carries, about 300 Hz to 3 kHz.
         { "Telephone Band", [](Vek_c& v) { outputFilter(v, 400, 200, 690, 200); } },
