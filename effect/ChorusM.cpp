@@ -195,6 +195,8 @@ void ChorusM_c::clearLines()
     readBase = writeIndex - halfTime;
     resync = true;
     sweepOffset1 = sweepOffset2 = 0.0;
+    // The filters' states hold the input from before too.
+    inState = fbState = StereoPair {};
     if (leftLine != nullptr)
         std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineLength));
     if (rightLine != nullptr)
@@ -233,11 +235,16 @@ void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
         .fbCoef = feedbackFilterFor(fb, rate) });
 }
 
-void ChorusM_c::takeTargets()
+void ChorusM_c::handlePrgChanged()
+{
+    request(GlideWet);
+}
+
+bool ChorusM_c::takeTargets()
 {
     Targets_t t;
     if (!targets.tryTake(t))
-        return;
+        return false;
     const double d = t.halfTime;
     const double delta = d - halfTime;
     if (delta != 0.0) {
@@ -248,9 +255,15 @@ void ChorusM_c::takeTargets()
     }
     sweepStep1 = sweepStep1 < 0.0 ? -t.depth : t.depth;
     sweepStep2 = sweepStep2 < 0.0 ? -t.depth : t.depth;
+    if (wetGlideArmed && t.wet != wet) {
+        wetFrom = wet;
+        wetGlideLeft = WetGlideFrames;
+    }
+    wetGlideArmed = false;
     wet = t.wet;
     feedback = t.feedback;
     fbCoef = t.fbCoef;
+    return true;
 }
 
 void ChorusM_c::setWriteIndexForTest(int w)
@@ -265,8 +278,10 @@ void ChorusM_c::render(int n)
     PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
-    if (takeRequests() & ClearLines)
+    const unsigned asked = takeRequests();
+    if (asked & ClearLines)
         clearLines();
+    wetGlideArmed = wetGlideArmed || (asked & GlideWet) != 0;
     takeTargets();
     if (resync) {
         readBase = writeIndex - halfTime;
@@ -316,12 +331,19 @@ void ChorusM_c::renderStereo(int n)
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    const float g
-        = static_cast<float>(static_cast<float>(1.0 - 0.5 * wet) * (1.0 - FeedbackGainDip * feedback * wet));
+    const auto gainFor = [this](double w) {
+        return static_cast<float>(static_cast<float>(1.0 - 0.5 * w) * (1.0 - FeedbackGainDip * feedback * w));
+    };
+    // After a program change the new wet share glides in from the one
+    // before: a jump would click in the voices.
+    double w = wet;
+    float g = gainFor(w);
+    int glideLeft = wetGlideLeft;
+    const double glideFrom = wetFrom;
     const double lim = halfTime - 1.0;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
-    const double w = wet, fb = feedback, fc = fbCoef, ic = inCoef;
+    const double fb = feedback, fc = fbCoef, ic = inCoef;
     const int m = mask;
     float* const lineL = leftLine;
     float* const lineR = rightLine;
@@ -335,6 +357,11 @@ void ChorusM_c::renderStereo(int n)
         if (starts)
             steerSweeps(lim, off1, off2, step1, step2);
         for (int i = from; i < to; ++i) {
+            if (glideLeft > 0) {
+                --glideLeft;
+                w = wet + (glideFrom - wet) * glideLeft / WetGlideFrames;
+                g = gainFor(w);
+            }
             // Both channels side by side where their arithmetic is the same.
             const StereoPair x = { inL[i], inR[i] };
             const StereoPair y = roundToFloat(saturation(x, absPair(x)));
@@ -368,6 +395,7 @@ void ChorusM_c::renderStereo(int n)
     sweepStep1 = step1;
     sweepStep2 = step2;
     writeIndex = write;
+    wetGlideLeft = glideLeft;
     inState = flushTinyPair(inRun);
     fbState = flushTinyPair(fbRun);
 }

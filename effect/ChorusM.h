@@ -53,6 +53,11 @@ public:
     void setSampleRate(float rate) override;
     // The lines and the taps start again at render's next sub-block.
     void initBuffer() override;
+    // A loaded program keeps the lines, which hold the input the voices
+    // read whatever the settings: cleared, the voices would stop and come
+    // back with a step once the input reached their taps again. Its wet
+    // share glides in (WetGlideFrames) from the one before.
+    void handlePrgChanged() override;
     void checkSetFlagReady() override;
     float getFadeTime() override { return 0.5f; }
     void cachePara(CacheReason_t reason, int set, int column) override;
@@ -81,7 +86,8 @@ public:
     void setWriteIndexForTest(int w);
 
 private:
-    enum Request_t : unsigned { ClearLines = 1 };
+    enum Request_t : unsigned { ClearLines = 1, GlideWet = 2 };
+    static constexpr int WetGlideFrames = 64;
     void clearLines();
     // What cachePara works out for render.
     struct Targets_t {
@@ -92,7 +98,8 @@ private:
         double fbCoef = 0.025;
     };
     // Takes what cachePara published, when no publish is under way.
-    void takeTargets();
+    // Whether a new set was taken.
+    bool takeTargets();
     // Turns the sweeps at the ends of their range (lim either side of the
     // read base) and keeps them running in opposite directions; once per
     // SweepFrames frames.
@@ -105,6 +112,11 @@ private:
     StereoPair fbState {};
     double halfTime = 0.0;
     double wet = 0.0;
+    // The wet share a glide comes from, the frames it has left, and whether
+    // the next targets taken start one (audio thread).
+    double wetFrom = 0.0;
+    int wetGlideLeft = 0;
+    bool wetGlideArmed = false;
     double feedback = 0.0;
     double readBase = 0.0;
     double sweepOffset1 = 0.0;

@@ -144,6 +144,11 @@ void CycleShaper_c::resume()
     ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
+void CycleShaper_c::initBuffer()
+{
+    request(ClearChannels);
+}
+
 void CycleShaper_c::setInactive()
 {
     const bool wasActive = isActive();
@@ -251,6 +256,10 @@ void CycleShaper_c::render(int n)
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR)
         || outL == nullptr || outR == nullptr || inL == nullptr || inR == nullptr)
         return;
+    if (takeRequests() & ClearChannels) {
+        left.clearAll();
+        right.clearAll();
+    }
     if (!shaping) {
         left.passThrough(inL, outL, n);
         right.passThrough(inR, outR, n);

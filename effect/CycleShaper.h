@@ -75,6 +75,12 @@ public:
     void checkSetFlagReady() override;
     void prepProc(int idx, Note_c n, bool first) override;
     void resume() override;
+    // Switched off, the rings and voices start again from silence at
+    // render's next sub-block: switched on again, nothing from before plays.
+    void initBuffer() override;
+    // A loaded program plays out the cycles it has, as the splitter's lines
+    // do theirs.
+    void handlePrgChanged() override { }
     void setInactive() override;
     void render(int n) override;
     float getFadeTime() override { return 1.0f; }
@@ -90,6 +96,7 @@ public:
     WaveROM3C2_c* getWaves() const { return waves; }
 
 private:
+    enum Request_t : unsigned { ClearChannels = 1 };
     // Works the targets out of the parameters and the amount, and publishes
     // them; nothing until the module is ready.
     void publishTargets();

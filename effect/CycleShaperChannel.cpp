@@ -129,6 +129,17 @@ void CycleShaperChannel_c::allocateBuffer(float rate)
         records = nullptr;
         recordCount = 0;
     }
+    clearCycles();
+}
+
+void CycleShaperChannel_c::clearAll()
+{
+    initBuffer();
+    clearCycles();
+}
+
+void CycleShaperChannel_c::clearCycles()
+{
     cycleCount = 0;
     lastClockedCycle = -1;
     trackedPeriod = -1.0f;

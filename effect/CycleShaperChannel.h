@@ -84,6 +84,9 @@ public:
     void allocateBuffer(float rate);
     // Forgets the audio: samples 0, no frame in any cycle, frame 0.
     void initBuffer();
+    // The rings, the cycles found and the voices playing: nothing of what
+    // came before is heard again.
+    void clearAll();
 
     // ---- analysis (audio thread) ----
     void analyze(const float* samples, int32_t n);
@@ -195,6 +198,7 @@ public:
     float effectiveRepeat = 0.0f;
 
 private:
+    void clearCycles();
     static constexpr int ModInputs = ModSpeedDown + 1;
     // The host's delayed values of input k. The instrument moves them on
     // between blocks only, so they are asked for once per call of analyze,

@@ -121,10 +121,16 @@ void DelayVek_c::initBuffer()
     request(ClearLines);
 }
 
+void DelayVek_c::handlePrgChanged()
+{
+    request(FadeLines);
+}
+
 void DelayVek_c::clearLines()
 {
     std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
     std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
+    linesUsed = false;
 }
 
 void DelayVek_c::checkSetFlagReady()
@@ -211,24 +217,33 @@ void DelayVek_c::render(int n)
     PartRendering_c mark(*this);
     if (!linesReady.load() || !isActive())
         return;
-    if (takeRequests() & ClearLines)
+    const unsigned asked = takeRequests();
+    if (asked & ClearLines) {
         clearLines();
+        fadingOut = fadingIn = 0;
+    } else if ((asked & FadeLines) && !linesUsed) {
+        // Nothing rendered into them since they were cleared: nothing to fade.
+        clearLines();
+    } else if ((asked & FadeLines) && fadingOut == 0) {
+        fadingOut = fadeFrames();
+        fadingIn = 0;
+    }
     RenderBuffers_c buffers;
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    targets.tryTake(taken);
+    // The old echoes fade out with the settings they sounded with.
+    if (fadingOut == 0)
+        targets.tryTake(taken);
+    linesUsed = true;
+    if (fadingOut > 0 || fadingIn > 0) {
+        renderFading(inL, inR, outL, outR, n);
+        return;
+    }
     const float fb = taken.feedback, ll = taken.leftToLeft, rl = taken.rightToLeft, lr = taken.leftToRight,
                 rr = taken.rightToRight;
-    // A length taken from another thread between sub-blocks never reaches
-    // past the line.
-    const int lenL = std::clamp(taken.leftLength, 0, lineSize - 1);
-    const int lenR = std::clamp(taken.rightLength, 0, lineSize - 1);
-    // Positions beyond a new length start over, as at the end of the line.
-    if (leftPos > lenL)
-        leftPos = 0;
-    if (rightPos > lenR)
-        rightPos = 0;
+    int lenL = 0, lenR = 0;
+    fitLengths(lenL, lenR);
 
     // In stretches where neither line wraps, as plain loops the compiler
     // vectorises: first the lines, with what they held kept aside, then the
@@ -271,4 +286,64 @@ void DelayVek_c::render(int n)
     }
     leftPos = posL;
     rightPos = posR;
+}
+
+void DelayVek_c::fitLengths(int& lenL, int& lenR)
+{
+    // A length taken from another thread between sub-blocks never reaches
+    // past the line.
+    lenL = std::clamp(taken.leftLength, 0, lineSize - 1);
+    lenR = std::clamp(taken.rightLength, 0, lineSize - 1);
+    // Positions beyond a new length start over, as at the end of the line.
+    if (leftPos > lenL)
+        leftPos = 0;
+    if (rightPos > lenR)
+        rightPos = 0;
+}
+
+int DelayVek_c::fadeFrames() const
+{
+    return std::max(static_cast<int>(getSampleRate() * LineFadeSeconds), 1);
+}
+
+void DelayVek_c::renderFading(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    float fb = taken.feedback;
+    int lenL = 0, lenR = 0;
+    fitLengths(lenL, lenR);
+    const float frames = static_cast<float>(fadeFrames());
+    for (int i = 0; i < n; ++i) {
+        float l = leftLine[leftPos];
+        float r = rightLine[rightPos];
+        float in = (inL[i] + inR[i]) * 0.5f;
+        bool lastOut = false;
+        if (fadingOut > 0) {
+            lastOut = fadingOut == 1;
+            // What the lines take now is cleared with them.
+            const float g = static_cast<float>(--fadingOut) / frames;
+            l *= g;
+            r *= g;
+        } else if (fadingIn > 0) {
+            in *= 1.0f - static_cast<float>(--fadingIn) / frames;
+        }
+        leftLine[leftPos] = flushTiny(in + fb * r);
+        rightLine[rightPos] = l;
+        outL[i] += taken.leftToLeft * l + taken.rightToLeft * r;
+        outR[i] += taken.leftToRight * l + taken.rightToRight * r;
+        if (++leftPos > lenL)
+            leftPos = 0;
+        if (++rightPos > lenR)
+            rightPos = 0;
+        if (lastOut) {
+            // Out of earshot: the old echoes go, the new input fades in, and
+            // the new settings hold from the next frame on, wherever the
+            // sub-blocks end.
+            clearLines();
+            linesUsed = true;
+            fadingIn = fadeFrames();
+            targets.tryTake(taken);
+            fitLengths(lenL, lenR);
+            fb = taken.feedback;
+        }
+    }
 }

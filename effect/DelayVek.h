@@ -37,6 +37,11 @@ public:
     void setInactive() override;
     // The lines start again from silence at render's next sub-block.
     void initBuffer() override;
+    // A loaded program starts from clear lines too, but the echoes of the
+    // program before fade out (5 ms) rather than stop, and the new input
+    // fades into the cleared lines: a program change while audio plays
+    // clicks neither where the old echoes end nor where the new ones begin.
+    void handlePrgChanged() override;
     void checkSetFlagReady() override;
     void resume() override;
     float getFadeTime() override;
@@ -60,7 +65,8 @@ public:
     static double syncTime(int v, int lineFrames, float rate);
 
 private:
-    enum Request_t : unsigned { ClearLines = 1 };
+    enum Request_t : unsigned { ClearLines = 1, FadeLines = 2 };
+    static constexpr float LineFadeSeconds = 0.005f;
     // What one sub-block plays with: the feedback and the four weights
     // scaled by the effect's amount, and the lengths (render fits them to
     // the lines).
@@ -77,6 +83,12 @@ private:
     // and the amount, and publishes them; nothing until the module is ready.
     void publishTargets();
     void clearLines();
+    // The lengths taken, fitted to the lines; the positions moved into them.
+    void fitLengths(int& lenL, int& lenR);
+    // The frames of a fade (see handlePrgChanged) at the rate.
+    int fadeFrames() const;
+    // A sub-block while the lines fade, frame by frame.
+    void renderFading(const float* inL, const float* inR, float* outL, float* outR, int n);
     void allocateLines(float rate);
     void freeLines();
 
@@ -90,6 +102,13 @@ private:
     // What the last sub-block took (audio thread).
     Targets_t taken;
     std::atomic<float> fadeTime { 0.0f };
+    // Frames left of the old echoes' fade-out, and of the input's fade-in
+    // into the cleared lines (audio thread).
+    int fadingOut = 0;
+    int fadingIn = 0;
+    // Whether anything was rendered into the lines since they were cleared
+    // (audio thread).
+    bool linesUsed = false;
     // Render may use the lines: set and cleared with `ready`.
     std::atomic<bool> linesReady { false };
 };

@@ -195,6 +195,7 @@ void SplitDelay_c::render(int n)
     const float* modC = plugin->getModValues(modBase);
     const float* modL = plugin->getModValues(modBase + 1);
     const float* modB = plugin->getModValues(modBase + 2);
+    const float* modV = volumeArray >= 0 ? plugin->getModValues(volumeArray) : nullptr;
     if (modC == nullptr || modL == nullptr || modB == nullptr || outBuf == nullptr || outBufR == nullptr
         || outBuf3 == nullptr || inBuf == nullptr)
         return;
@@ -244,6 +245,10 @@ void SplitDelay_c::render(int n)
             }
             k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         }
+        // The leak skips the chain, not the output volume: it goes into its
+        // line with the volume of its step, as the chain's share of the same
+        // frames comes out of the cycle shaper one latency later.
+        const float leakGain = modV != nullptr ? k * modV[j] : k;
         const double cutD = cut;
         for (int i = from; i < to; ++i) {
             // The chain's entrance: a sample that is not a number would stay
@@ -262,7 +267,7 @@ void SplitDelay_c::render(int n)
             lowAt[0][i] = low1[0];
             lowAt[1][i] = low1[1];
             wetAt[i] = 1.0f - drySmooth;
-            leakAt[i] = k;
+            leakAt[i] = leakGain;
             dryAt[i] = drySmooth;
         }
     });

@@ -46,6 +46,9 @@ public:
     void create(EffectHost_i* plugin, int base);
     // The host output, into which the dry path adds.
     void setOutBuf3(InBuffer2_c* b) { outBuf3 = b; }
+    // The modulation array of the output volume, which the leak path takes
+    // as the chain does; none (-1) leaves the leak at its own level.
+    void setVolumeArray(int array) { volumeArray = array; }
 
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
@@ -53,6 +56,11 @@ public:
     void resume() override;
     // The lines start again from silence at render's next sub-block.
     void initBuffer() override;
+    // A loaded program keeps the lines: they hold the latency of input the
+    // chain's later modules hold too, and play it out under the program
+    // that took it in. Cleared, the leak and the dry path would fall silent
+    // for a latency while audio plays.
+    void handlePrgChanged() override { }
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
     void render(int n) override;
@@ -97,6 +105,7 @@ private:
     int lineLength = -1;
     int linePos = -1;
     int modBase = -1;
+    int volumeArray = -1;
     // The low-pass's gliding step size (audio thread).
     float smoothCut = 1.0f;
     float smoothLeak = 0.0f;

@@ -454,7 +454,7 @@ int Vek_c::setChunkPreset(int instrument, void* data, int size, const Tool::Disk
 
 void Vek_c::handlePrgChanged(int instrument)
 {
-    ins[0].getDelay().initBuffer();
+    ins[0].getDelay().handlePrgChanged();
     Synth::handlePrgChanged(instrument);
 }
 

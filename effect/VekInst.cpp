@@ -46,6 +46,7 @@ void VekInst_c::create(VekHost_i* plugin_, int index_, VekGlo_c* glo_)
         return;
     const Note_c note(InternalNote, InternalVelocity);
     splitter.create(plugin->getEffectHost(), 0);
+    splitter.setVolumeArray(VekTone_c::OutputVolumeArray);
     splitter.prepProc(index_, note, false);
     delay.prepProc(index_, note, false);
     shaper.create(plugin->getCycleHost(), plugin->getWavePart(), CycleShaper_c::ModBase);
@@ -158,6 +159,7 @@ void VekInst_c::syncMIDICCValues()
 void VekInst_c::resume()
 {
     Instrument_c::resume();
+    bypassForget.store(true);
     startArps();
 }
 
@@ -280,6 +282,8 @@ bool VekInst_c::hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs
 
 void VekInst_c::mixBypass(float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
 {
+    if (bypassForget.exchange(false))
+        std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);
     const int delay = bypassDelay.load(std::memory_order_relaxed);
     float* const line[2] = { bypass.get(), bypass.get() + BypassFrames };
     if (out != nullptr) {

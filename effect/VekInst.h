@@ -140,6 +140,9 @@ private:
     float chainGain = 1.0f;
     // Frames the chain stays out after the lock held it.
     int32_t chainHeldBack = 0;
+    // Switched on again: the bypass line forgets the input from before at
+    // the next render (set by resume).
+    std::atomic<bool> bypassForget { false };
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;

@@ -214,7 +214,11 @@ void VekTone_c::premodulate()
     base[6] = resonance(filter.lpResonance);
     const Parameter_c& volume = p[VekGlo_c::OutputVol];
     const int steps = std::clamp(volume.getVal(), volume.getLowValue(), volume.getHighValue());
-    base[OutputVolumeArray] = static_cast<float>(std::pow(VolumeStep, steps * a));
+    // The bottom step is silence: a gain of its own decibels would let the
+    // chain be heard at "-oo dB". Toward no effect amount it opens as every
+    // other step does, to 0 dB.
+    const double gain = std::pow(VolumeStep, steps * a);
+    base[OutputVolumeArray] = static_cast<float>(volume.getVol() > 0.0f ? gain : gain * (1.0 - a));
     base[12] = 1.0f; // the EQ gains are factors
     base[14] = 1.0f;
 

@@ -200,19 +200,50 @@ TEST(ChorusM, RunsOnHalfASecondAfterSwitchOff)
     EXPECT_EQ(peakFrom(std::vector<float>(out.l.begin() + 64 * 348, out.l.end()), 0), 0.0f);
 }
 
-TEST(ChorusM, ProgramChangeClearsTheLines)
+// A program change's wet share glides in from the one before: the voices
+// come and go without a step beyond the tone's own.
+TEST(ChorusM, AProgramChangesWetShareGlidesIn)
 {
-    // After the input stops, the line still sounds; after a program change
-    // only what the dry path's DC blocker still holds remains.
+    for (int wet : { 100, 0 }) {
+        Rig rig;
+        rig.voiceB(100 - wet, 800, 0, 60);
+        const Stereo tone = quadratureTone(8192 + 4096, 220.0, 0.5f);
+        const auto part = [&tone](int from, int frames) {
+            return Stereo { std::vector<float>(tone.l.begin() + from, tone.l.begin() + from + frames),
+                std::vector<float>(tone.r.begin() + from, tone.r.begin() + from + frames) };
+        };
+        std::vector<float> out = rig.run(part(0, 8192)).l;
+        rig.set(C::WetB, wet);
+        rig.m.handlePrgChanged();
+        const std::vector<float> after = rig.run(part(8192, 4096)).l;
+        float own = 0.0f, largest = 0.0f;
+        for (size_t i = 4096; i < out.size(); ++i)
+            own = std::max(own, std::fabs(out[i] - out[i - 1]));
+        out.insert(out.end(), after.begin(), after.end());
+        for (size_t i = 8192; i < out.size(); ++i)
+            largest = std::max(largest, std::fabs(out[i] - out[i - 1]));
+        EXPECT_LT(largest, 3.0f * own) << "to wet " << wet;
+    }
+}
+
+TEST(ChorusM, SwitchedOffItClearsTheLinesButAProgramChangeKeepsThem)
+{
+    // After the input stops, the line still sounds, after a program change
+    // too (the voices sound on under the new settings); switched off
+    // (initBuffer, as a suspend asks) nothing remains, not even what the dry
+    // path's DC blocker held.
     Rig kept;
+    Rig changed;
     Rig cleared;
-    for (Rig* r : { &kept, &cleared }) {
+    for (Rig* r : { &kept, &changed, &cleared }) {
         r->voiceB(100, 2000, 0, 100);
         r->run(quadratureTone(4096, 200.0, 0.9f));
     }
-    cleared.m.handlePrgChanged();
+    changed.m.handlePrgChanged();
+    cleared.m.initBuffer();
     EXPECT_GT(peakFrom(kept.run(silence(2048)).l, 0), 0.1f);
-    EXPECT_LT(peakFrom(cleared.run(silence(2048)).l, 0), 0.02f);
+    EXPECT_GT(peakFrom(changed.run(silence(2048)).l, 0), 0.1f);
+    EXPECT_EQ(peakFrom(cleared.run(silence(2048)).l, 0), 0.0f);
 }
 
 } // namespace

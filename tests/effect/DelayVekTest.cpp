@@ -127,6 +127,42 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
         LengthCase { 120.0, 44100.0f, 18, 1378 }, // a sixty-fourth: 31.25 ms
         LengthCase { 120.0, 8000.0f, 7, 4000 })); // the lowest rate a host runs
 
+// A program change while echoes sound fades them out (5 ms) rather than
+// cutting them, and the echoes of what comes after fade in: wherever in the
+// tone's period the change comes, no step beyond what the tone and its
+// echoes make themselves.
+TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
+{
+    TempoScope tempo(120.0);
+    const auto largestStep = [](const std::vector<float>& x, size_t from, size_t to) {
+        float s = 0.0f;
+        for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+            s = std::max(s, std::fabs(x[i] - x[i - 1]));
+        return s;
+    };
+    for (int k = 0; k < 8; ++k) {
+        Rig rig;
+        rig.hardLeftRight(50);
+        rig.set(D::SyncLeft, 16); // 1/32: 2756 frames
+        rig.set(D::SyncRight, 13); // 1/16: 5513 frames
+        const int before = 12000 + 7 * k;
+        // The same sine both sides, from phase 0: its echoes start smoothly.
+        const std::vector<float> wave = sine(220.0, 44100.0, before + 12000, 0.5f, 0.0);
+        const Stereo tone { wave, wave };
+        Stereo first = silence(before), second = silence(12000);
+        std::copy_n(tone.l.begin(), before, first.l.begin());
+        std::copy_n(tone.r.begin(), before, first.r.begin());
+        std::copy_n(tone.l.begin() + before, 12000, second.l.begin());
+        std::copy_n(tone.r.begin() + before, 12000, second.r.begin());
+        std::vector<float> out = rig.run(first).l;
+        rig.m.handlePrgChanged();
+        const std::vector<float> after = rig.run(second).l;
+        out.insert(out.end(), after.begin(), after.end());
+        const float own = largestStep(out, 9000, static_cast<size_t>(before));
+        EXPECT_LT(largestStep(out, static_cast<size_t>(before), out.size()), 3.0f * own) << k;
+    }
+}
+
 TEST(DelayVek, RightLineFollowsTheLeftAndFeedbackRunsThroughBoth)
 {
     TempoScope tempo(120.0);

@@ -110,22 +110,28 @@ struct DelayRig : ModuleRig<DelayVek_c> {
     }
 };
 
-// A program change clears the lines from the host's thread: the audio
-// thread does the clearing itself, at its next sub-block.
+// A program change (the delay's fade of its echoes) or a switch-off (the
+// lines cleared) asked from the host's thread: the audio thread does the
+// work itself, at its next sub-block.
 TEST(ModulesConcurrency, ProgramChangesClearTheLinesBetweenSubBlocks)
 {
     {
         SplitterRig rig;
-        writeWhileRendering(rig, [&](int) { rig.m.handlePrgChanged(); });
+        writeWhileRendering(rig, [&](int) { rig.m.initBuffer(); });
     }
     {
         DelayRig rig;
-        writeWhileRendering(rig, [&](int) { rig.m.handlePrgChanged(); });
+        writeWhileRendering(rig, [&](int i) {
+            if (i % 2 == 0)
+                rig.m.handlePrgChanged();
+            else
+                rig.m.initBuffer();
+        });
     }
     {
         ModuleRig<ChorusM_c> rig(44100.0f);
         rig.set(ChorusM_c::WetA, 50);
-        writeWhileRendering(rig, [&](int) { rig.m.handlePrgChanged(); });
+        writeWhileRendering(rig, [&](int) { rig.m.initBuffer(); });
     }
     {
         FilterRig rig;

@@ -1,0 +1,159 @@
+// Where the sound meets a host's action while audio plays: a program change,
+// a switch off and on, the output volume at its bottom step. Measured on
+// the signal, through the built plug-in.
+#include "tests/plugin/VekHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace vek_test;
+
+constexpr float Rate = 44100.0f;
+constexpr int Block = 64;
+// Host parameters.
+constexpr int InFilterFreq = 0;
+constexpr int DelayWet = 8;
+constexpr int ChorusWet = 30;
+constexpr int OutputVolume = 34;
+constexpr int OutputWet = 36;
+
+std::vector<float> sine(int frames, double hz, int from = 0, double level = 0.5)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int n = 0; n < frames; ++n)
+        x[static_cast<size_t>(n)]
+            = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * hz * (from + n) / Rate));
+    return x;
+}
+
+double peakOf(const std::vector<float>& x, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t n = from; n < to && n < x.size(); ++n)
+        p = std::max(p, std::fabs(static_cast<double>(x[n])));
+    return p;
+}
+
+double largestStep(const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t n = std::max<size_t>(from, 1); n < to && n < x.size(); ++n)
+        s = std::max(s, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
+    return s;
+}
+
+// The lowest peak over windows of `window` frames in [from, to).
+double lowestWindowPeak(const std::vector<float>& x, size_t from, size_t to, size_t window)
+{
+    double lowest = INFINITY;
+    for (size_t at = from; at + window <= to; at += window / 2)
+        lowest = std::min(lowest, peakOf(x, at, at + window));
+    return lowest;
+}
+
+struct VekSeam : VekPlugin {
+    std::vector<char> chunkOf(AEffect* e)
+    {
+        void* data = nullptr;
+        const VstIntPtr size = call(e, effGetChunk, 1, 0, &data);
+        const char* bytes = static_cast<const char*>(data);
+        return size > 0 && bytes != nullptr ? std::vector<char>(bytes, bytes + size) : std::vector<char>();
+    }
+    void load(AEffect* e, std::vector<char> chunk)
+    {
+        ASSERT_GT(call(e, effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0);
+    }
+    // The left output of a mono input.
+    static std::vector<float> play(AEffect* e, const std::vector<float>& in)
+    {
+        std::vector<float> out = run(e, in, in, Block);
+        out.resize(in.size());
+        return out;
+    }
+};
+
+// A program change while a tone plays, from a program whose splitter sends
+// the highs past the chain (its low-pass low) to one that sends everything
+// through the chain, and back: the tone neither drops out nor steps. The
+// change comes between two blocks, as from a host that sets programs on its
+// audio thread.
+TEST_F(VekSeam, AProgramChangeKeepsTheLeakPathSounding)
+{
+    AEffect* e = start(Rate, Block);
+    ASSERT_NE(e, nullptr);
+    const std::vector<char> through = chunkOf(e);
+    e->setParameter(e, InFilterFreq, 0.45f);
+    const std::vector<char> leaking = chunkOf(e);
+    ASSERT_FALSE(through.empty());
+    ASSERT_FALSE(leaking.empty());
+    const int half = static_cast<int>(0.25f * Rate);
+    const size_t settled = static_cast<size_t>(0.1f * Rate);
+    for (double hz : { 220.0, 3000.0 }) {
+        for (bool toLeaking : { false, true }) {
+            AEffect* f = start(Rate, Block);
+            load(f, toLeaking ? through : leaking);
+            std::vector<float> out = play(f, sine(half, hz));
+            load(f, toLeaking ? leaking : through);
+            const std::vector<float> after = play(f, sine(half, hz, half));
+            out.insert(out.end(), after.begin(), after.end());
+            const size_t change = static_cast<size_t>(half), end = out.size();
+            // The tone's own: its largest step and its level, settled, on
+            // both sides of the change.
+            const double own
+                = std::max(largestStep(out, settled, change), largestStep(out, end - settled, end));
+            const double level = std::min(peakOf(out, settled, change), peakOf(out, end - settled, end));
+            ASSERT_GT(level, 0.05) << hz << " Hz";
+            const size_t window = static_cast<size_t>(0.005f * Rate);
+            EXPECT_LT(largestStep(out, change, end), 3.0 * own)
+                << hz << " Hz, to the leaking program " << toLeaking;
+            EXPECT_GT(lowestWindowPeak(out, change, end, window), 0.5 * level)
+                << hz << " Hz, to the leaking program " << toLeaking;
+        }
+    }
+}
+
+// Switched off and on again, the plug-in plays nothing of what came before:
+// after a tone, silence in gives silence out, whatever part of the chain
+// held the tone (the chain, the leak path, the echoes, the chorus).
+TEST_F(VekSeam, SwitchedOnItStartsFromSilence)
+{
+    AEffect* e = start(Rate, Block);
+    ASSERT_NE(e, nullptr);
+    e->setParameter(e, InFilterFreq, 0.45f);
+    e->setParameter(e, DelayWet, 0.5f);
+    e->setParameter(e, ChorusWet, 0.5f);
+    const int frames = static_cast<int>(0.3f * Rate);
+    const std::vector<float> before = play(e, sine(frames, 3000.0));
+    ASSERT_GT(peakOf(before, 0, before.size()), 0.05);
+    call(e, effMainsChanged, 0, 0);
+    call(e, effMainsChanged, 0, 1);
+    const std::vector<float> after = play(e, std::vector<float>(static_cast<size_t>(0.15f * Rate), 0.0f));
+    EXPECT_LT(peakOf(after, 0, after.size()), 1e-6);
+}
+
+// "Output Volume" at its bottom step, "-oo dB", silences everything but the
+// dry share, the leak past the chain too.
+TEST_F(VekSeam, TheBottomOutputVolumeLeavesOnlyTheDryShare)
+{
+    for (float wet : { 0.0f, 0.3f }) {
+        AEffect* e = start(Rate, Block);
+        ASSERT_NE(e, nullptr);
+        e->setParameter(e, InFilterFreq, 0.45f);
+        e->setParameter(e, OutputVolume, 0.0f);
+        e->setParameter(e, OutputWet, wet);
+        EXPECT_NE(display(e, OutputVolume).find("oo"), std::string::npos) << display(e, OutputVolume);
+        const int frames = static_cast<int>(0.3f * Rate);
+        for (double hz : { 440.0, 3000.0 }) {
+            const std::vector<float> out = play(e, sine(frames, hz));
+            const double peak = peakOf(out, static_cast<size_t>(0.2f * Rate), out.size());
+            // The dry share of the tone's 0.5, or nothing.
+            EXPECT_NEAR(peak, 0.5 * wet, 1e-3) << hz << " Hz, dry share " << wet;
+        }
+    }
+}
+
+} // namespace
