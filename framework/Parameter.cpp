@@ -249,13 +249,18 @@ const char* Parameter_c::enuItem(int value) const
 
 void Parameter_c::getEnuVal(char* dst, int size) const
 {
+    copyEnuItem(val, dst, size);
+}
+
+void Parameter_c::copyEnuItem(int value, char* dst, int size) const
+{
     if (dst == nullptr || size < 1)
         return;
     dst[0] = 0;
     if (spec == nullptr || spec->enuValues == nullptr || spec->precision < 1)
         return;
     const int width = spec->precision < size - 1 ? spec->precision : size - 1;
-    std::strncat(dst, enuItem(val), static_cast<size_t>(width));
+    std::strncat(dst, enuItem(value), static_cast<size_t>(width));
 }
 
 namespace {
@@ -379,19 +384,26 @@ void Parameter_c::getDisplay(Qua::String_c& out)
     char text[64];
     switch (spec->type) {
     case ParaType_t::Enu:
-    case ParaType_t::OnOff:
+    case ParaType_t::OnOff: {
         if (spec->enuValues == nullptr || spec->precision < 1)
             return;
-        val = clampInt(val, spec->lowValue, spec->highValue);
-        if (spec->flags.isSet(ParaSpec_c::MinusInfinity) && val == spec->lowValue)
+        // One value for the whole text. Automation may write while a host
+        // asks for the text: only a value out of range is stored back, and
+        // only if it is still there.
+        const int read = val;
+        const int v = clampInt(read, spec->lowValue, spec->highValue);
+        if (v != read)
+            val.replace(read, v);
+        if (spec->flags.isSet(ParaSpec_c::MinusInfinity) && v == spec->lowValue)
             out = "-oo";
-        if (spec->flags.isSet(ParaSpec_c::Infinity) && val == spec->highValue)
+        if (spec->flags.isSet(ParaSpec_c::Infinity) && v == spec->highValue)
             out = "oo";
         if (out == "Error!") {
-            getEnuVal(text, sizeof text);
+            copyEnuItem(v, text, sizeof text);
             out = text;
         }
         return;
+    }
     case ParaType_t::Channel:
         if (val == 16)
             out = "all";

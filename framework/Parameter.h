@@ -133,7 +133,9 @@ public:
     // table): getFloatCount() floats, or null when this is no FloatArray.
     // It lives as long as the parameter's description is not redefined.
     float* getFloatArrayPtr();
-    // Not const: an enumeration value outside its range is pulled back in.
+    // Not const: an enumeration value outside its range is pulled back in
+    // (unless a write replaced it meanwhile); a value in range is never
+    // written, so a read on one thread cannot undo a write on another.
     void getDisplay(Qua::String_c& out);
     float getStepChangeFl(int direction);
 
@@ -179,6 +181,12 @@ private:
         operator T() const { return load(); }
         T load() const { return v.load(std::memory_order_relaxed); }
         void store(T x) { v.store(x, std::memory_order_relaxed); }
+        // Stores x only while the cell still holds `expected`: false, and
+        // nothing stored, when another write came first.
+        bool replace(T expected, T x)
+        {
+            return v.compare_exchange_strong(expected, x, std::memory_order_relaxed);
+        }
 
     private:
         std::atomic<T> v { T() };
@@ -188,6 +196,7 @@ private:
     void setPathDisplayFlags(bool leafOnly, bool stripExtension);
     int enuItemIndex(int value) const;
     const char* enuItem(int value) const;
+    void copyEnuItem(int value, char* dst, int size) const;
     void makePrivateSpec();
     void printNumber(Qua::String_c& out) const;
     void printVolume(Qua::String_c& out) const;

@@ -311,6 +311,19 @@ void Synth::bindTuningAndSettings()
     noteFreqTable.setSynthPtr(this);
 }
 
+bool Synth::openOnDemand()
+{
+    if (opened.load())
+        return true;
+    // Hosts name parameters and give their saved state from worker threads,
+    // before effOpen or while another thread makes it: an open waits for
+    // one under way, and the object is opened once.
+    HostExclusion exclusion(this, true);
+    if (exclusion.isHeld() && !opened.load())
+        open();
+    return opened.load();
+}
+
 void Synth::close()
 {
     // "loading" stays up until the next resume, so no block runs into the
@@ -393,11 +406,8 @@ void Synth::checkSetFlagReady()
 
 void Synth::resume()
 {
-    if (!opened) {
-        open();
-        if (!opened) {
-            return;
-        }
+    if (!openOnDemand()) {
+        return;
     }
     {
         HostCall call(this);
@@ -453,11 +463,8 @@ void Synth::suspend()
 
 void Synth::setSampleRate(float rate)
 {
-    if (!opened) {
-        open();
-        if (!opened) {
-            return;
-        }
+    if (!openOnDemand()) {
+        return;
     }
     if (!std::isfinite(rate)) {
         return;

@@ -855,13 +855,18 @@ protected:
     void bindTuningAndSettings();
     void freeOpenTables();
     void clearRegistry();
+    // The calls that a host may make before effOpen open the object first:
+    // once, under the host exclusion, whichever thread comes first. True
+    // when it is open.
+    bool openOnDemand();
 
     // ---- Helpers (SynthPrograms.cpp) ----
     void setLoadActivity(float v);
 
     // ---- Helpers (SynthParams.cpp) ----
-    // Hosts ask for texts before they open the object: it opens then. False,
-    // with the fallback text given back, when it cannot.
+    // Hosts ask for texts before they open the object, from any thread: it
+    // opens then (openOnDemand). False, with the fallback text given back,
+    // when it cannot.
     bool openForTexts(char* text, const char* fallback);
     // The name of host index h into size bytes: whole (up to 32 characters)
     // for the object's own displays; the host's entry cuts it to its buffer.
@@ -948,7 +953,9 @@ protected:
     int32_t openingCounter = 1;
     std::atomic<int32_t> idleNesting { 0 };
     std::atomic<int32_t> openNesting { 0 }; // opens in progress (OpenScope)
-    bool opened = false;
+    // Read without the host exclusion (texts, parameter reads, the audio
+    // thread); changed by open and closeShutdown under it.
+    std::atomic<bool> opened { false };
     bool sampleRateKnown = false;
     std::atomic<bool> outputsValidated { false };
     // A block found the outputs not validated; the idle side validates.

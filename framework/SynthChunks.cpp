@@ -87,6 +87,16 @@ VstInt32 Synth::getChunk(void** data, bool isPreset)
 
 VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset)
 {
+    // Nothing to load is refused, and leaves everything as it was; some
+    // hosts take any answer but 0 for success.
+    if (data == nullptr || size < 1) {
+        return 0;
+    }
+    // A host may give its saved state before it opens the object: the
+    // object opens for it, rather than losing it to the startup program.
+    if (!openOnDemand()) {
+        return 0;
+    }
     HostCall call(this);
     SynthIdle();
     const void* bytes = nullptr;

@@ -312,11 +312,10 @@ void Synth::stepParameterAutomated(int local, int steps)
 
 bool Synth::openForTexts(char* text, const char* fallback)
 {
-    if (!opened)
-        open();
-    if (!opened && text != nullptr)
+    const bool open = openOnDemand();
+    if (!open && text != nullptr)
         EPASTable_c::copyText(fallback, text, kVstMaxParamStrWritten);
-    return opened;
+    return open;
 }
 
 bool Synth::resolveHostIndex(int h, HostTarget_t* t, bool hostView)

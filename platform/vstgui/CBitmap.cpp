@@ -3,6 +3,7 @@
 #include "platform/vstgui/CDrawContext.h"
 
 #include <cstdio>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +14,14 @@
 namespace VSTGUI {
 
 namespace {
+// A host may make its first objects on several threads at once, and each
+// looks for the folder; an editor reads it on the window thread.
+std::mutex& folderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::string& resourceFolder()
 {
     static std::string folder;
@@ -47,9 +56,9 @@ CBitmap::CBitmap(const CResourceDescription& description)
     if (loadPngResource(description.id, image))
         return;
 #endif
-    if (description.id < 0 || resourceFolder().empty())
+    std::string path = getResourceFolder();
+    if (description.id < 0 || path.empty())
         return;
-    std::string path = resourceFolder();
     if (path.back() != '/' && path.back() != '\\')
         path += '/';
     path += resourceFileName(description.id);
@@ -74,28 +83,34 @@ CBitmap::CBitmap(RgbaImage pixels)
 
 void CBitmap::setResourceFolder(const std::string& folder)
 {
+    const std::lock_guard<std::mutex> hold(folderLock());
     resourceFolder() = folder;
 }
 
 void CBitmap::findResourceFolderBeside(const void* code, const char* name)
 {
 #ifdef __linux__
-    if (!resourceFolder().empty() || name == nullptr)
+    if (name == nullptr)
+        return;
+    // Looked for and set in one turn: the threads that come meanwhile find it set.
+    const std::lock_guard<std::mutex> hold(folderLock());
+    if (!resourceFolder().empty())
         return;
     Dl_info info {};
     if (dladdr(code, &info) == 0 || info.dli_fname == nullptr)
         return;
     const std::string file = info.dli_fname;
     const size_t slash = file.rfind('/');
-    setResourceFolder((slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/" + name);
+    resourceFolder() = (slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/" + name;
 #else
     (void)code;
     (void)name;
 #endif
 }
 
-const std::string& CBitmap::getResourceFolder()
+std::string CBitmap::getResourceFolder()
 {
+    const std::lock_guard<std::mutex> hold(folderLock());
     return resourceFolder();
 }
 

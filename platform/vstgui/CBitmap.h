@@ -31,9 +31,10 @@ public:
     CBitmap(int width, int height);
     explicit CBitmap(RgbaImage pixels);
 
-    // Where the plug-in's pictures lie; empty (the start) finds none.
+    // Where the plug-in's pictures lie; empty (the start) finds none. Any
+    // thread may set and read it.
     static void setResourceFolder(const std::string& folder);
-    static const std::string& getResourceFolder();
+    static std::string getResourceFolder();
     // While no folder is set: the folder of that name beside the library
     // file that holds `code` (a plug-in's own function), where the Linux
     // builds put a plug-in's pictures. Elsewhere nothing changes.

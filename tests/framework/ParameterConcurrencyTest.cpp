@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,47 @@ TEST(ParameterConcurrency, ACopyKeepsTheValues)
     copy.setVal(0);
     EXPECT_EQ(para.getVal(), low);
     EXPECT_EQ(copy.getVol(), 1.0f);
+}
+
+// An enumeration's display text asked on one thread (a host naming the
+// value on a worker) while automation writes the value on another: reading
+// the text leaves an in-range value alone, so no write is undone. The writer
+// looks a while after each of its writes for its value to change; no other
+// thread writes. Three threads read, as a host's workers and its window do.
+TEST(ParameterConcurrency, DisplayTextReadsNeverUndoAWrite)
+{
+    ParaSpec_c spec;
+    Parameter_c para;
+    para.setParaSpecPtr(&spec);
+    para.createEnu("Mode", "", 0, 3, 5, 0, "One  Two  ThreeFour ", nullptr);
+    std::atomic<bool> stop { false };
+    std::atomic<long> reads { 0 };
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 3; ++t)
+        hosts.emplace_back([&] {
+            Qua::String_c text;
+            long n = 0;
+            for (; !stop.load(std::memory_order_relaxed); ++n)
+                para.getDisplay(text);
+            reads.fetch_add(n);
+        });
+    long undone = 0;
+    int writes = 0;
+    for (; writes < 100000; ++writes) {
+        const int v = writes % 4;
+        para.setVal(v);
+        for (int look = 0; look < 16; ++look)
+            if (para.getVal() != v) {
+                ++undone;
+                break;
+            }
+    }
+    stop.store(true);
+    for (std::thread& t : hosts)
+        t.join();
+    std::printf("%ld of %d writes undone during %ld display reads\n", undone, writes, reads.load());
+    EXPECT_EQ(undone, 0);
+    para.deleteParaSpecPtrDerived();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 // a longer one finds rarer meetings of the threads.
 #include "tests/plugin/VekHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -317,6 +318,50 @@ TEST_F(VekChaosConcurrency, HostCallsFromThreeThreadsWhileAudioRuns)
             EXPECT_EQ(take(preset), given) << (preset ? "preset" : "bank");
         }
     }
+}
+
+// More threads ask for chunks than a host usually has (a pool of workers
+// saving, the window thread, an automation thread): each goes on reading
+// the copy it was handed until it asks again, however many threads ask,
+// presets and banks mixed, while the state changes between the requests.
+TEST_F(VekChaosConcurrency, EachOfTwelveThreadsKeepsItsChunkUntilItAsksAgain)
+{
+    constexpr int Threads = 12;
+    constexpr int Requests = 80;
+    std::atomic<int> waiting { Threads };
+    std::atomic<long> handed { 0 };
+    std::atomic<long> changed { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            hostThread = true;
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            const char* held = nullptr;
+            Chunk copy;
+            const auto stillAsHanded
+                = [&] { return held == nullptr || std::equal(copy.begin(), copy.end(), held); };
+            for (int r = 0; r < Requests; ++r) {
+                e->setParameter(
+                    e, (t * 5 + r) % Writable, static_cast<float>((t * 31 + r * 7) % 101) / 100.0f);
+                if (!stillAsHanded())
+                    changed.fetch_add(1);
+                void* data = nullptr;
+                const VstIntPtr n = call(e, effGetChunk, (t + r) % 3 == 0 ? 1 : 0, 0, &data);
+                held = n > 0 ? static_cast<const char*>(data) : nullptr;
+                copy.assign(held, held != nullptr ? held + n : held);
+                handed.fetch_add(held != nullptr ? 1 : 0);
+                std::this_thread::yield();
+            }
+            if (!stillAsHanded())
+                changed.fetch_add(1);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::printf("%ld of %ld chunks changed before their thread asked again\n", changed.load(), handed.load());
+    EXPECT_EQ(handed.load(), static_cast<long>(Threads) * Requests);
+    EXPECT_EQ(changed.load(), 0);
 }
 
 // The idle routine runs on the plug-in's own timer thread too: it calls the
