@@ -567,6 +567,60 @@ TEST_F(VekEditorPages, EveryButtonShowsItsPicture)
     }
 }
 
+// The lamps and the readouts say what they show: each has its word in the
+// page's picture right beside it, at every size. The headings over the
+// matrix's columns stand apart enough not to read as one heading: two
+// headings on one line are further apart than a blank between words.
+TEST_F(VekEditorPages, LampsAndReadoutsHaveTheirWordAndHeadingsStandApart)
+{
+    struct Named {
+        int entry;
+        const char* word;
+    };
+    const Named named[] = {
+        { VekEntry::InFilterLamp, "open" },
+        { VekEntry::DelayWetLamp, "on" },
+        { VekEntry::CompressLamp, "on" },
+        { VekEntry::CutterLamp, "on" },
+        { VekEntry::PitchLamp, "on" },
+        { VekEntry::FixLamp, "on" },
+        { VekEntry::RepeatLamp, "on" },
+        { VekEntry::ReplaceLamp, "on" },
+        { VekEntry::EqLowGainLamp, "on" },
+        { VekEntry::EqHighGainLamp, "on" },
+        { VekEntry::HpCutoffLamp, "on" },
+        { VekEntry::LpCutoffLamp, "open" },
+        { VekEntry::PitchDisplay, "semi" },
+        { VekEntry::NoteDisplay, "note" },
+    };
+    for (int r = 0; r < L::Resolutions; ++r) {
+        SCOPED_TRACE(r);
+        for (const Named& n : named) {
+            const auto placement = std::find_if(std::begin(L::Controls), std::end(L::Controls),
+                [&](const L::Placement& p) { return p.entry == n.entry; });
+            ASSERT_NE(placement, std::end(L::Controls)) << n.entry;
+            const CRect rect = toRect(L::fieldAt(*placement, r));
+            const CRect near = grown(rect, L::scale(4, r));
+            const auto word = std::find_if(art->texts.begin(), art->texts.end(), [&](const ArtText& t) {
+                return t.picture == pageId(L::Page::Main, r) && t.kind == "label" && t.text == n.word
+                    && overlaps(t.box, near) && !overlaps(t.box, rect);
+            });
+            EXPECT_NE(word, art->texts.end()) << "no \"" << n.word << "\" beside entry " << n.entry;
+        }
+        std::vector<const ArtText*> headings;
+        for (const ArtText& t : art->texts)
+            if (t.picture == pageId(L::Page::Main, r) && t.kind == "heading")
+                headings.push_back(&t);
+        for (const ArtText* a : headings)
+            for (const ArtText* b : headings)
+                if (a != b && a->box.top < b->box.bottom && b->box.top < a->box.bottom
+                    && a->box.left < b->box.left) {
+                    EXPECT_GE(b->box.left - a->box.right, L::scale(8, r))
+                        << "\"" << a->text << "\" and \"" << b->text << "\" read as one heading";
+                }
+    }
+}
+
 // The options page names what it shows: the plug-in's version, the startup
 // preset's path and the button that sets it, each with its label beside it.
 TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
