@@ -41,6 +41,8 @@ enum Picture : int {
     PicExport = 28,
     PicSnapshot = 38,
     PicWave = 41,
+    // The face the controls write their texts in, one sheet per size.
+    PicTextFace = 42,
 };
 constexpr int ResolutionStep = 200;
 constexpr int Resolutions = 3;

@@ -621,6 +621,31 @@ TEST_F(VekEditorPages, LampsAndReadoutsHaveTheirWordAndHeadingsStandApart)
     }
 }
 
+// The controls' own texts grow with the editor as its pictures do: a
+// value's glyphs at 150 per cent are half as high again as at 100, at 200
+// twice as high (to a pixel's rounding), as wide likewise.
+TEST_F(VekEditorPages, ControlTextsGrowWithTheEditor)
+{
+    for (const std::string shown : { "-0.250", "1/4", "LP Cutoff" }) {
+        SCOPED_TRACE(shown);
+        CRect ink[L::Resolutions];
+        for (int r = 0; r < L::Resolutions; ++r) {
+            const std::vector<CDrawContext::DrawnText>& drawn = shot(r, L::Page::Main).drawn;
+            const auto text = std::find_if(drawn.begin(), drawn.end(),
+                [&](const CDrawContext::DrawnText& t) { return t.text == shown; });
+            ASSERT_NE(text, drawn.end()) << r;
+            ink[r] = text->ink;
+        }
+        for (int r = 1; r < L::Resolutions; ++r) {
+            const double grows = r == 1 ? 1.5 : 2.0;
+            EXPECT_NEAR(ink[r].height(), ink[0].height() * grows, grows + 0.5)
+                << "heights " << ink[0].height() << ", " << ink[1].height() << ", " << ink[2].height();
+            EXPECT_NEAR(ink[r].width(), ink[0].width() * grows, 0.15 * ink[0].width() * grows)
+                << "widths " << ink[0].width() << ", " << ink[1].width() << ", " << ink[2].width();
+        }
+    }
+}
+
 // The options page names what it shows: the plug-in's version, the startup
 // preset's path and the button that sets it, each with its label beside it.
 TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)
