@@ -7,7 +7,10 @@
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CFrame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 using namespace VSTGUI;
 
@@ -225,7 +228,71 @@ void CMenuWithSub::fill()
         addItem(this, v, mainEntryCount++);
         ++v;
     }
+    nameAmbiguousItems();
     select(host->getParaVal(getTag()) - lowValue);
+}
+
+namespace {
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+} // namespace
+
+void CMenuWithSub::nameAmbiguousItems()
+{
+    for (std::string& text : closedText)
+        text.clear();
+    if (!stripGroupNames)
+        return;
+    // Each value as the closed menu would show it without its group, and
+    // the group it lies in (none for the main menu's entries).
+    const int n = valueCount();
+    std::vector<std::string> shown(static_cast<size_t>(n));
+    std::vector<std::string> group(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v) {
+        const bool inGroup = owner[size_t(v)] != nullptr && owner[size_t(v)] != this;
+        const int groupLength = inGroup ? getSubMenuNameLen(v) : 0;
+        shown[size_t(v)] = CDrawContext::withoutOuterBlanks(entryText(v, inGroup ? groupLength + 1 : 0));
+        group[size_t(v)] = std::string(entry(v), size_t(groupLength));
+    }
+    for (int v = 0; v < n; ++v) {
+        if (group[size_t(v)].empty())
+            continue;
+        // The group's words that not every other group holding the same
+        // item has: "HP" of "HP Filter" beside "LP Filter".
+        std::vector<std::string> telling;
+        bool ambiguous = false;
+        for (const std::string& word : wordsOf(group[size_t(v)])) {
+            bool shared = true;
+            for (int w = 0; w < n; ++w) {
+                if (w == v || shown[size_t(w)] != shown[size_t(v)])
+                    continue;
+                ambiguous = true;
+                const std::vector<std::string> others = wordsOf(group[size_t(w)]);
+                shared = shared && std::find(others.begin(), others.end(), word) != others.end();
+            }
+            if (!shared)
+                telling.push_back(word);
+        }
+        if (!ambiguous)
+            continue;
+        if (telling.empty())
+            telling = wordsOf(group[size_t(v)]);
+        for (const std::string& word : telling)
+            closedText[size_t(v)] += word + ' ';
+        closedText[size_t(v)] += shown[size_t(v)];
+    }
+}
+
+const std::string& CMenuWithSub::getClosedText(int valueIndex) const
+{
+    static const std::string none;
+    return valueIndex >= 0 && valueIndex < MaxValues ? closedText[size_t(valueIndex)] : none;
 }
 
 void CMenuWithSub::select(int valueIndex)
@@ -265,6 +332,8 @@ void CMenuWithSub::draw(CDrawContext* context)
     if (holder != nullptr && currentValueIndex <= highValue - lowValue && drawText) {
         if (holder == this)
             COptionMenu::draw(context);
+        else if (!getClosedText(currentValueIndex).empty())
+            holder->drawShowing(context, getClosedText(currentValueIndex).c_str());
         else
             holder->draw(context);
     }

@@ -126,16 +126,24 @@ public:
     // The menu that holds the entry of value i; null outside.
     VSTGUI::COptionMenu* getOwner(int valueIndex) const;
 
+    // What the closed menu shows for value i when the item alone would not
+    // tell it from another value's (a stripped "Cutoff" of two filters):
+    // the words of its group that tell it apart, then the item ("LP
+    // Cutoff"); empty where the item alone is unique.
+    const std::string& getClosedText(int valueIndex) const;
+
 private:
     void dropSubMenus();
     void select(int valueIndex);
     int valueCount() const;
+    void nameAmbiguousItems();
 
     VSTGUI::CColor textColour;
     std::array<CSubMenuQx*, MaxSubMenus> subMenus {};
     std::array<VSTGUI::COptionMenu*, MaxValues> owner {};
     std::array<float, MaxValues> itemValue {};
     std::array<int, MaxValues> itemIndex {};
+    std::array<std::string, MaxValues> closedText {};
     bool stripGroupNames;
     int mainEntryCount = 0;
     int subMenuCount = 0;

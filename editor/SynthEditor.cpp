@@ -162,7 +162,16 @@ CFontDesc* SynthEditor_c::textFont(int unscaledHeight)
     constexpr int Cell = 8;
     const int atFull = std::max(1, height2FontSize(unscaledHeight)->getSize() / Cell);
     const int whole = scalable ? Factor[std::clamp(resIdx, 0, 2)] / Divisor[std::clamp(resIdx, 0, 2)] : 1;
-    return fonts[std::clamp(atFull * whole * Cell, 4, FontCount - 1)];
+    CFontDesc* font = fonts[std::clamp(atFull * whole * Cell, 4, FontCount - 1)];
+    font->setFace(textFace.isLoaded() ? &textFace : nullptr);
+    return font;
+}
+
+void SynthEditor_c::loadTextFace(int id)
+{
+    textFace = GlyphFace();
+    if (const CBitmap* sheet = loadBitmap(id))
+        textFace.read(sheet->getImage());
 }
 
 int SynthEditor_c::unscale(int height) const

@@ -11,6 +11,7 @@
 #include "platform/vstgui/AEffGUIEditor.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CFontDesc.h"
+#include "platform/vstgui/GlyphFace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -105,6 +106,10 @@ public:
     // fits its control at 100 per cent then fits it at every size, and
     // every control of a kind writes at one size.
     VSTGUI::CFontDesc* textFont(int unscaledHeight);
+    // The face the controls' texts are drawn in at the current resolution:
+    // the sheet of picture id (at the resolution's id); without one the
+    // toolkit's built-in face.
+    void loadTextFace(int id);
     // A height of the current resolution at 100 per cent.
     int unscale(int height) const;
     virtual VSTGUI::CRect& scaleRect(int x1, int y1, int x2, int y2);
@@ -269,6 +274,7 @@ protected:
     VSTGUI::CControl* keyboardDisplays[KeyboardDisplays] {};
     std::unique_ptr<Edit[]> edits;
     VSTGUI::CFontDesc* fonts[FontCount] {};
+    VSTGUI::GlyphFace textFace;
     VSTGUI::CRect scaledRect;
     // Asks queryValue for the controls that take a typed value.
     std::unique_ptr<ValueQuery_i> valueDialog;

@@ -263,6 +263,7 @@ void SynthEditor_c::createTextEdit(CModulFrameQx* holder, int editIdx, int x, in
     // their style.
     const CFontDesc* base = textFont(h);
     auto* face = new CFontDesc(base->getName().c_str(), base->getSize(), textFace);
+    face->setFace(base->getFace());
     field->setFont(face);
     face->forget();
     field->setTransparency(true);

@@ -52,6 +52,7 @@ void VekEditor_c::loadScaleBitmaps()
 {
     for (int id : BitmapIds)
         bitmaps[id] = loadBitmap(id);
+    loadTextFace(PicTextFace);
 }
 
 CBitmap* VekEditor_c::getControlBitmap(int baseId) const

@@ -218,6 +218,7 @@ void CDrawContext::setFont(const CFontDesc* font, int size, int style)
     fontName = font->getName();
     fontSize = size > 0 ? size : font->getSize();
     fontStyle = style >= 0 ? style : font->getStyle();
+    face = font->getFace() != nullptr && font->getFace()->isLoaded() ? font->getFace() : nullptr;
 }
 
 namespace {
@@ -241,6 +242,12 @@ int CDrawContext::glyphScale() const
 
 int CDrawContext::getStringWidth(const char* text) const
 {
+    if (face != nullptr) {
+        // The glyphs' pixels and one pixel clear at each side, as the
+        // built-in face's cells keep one.
+        const InkSpan span = inkSpan(text);
+        return span.right > span.left ? span.right - span.left + 2 : 0;
+    }
     int count = 0;
     forEachCharacter(text, [&count](char32_t) { ++count; });
     return count * Glyphs::CellWidth * glyphScale();
@@ -253,11 +260,26 @@ std::string CDrawContext::fitString(const std::string& text, int width, bool kee
     for (size_t i = 0; i < text.size(); ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             starts.push_back(i);
+    static const std::string cut = "..";
+    if (face != nullptr) {
+        // By the pixels the glyphs cover: the most characters that fit with
+        // the cut.
+        if (getStringWidth(text.c_str()) <= width)
+            return text;
+        std::string best = cut;
+        for (size_t kept = 1; kept < starts.size(); ++kept) {
+            const std::string candidate = keepEnd ? cut + text.substr(starts[starts.size() - kept])
+                                                  : text.substr(0, starts[kept]) + cut;
+            if (getStringWidth(candidate.c_str()) > width)
+                break;
+            best = candidate;
+        }
+        return best;
+    }
     // Whole cells: a centred text is placed by its cells.
     const int room = width / (Glyphs::CellWidth * glyphScale());
     if (int(starts.size()) <= room)
         return text;
-    static const std::string cut = "..";
     const int kept = std::max(room - int(cut.size()), 0);
     if (keepEnd)
         return cut + text.substr(kept > 0 ? starts[starts.size() - size_t(kept)] : text.size());
@@ -285,8 +307,13 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase,
         x += (rect.width() - width) / 2;
     else if (align == kRightText)
         x = rect.right - width;
-    const int y = rect.top + (rect.height() - Glyphs::Height * scale) / 2;
     const int strokes = (fontStyle & kBoldFace) != 0 ? 2 : 1;
+    if (face != nullptr) {
+        drawInFace(text, rect, x, strokes);
+        clipRect = savedClip;
+        return;
+    }
+    const int y = rect.top + (rect.height() - Glyphs::Height * scale) / 2;
     if (textObserver && width > 0) {
         const int inkWidth = width - (Glyphs::CellWidth - Glyphs::Width) * scale + strokes - 1;
         textObserver({ text, CRect(x, y, x + inkWidth, y + Glyphs::Height * scale), fontColor, scale });
@@ -306,6 +333,56 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool noErase,
         x += Glyphs::CellWidth * scale;
     });
     clipRect = savedClip;
+}
+
+CDrawContext::InkSpan CDrawContext::inkSpan(const char* text) const
+{
+    InkSpan span { 0, 0 };
+    bool any = false;
+    int pen = 0;
+    forEachCharacter(text, [&](char32_t c) {
+        if (face->inkLeft(c) < face->inkRight(c)) {
+            span.left = any ? std::min(span.left, pen + face->inkLeft(c)) : pen + face->inkLeft(c);
+            span.right = any ? std::max(span.right, pen + face->inkRight(c)) : pen + face->inkRight(c);
+            any = true;
+        }
+        pen += face->advance(c);
+    });
+    return span;
+}
+
+void CDrawContext::drawInFace(const char* text, const CRect& rect, int x, int strokes)
+{
+    // x is where the text's width starts: one pixel before its glyphs'.
+    x -= inkSpan(text).left - 1;
+    // From the capitals' top to the lowest a glyph reaches below the
+    // baseline, centred on the rectangle.
+    const int capTop = rect.top + (rect.height() - face->getCapHeight() - face->getDescent()) / 2;
+    const int top = capTop - (face->getBaseline() - face->getCapHeight());
+    const auto eachPixel = [&](auto visit) {
+        int pen = x;
+        forEachCharacter(text, [&](char32_t c) {
+            for (int row = 0; row < face->getHeight(); ++row)
+                for (int column = 0; column < face->getCellWidth(); ++column)
+                    if (face->inked(c, column, row))
+                        for (int stroke = 0; stroke < strokes; ++stroke)
+                            visit(pen + column - GlyphFace::PenColumn + stroke, top + row);
+            pen += face->advance(c);
+        });
+    };
+    if (textObserver) {
+        CRect ink;
+        bool any = false;
+        eachPixel([&](int px, int py) {
+            ink = any ? CRect(std::min(ink.left, px), std::min(ink.top, py), std::max(ink.right, px + 1),
+                            std::max(ink.bottom, py + 1))
+                      : CRect(px, py, px + 1, py + 1);
+            any = true;
+        });
+        if (any)
+            textObserver({ text, ink, fontColor, face->getHeight() });
+    }
+    eachPixel([&](int px, int py) { paint(CRect(px, py, px + 1, py + 1), fontColor); });
 }
 
 } // namespace VSTGUI

@@ -2,6 +2,7 @@
 
 #include "platform/vstgui/CFontDesc.h"
 #include "platform/vstgui/Geometry.h"
+#include "platform/vstgui/GlyphFace.h"
 #include "platform/vstgui/PngCodec.h"
 
 #include <functional>
@@ -73,13 +74,16 @@ public:
 
     // One line of UTF-8 text in the font colour, centred vertically in the
     // rectangle and placed by the alignment, clipped to the rectangle; unless
-    // noErase, the rectangle is first filled with the fill colour. The
-    // built-in face is drawn at a whole multiple of its 8-pixel cell height
-    // (font size / 8, at least 1); bold draws each glyph twice, one pixel
-    // apart. Characters beyond printable ASCII show as '?'.
+    // noErase, the rectangle is first filled with the fill colour. A font
+    // with a face of its own is drawn in it, placed by its glyphs' pixels
+    // (from the capitals' top to the face's lowest row); the built-in face
+    // is drawn at a whole multiple of its 8-pixel cell height (font size /
+    // 8, at least 1). Bold draws each glyph twice, one pixel apart.
+    // Characters beyond printable ASCII show as '?'.
     void drawString(
         const char* text, const CRect& rect, bool noErase = false, CHoriTxtAlign align = kCenterText);
-    // Width in pixels of the text in the current font.
+    // Width in pixels of the text in the current font (in a face of its
+    // own: its glyphs' pixels and one pixel clear at each side).
     int getStringWidth(const char* text) const;
     // The text as it fits a width in the current font: whole, or cut with
     // ".." where the cut is, keeping its start or (keepEnd) its end.
@@ -90,8 +94,9 @@ public:
     static std::string withoutOuterBlanks(const std::string& text);
 
     // A text that drawString drew: where its glyphs stand before the
-    // clipping (the cells without the blank column after the last glyph),
-    // their colour, and how many times the built-in face is enlarged.
+    // clipping (the built-in face's cells without the blank column after
+    // the last glyph; a face's own pixels), their colour, and its size: how
+    // many times the built-in face is enlarged, or a face's glyph rows.
     struct DrawnText {
         std::string text;
         CRect ink;
@@ -112,6 +117,16 @@ private:
     // The colour over a rectangle (within the clip), blended by its alpha.
     void paint(const CRect& rect, const CColor& color);
     int glyphScale() const;
+    // The text in the font's own face, from x on, clipped as drawString has
+    // set the clip.
+    void drawInFace(const char* text, const CRect& rect, int x, int strokes);
+    // The columns a text's pixels cover in the font's own face, from the
+    // pen's start.
+    struct InkSpan {
+        int left;
+        int right;
+    };
+    InkSpan inkSpan(const char* text) const;
 
     RgbaImage image;
     CRect clipRect;
@@ -124,6 +139,7 @@ private:
     std::string fontName;
     int fontSize = 12;
     int fontStyle = 0;
+    const GlyphFace* face = nullptr;
     std::function<void(const DrawnText&)> textObserver;
 };
 

@@ -6,6 +6,8 @@
 
 namespace VSTGUI {
 
+class GlyphFace;
+
 enum CTxtFace { kNormalFace = 0, kBoldFace = 1, kItalicFace = 2, kUnderlineFace = 4 };
 
 // A font by name, pixel size and style (CTxtFace bits).
@@ -23,11 +25,16 @@ public:
     void setSize(int newSize) { size = newSize; }
     int getStyle() const { return style; }
     void setStyle(int newStyle) { style = newStyle; }
+    // A face drawn ahead of time that texts in this font are drawn in
+    // instead of the built-in one (not owned; null: the built-in face).
+    void setFace(const GlyphFace* newFace) { face = newFace; }
+    const GlyphFace* getFace() const { return face; }
 
 private:
     std::string name;
     int size;
     int style;
+    const GlyphFace* face = nullptr;
 };
 
 // The toolkit's standard fonts; they live as long as the program and are

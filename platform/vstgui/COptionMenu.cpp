@@ -140,9 +140,14 @@ void COptionMenu::setFontColor(CColor color)
 
 void COptionMenu::draw(CDrawContext* context)
 {
+    drawShowing(context, getEntry(getCurrentIndex()));
+}
+
+void COptionMenu::drawShowing(CDrawContext* context, const char* entry)
+{
     if (CBitmap* background = getBackground())
         background->draw(context, size);
-    if (const char* entry = getEntry(getCurrentIndex())) {
+    if (entry != nullptr) {
         context->setFont(font);
         context->setFontColor(fontColor);
         const std::string text = horiAlign == kCenterText ? CDrawContext::withoutOuterBlanks(entry) : entry;

@@ -74,6 +74,9 @@ public:
 
     // The background (when set), then the current entry's text.
     void draw(CDrawContext* context) override;
+    // The background (when set), then a text in the place and look of the
+    // current entry's (nothing for a null text).
+    void drawShowing(CDrawContext* context, const char* text);
     // Opens the pop-up.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
 

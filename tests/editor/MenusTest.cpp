@@ -200,6 +200,42 @@ TEST_F(Menus, FillSelectsTheParametersValue)
     EXPECT_TRUE(showsText(menu->getViewSize(), "On", kWhiteCColor, kLeftText));
 }
 
+struct ClosedCase {
+    int value;
+    std::string closed;
+};
+
+// With group names stripped from the items, the closed menu names the
+// group wherever the item alone would not tell two values apart; the
+// pop-up still lists the items alone.
+TEST_F(Menus, ClosedMenuNamesTheGroupWhereTheItemAloneIsAmbiguous)
+{
+    enumerated({ "HP Filter$Cutoff", "HP Filter$Resonance", "LP Filter$Cutoff", "LP Filter$Resonance",
+                   "EQ Low   $Frequency", "EQ Low   $Gain", "EQ High  $Frequency", "EQ High  $Gain",
+                   "Pitch    $Pitch", "Pitch    $Fix", "Both Band$Gain", "Both Band$Level", "Gain" },
+        20);
+    auto* menu = placed(new CMenuWithSub(CRect(10, 10, 160, 30), &menuEditor, Param, &host, kWhiteCColor,
+        true, nullptr, nullptr, 0, true, kLeftText));
+    EXPECT_EQ(listing(*menu),
+        "HP Filter>[Cutoff|Resonance]|LP Filter>[Cutoff|Resonance]|EQ Low   >[Frequency|Gain]"
+        "|EQ High  >[Frequency|Gain]|Pitch    >[Pitch|Fix]|Both Band>[Gain|Level]|Gain");
+    const std::vector<ClosedCase> cases = {
+        { 0, "HP Cutoff" }, { 1, "HP Resonance" }, { 2, "LP Cutoff" }, { 3, "LP Resonance" },
+        { 4, "Low Frequency" }, { 6, "High Frequency" },
+        // "Gain" of three groups and of the main menu: no word is shared
+        // by all of them, so each group is named whole.
+        { 5, "EQ Low Gain" }, { 7, "EQ High Gain" }, { 10, "Both Band Gain" },
+        // Items of their own and the main menu's entries as they are.
+        { 8, "Pitch" }, { 9, "Fix" }, { 11, "Level" }, { 12, "Gain" },
+    };
+    for (const ClosedCase& c : cases) {
+        SCOPED_TRACE(c.closed);
+        menu->setQxValue(float(c.value) / 12.0f);
+        render();
+        EXPECT_TRUE(showsText(menu->getViewSize(), c.closed, kWhiteCColor, kLeftText));
+    }
+}
+
 TEST_F(Menus, SimpleMenuListsEveryEntryWithoutTrailingBlanks)
 {
     enumerated({ "Sine", "Tri$angle", "Square" }, 10, 1);

@@ -567,6 +567,85 @@ TEST_F(VekEditorPages, EveryButtonShowsItsPicture)
     }
 }
 
+// The lamps and the readouts say what they show: each has its word in the
+// page's picture right beside it, at every size. The headings over the
+// matrix's columns stand apart enough not to read as one heading: two
+// headings on one line are further apart than a blank between words.
+TEST_F(VekEditorPages, LampsAndReadoutsHaveTheirWordAndHeadingsStandApart)
+{
+    struct Named {
+        int entry;
+        const char* word;
+    };
+    const Named named[] = {
+        { VekEntry::InFilterLamp, "open" },
+        { VekEntry::DelayWetLamp, "on" },
+        { VekEntry::CompressLamp, "on" },
+        { VekEntry::CutterLamp, "on" },
+        { VekEntry::PitchLamp, "on" },
+        { VekEntry::FixLamp, "on" },
+        { VekEntry::RepeatLamp, "on" },
+        { VekEntry::ReplaceLamp, "on" },
+        { VekEntry::EqLowGainLamp, "on" },
+        { VekEntry::EqHighGainLamp, "on" },
+        { VekEntry::HpCutoffLamp, "on" },
+        { VekEntry::LpCutoffLamp, "open" },
+        { VekEntry::PitchDisplay, "semi" },
+        { VekEntry::NoteDisplay, "note" },
+    };
+    for (int r = 0; r < L::Resolutions; ++r) {
+        SCOPED_TRACE(r);
+        for (const Named& n : named) {
+            const auto placement = std::find_if(std::begin(L::Controls), std::end(L::Controls),
+                [&](const L::Placement& p) { return p.entry == n.entry; });
+            ASSERT_NE(placement, std::end(L::Controls)) << n.entry;
+            const CRect rect = toRect(L::fieldAt(*placement, r));
+            const CRect near = grown(rect, L::scale(4, r));
+            const auto word = std::find_if(art->texts.begin(), art->texts.end(), [&](const ArtText& t) {
+                return t.picture == pageId(L::Page::Main, r) && t.kind == "label" && t.text == n.word
+                    && overlaps(t.box, near) && !overlaps(t.box, rect);
+            });
+            EXPECT_NE(word, art->texts.end()) << "no \"" << n.word << "\" beside entry " << n.entry;
+        }
+        std::vector<const ArtText*> headings;
+        for (const ArtText& t : art->texts)
+            if (t.picture == pageId(L::Page::Main, r) && t.kind == "heading")
+                headings.push_back(&t);
+        for (const ArtText* a : headings)
+            for (const ArtText* b : headings)
+                if (a != b && a->box.top < b->box.bottom && b->box.top < a->box.bottom
+                    && a->box.left < b->box.left) {
+                    EXPECT_GE(b->box.left - a->box.right, L::scale(8, r))
+                        << "\"" << a->text << "\" and \"" << b->text << "\" read as one heading";
+                }
+    }
+}
+
+// The controls' own texts grow with the editor as its pictures do: a
+// value's glyphs at 150 per cent are half as high again as at 100, at 200
+// twice as high (to a pixel's rounding), as wide likewise.
+TEST_F(VekEditorPages, ControlTextsGrowWithTheEditor)
+{
+    for (const std::string shown : { "-0.250", "1/4", "LP Cutoff" }) {
+        SCOPED_TRACE(shown);
+        CRect ink[L::Resolutions];
+        for (int r = 0; r < L::Resolutions; ++r) {
+            const std::vector<CDrawContext::DrawnText>& drawn = shot(r, L::Page::Main).drawn;
+            const auto text = std::find_if(drawn.begin(), drawn.end(),
+                [&](const CDrawContext::DrawnText& t) { return t.text == shown; });
+            ASSERT_NE(text, drawn.end()) << r;
+            ink[r] = text->ink;
+        }
+        for (int r = 1; r < L::Resolutions; ++r) {
+            const double grows = r == 1 ? 1.5 : 2.0;
+            EXPECT_NEAR(ink[r].height(), ink[0].height() * grows, grows + 0.5)
+                << "heights " << ink[0].height() << ", " << ink[1].height() << ", " << ink[2].height();
+            EXPECT_NEAR(ink[r].width(), ink[0].width() * grows, 0.15 * ink[0].width() * grows)
+                << "widths " << ink[0].width() << ", " << ink[1].width() << ", " << ink[2].width();
+        }
+    }
+}
+
 // The options page names what it shows: the plug-in's version, the startup
 // preset's path and the button that sets it, each with its label beside it.
 TEST_F(VekEditorPages, OptionsPageShowsTheVersionAndTheStartupPresetLabelled)

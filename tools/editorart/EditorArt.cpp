@@ -16,6 +16,7 @@
 #include "editor/VekLayout.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/GlyphFace.h"
 #include "tools/editorart/Typeface.h"
 
 #include <algorithm>
@@ -62,6 +63,10 @@ constexpr CColor Clear { 0, 0, 0, 0 };
 // information area is larger.
 constexpr int TextPixels[L::Resolutions] = { 8, 12, 16 };
 constexpr int NamePixels[L::Resolutions] = { 13, 19, 26 };
+// The face the controls write their values in: as high as the toolkit's
+// built-in face at 100 per cent, and as much larger as the editor at each
+// size.
+constexpr int FacePixels[L::Resolutions] = { 9, 14, 18 };
 // The tab of a step modulator's file menu, left of its grid's first cell.
 constexpr int TabWidth = 10;
 
@@ -615,6 +620,34 @@ void drawPicture(PictureArt& art)
     }
 }
 
+// The controls' face at one size as a sheet the toolkit reads
+// (GlyphFace): each printable character's glyph in a cell of its own, its
+// advance and the face's measures above it.
+void faceSheet(CDrawContext& context, const Typeface& face, int pixels, int cell)
+{
+    clear(context);
+    const int above = face.ascent(pixels);
+    const CColor on { 255, 255, 255, 255 };
+    const auto run = [&](int left, int row, int length) {
+        for (int x = 0; x < length && x < cell; ++x)
+            context.setPixel(left + x, row, on);
+    };
+    int capital = 0;
+    face.eachPixel(U'H', pixels, [&](int, int y) { capital = std::max(capital, -y); });
+    run(0, 1, above);
+    run(0, 2, capital);
+    for (int c = 0; c < GlyphFace::Count; ++c) {
+        const int left = c * cell;
+        const int advance = face.eachPixel(GlyphFace::First + char32_t(c), pixels, [&](int x, int y) {
+            const int u = GlyphFace::PenColumn + x;
+            const int v = GlyphFace::HeaderRows + above + y;
+            if (u >= 0 && u < cell && v >= GlyphFace::HeaderRows && v < context.getHeight())
+                context.setPixel(left + u, v, on);
+        });
+        run(left, 0, advance);
+    }
+}
+
 bool save(CDrawContext& context, const std::string& folder, int id)
 {
     const std::string path = folder + "/" + CBitmap::resourceFileName(id);
@@ -652,6 +685,15 @@ int main(int argc, char** argv)
             if (!save(context, folder, id))
                 return 1;
         }
+    }
+    for (int r = 0; r < L::Resolutions; ++r) {
+        const int pixels = FacePixels[r];
+        const int cell = pixels + 2 * GlyphFace::PenColumn;
+        const int rows = fonts.regular.ascent(pixels) + fonts.regular.descent(pixels);
+        CDrawContext context(cell * GlyphFace::Count, GlyphFace::HeaderRows + rows);
+        faceSheet(context, fonts.regular, pixels, cell);
+        if (!save(context, folder, L::PicTextFace + L::ResolutionStep * r))
+            return 1;
     }
     if (!record.write(folder + "/art.txt")) {
         std::fprintf(stderr, "EditorArt: cannot write %s/art.txt\n", folder.c_str());

@@ -125,3 +125,32 @@ CRect Typeface::draw(
         return { origin.x + i.top, origin.y - i.right, origin.x + i.bottom, origin.y - i.left };
     return { origin.x + i.left, origin.y + i.top, origin.x + i.right, origin.y + i.bottom };
 }
+
+int Typeface::eachPixel(char32_t c, int pixels, const std::function<void(int, int)>& visit) const
+{
+    if (face == nullptr || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(pixels, 1))) != 0)
+        return 0;
+    // Hinted for whole pixels, without anti-aliasing: the texts drawn in
+    // it have no blend with what lies under them.
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        return 0;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    for (unsigned row = 0; row < bitmap.rows; ++row)
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+            const uint8_t byte = bitmap.buffer[int(row) * bitmap.pitch + int(column / 8)];
+            if ((byte & (0x80 >> (column % 8))) != 0)
+                visit(slot->bitmap_left + int(column), -slot->bitmap_top + int(row));
+        }
+    return int((slot->advance.x + 32) >> 6);
+}
+
+int Typeface::ascent(int pixels) const
+{
+    return layout("", pixels, [](const FT_Bitmap&, int, int) {}).ascent;
+}
+
+int Typeface::descent(int pixels) const
+{
+    return layout("", pixels, [](const FT_Bitmap&, int, int) {}).descent;
+}

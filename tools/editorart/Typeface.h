@@ -5,6 +5,7 @@
 // sizes crisp, and the coverage is blended over what is drawn already.
 #include "platform/vstgui/CDrawContext.h"
 
+#include <functional>
 #include <string>
 
 struct FT_LibraryRec_;
@@ -37,6 +38,14 @@ public:
     // left.
     VSTGUI::CRect draw(VSTGUI::CDrawContext& context, const std::string& text, int pixels,
         VSTGUI::CPoint origin, VSTGUI::CColor ink, bool turned = false) const;
+
+    // One character in whole pixels, as a face drawn ahead of time keeps
+    // it: visit(x, y) for each of its pixels relative to the pen's start
+    // on the baseline; returns the pen's advance.
+    int eachPixel(char32_t c, int pixels, const std::function<void(int, int)>& visit) const;
+    // The rows above and below the baseline a line of the face takes.
+    int ascent(int pixels) const;
+    int descent(int pixels) const;
 
 private:
     template <class Visit> Extent layout(const std::string& text, int pixels, Visit&& visit) const;
