@@ -1,0 +1,117 @@
+// A person who works a pop-up menu of the editor: the menu opens inside
+// the host's editor idle call, and stays open for as long as the person
+// looks. The host's other threads, which save the project or write
+// automation meanwhile, are answered; what the person chose is applied
+// once the editor's call holds the plug-in again.
+#include "platform/vstgui/COptionMenu.h"
+#include "tests/editor/RegistrySynth.h"
+
+#ifndef _WIN32
+#include "tests/support/ScopedPreferences.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace registry_test;
+using namespace std::chrono_literals;
+using VSTGUI::COptionMenu;
+using VSTGUI::CRect;
+
+// The longest a held-open menu waits for the other thread's answer.
+constexpr auto Patience = 2s;
+
+// Notes whether the choice reached it while its plug-in's host calls were
+// held off (as every editor change is made).
+class ChoiceListener : public VSTGUI::CControlListener {
+public:
+    explicit ChoiceListener(Synth* s)
+        : synth(s)
+    {
+    }
+    void valueChanged(VSTGUI::CControl* control) override
+    {
+        chosen = static_cast<COptionMenu*>(control)->getCurrentIndex();
+        underExclusion = synth->holdsHostExclusion();
+    }
+    Synth* synth;
+    int chosen = -1;
+    bool underExclusion = false;
+};
+
+// An editor whose idle pass opens its menu, as a click on it in the
+// window's events does.
+class MenuEditor : public AEffEditor {
+public:
+    MenuEditor(Synth* s, COptionMenu* menu)
+        : AEffEditor(s)
+        , menu(menu)
+    {
+    }
+    void idle() override { menu->popup(); }
+    COptionMenu* menu;
+};
+
+struct PersonWaitConcurrency : ::testing::Test {
+#ifndef _WIN32
+    ScopedPreferences prefs;
+#endif
+    std::unique_ptr<RegistrySynth> synth = std::make_unique<RegistrySynth>();
+    ChoiceListener listener { synth.get() };
+    COptionMenu* menu = new COptionMenu(CRect(0, 0, 40, 16), &listener, 1, nullptr, nullptr, 0);
+
+    void SetUp() override
+    {
+        menu->addEntry("One");
+        menu->addEntry("Two");
+        synth->dispatcher(effOpen, 0, 0, nullptr, 0.0f);
+        ASSERT_TRUE(synth->getFlagInitialized());
+        synth->setEditor(new MenuEditor(synth.get(), menu));
+    }
+    void TearDown() override
+    {
+        COptionMenu::setPopupHook(nullptr);
+        synth->setEditor(nullptr);
+        synth->close();
+        menu->forget();
+    }
+};
+
+// While the menu is open, another thread asks for the bank and writes a
+// parameter; both are answered before the person chooses.
+TEST_F(PersonWaitConcurrency, TheHostIsAnsweredWhileAMenuIsOpen)
+{
+    std::promise<void> opened;
+    std::future<VstIntPtr> chunk;
+    bool answeredWhileOpen = false;
+    COptionMenu::setPopupHook([&](COptionMenu*, COptionMenu*& chosen, int& index) {
+        opened.set_value();
+        answeredWhileOpen = chunk.valid() && chunk.wait_for(Patience) == std::future_status::ready;
+        chosen = menu;
+        index = 1;
+        return true;
+    });
+    std::future<void> menuOpen = opened.get_future();
+    chunk = std::async(std::launch::async, [&] {
+        menuOpen.wait();
+        synth->setParameter(NumberEntry, 0.75f);
+        void* data = nullptr;
+        return synth->dispatcher(effGetChunk, 0, 0, &data, 0.0f);
+    });
+    // The host's window thread: its editor idle call holds the menu open.
+    synth->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(answeredWhileOpen);
+    EXPECT_GT(chunk.get(), 0);
+    EXPECT_FLOAT_EQ(synth->getParameterQx(NumberEntry), 0.75f);
+    EXPECT_EQ(listener.chosen, 1);
+    EXPECT_TRUE(listener.underExclusion);
+    EXPECT_FALSE(synth->holdsHostExclusion());
+}
+
+} // namespace
