@@ -3,11 +3,16 @@
 // looks. The host's other threads, which save the project or write
 // automation meanwhile, are answered; what the person chose is applied
 // once the editor's call holds the plug-in again.
+#include "foundation/FileDialog.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "tests/editor/RegistrySynth.h"
 
 #ifndef _WIN32
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/ScopedPreferences.h"
+#include "tests/support/StandInChooser.h"
+
+#include <signal.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -46,16 +51,29 @@ public:
 };
 
 // An editor whose idle pass opens its menu, as a click on it in the
-// window's events does.
+// window's events does, or a file chooser, as a click on a file button does.
 class MenuEditor : public AEffEditor {
 public:
     MenuEditor(Synth* s, COptionMenu* menu)
         : AEffEditor(s)
+        , synth(s)
         , menu(menu)
     {
     }
-    void idle() override { menu->popup(); }
+    void idle() override
+    {
+        if (!chooser) {
+            menu->popup();
+            return;
+        }
+        FileDialog_c dialog(synth);
+        dialog.run();
+        chooserClosed.store(true);
+    }
+    Synth* synth;
     COptionMenu* menu;
+    bool chooser = false;
+    std::atomic<bool> chooserClosed { false };
 };
 
 struct PersonWaitConcurrency : ::testing::Test {
@@ -66,13 +84,15 @@ struct PersonWaitConcurrency : ::testing::Test {
     ChoiceListener listener { synth.get() };
     COptionMenu* menu = new COptionMenu(CRect(0, 0, 40, 16), &listener, 1, nullptr, nullptr, 0);
 
+    MenuEditor* editor = new MenuEditor(synth.get(), menu);
+
     void SetUp() override
     {
         menu->addEntry("One");
         menu->addEntry("Two");
         synth->dispatcher(effOpen, 0, 0, nullptr, 0.0f);
         ASSERT_TRUE(synth->getFlagInitialized());
-        synth->setEditor(new MenuEditor(synth.get(), menu));
+        synth->setEditor(editor);
     }
     void TearDown() override
     {
@@ -113,5 +133,34 @@ TEST_F(PersonWaitConcurrency, TheHostIsAnsweredWhileAMenuIsOpen)
     EXPECT_TRUE(listener.underExclusion);
     EXPECT_FALSE(synth->holdsHostExclusion());
 }
+
+#ifndef _WIN32
+// A file chooser open in the editor's idle call (a chooser program that
+// waits, 5 s at most) while another thread asks for the bank: answered
+// while the chooser is still open, which then closes.
+TEST_F(PersonWaitConcurrency, TheHostIsAnsweredWhileAFileChooserIsOpen)
+{
+    StandInChooser program;
+    program.hang();
+    ScopedEnvironment limit { "MIRANDEL_FILE_CHOOSER_SECONDS" };
+    ScopedEnvironment::set("MIRANDEL_FILE_CHOOSER_SECONDS", "5");
+    editor->chooser = true;
+    std::atomic<bool> answeredWhileOpen { false };
+    std::thread other([&] {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (program.sleeper() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        void* data = nullptr;
+        const VstIntPtr size = synth->dispatcher(effGetChunk, 0, 0, &data, 0.0f);
+        answeredWhileOpen.store(size > 0 && !editor->chooserClosed.load());
+        if (program.sleeper() != 0)
+            kill(program.sleeper(), SIGTERM);
+    });
+    synth->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    other.join();
+    EXPECT_TRUE(program.ran());
+    EXPECT_TRUE(answeredWhileOpen.load());
+}
+#endif
 
 } // namespace
