@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -76,11 +77,23 @@ public:
     std::atomic<bool> chooserClosed { false };
 };
 
+// Tells of every editor command the idle side runs.
+class CommandSynth : public RegistrySynth {
+public:
+    bool processGUICmd(int command, int a, int b, void* p) override
+    {
+        if (commandSeen)
+            commandSeen(command);
+        return RegistrySynth::processGUICmd(command, a, b, p);
+    }
+    std::function<void(int)> commandSeen;
+};
+
 struct PersonWaitConcurrency : ::testing::Test {
 #ifndef _WIN32
     ScopedPreferences prefs;
 #endif
-    std::unique_ptr<RegistrySynth> synth = std::make_unique<RegistrySynth>();
+    std::unique_ptr<CommandSynth> synth = std::make_unique<CommandSynth>();
     ChoiceListener listener { synth.get() };
     COptionMenu* menu = new COptionMenu(CRect(0, 0, 40, 16), &listener, 1, nullptr, nullptr, 0);
 
@@ -132,6 +145,35 @@ TEST_F(PersonWaitConcurrency, TheHostIsAnsweredWhileAMenuIsOpen)
     EXPECT_EQ(listener.chosen, 1);
     EXPECT_TRUE(listener.underExclusion);
     EXPECT_FALSE(synth->holdsHostExclusion());
+}
+
+// While the menu is open, another thread's idle work (a bank load runs it
+// first) leaves the idle side's commands, which reach into the editor, for
+// after the menu.
+TEST_F(PersonWaitConcurrency, TheIdleSideWaitsForTheMenu)
+{
+    constexpr int Command = 62; // an editor command without effect
+    std::atomic<int> seen { 0 };
+    synth->commandSeen = [&](int command) {
+        if (command == Command)
+            seen.fetch_add(1);
+    };
+    int seenWhileOpen = -1;
+    COptionMenu::setPopupHook([&](COptionMenu*, COptionMenu*& chosen, int& index) {
+        std::thread other([&] {
+            synth->holdCmdtoGUI(Command, 0, 0, nullptr, nullptr, HD_Append);
+            synth->SynthIdle();
+        });
+        other.join();
+        seenWhileOpen = seen.load();
+        chosen = menu;
+        index = 0;
+        return true;
+    });
+    synth->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(seenWhileOpen, 0);
+    synth->SynthIdle();
+    EXPECT_EQ(seen.load(), 1);
 }
 
 #ifndef _WIN32
