@@ -87,6 +87,8 @@ Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
     , nrpn()
     , reactions(this, &synGlo, &synGloIns, &sysGlo)
 {
+    for (std::atomic<int>& answer : pinAnswers)
+        answer.store(-1);
     if (shape.visibleEntries > shape.tableEntries || shape.instruments >= MaxInstruments
         || shape.instruments < 1 || shape.instrumentMemories < 1 || shape.programs < 1
         || shape.tableEntries < 0 || shape.visibleEntries < 0 || shape.voices < 0 || shape.fxMemories < 0
@@ -155,9 +157,10 @@ Synth::~Synth()
 
 bool Synth::isSerialisedCall(VstInt32 opcode)
 {
+    if (isEditorCall(opcode))
+        return true;
     switch (opcode) {
     case effOpen:
-    case effClose:
     case effMainsChanged:
     case effSetSampleRate:
     case effSetBlockSize:
@@ -167,15 +170,6 @@ bool Synth::isSerialisedCall(VstInt32 opcode)
     case effGetProgramNameIndexed:
     case effSetProgramName:
     case effIdle:
-    case effEditGetRect:
-    case effEditOpen:
-    case effEditClose:
-    case effEditIdle:
-    case effEditDraw:
-    case effEditMouse:
-    case effEditKeyDown:
-    case effEditKeyUp:
-    case effSetEditKnobMode:
     case effVendorSpecific:
         return true;
     default:
@@ -186,14 +180,156 @@ bool Synth::isSerialisedCall(VstInt32 opcode)
     }
 }
 
+bool Synth::isEditorCall(VstInt32 opcode)
+{
+    switch (opcode) {
+    case effClose:
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effEditDraw:
+    case effEditMouse:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effSetEditKnobMode:
+        return true;
+    default:
+        return false;
+    }
+}
+
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     if (!isSerialisedCall(opcode))
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    HostExclusion exclusion(this, true);
-    if (!exclusion.isHeld())
+    if ((opcode == effMainsChanged && value != 0) || opcode == effSetChunk)
+        askOutputPins();
+    // Always before the exclusion, never inside it: a person's menu keeps
+    // this one and lets the exclusion go.
+    const bool editorCall = isEditorCall(opcode);
+    if (editorCall && !editorCallLock.getPermission())
         return 0;
-    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    VstIntPtr result = 0;
+    {
+        HostExclusion exclusion(this, true);
+        if (exclusion.isHeld())
+            result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+    if (editorCall)
+        editorCallLock.releasePermission();
+    return result;
+}
+
+void Synth::askOutputPins()
+{
+    for (int i = 0; i < std::min<int>(cEffect.numOutputs, KnownPins); ++i)
+        pinAnswers[i].store(AudioEffectX::isOutputConnected(i) ? 1 : 0);
+}
+
+bool Synth::isOutputConnected(VstInt32 index)
+{
+    if (holdsHostExclusion() && index >= 0 && index < KnownPins) {
+        const int known = pinAnswers[index].load();
+        if (known >= 0)
+            return known == 1;
+    }
+    return AudioEffectX::isOutputConnected(index);
+}
+
+bool Synth::takeExclusion(bool wait)
+{
+    if (!(wait ? hostLock.getPermission() : hostLock.getPermissionNow()))
+        return false;
+    if (exclusionDepth++ == 0) {
+        exclusionOwner.store(std::this_thread::get_id());
+        PersonWait_c::enter(&exclusionLink);
+    }
+    return true;
+}
+
+void Synth::giveExclusionBack()
+{
+    const bool outermost = --exclusionDepth == 0;
+    if (outermost) {
+        exclusionOwner.store(std::thread::id());
+        PersonWait_c::leave(&exclusionLink);
+    }
+    hostLock.releasePermission();
+    if (outermost)
+        makeHeldBackHostCalls();
+}
+
+int Synth::ExclusionLink::letGo()
+{
+    const int taken = synth->exclusionDepth;
+    synth->exclusionDepth = 0;
+    synth->exclusionOwner.store(std::thread::id());
+    for (int i = 0; i < taken; ++i)
+        synth->hostLock.releasePermission();
+    // The host hears of what came before the person's work at once.
+    synth->makeHeldBackHostCalls();
+    return taken;
+}
+
+void Synth::ExclusionLink::takeBack(int taken)
+{
+    for (int i = 0; i < taken; ++i) {
+        // The work that let it go goes on under it: on Windows, where a
+        // wait gives up after a while, it waits again.
+        while (!synth->hostLock.getPermission()) { }
+    }
+    if (taken > 0) {
+        synth->exclusionDepth = taken;
+        synth->exclusionOwner.store(std::this_thread::get_id());
+    }
+}
+
+bool Synth::holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
+{
+    switch (opcode) {
+    case audioMasterAutomate:
+    case audioMasterUpdateDisplay:
+    case audioMasterIOChanged:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+    case audioMasterWantMidi:
+    case audioMasterSizeWindow:
+        break;
+    default:
+        return false;
+    }
+    if (!holdsHostExclusion())
+        return false;
+    std::lock_guard<std::mutex> guard(heldBackMutex);
+    heldBack.push_back(HeldBackCall_t { opcode, index, value, opt });
+    return true;
+}
+
+void Synth::makeHeldBackHostCalls()
+{
+    // One thread at a time makes them, so that they reach the host in the
+    // order they were made; another that comes meanwhile leaves its own to
+    // that thread.
+    {
+        std::lock_guard<std::mutex> guard(heldBackMutex);
+        if (heldBackRunning || heldBack.empty())
+            return;
+        heldBackRunning = true;
+    }
+    for (;;) {
+        HeldBackCall_t call;
+        {
+            std::lock_guard<std::mutex> guard(heldBackMutex);
+            if (heldBack.empty()) {
+                heldBackRunning = false;
+                return;
+            }
+            call = heldBack.front();
+            heldBack.pop_front();
+        }
+        callHostNow(call.opcode, call.index, call.value, nullptr, call.opt);
+    }
 }
 
 bool Synth::keepAudioOut()

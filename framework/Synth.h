@@ -5,6 +5,7 @@
 #include "foundation/FileList.h"
 #include "foundation/Lock.h"
 #include "foundation/Path.h"
+#include "foundation/PersonWait.h"
 #include "foundation/Timer.h"
 #include "framework/AudioBufferList.h"
 #include "framework/AudioMessages.h"
@@ -42,7 +43,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -291,6 +294,9 @@ public:
     virtual void prepareInput(float** inputs, int frames);
     virtual void setInsOutIdx(int instrument);
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    // Under the host exclusion, the host's answer from before it was taken
+    // (askOutputPins); the host is asked only where it has not answered yet.
+    bool isOutputConnected(VstInt32 index) override;
     // The product points its output buffer at the current output arrays.
     virtual void updateOutBuf() { }
     int getRecordPartCount(int record) override;
@@ -439,27 +445,32 @@ public:
     };
     // The host exclusion, held for its lifetime: waited for (a host call),
     // or only tried (the idle timer). On Windows a wait gives up after 5 s;
-    // a caller that does not hold it gives up its work.
+    // a caller that does not hold it gives up its work. The host hears of
+    // what changed meanwhile once the outermost one is given back (see
+    // holdBackHostCall), and a person's pop-up menu or file chooser lets
+    // it go while it is open (PersonWait_c).
     class HostExclusion {
     public:
         HostExclusion(Synth* s, bool wait)
-            : lock(&s->hostLock)
-            , held(wait ? lock->getPermission() : lock->getPermissionNow())
+            : synth(s)
+            , held(s->takeExclusion(wait))
         {
         }
         ~HostExclusion()
         {
             if (held)
-                lock->releasePermission();
+                synth->giveExclusionBack();
         }
         HostExclusion(const HostExclusion&) = delete;
         HostExclusion& operator=(const HostExclusion&) = delete;
         bool isHeld() const { return held; }
 
     private:
-        Lock_c* lock;
+        Synth* synth;
         bool held;
     };
+    // Whether the calling thread holds the host exclusion.
+    bool holdsHostExclusion() const { return exclusionOwner.load() == std::this_thread::get_id(); }
     // Keeps the audio thread out while a host call replaces what the render
     // reads: raises "loading" and waits until no block or event intake
     // runs, and holds every instrument's program and parameter locks, so
@@ -846,6 +857,20 @@ protected:
 
     // ---- Helpers (Synth.cpp) ----
     static void idleProc(void* user);
+    // The host exclusion taken (waited for or only tried) and given back.
+    bool takeExclusion(bool wait);
+    void giveExclusionBack();
+    // A host that answers a callback by asking its window thread, while
+    // that thread waits for the exclusion, would never answer: the
+    // notifications made under it wait until it is given back.
+    bool holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt) override;
+    // Makes the held-back notifications; never under the exclusion.
+    void makeHeldBackHostCalls();
+    // The calls that wait for a person in the editor (editorCallLock).
+    static bool isEditorCall(VstInt32 opcode);
+    // Asks the host which outputs are connected, before a call that checks
+    // them takes the exclusion.
+    void askOutputPins();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
@@ -944,8 +969,45 @@ protected:
     std::atomic<int> resolutionCountdown { -1 }; // idle calls left before the editor switches
     std::atomic<VstInt32> reportedProgram { 0 }; // what getProgram answers
 
-    // The host exclusion (see the class comment and HostExclusion).
+    // The host exclusion (see the class comment and HostExclusion), the
+    // thread that holds it and how often that thread took it (the holder's
+    // own count).
     Lock_c hostLock;
+    std::atomic<std::thread::id> exclusionOwner {};
+    int exclusionDepth = 0;
+    // Let go while a person works a menu or a chooser on the holder's
+    // thread, and taken back after.
+    class ExclusionLink : public HeldExclusion_i {
+    public:
+        explicit ExclusionLink(Synth* s)
+            : synth(s)
+        {
+        }
+        int letGo() override;
+        void takeBack(int taken) override;
+
+    private:
+        Synth* synth;
+    };
+    ExclusionLink exclusionLink { this };
+    // The editor's calls and the close also wait for a person who works a
+    // menu or chooser in the editor: they would take away what it works on.
+    Lock_c editorCallLock;
+    // Notifications for the host made under the exclusion, in their order,
+    // and whether a thread is making them now.
+    struct HeldBackCall_t {
+        VstInt32 opcode = 0;
+        VstInt32 index = 0;
+        VstIntPtr value = 0;
+        float opt = 0.0f;
+    };
+    // The host's last answers on the outputs' connections: -1 not asked, 0
+    // not connected, 1 connected.
+    static constexpr int KnownPins = 64;
+    std::atomic<int> pinAnswers[KnownPins];
+    std::mutex heldBackMutex;
+    std::deque<HeldBackCall_t> heldBack;
+    bool heldBackRunning = false;
 
     // Counters and flags.
     std::atomic<int32_t> audioEntryCounter { 0 };

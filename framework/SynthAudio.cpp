@@ -464,6 +464,15 @@ bool Synth::handleKey(int key)
 
 void Synth::SynthIdle()
 {
+    // The editor's thread may wait on a person (a menu, a chooser) with the
+    // host exclusion let go: the idle work, which reaches into the editor,
+    // waits until the person is done.
+    if (!editorCallLock.getPermissionNow())
+        return;
+    struct Release {
+        Lock_c& lock;
+        ~Release() { lock.releasePermission(); }
+    } release { editorCallLock };
     OutermostCall_c call(idleNesting);
     if (!call.isOutermost())
         return;

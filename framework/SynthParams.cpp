@@ -7,6 +7,7 @@
 #include "framework/AudioThreadMark.h"
 #include "framework/EditorLink.h"
 #include "framework/Instrument.h"
+#include "framework/ParaWriteDepth.h"
 #include "framework/Parameter.h"
 #include "framework/Part.h"
 #include "framework/Synth.h"
@@ -29,6 +30,15 @@ constexpr int UnitTextSize = 64; // a part's unit fills at most 24 bytes
 // never counts as nested and skips the lock, and so that the release is made
 // by the thread that took it.
 thread_local int paraWriteDepth = 0;
+
+} // namespace
+
+bool insideParameterWrite()
+{
+    return paraWriteDepth > 0;
+}
+
+namespace {
 
 // One write's hold on the parameter lock, given back on every path. The
 // audio thread only tries the lock: a learned write that finds it busy is

@@ -7,6 +7,7 @@
 #include "framework/AudioThreadMark.h"
 #include "framework/FxpFile.h"
 #include "framework/Instrument.h"
+#include "framework/ParaWriteDepth.h"
 #include "framework/Part.h"
 #include "platform/vst2/VstText.h"
 
@@ -368,9 +369,13 @@ void Synth::checkRegDefPath(const char* key, const Path_c& defaultPath)
 void Synth::handlePartFileIO(Part_c* part, int instrument, int mode, const char* kind)
 {
     // Choosers and files wait for the idle side (a learned controller on a
-    // module's file menu writes on the audio thread). The parts pass their
-    // kind as a literal, so the text outlives the command.
-    if (AudioThreadMark_c::isCurrent()) {
+    // module's file menu writes on the audio thread), and so does a chooser
+    // asked for inside a parameter write: it lets the host exclusion go
+    // while open, and must not keep the instrument's parameter lock, which
+    // a bank load under the exclusion waits for. The parts pass their kind
+    // as a literal, so the text outlives the command.
+    const bool chooser = mode == tpfioLoad || mode == tpfioSave;
+    if (AudioThreadMark_c::isCurrent() || (chooser && insideParameterWrite())) {
         holdCmdtoGUI('F', instrument, mode, part, const_cast<char*>(kind), HD_Append);
         return;
     }

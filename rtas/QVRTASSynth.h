@@ -72,6 +72,10 @@ public:
     }
     bool beginEdit(VstInt32 index) override { return Synth::beginEdit(hostIndex(index)); }
     bool endEdit(VstInt32 index) override { return Synth::endEdit(hostIndex(index)); }
+    // The bridge answers in the calling thread and never waits for the
+    // plug-in, and takes the display values above straight: its gestures
+    // and changes go at once, in the order they are made.
+    bool holdBackHostCall(VstInt32, VstInt32, VstIntPtr, float) override { return false; }
 
     // A display value into the parameter: the item number of an
     // enumeration, decibels of a volume, the state of an on/off, the unit

@@ -6,6 +6,7 @@
 #include "foundation/Disk.h"
 #include "foundation/FileDialog.h"
 #include "foundation/OsLib.h"
+#include "foundation/PersonWait.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -98,6 +99,9 @@ Path_c FileDialog_c::run()
 {
     if (!prepareRun())
         return Path_c::EmptyPath;
+    // Open for as long as the person browses: what this thread holds is let
+    // go meanwhile.
+    PersonWait_c person;
     if (!folder.empty())
         Disk_c::setCurrentFolder(folder);
 

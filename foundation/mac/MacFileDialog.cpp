@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include "foundation/FileDialog.h"
+#include "foundation/PersonWait.h"
 #include "foundation/mac/MacNavFilter.h"
 
 #include <Carbon/Carbon.h>
@@ -142,6 +143,9 @@ Path_c FileDialog_c::run()
 {
     if (!prepareRun())
         return Path_c::EmptyPath;
+    // Open for as long as the person browses: what this thread holds is let
+    // go meanwhile.
+    PersonWait_c person;
 
     NavClient client;
     client.matches = MacNavFilter::matchesOf(extensions);

@@ -207,6 +207,13 @@ void AudioEffect::setFlag(VstInt32 flag, bool state)
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
+    if (ptr == nullptr && holdBackHostCall(opcode, index, value, opt))
+        return 1;
+    return callHostNow(opcode, index, value, ptr, opt);
+}
+
+VstIntPtr AudioEffect::callHostNow(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
     return audioMaster == nullptr ? 0 : audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 

@@ -85,9 +85,22 @@ public:
 
 protected:
     void setFlag(VstInt32 flag, bool state);
-    // The host callback, or 0 when there is no host.
+    // The host callback, or 0 when there is no host. A notification that
+    // carries no pointer may be kept by the subclass for later
+    // (holdBackHostCall); it then answers 1.
     VstIntPtr callHost(
         VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+    // The host callback at once.
+    VstIntPtr callHostNow(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // True when the subclass keeps the call to make it later itself.
+    virtual bool holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
+    {
+        (void)opcode;
+        (void)index;
+        (void)value;
+        (void)opt;
+        return false;
+    }
     // Runs `write` into a scratch buffer and gives the host at most `limit`
     // bytes of it, terminated; 0 for a null target.
     template <typename Write> static VstIntPtr writeHostText(void* target, int limit, Write write);

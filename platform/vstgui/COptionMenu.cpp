@@ -1,5 +1,6 @@
 #include "platform/vstgui/COptionMenu.h"
 
+#include "foundation/PersonWait.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CFrame.h"
@@ -183,15 +184,8 @@ bool COptionMenu::popup()
         return false;
     COptionMenu* chosen = nullptr;
     int index = -1;
-    if (popupHook()) {
-        if (!popupHook()(this, chosen, index))
-            return false;
-    } else {
-        // The frame's own window shows the pop-up where there is one.
-        PlatformWindow_i* window = getFrame() != nullptr ? getFrame()->getPlatformWindow() : nullptr;
-        if (window == nullptr || !window->popup(this, chosen, index))
-            return false;
-    }
+    if (!waitForChoice(chosen, index))
+        return false;
     // Only an entry that a user could have picked counts: one of this menu
     // tree that opens no sub-menu.
     if (chosen == nullptr || !holds(chosen) || !chosen->isChoosable(index))
@@ -201,6 +195,19 @@ bool COptionMenu::popup()
     if (listener != nullptr)
         listener->valueChanged(chosen);
     return true;
+}
+
+bool COptionMenu::waitForChoice(COptionMenu*& chosen, int& index)
+{
+    // The pop-up waits for as long as the person looks: the host's other
+    // threads go on meanwhile, and the choice is applied once this thread
+    // holds again what it held.
+    PersonWait_c person;
+    if (popupHook())
+        return popupHook()(this, chosen, index);
+    // The frame's own window shows the pop-up where there is one.
+    PlatformWindow_i* window = getFrame() != nullptr ? getFrame()->getPlatformWindow() : nullptr;
+    return window != nullptr && window->popup(this, chosen, index);
 }
 
 void COptionMenu::setPopupHook(PopupHook hook)

@@ -95,6 +95,8 @@ public:
     }
 
 private:
+    // The pop-up (or the test hook in its place) and the person's answer.
+    bool waitForChoice(COptionMenu*& chosen, int& index);
     struct Entry {
         std::string text;
         COptionMenu* subMenu = nullptr;

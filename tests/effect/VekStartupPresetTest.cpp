@@ -13,11 +13,13 @@
 #include "tests/framework/ScratchFolder.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/ScopedPreferences.h"
+#include "tests/support/WindowThreadHost.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -187,6 +189,44 @@ TEST_F(VekStartupPreset, TheIdleTimerTakesTurnsWithTheHostsCalls)
         }
         EXPECT_EQ(fx.call(effGetProgram), program);
     }
+}
+
+// The same program changes in a host that answers its callbacks on its
+// window thread (WindowThreadHost): the idle timer tells the host of the
+// new values and of its display once it has let go of the plug-in, so the
+// window thread, asking for the bank meanwhile, answers every callback.
+using VekIdleTimerConcurrency = VekStartupPreset;
+
+TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
+{
+    WindowThreadHost host;
+    AEffect* e = host.onWindow([] {
+        AEffect* made = (new Vek_c(WindowThreadHost::callback))->getAeffect();
+        made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
+        made->dispatcher(made, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        made->dispatcher(made, effSetBlockSize, 0, 64, nullptr, 0.0f);
+        return made;
+    });
+    std::thread worker([e] {
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        for (int program : { 0, 1, 0 }) {
+            e->dispatcher(e, effSetProgram, 0, program, nullptr, 0.0f);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.0f) != program
+                && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0.0f), program);
+        }
+        // Closed here: the idle timer stops at close and waits for a tick
+        // that may still be telling the host, through the window thread.
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    });
+    worker.join();
+    std::printf(
+        "callbacks handed to the window thread: %d, timed out: %d\n", host.handedOver(), host.timedOut());
+    EXPECT_GT(host.handedOver(), 0);
+    EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
 }
 
 } // namespace
