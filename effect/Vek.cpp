@@ -431,11 +431,9 @@ bool Vek_c::shouldWeIgnore(int id, int /*order*/)
 
 int Vek_c::setChunkPreset(int instrument, void* data, int size, const Tool::Disk::Path_c& path)
 {
-    // The internal note stops under the program lock, held through the
-    // load: the audio thread's resynchronisation and rendering only try it,
-    // so they never meet the note half stopped. The lock is taken as a load
-    // takes it, once the sound has faded out of the way. The parameter lock
-    // keeps the other threads' parameter writes out of the load.
+    // The lock is taken as a load takes it, once the sound has faded out of
+    // the way. The parameter lock keeps the other threads' parameter writes
+    // out of the load.
     if (!ins[0].lockProgramForLoad())
         return 0;
     Lock_c& parameters = ins[0].getParameterLock();
@@ -443,11 +441,15 @@ int Vek_c::setChunkPreset(int instrument, void* data, int size, const Tool::Disk
         ins[0].unlockProgramForLoad();
         return 0;
     }
-    ins[0].stopArps();
     const int result = Synth::setChunkPreset(instrument, data, size, path);
+    // The internal note lives in the note table, which the audio thread's
+    // MIDI intake reads and writes without the program lock: the audio
+    // thread stops the note and starts it again, and the sequencers and LFOs
+    // find the song position there. Asked while the lock is held, the
+    // restart comes after the whole load.
+    restartArps.store(true);
     parameters.releasePermission();
     ins[0].unlockProgramForLoad();
-    // The sequencers and LFOs find the song position again on the audio thread.
     holdCmdtoRT(SyncCommand, -1, -1, nullptr, nullptr, HD_RemoveEqual);
     return result;
 }
@@ -508,6 +510,31 @@ void Vek_c::PlaybackStarted()
     syncMod();
 }
 
+void Vek_c::MidiReset()
+{
+    if (!AudioThreadMark_c::isCurrent()) {
+        Synth::MidiReset();
+        return;
+    }
+    // The reset ends the internal note in the note table but not in the
+    // sequencers, and nothing would start it again before the next load:
+    // the modulation voice and its LFOs would stand still. It is stopped
+    // first, while the table still counts it, and started again in time
+    // with the song. A load under way restarts it itself.
+    Lock_c& lock = ins[0].getProgramLock();
+    const bool held = lock.getPermissionNow();
+    if (held)
+        ins[0].stopArps();
+    Synth::MidiReset();
+    if (held) {
+        syncModLocked();
+        lock.releasePermission();
+    } else {
+        restartArps.store(true);
+        resyncPending.store(true);
+    }
+}
+
 float Vek_c::getFadeTime()
 {
     VekInst_c& in = ins[0];
@@ -532,7 +559,8 @@ void Vek_c::processAll(int frames)
 void Vek_c::SynthIdle()
 {
     Synth::SynthIdle();
-    if (wavePart != nullptr && wavePart->finishBlends())
+    const bool blended = wavePart != nullptr && wavePart->finishBlends();
+    if (waveDisplayStale.exchange(false) || blended)
         postprocessWaveDisplay(getEditIns(), wavePart, -1);
 }
 
@@ -555,10 +583,11 @@ void Vek_c::syncModLocked()
     int denominator = 0;
     int bar = 0;
     VekInst_c& in = ins[0];
+    // A load restarts the sequencers from their first step, with or without
+    // a song to follow.
+    if (restartArps.exchange(false))
+        in.stopArps();
     if (!getPosInBar(&barFrames, &position, &numerator, &denominator, &bar)) {
-        // No song to follow; but a preset load stopped the internal note,
-        // and without it the sequencers and the modulation voice stand
-        // still until the next resume.
         in.startArps();
         return;
     }
@@ -603,10 +632,21 @@ void Vek_c::switchWaveform(int instrument, int control, int direction)
 void Vek_c::postprocessWaveDisplay(int instrument, Part_c* part, int param)
 {
     const bool shown = (param == WaveROM3C2_c::Wave1 && part != nullptr && part == wavePart) || param == -1;
-    if (!shown || wavePart == nullptr)
+    // Every change of the blend changes what the display draws.
+    const bool blended = shown || (part != nullptr && part == wavePart);
+    if (!blended || wavePart == nullptr)
         return;
-    waveDisplay = wavePart->getDisplayTable(instrument);
-    updateEditor(VekEntry::WaveDisplay, false, true);
+    // The editor draws a copy of its own, made on the idle side, where the
+    // editor's calls take their turns: the audio thread (automation, a
+    // learned controller) only asks for it.
+    if (AudioThreadMark_c::isCurrent()) {
+        waveDisplayStale.store(true);
+        return;
+    }
+    if (wavePart->copyDisplayTable(instrument, waveShown, WaveDisplayLength))
+        waveDisplay = waveShown;
+    if (shown)
+        updateEditor(VekEntry::WaveDisplay, false, true);
 }
 
 // ---- Parameter coupling ----

@@ -69,6 +69,9 @@ public:
     void prepareInput(float** inputs, int frames) override;
     void processRTCmd(HoldData_c cmd) override;
     void PlaybackStarted() override;
+    // On the audio thread (a MIDI system reset) the internal note, ended
+    // with every other, starts again as after a load.
+    void MidiReset() override;
     void initProcess() override;
     // The chorus's voice A follows voice B, the cutter lamp, the effect
     // amount into the modules, the LFOs' tempo sync and restart, the wave
@@ -98,7 +101,8 @@ public:
     virtual void postprocessWaveDisplay(int instrument, Part_c* part, int param);
     const float* getWaveDisplay() const { return waveDisplay; }
     // WaveDisplayOwner_i: the editor's wave display reads the table of the
-    // first wave through this pointer at every draw.
+    // first wave through this pointer at every draw, in its calls (under
+    // the host exclusion).
     const float* const* getWaveDisplayTable() override { return &waveDisplay; }
     int getWaveDisplayLength() override { return WaveDisplayLength; }
 
@@ -186,7 +190,11 @@ private:
     InBuffer2_c effBuf2;
     InBuffer2_c effBuf3;
     InBuffer2_c outBuf;
+    // What the editor's wave display draws: a copy of the blend's table,
+    // written only on the idle side (waveDisplay is null until the first).
+    float waveShown[WaveDisplayLength] = {};
     const float* waveDisplay = nullptr;
+    std::atomic<bool> waveDisplayStale { false };
     WaveROM3C2_c* wavePart = nullptr;
     VekGlo_c glo;
     EffectLink effectLink { this };
@@ -199,4 +207,7 @@ private:
     // The chain is set up once; a reopened object registers it again.
     bool buffersMade = false;
     std::atomic<bool> resyncPending { false };
+    // A load asks the audio thread to stop the internal note before the
+    // next resynchronisation starts it again.
+    std::atomic<bool> restartArps { false };
 };

@@ -336,8 +336,9 @@ void VekInst_c::startArps()
     if (plugin == nullptr)
         return;
     setFlagReceiveMIDI(true);
-    if (getHeldNotes() >= 1)
+    if (internalNoteOn)
         return;
+    internalNoteOn = true;
     plugin->raiseAudioEntry();
     InstrumentWithSeq_c::noteOn(NoteC_c(InternalNote, InternalVelocity, 0));
     plugin->lowerAudioEntry();
@@ -345,8 +346,12 @@ void VekInst_c::startArps()
 
 void VekInst_c::stopArps()
 {
-    if (plugin == nullptr || getHeldNotes() < 1)
+    // Whether the sequencers hold the note is ours to know: the note table
+    // counts it only while a note sounds, and a load or a reset may have
+    // ended that one already.
+    if (plugin == nullptr || !internalNoteOn)
         return;
+    internalNoteOn = false;
     // The player's sustain pedal, which the audio thread handles, never
     // holds the internal note: held, it would stay on the pedal's list
     // through a load, and the pedal's release would stop the sequencers on

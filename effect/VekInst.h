@@ -28,8 +28,11 @@ class VekGlo_c;
 // holds the chain and for a latency after, and fades in again.
 //
 // Threads: render and the controller rings run on the audio thread;
-// startArps and stopArps on whichever thread resumes, suspends, loads or
-// resynchronises, with the plug-in object's audio entry counter raised.
+// startArps and stopArps on whichever thread resumes or suspends (the audio
+// thread kept out) and on the audio thread, which resynchronises after a
+// load, with the plug-in object's audio entry counter raised. They change
+// the note table, which the audio thread's MIDI intake uses without the
+// program lock: a load leaves them to the audio thread.
 class VekInst_c : public InstrumentWithSeq_c {
 public:
     static constexpr int InternalNote = 60;
@@ -146,4 +149,7 @@ private:
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;
+    // The internal note is held in the sequencers (startArps and stopArps'
+    // own).
+    bool internalNoteOn = false;
 };

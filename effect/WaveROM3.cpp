@@ -2,6 +2,7 @@
 
 #include "foundation/SafeDivision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,16 @@ const float* WaveROM3_c::getDisplayTable(int instrument) const
     if (instrument < 0 || instrument >= instrumentCount)
         return nullptr;
     return displayTable[static_cast<size_t>(instrument)];
+}
+
+bool WaveROM3_c::copyDisplayTable(int instrument, float* to, int length) const
+{
+    const float* table = getDisplayTable(instrument);
+    if (table == nullptr || to == nullptr || length < 1 || !sSharedLock.getPermission())
+        return false;
+    std::copy_n(table, std::min(length, static_cast<int>(TableSize)), to);
+    sSharedLock.releasePermission();
+    return true;
 }
 
 bool WaveROM3_c::getWaveform(int /*instrument*/, int /*note*/, const float** /*table*/, float* /*factor*/)

@@ -66,6 +66,10 @@ public:
     const float* getNoteTable(int instrument, int note) const;
     // The instrument's table for note 83, which the wave display draws.
     const float* getDisplayTable(int instrument) const;
+    // Copies that table into `to` (at most `length` samples) in turn with
+    // the blends that write it: waits for them, so never on the audio
+    // thread. False without a table.
+    bool copyDisplayTable(int instrument, float* to, int length) const;
 
     int getLowNote() const { return lowNote; }
     int getHighNote() const { return highNote; }

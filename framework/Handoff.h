@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/AudioThreadMark.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -14,13 +16,17 @@
 // that readers were not last sent to) and then sends readers to it. A slot
 // carries a count that is odd while it is written: a reader that finds it
 // odd, or moved once the values are copied, met a writer reusing the slot
-// under it. Neither side waits for the other. The audio thread only tries,
-// and keeps what it took before when a try fails (the next sub-block takes
-// the new set); a writer at most steps on to another slot. Slots - 1
-// writers can publish at once, more than the threads that write settings
-// (host, editor, idle and audio); among writers at once, the last to finish
-// is the one that stays. The values cross as atomic words, so no thread
-// reads memory another one writes without an atomic.
+// under it. The audio thread never waits for another thread: it only tries
+// to take, and keeps what it took before when a try fails (the next
+// sub-block takes the new set); and it only tries to publish, one pass over
+// the slots: a set that finds every other slot held by a writer (writers
+// that the system stopped mid-copy may hold them for as long as it likes)
+// is kept and published by its next take, unless a later publish of its own
+// replaces it. Slots - 1 writers can publish at once; a further writer that
+// may wait (any thread but the audio thread) yields until one of them is
+// done. Among writers at once, the last to finish is the one that stays. The
+// values cross as atomic words, so no thread reads memory another one
+// writes without an atomic.
 template <class T, int Slots = 4> class Handoff {
     static_assert(std::is_trivially_copyable_v<T>);
     static_assert(Slots >= 2);
@@ -34,25 +40,66 @@ public:
     Handoff(const Handoff&) = delete;
     Handoff& operator=(const Handoff&) = delete;
 
-    // Any thread.
+    // Any thread; on the audio thread it never waits (see above).
     void publish(const T& value)
     {
-        for (int i = 0;; i = (i + 1) % Slots) {
+        if (AudioThreadMark_c::isCurrent()) {
+            kept = !tryPublish(value);
+            if (kept)
+                keptSet = value;
+            return;
+        }
+        while (!tryPublish(value))
+            std::this_thread::yield();
+    }
+
+    // For the audio thread, never waits: publishes a set it kept, when it
+    // can now, and then takes the last set published into `into`, or gives
+    // false (and `into` as it was) while a writer is at the slot.
+    bool tryTake(T& into)
+    {
+        if (kept && tryPublish(keptSet))
+            kept = false;
+        return tryCopy(into);
+    }
+
+    // The last set published, for threads that may wait (never the audio
+    // thread): tries until no writer is at the slot, the length of a copy.
+    T read() const
+    {
+        T value;
+        while (!tryCopy(value))
+            std::this_thread::yield();
+        return value;
+    }
+
+private:
+    static constexpr int Words = static_cast<int>((sizeof(T) + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    struct Slot {
+        std::atomic<uint32_t> count { 0 };
+        std::atomic<uint64_t> words[Words] = {};
+    };
+    template <class> friend struct HandoffProbe;
+
+    // One pass over the slots: false when every slot but the current one is
+    // held by a writer.
+    bool tryPublish(const T& value)
+    {
+        for (int i = 0; i < Slots; ++i) {
             Slot& s = slots[i];
             uint32_t count = s.count.load(std::memory_order_relaxed);
             if (i == current.load(std::memory_order_relaxed) || (count & 1u) != 0
-                || !s.count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+                || !s.count.compare_exchange_strong(count, count + 1, std::memory_order_relaxed))
                 continue;
             store(s, value);
             s.count.store(count + 2, std::memory_order_release);
             current.store(i, std::memory_order_release);
-            return;
+            return true;
         }
+        return false;
     }
 
-    // Never waits: the last set published into `into`, or false (and
-    // `into` as it was) while a writer is at the slot.
-    bool tryTake(T& into) const
+    bool tryCopy(T& into) const
     {
         const Slot& s = slots[current.load(std::memory_order_acquire)];
         const uint32_t before = s.count.load(std::memory_order_acquire);
@@ -70,23 +117,6 @@ public:
         return true;
     }
 
-    // The last set published, for threads that may wait (never the audio
-    // thread): tries until no writer is at the slot, the length of a copy.
-    T read() const
-    {
-        T value;
-        while (!tryTake(value))
-            std::this_thread::yield();
-        return value;
-    }
-
-private:
-    static constexpr int Words = static_cast<int>((sizeof(T) + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    struct Slot {
-        std::atomic<uint32_t> count { 0 };
-        std::atomic<uint64_t> words[Words] = {};
-    };
-
     // Each word is released, after the count made odd and the words
     // before it. (On x86 these orders cost nothing; fences would serve as
     // well but ThreadSanitizer does not follow them.)
@@ -100,4 +130,7 @@ private:
 
     Slot slots[Slots];
     std::atomic<int> current { 0 };
+    // The audio thread's own: a set its publish could not place yet.
+    T keptSet {};
+    bool kept = false;
 };

@@ -350,6 +350,20 @@ TEST(Vek, AnswersAsAnEffect)
 
 // The editor's wave buttons step the wave of their control, within the
 // range, and the wave display follows the first wave.
+namespace {
+
+// Whether the editor's wave display draws what the blend's display table
+// holds.
+bool showsTheBlend(const Vek_c& vek, const WaveROM3C2_c& waves)
+{
+    const float* shown = vek.getWaveDisplay();
+    const float* table = waves.getDisplayTable(0);
+    return shown != nullptr && table != nullptr
+        && std::memcmp(shown, table, Vek_c::WaveDisplayLength * sizeof(float)) == 0;
+}
+
+} // namespace
+
 TEST(VekGui, WaveButtonsStepTheirWave)
 {
     VekRun v(44100.0f);
@@ -362,8 +376,7 @@ TEST(VekGui, WaveButtonsStepTheirWave)
     EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave2), wave2 + 1);
     EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave1), wave1);
     // The display shows the first wave from the opening on.
-    EXPECT_NE(vek.getWaveDisplay(), nullptr);
-    EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
+    EXPECT_TRUE(showsTheBlend(vek, waves));
 
     const struct {
         int start, command, expected;
@@ -372,7 +385,7 @@ TEST(VekGui, WaveButtonsStepTheirWave)
         waves.setParaVal(0, WaveROM3C2_c::Wave1, s.start);
         EXPECT_TRUE(vek.processGUICmd(s.command, 0, 3, nullptr));
         EXPECT_EQ(waves.getParaVal(0, WaveROM3C2_c::Wave1), s.expected) << s.start << " " << s.command;
-        EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
+        EXPECT_TRUE(showsTheBlend(vek, waves)) << s.start << " " << s.command;
     }
     EXPECT_EQ(vek.getHostCallCounter(), 0);
 }
@@ -409,7 +422,7 @@ TEST(VekGui, IdleFinishesAWaveBlendTheAudioThreadLeft)
     // As the host's idle call: in turn with the plug-in's own timer.
     call(v.e, effIdle);
     EXPECT_TRUE(showsSawtooth());
-    EXPECT_EQ(vek.getWaveDisplay(), waves.getDisplayTable(0));
+    EXPECT_TRUE(showsTheBlend(vek, waves));
 }
 
 // A preset load leaves the resynchronisation to the audio thread, once
@@ -449,9 +462,9 @@ TEST(Vek, BlocksLongerThanAnnouncedReadTheHostArrays)
     EXPECT_LT(err, 1e-3);
 }
 
-// A preset load stops the internal note that keeps the sequencers and the
-// modulation voice going; the audio thread starts it again in time with
-// the song.
+// A preset load has the audio thread stop the internal note that keeps the
+// sequencers and the modulation voice going, and start it again in time
+// with the song: the loading thread leaves the note table alone.
 TEST(VekGui, PresetLoadsRestartTheSequencersWithTheSong)
 {
     for (bool playing : { true, false }) {
@@ -470,11 +483,98 @@ TEST(VekGui, PresetLoadsRestartTheSequencersWithTheSong)
         EXPECT_EQ(ins.getHeldNotes(), 1);
         char junk[16] = "not a program";
         v.vek->setChunkPreset(0, junk, sizeof(junk), Tool::Disk::Path_c());
-        EXPECT_EQ(ins.getHeldNotes(), 0);
+        EXPECT_EQ(ins.getHeldNotes(), 1) << "before the next block";
         v.run(in, in, 64);
         EXPECT_EQ(ins.getHeldNotes(), 1) << (playing ? "playing" : "stopped");
     }
     hostTime = {};
+}
+
+// Automation steps "Wave 1" on the audio thread while the editor draws the
+// wave display in its idle calls (as the host's exclusion lets it): the
+// display is copied on the idle side, never written by the audio thread
+// under the editor's reading, and shows the last wave once idle has run.
+TEST(VekConcurrency, TheWaveDisplayIsWrittenOnTheIdleSideOnly)
+{
+    VekRun v(44100.0f, 64);
+    Vek_c& vek = *v.vek;
+    WaveROM3C2_c& waves = *vek.getWaveROM();
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        const std::vector<float> in = sine(0.05 / (2 * Pi), 1.0, 64, 0.5, 0.0);
+        std::vector<float> l(64), r(64);
+        for (int i = 0; i < 300; ++i) {
+            v.e->setParameter(v.e, VekEntry::WaveWaveform, static_cast<float>(i % 48) / 47.0f);
+            float* ins2[2] = { const_cast<float*>(in.data()), const_cast<float*>(in.data()) };
+            float* outs[2] = { l.data(), r.data() };
+            v.e->processReplacing(v.e, ins2, outs, 64);
+        }
+        done.store(true);
+    });
+    const float* const* table = vek.getWaveDisplayTable();
+    double drawn = 0.0;
+    while (!done.load()) {
+        call(v.e, effIdle);
+        // The editor's draw, inside one of its calls.
+        Synth::HostExclusion editorCall(&vek, true);
+        if (*table != nullptr)
+            for (int i = 0; i < vek.getWaveDisplayLength(); ++i)
+                drawn += std::fabs((*table)[i]);
+    }
+    audio.join();
+    call(v.e, effIdle);
+    EXPECT_TRUE(std::isfinite(drawn));
+    EXPECT_TRUE(showsTheBlend(vek, waves));
+}
+
+// A MIDI system reset ends every note, the internal one too that keeps the
+// modulation voice and its LFOs going: the factory program "Eighth Gate",
+// whose LFO swings the output level, goes on gating at its level, as after a
+// program load, rather than standing at the bottom of its swing.
+TEST(Vek, SystemResetKeepsTheGateProgramGating)
+{
+    hostTime = {};
+    const float rate = 44100.0f;
+    const int block = 64;
+    VekRun v(rate, block);
+    // As the factory program sets it: LFO 2 a square at an eighth note,
+    // swinging the output volume, set to half its gain, over the whole
+    // range; nothing leaks past the gate.
+    Vek_c& vek = *v.vek;
+    vek.getVekInstrument(0)->getSplitter().setParaVal(0, SplitDelay_c::Leak, 0);
+    LFOSimp_c& lfo = vek.getModVoice().getLfo(1);
+    lfo.setParaVal(0, LFOSimp_c::Waveform, LFOSimp_c::Square);
+    lfo.setParaVal(0, LFOSimp_c::SyncFrequency, 10); // an eighth
+    VekGlo_c& glo = vek.getGlo();
+    glo.setParaVal(0, VekGlo_c::OutputVol, -30);
+    glo.setParaVal(0, VekGlo_c::ModSource, VekGlo_c::Lfo2);
+    glo.setParaVal(0, VekGlo_c::ModAmount, 10000);
+    glo.setParaVal(0, VekGlo_c::ModDest, 21); // "Output Volume"
+    // A second of the sine on both sides: eight eighths at 120 bpm, the
+    // gate open in half of them. Its level in dB.
+    const int second = static_cast<int>(rate);
+    const std::vector<float> in = sine(440.0 / rate, 1.0, second, 0.5, 0.0);
+    const auto level = [&] {
+        const std::vector<float> out = v.run(in, in, block);
+        double sum = 0.0;
+        for (float x : out)
+            sum += static_cast<double>(x) * x;
+        return 10.0 * std::log10(sum / static_cast<double>(out.size()) + 1e-30);
+    };
+    level();
+    const double before = level();
+    VstMidiEvent reset {};
+    reset.type = kVstMidiType;
+    reset.byteSize = sizeof(VstMidiEvent);
+    reset.midiData[0] = static_cast<char>(0xFF);
+    VstEvents list {};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&reset);
+    call(v.e, effProcessEvents, 0, 0, &list);
+    level();
+    const double after = level();
+    EXPECT_GT(before, -30.0);
+    EXPECT_NEAR(after, before, 3.0) << "before the reset " << before << " dB";
 }
 
 // The meters' readings reach the idle side while the audio thread goes on

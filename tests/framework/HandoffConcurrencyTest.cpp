@@ -1,3 +1,4 @@
+#include "framework/AudioThreadMark.h"
 #include "framework/Handoff.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +6,22 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <thread>
 #include <vector>
+
+// Stands for writers that the system stopped in the middle of their copy:
+// holds every slot but the one readers are sent to, as such writers do.
+template <class H> struct HandoffProbe {
+    // Each call makes the other slots' counts odd (held) or even again.
+    static void holdOrLetGoTheOtherSlots(H& h)
+    {
+        const int current = h.current.load();
+        for (int i = 0; i < static_cast<int>(std::size(h.slots)); ++i)
+            if (i != current)
+                h.slots[i].count.fetch_add(1);
+    }
+};
 
 namespace {
 
@@ -59,6 +74,40 @@ TEST(HandoffConcurrency, TakesTheLastSetPublished)
         EXPECT_EQ(wholeSetNumber(got), k);
         EXPECT_EQ(wholeSetNumber(h.read()), k);
     }
+}
+
+// The audio thread publishes (a learned controller) while the host's,
+// editor's and idle writers all stand in the middle of a copy: its publish
+// returns at once rather than waiting for a writer, and its next take
+// publishes the set once a slot is free again.
+TEST(HandoffConcurrency, TheAudioThreadNeverWaitsForAWriterToPublish)
+{
+    using H = Handoff<Set>;
+    H h(setOf(1));
+    HandoffProbe<H>::holdOrLetGoTheOtherSlots(h);
+    std::atomic<bool> published { false };
+    std::atomic<bool> freed { false };
+    int taken = -2;
+    std::thread audio([&] {
+        AudioThreadMark_c mark;
+        h.publish(setOf(2));
+        published.store(true);
+        while (!freed.load())
+            std::this_thread::yield();
+        Set s;
+        if (h.tryTake(s))
+            taken = wholeSetNumber(s);
+    });
+    // Only a publish that waits takes this long; the writers then go on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!published.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    const bool returned = published.load();
+    HandoffProbe<H>::holdOrLetGoTheOtherSlots(h);
+    freed.store(true);
+    audio.join();
+    EXPECT_TRUE(returned) << "the audio thread's publish waited for the writers";
+    EXPECT_EQ(taken, 2);
 }
 
 // Writer threads publish sets by turns (the host's, the editor's and the

@@ -94,6 +94,27 @@ TEST_F(VekPluginConcurrency, MidiNotesDuringPresetLoads)
     loadWhileRendering(e, audio);
 }
 
+// Notes with key and channel pressure on the audio thread while another
+// thread loads presets: the pressure looks the notes up in the note table,
+// which the load's stop of the internal note would change under it were the
+// stop made on the loading thread.
+TEST_F(VekPluginConcurrency, AftertouchDuringPresetLoads)
+{
+    AEffect* e = startWithPreset();
+    ASSERT_NE(e, nullptr);
+    constexpr int Internal = 60; // the note the effect holds itself
+    MidiList<4> midi(Block);
+    HostAudioThread audio(e, Rate, Block, [&](int b) {
+        const int note = b % 2 != 0 ? Internal : 48 + b % 24;
+        midi.set(0, 0x90, note, 100);
+        midi.set(1, 0xA0, Internal, b % 128);
+        midi.set(2, 0xD0, (b * 5) % 128, 0);
+        midi.set(3, 0x80, note, 0);
+        call(e, effProcessEvents, 0, 0, midi.events());
+    });
+    loadWhileRendering(e, audio);
+}
+
 // A program change while audio plays keeps the sound going: no stretch of
 // silence, and no step between two frames larger than a fade of 5 ms makes
 // on the sine that plays (-6 dB, 440 Hz) beyond the sine's own largest step.
