@@ -315,7 +315,12 @@ void CMenuWithSub::setQxValue(float value)
     setDirty();
     if (lowValue >= highValue)
         return;
-    select(int(float(highValue - lowValue) * value + 0.1f));
+    // A value far outside 0..1 (a host's, or a corrupt chunk's) names no
+    // entry, and is no int either: refused like any index past the entries.
+    const float index = float(highValue - lowValue) * value + 0.1f;
+    if (!(index > -1.0f && index < 2147483520.0f))
+        return;
+    select(int(index));
 }
 
 float CMenuWithSub::getValue()

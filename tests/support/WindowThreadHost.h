@@ -28,8 +28,10 @@
 // thread does), which waits while the plug-in holds its exclusion.
 class WindowThreadHost {
 public:
-    // How long a handed-over callback waits for the window thread.
-    static constexpr auto Patience = std::chrono::seconds(2);
+    // How long a handed-over callback waits for the window thread: far more
+    // than a bank takes, under a sanitizer on a busy machine too; a callback
+    // made under the plug-in's exclusion waits this long in vain.
+    static constexpr auto Patience = std::chrono::seconds(10);
 
     WindowThreadHost()
         : window([this] { run(); })
@@ -90,17 +92,34 @@ private:
     void handOver(AEffect* e, VstInt32 opcode)
     {
         handedCount.fetch_add(1);
-        auto answered = std::make_shared<std::promise<void>>();
-        std::future<void> done = answered->get_future();
-        post([e, answered] {
+        // A callback given up on is not answered later: by then the plug-in
+        // may be closed and gone.
+        struct Handed {
+            std::mutex mutex;
+            bool givenUp = false;
+            std::promise<void> answered;
+        };
+        auto handed = std::make_shared<Handed>();
+        std::future<void> done = handed->answered.get_future();
+        post([e, handed] {
+            std::lock_guard<std::mutex> guard(handed->mutex);
+            if (handed->givenUp)
+                return;
             void* data = nullptr;
             e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
-            answered->set_value();
+            handed->answered.set_value();
         });
         if (done.wait_for(Patience) != std::future_status::ready) {
             timedOutCount.fetch_add(1);
-            std::lock_guard<std::mutex> guard(mutex);
-            gaveUp.push_back(opcode);
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                gaveUp.push_back(opcode);
+            }
+            // Not yet begun: never begins. Under way: it waits for the
+            // plug-in, which this call holds; it ends once the call returns.
+            std::unique_lock<std::mutex> guard(handed->mutex, std::try_to_lock);
+            if (guard.owns_lock())
+                handed->givenUp = true;
         }
     }
     void post(std::function<void()> job)

@@ -420,14 +420,17 @@ TEST_F(VekLibrary, TheProgramAskedForIsInPlaceBeforeAnythingElse)
 TEST_F(VekLibrary, AProgramBeyondTheBankIsReported)
 {
     const int beyond = static_cast<int>(names.size());
+    // A new instance starts with the factory's startup program.
+    const std::string startup = "Init";
+    const std::string at = std::to_string(indexOf(startup));
     HostRun run
         = runHost(std::string(MIRANDEL_VEK_PLUGIN) + " --program " + std::to_string(beyond) + " --info");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(
-        run.output.find("asked for program " + std::to_string(beyond) + ", the plug-in stays at program 0"),
+        run.output.find("asked for program " + std::to_string(beyond) + ", the plug-in stays at program " + at),
         std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("current 0 \"Clean Start\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("current " + at + " \"" + startup + "\""), std::string::npos) << run.output;
 }
 #endif
 

@@ -40,7 +40,7 @@ private:
 // inserts the plug-in: the process through the type's creator, the host's
 // MIDI attached, the maximum quantum and side chain set, EffectInit, the
 // sample rate.
-class Instance_c : public RTASHostEvents_i {
+class Instance_c final : public RTASHostEvents_i {
 public:
     struct Options {
         long sampleRate = 48000;

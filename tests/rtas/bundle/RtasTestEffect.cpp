@@ -147,8 +147,10 @@ public:
         ++report.eventCalls;
         report.lastEventCount = events->numEvents;
         report.totalEvents += events->numEvents;
+        // The list is as long as numEvents says, past its declared two.
+        VstEvent* const* list = events->events;
         for (int k = 0; k < events->numEvents && k < 4; ++k) {
-            const auto* e = reinterpret_cast<const VstMidiEvent*>(events->events[k]);
+            const auto* e = reinterpret_cast<const VstMidiEvent*>(list[k]);
             report.lastDeltas[k] = e->deltaFrames;
             for (int b = 0; b < 4; ++b) {
                 report.lastBytes[k][b] = static_cast<unsigned char>(e->midiData[b]);
