@@ -109,9 +109,11 @@ void CSynthProcessRTAS7::ProcessMIDIEvents()
         return;
     }
     const DirectMidiPacket* packets = inputNode->GetBuffer();
+    // The list was made with room for every slot, past its declared two.
+    VstEvent** list = eventList->events;
     for (long k = 0; k < n; ++k) {
         buildMidiEvent(packets[k], &eventSlots[k]);
-        eventList->events[k] = reinterpret_cast<VstEvent*>(&eventSlots[k]);
+        list[k] = reinterpret_cast<VstEvent*>(&eventSlots[k]);
     }
     eventList->numEvents = static_cast<VstInt32>(n);
     eventList->reserved = 0;
@@ -173,8 +175,10 @@ bool CSynthProcessRTAS7::sendVstEventsToHost(VstEvents* events)
         return false;
     }
     bool pushed = false;
+    // The list is as long as numEvents says, past its declared two.
+    VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event == nullptr || event->type != kVstMidiType) {
             continue;
         }
