@@ -285,8 +285,9 @@ TEST_F(RtasBridgeMidi, EffectMidiGoesOutAsPacketsUntilTheNodeIsFull)
     std::vector<unsigned char> block(sizeof(VstEvents) + 600 * sizeof(VstEvent*));
     auto* events = reinterpret_cast<VstEvents*>(block.data());
     events->numEvents = 600;
+    VstEvent** slots = events->events; // room for 600, past the declared two
     for (size_t k = 0; k < many.size(); ++k) {
-        events->events[k] = reinterpret_cast<VstEvent*>(&many[k]);
+        slots[k] = reinterpret_cast<VstEvent*>(&many[k]);
     }
     EXPECT_EQ(query(*instance, QuerySendEvents, events), 0);
     renderSilence(*instance);
