@@ -51,8 +51,11 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsan
   target_link_libraries(mirandel_test_main PUBLIC ${CMAKE_DL_LIBS})
 endif()
 
+option(MIRANDEL_TESTS_UNITY "Compile each test program's files a few at a time, as one unit" ON)
+set(MIRANDEL_TESTS_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit")
+
 function(mirandel_add_test_suite subsystem)
-  cmake_parse_arguments(ARG "" "" "LINKS;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;THREADED;SEPARATE" ${ARGN})
   set(target test_${subsystem})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(threaded "")
@@ -65,9 +68,9 @@ function(mirandel_add_test_suite subsystem)
       string(APPEND threaded_names "${name}|")
     endif()
   endforeach()
-  foreach(name IN LISTS ARG_THREADED)
+  foreach(name IN LISTS ARG_THREADED ARG_SEPARATE)
     if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${name}")
-      message(FATAL_ERROR "${target}: THREADED names ${name}, which is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+      message(FATAL_ERROR "${target}: ${name} is not in ${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
   endforeach()
   if(MIRANDEL_TESTS_THREADED_ONLY)
@@ -87,6 +90,23 @@ function(mirandel_add_test_suite subsystem)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   mirandel_warnings(${target})
   mirandel_test_program_options(${target})
+  # A test program's files are compiled a few at a time, as one unit
+  # (CMake's unity build): GoogleTest's headers, half of what a test file
+  # costs, are then read once for several files. SEPARATE names the files
+  # whose own file-local names (their anonymous namespace) clash with a
+  # neighbour's; they are compiled on their own.
+  if(MIRANDEL_TESTS_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MIRANDEL_TESTS_UNITY_BATCH})
+    if(ARG_SEPARATE)
+      list(TRANSFORM ARG_SEPARATE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+      set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC warns of a fixture holding a file-local type once the file is
+      # included into another rather than compiled as the main file.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   # Reading GoogleTest's headers is half of what a test file costs. Clang
   # (the asan preset) reads them once per program from a precompiled
   # header; GCC's precompiled headers, debug information and all, take as
