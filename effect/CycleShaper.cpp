@@ -188,8 +188,10 @@ void CycleShaper_c::publishTargets()
     t.pitchRatio = std::exp2(static_cast<double>(pitch * a));
     t.repeatAmount = a * r * r;
     t.waveReplaceAmount = w * w;
-    t.eqLowGain = eqGain(clampFl(value(EqLowGain), -1.0f, 1.0f) * a);
-    t.eqHighGain = eqGain(clampFl(value(EqHighGain), -1.0f, 1.0f) * a);
+    // The gains between their steps, where a host's ramp has put them.
+    const auto gain = [p, a](int c) { return eqGain(clampFl(p[c].getFlBetween(), -1.0f, 1.0f) * a); };
+    t.eqLowGain = gain(EqLowGain);
+    t.eqHighGain = gain(EqHighGain);
     t.fixAmount = f * f;
 
     // Cut filters, as 0..1 of the cut range: h is the high-pass ("Highpass

@@ -150,6 +150,9 @@ void CycleShaperChannel_c::clearCycles()
     activeVoices = 0;
     renderPending = 0;
     waveEndPending = false;
+    // Nothing plays: the next voices start at the gains as set.
+    eqLowGlide.jump(eqLowGain);
+    eqHighGlide.jump(eqHighGain);
 }
 
 void CycleShaperChannel_c::initBuffer()

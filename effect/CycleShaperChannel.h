@@ -2,6 +2,7 @@
 
 #include "effect/CycleHost.h"
 #include "effect/CycleInfo.h"
+#include "effect/Glide.h"
 #include "effect/PlayInfo.h"
 #include "foundation/BlockSize.h"
 #include "framework/ModGrid.h"
@@ -310,6 +311,10 @@ private:
     float sampleRate = 44100.0f;
     float sampleRateRec;
     CycleHost_i* host = nullptr;
+    // The EQ gains a voice starts with, on their way to the settings'
+    // (audio thread).
+    Glide_c eqLowGlide;
+    Glide_c eqHighGlide;
     const float* modInputs[ModInputs] = {};
     bool modInputsAsked = false;
     // How many frames into the step of value 0 the sub-block starts.

@@ -27,6 +27,8 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
     forgetModInputs();
     if (n < 1 || voices == nullptr || out == nullptr || !isReady())
         return;
+    eqLowGlide.aim(eqLowGain);
+    eqHighGlide.aim(eqHighGain);
     // Voices start only inside one sub-block; a longer call is taken in
     // sub-blocks (its input is analysed already, and is ahead of playback).
     for (int32_t done = 0; done < n;) {
@@ -50,6 +52,8 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
         knownBefore = INT32_MAX;
         writeCounter += m;
         rebase();
+        eqLowGlide.advance(m);
+        eqHighGlide.advance(m);
         done += m;
     }
 }
@@ -199,10 +203,10 @@ PlayInfo_c* CycleShaperChannel_c::prepareCP(int32_t number, int32_t f, double ph
     double rate = pitchRatio * so_ddiv(length, target) * mod.pitchFactor;
 
     float hq = (float)(mod.eqHighScale * eqHighPeriod);
-    double g = hq > length ? eqHighGain * mod.eqHighGain : 1.0;
+    double g = hq > length ? eqHighGlide.at(f) * mod.eqHighGain : 1.0;
     float lq = (float)(mod.eqLowScale * eqLowPeriod);
     if (length > lq)
-        g = eqLowGain * mod.eqLowGain * g;
+        g = eqLowGlide.at(f) * mod.eqLowGain * g;
 
     voice->prepare(number, c, f, rate, (float)g, phase, track);
     return voice->cycle != nullptr ? voice : nullptr;

@@ -158,7 +158,7 @@ void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     targets.publish(Targets_t { .cutoff = p[Cutoff].getFl(),
         .leak = p[Leak].getFl(),
         .dryShare = p[Bypass].getFl(),
-        .gain = p[InputVol].getVol(),
+        .gain = p[InputVol].getVolBetween(),
         // 0 % hears both sides in the middle, 100 % each side where it is.
         .width = 0.5f + 0.5f * p[StereoWidth].getFl(),
         .cutoffScale = ks.load(std::memory_order_relaxed) });
@@ -206,7 +206,10 @@ void SplitDelay_c::render(int n)
         || !buffers.write(outBufR, &leakL, &leakR) || !buffers.write(outBuf3, &dryL, &dryR))
         return;
     const Targets_t& t = takeTargets();
-    const float g = t.gain;
+    if (settle)
+        gain.jump(t.gain);
+    else
+        gain.aim(t.gain);
     const float w = t.width;
     const float kc = t.cutoffScale;
     // The running state in locals for the loop: written through the output
@@ -255,6 +258,7 @@ void SplitDelay_c::render(int n)
             // in the low-pass and the lines, so it counts as silence.
             const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
             const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
+            const float g = gain.at(i);
             const float xl = (l * w + r * (1.0f - w)) * g;
             const float xr = (r * w + l * (1.0f - w)) * g;
             d = StereoPair { xl, xr } - (low1 + low2);
@@ -310,6 +314,7 @@ void SplitDelay_c::render(int n)
         }
     }
     smoothCut = cut;
+    gain.advance(n);
     smoothLeak = leakSmooth;
     smoothDry = drySmooth;
     blockPeak = peak;

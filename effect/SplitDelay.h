@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/Glide.h"
 #include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
 #include "framework/Handoff.h"
@@ -110,6 +111,8 @@ private:
     float smoothCut = 1.0f;
     float smoothLeak = 0.0f;
     float smoothDry = 0.0f;
+    // The input gain, on its way to the last one published (audio thread).
+    Glide_c gain;
     // The rate's, for cachePara to publish.
     std::atomic<float> ks { 0.0f };
     float blockPeak = 0.0f;

@@ -213,11 +213,16 @@ void VekTone_c::premodulate()
     base[5] = static_cast<float>(clamp01(filter.lpCutoff) * a + (1.0 - a));
     base[6] = resonance(filter.lpResonance);
     const Parameter_c& volume = p[VekGlo_c::OutputVol];
-    const int steps = std::clamp(volume.getVal(), volume.getLowValue(), volume.getHighValue());
+    // Between two steps where a host's ramp has put it: on a line between
+    // their gains.
+    const Parameter_c::Between_t at = volume.getBetween();
+    const int steps = std::clamp(at.step, volume.getLowValue(), volume.getHighValue());
+    double gain = std::pow(VolumeStep, steps * a);
+    if (at.share > 0.0f)
+        gain += (std::pow(VolumeStep, (steps + 1) * a) - gain) * at.share;
     // The bottom step is silence: a gain of its own decibels would let the
     // chain be heard at "-oo dB". Toward no effect amount it opens as every
     // other step does, to 0 dB.
-    const double gain = std::pow(VolumeStep, steps * a);
     base[OutputVolumeArray] = static_cast<float>(volume.getVol() > 0.0f ? gain : gain * (1.0 - a));
     base[12] = 1.0f; // the EQ gains are factors
     base[14] = 1.0f;

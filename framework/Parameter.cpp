@@ -565,14 +565,15 @@ void Parameter_c::setValue(int v)
                               : static_cast<float>(int64_t(v) - spec->lowValue) / static_cast<float>(range);
     fl01 = warpToNormalised(x, spec->logFactor);
     fl = so_fdiv(static_cast<float>(v), static_cast<float>(spec->divisor));
-    if (spec->type == ParaType_t::Volume) {
-        if (v == spec->lowValue && spec->flags.isSet(ParaSpec_c::MinusInfinity))
-            vol = 0.0f;
-        else
-            vol = std::pow(1.0233738422393799f, static_cast<float>(v));
-    } else {
-        vol = 0.0f;
-    }
+    vol = spec->type == ParaType_t::Volume ? stepVol(v) : 0.0f;
+    exact = static_cast<float>(v);
+}
+
+float Parameter_c::stepVol(int v) const
+{
+    if (v == spec->lowValue && spec->flags.isSet(ParaSpec_c::MinusInfinity))
+        return 0.0f;
+    return std::pow(1.0233738422393799f, static_cast<float>(v));
 }
 
 void Parameter_c::setVal(int v)
@@ -601,8 +602,11 @@ void Parameter_c::setFl01(float x)
     const int low = spec->lowValue;
     const int high = spec->highValue;
     int v = low;
+    // The point itself, before the rounding bias below.
+    float at = static_cast<float>(low);
     if (low < high) {
         const float range = static_cast<float>(int64_t(high) - low);
+        at = range * x + static_cast<float>(low);
         float t = range * x + 0.1f + static_cast<float>(low);
         if (t < 0.0f)
             t -= 0.2f;
@@ -617,6 +621,48 @@ void Parameter_c::setFl01(float x)
     }
     setValue(v);
     val = clampInt(val, low, high);
+    if (std::fabs(at - static_cast<float>(val)) >= 0.001f)
+        exact = at;
+}
+
+Parameter_c::Between_t Parameter_c::getBetween() const
+{
+    if (spec == nullptr)
+        return { 0, 0.0f };
+    const int v = val;
+    const float at = exact;
+    // A read between a write's stores of the step and the point sees the
+    // step alone.
+    if (!(std::fabs(at - static_cast<float>(v)) < 1.0f))
+        return { v, 0.0f };
+    const bool silentBottom
+        = spec->type == ParaType_t::Volume && spec->flags.isSet(ParaSpec_c::MinusInfinity);
+    if (silentBottom && v == spec->lowValue)
+        return { v, 0.0f };
+    const int lowest = silentBottom ? spec->lowValue + 1 : spec->lowValue;
+    const int step = static_cast<int>(std::floor(at));
+    if (step < lowest)
+        return { lowest, 0.0f };
+    if (step >= spec->highValue)
+        return { spec->highValue, 0.0f };
+    return { step, at - static_cast<float>(step) };
+}
+
+float Parameter_c::getVolBetween() const
+{
+    if (spec == nullptr || spec->type != ParaType_t::Volume)
+        return getVol();
+    const Between_t b = getBetween();
+    const float g = stepVol(b.step);
+    return b.share > 0.0f ? g + (stepVol(b.step + 1) - g) * b.share : g;
+}
+
+float Parameter_c::getFlBetween() const
+{
+    if (spec == nullptr)
+        return 0.0f;
+    const Between_t b = getBetween();
+    return so_fdiv(static_cast<float>(b.step) + b.share, static_cast<float>(spec->divisor));
 }
 
 void Parameter_c::setEnuVal(const char* text)

@@ -114,6 +114,25 @@ public:
     ParaType_t getType() const { return spec != nullptr ? spec->type : ParaType_t::Undefined; }
     const char* getEnuValPtr() const { return spec != nullptr ? spec->enuValues : nullptr; }
     float getVol() const { return spec != nullptr ? vol : 1.0f; }
+    // Where the last normalised write (setFl01) put the value before it
+    // was cut to a step: the step at or below that point and the share of
+    // the way on to the next, 0..1. Hosts ramp a level through its steps
+    // as a continuous value; the value, its texts and what is stored keep
+    // the step, while the gain applied can follow the host's line. Any
+    // other write, and a normalised one within a thousandth of a step of
+    // a step (a host giving back what it read), is on the step, share 0;
+    // so is the silent bottom step of a Volume, and the first audible one
+    // is the lowest a share leads down to.
+    struct Between_t {
+        int step;
+        float share;
+    };
+    Between_t getBetween() const;
+    // A Volume's linear gain at that point: between the gains of the two
+    // steps, on a line (getVol on a step).
+    float getVolBetween() const;
+    // The value divided by the divisor at that point (getFl on a step).
+    float getFlBetween() const;
     bool getSwOn() const { return spec != nullptr && val != 0; }
     float getDef() const;
     // Copy at most size - 1 characters and a zero.
@@ -195,6 +214,7 @@ private:
     void freeData();
     void setPathDisplayFlags(bool leafOnly, bool stripExtension);
     int enuItemIndex(int value) const;
+    float stepVol(int v) const;
     const char* enuItem(int value) const;
     void copyEnuItem(int value, char* dst, int size) const;
     void makePrivateSpec();
@@ -206,6 +226,9 @@ private:
     Cell_c<float> fl;
     Cell_c<float> fl01;
     Cell_c<float> vol;
+    // The raw value of the last normalised write before it was cut to a
+    // step; the step itself after any other write.
+    Cell_c<float> exact;
     ParaSpec_c* spec = nullptr;
     Cell_c<int32_t> val;
     void* data = nullptr;

@@ -4,6 +4,7 @@
 #include "ModuleRig.h"
 
 #include "effect/Vek.h"
+#include "effect/VekEntries.h"
 #include "effect/VekGlo.h"
 #include "effect/WaveROM3C2.h"
 #include "framework/AudioThreadMark.h"
@@ -11,12 +12,14 @@
 #include "framework/Parameter.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/support/Fft.h"
 #include "tests/support/HostAnswers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -198,6 +201,118 @@ TEST_P(VekRate, BlockSizesDoNotChangeTheSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, VekRate, testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+// ---- Level ramps ----
+
+namespace {
+
+constexpr int SidebandWindow = 32768;
+
+// The loudest line 20 to 400 Hz either side of a tone of hz, in dB under
+// the tone's own line, over SidebandWindow frames. The Blackman-Harris
+// window keeps its side lobes under -92 dB and its main lobe within 6 Hz
+// of the tone at 48 kHz, and a smooth level ramp over the window stays
+// within a few hertz of it too: what rises 20 Hz and more away is the
+// ripple of a level that moves in steps.
+double sidebandsUnderTone(const float* x, double hz, double rate)
+{
+    std::vector<std::complex<double>> bins(SidebandWindow);
+    for (int i = 0; i < SidebandWindow; ++i) {
+        const double t = 2.0 * Pi * i / SidebandWindow;
+        const double w
+            = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
+        bins[static_cast<size_t>(i)] = w * static_cast<double>(x[i]);
+    }
+    fftInPlace(bins);
+    const double perBin = rate / SidebandWindow;
+    const long at = std::lround(hz / perBin);
+    double tone = 0.0;
+    for (long k = at - 2; k <= at + 2; ++k)
+        tone = std::max(tone, std::abs(bins[static_cast<size_t>(k)]));
+    double side = 0.0;
+    for (long k = std::lround(20.0 / perBin); k <= std::lround(400.0 / perBin); ++k)
+        side = std::max({ side, std::abs(bins[static_cast<size_t>(at - k)]),
+            std::abs(bins[static_cast<size_t>(at + k)]) });
+    return 20.0 * std::log10(side / tone);
+}
+
+double rmsDb(const float* x, int frames)
+{
+    double s = 0.0;
+    for (int i = 0; i < frames; ++i)
+        s += static_cast<double>(x[i]) * x[i];
+    return 10.0 * std::log10(s / frames);
+}
+
+// A level the host ramps, and the level change it makes from end to end.
+struct LevelRamp {
+    int entry;
+    const char* name;
+    float from; // host values, one more step of the way before each block
+    float to;
+    double changeDb;
+    int opens; // an entry that lets the level be heard, set to 1 first; -1 for none
+};
+
+} // namespace
+
+// A level the host ramps, writing a new value before every block of 64
+// frames as automation comes, moves the sound as smoothly as the ramp,
+// although the parameter itself moves in steps of about 0.2 dB (60 of them
+// a second here): a sine through the chain keeps its sidebands at least
+// 85 dB under it, where the same ramp applied smoothly leaves about -107 dB
+// (held in steps, the level left them at -47 dB). The EQ's low gain is
+// heard on the 1 kHz tone with its band set to the top, 1600 Hz.
+TEST(VekLevel, HostRampsMoveTheLevelSmoothly)
+{
+    const float rate = 48000.0f;
+    const double hz = 1000.0;
+    constexpr int block = 64;
+    const int latency = static_cast<int>(rate * 0.05f);
+    const int lead = 14400; // the start value settles first
+    const int rampBlocks = 900; // 1.2 s
+    const int rampFrames = rampBlocks * block;
+    const int frames = (lead + rampFrames + latency + 9600) / block * block;
+    // 72 steps of the volumes' 241 (-14.4 dB to 0 dB) and of the EQ gain's
+    // 200.
+    const LevelRamp ramps[] = {
+        { VekEntry::OutputVolume, "Output Volume", 49.0f / 241.0f, 121.0f / 241.0f, 14.4, -1 },
+        { VekEntry::InGain, "In Gain", 49.0f / 241.0f, 121.0f / 241.0f, 14.4, -1 },
+        { VekEntry::EqLowGain, "EQ Low Gain", 0.14f, 0.5f, 17.3, VekEntry::EqLowFrequency },
+    };
+    const std::vector<float> in = sine(hz, rate, frames, 0.25, 0.0);
+    // The ramp as a level moving smoothly, at the volumes' slope: the
+    // measure itself reaches well under the bound.
+    std::vector<float> smooth(in);
+    for (int i = 0; i < frames; ++i)
+        smooth[static_cast<size_t>(i)] *= static_cast<float>(std::pow(10.0, (14.4 / rampFrames) * i / 20.0));
+    const double smoothFigure = sidebandsUnderTone(smooth.data() + lead, hz, rate);
+    EXPECT_LT(smoothFigure, -95.0);
+    for (const LevelRamp& r : ramps) {
+        VekRun v(rate);
+        if (r.opens >= 0)
+            v.vek->setParameter(r.opens, 1.0f);
+        v.vek->setParameter(r.entry, r.from);
+        std::vector<float> out(static_cast<size_t>(frames));
+        float right[block];
+        for (int pos = 0; pos < frames; pos += block) {
+            if (pos >= lead) {
+                const int b = std::min((pos - lead) / block, rampBlocks);
+                v.vek->setParameter(r.entry, r.from + (r.to - r.from) * static_cast<float>(b) / rampBlocks);
+            }
+            float* ins[2] = { const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos };
+            float* outs[2] = { out.data() + pos, right };
+            v.e->processReplacing(v.e, ins, outs, block);
+        }
+        // Heard, and moved as far as the ramp goes.
+        const float* before = out.data() + lead + latency - 4800;
+        const float* after = out.data() + lead + rampFrames + latency + 2400;
+        EXPECT_NEAR(rmsDb(after, 4800) - rmsDb(before, 4800), r.changeDb, 1.0) << r.name;
+        EXPECT_GT(rmsDb(after, 4800), -30.0) << r.name;
+        const double figure = sidebandsUnderTone(out.data() + lead + latency + 4800, hz, rate);
+        EXPECT_LT(figure, -85.0) << r.name << ", where the smooth ramp leaves " << smoothFigure << " dB";
+    }
+}
 
 // A controller reaches the sound at the same frame whatever the host's
 // blocks: the modulation wheel, through the matrix onto the dry share,

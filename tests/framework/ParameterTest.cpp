@@ -304,6 +304,86 @@ TEST(Volume, GainFollowsTheValue)
     EXPECT_GT(plain.para.getVol(), 0.0f);
 }
 
+// A host's normalised value between two steps keeps the step as the value,
+// and as what the host reads back, shows and stores; the gain follows the
+// host's point on a line between the two steps' gains. On a step, or a
+// value a host gives back as it read it, the gain is the step's own; the
+// silent bottom step stays silent and nothing below the first audible step
+// leads down toward it.
+TEST(Volume, AHostPointBetweenStepsMovesTheGainNotTheStep)
+{
+    const int low = -121;
+    const float range = 151.0f; // -121..30
+    const auto point = [&](double at) { return static_cast<float>((at - low) / range); };
+    Single read;
+    volume(read.para);
+    read.para.setVal(7);
+    const float readBack = read.para.getFl01();
+    const struct {
+        const char* name;
+        float x;
+        int val; // the step kept
+        int below; // the gain lies between this step's and the next one's
+        float share;
+    } cases[] = {
+        { "half way", point(10.5), 10, 10, 0.5f },
+        { "short of the next step", point(10.95), 11, 10, 0.95f },
+        { "just past a step", point(11.05), 11, 11, 0.05f },
+        { "below zero", point(-3.5), -3, -4, 0.5f },
+        { "on a step", point(10.0), 10, 10, 0.0f },
+        { "a step read back", readBack, 7, 7, 0.0f },
+        { "top", 1.0f, 30, 30, 0.0f },
+        { "first audible step, and below it", point(-120.5), -120, -120, 0.0f },
+        { "silent bottom step", point(-120.95), -121, -121, 0.0f },
+    };
+    for (const auto& c : cases) {
+        Single s;
+        volume(s.para);
+        s.para.setFl01(c.x);
+        EXPECT_EQ(s.para.getVal(), c.val) << c.name;
+        const Parameter_c::Between_t b = s.para.getBetween();
+        EXPECT_EQ(b.step, c.below) << c.name;
+        EXPECT_NEAR(b.share, c.share, 1e-4f) << c.name;
+        Single steps;
+        volume(steps.para);
+        steps.para.setVal(c.val);
+        // The step is what is read, shown and stored.
+        EXPECT_EQ(s.para.getFl01(), steps.para.getFl01()) << c.name;
+        EXPECT_EQ(s.para.getVol(), steps.para.getVol()) << c.name;
+        Qua::String_c shown, stepShown;
+        s.para.getDisplay(shown);
+        steps.para.getDisplay(stepShown);
+        EXPECT_STREQ(shown.c_str(), stepShown.c_str()) << c.name;
+        steps.para.setVal(c.below);
+        const float g0 = steps.para.getVol();
+        steps.para.setVal(c.below + 1);
+        const float g1 = steps.para.getVol();
+        if (c.share == 0.0f)
+            EXPECT_EQ(s.para.getVolBetween(), g0) << c.name;
+        else
+            EXPECT_NEAR(s.para.getVolBetween(), g0 + (g1 - g0) * c.share, 1e-5f) << c.name;
+        // Any other write puts it on its step.
+        s.para.setVal(c.val);
+        EXPECT_EQ(s.para.getBetween().share, 0.0f) << c.name;
+        EXPECT_EQ(s.para.getVolBetween(), s.para.getVol()) << c.name;
+    }
+}
+
+// A number between its steps: the value divided by its divisor at the
+// host's point; on a step, exactly getFl.
+TEST(NormalisedMapping, ANumberBetweenStepsReadsThePoint)
+{
+    Single s;
+    s.para.createNum("Gain", "", 0.0f, -100, 100, 2, 0, 0);
+    s.para.setFl01(0.5025f); // 0.5 of a step above 0
+    EXPECT_EQ(s.para.getVal(), 0);
+    EXPECT_EQ(s.para.getFl(), 0.0f);
+    EXPECT_NEAR(s.para.getFlBetween(), 0.005f, 1e-5f);
+    s.para.setFl01(0.25f);
+    EXPECT_EQ(s.para.getVal(), -50);
+    EXPECT_EQ(s.para.getFlBetween(), s.para.getFl());
+}
+
 // ---- enumerations ----
 
 const char* const Rates = "1/16 1/8  1/4  1/2  1/1  2/1  ";
