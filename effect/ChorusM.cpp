@@ -105,6 +105,26 @@ inline StereoPair feedbackPair(StereoPair h, StereoPair tap, StereoPair& state, 
     return roundToFloat(h - KneeG * z * (absPair(z) + KneeA + KneeB * z * z) / (z * z + KneeD));
 }
 
+// The dry path of both channels: saturated, then rid of its DC by the
+// blocker whose state is run.
+inline StereoPair dryPair(StereoPair x, StereoPair& run, double ic)
+{
+    const StereoPair y = roundToFloat(saturation(x, absPair(x)));
+    const StereoPair h = roundToFloat(y - run);
+    run += h * ic;
+    return h;
+}
+
+// The two taps of each side, at the read base and the sweeps' offsets.
+struct Taps_t {
+    float l1, l2, r1, r2;
+};
+inline Taps_t tapsAt(const float* lineL, const float* lineR, int m, double base, double off1, double off2)
+{
+    return { tap(lineL, m, base + off1), tap(lineL, m, base + off1 * ChorusM_c::TapRatioLeft),
+        tap(lineR, m, base + off2), tap(lineR, m, base + off2 * ChorusM_c::TapRatioRight) };
+}
+
 } // namespace
 
 ChorusM_c::~ChorusM_c()
@@ -389,18 +409,11 @@ void ChorusM_c::renderStereo(int n)
                 g = gainFor(w, feedback);
             }
             // Both channels side by side where their arithmetic is the same.
-            const StereoPair x = { inL[i], inR[i] };
-            const StereoPair y = roundToFloat(saturation(x, absPair(x)));
-            const StereoPair h = roundToFloat(y - inRun);
-            inRun += h * ic;
-
-            const float l1 = tap(lineL, m, base + off1);
-            const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
-            const float r1 = tap(lineR, m, base + off2);
-            const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
+            const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
+            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
 
             const StereoPair mixed
-                = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
+                = roundToFloat((StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g));
             writeOut(outL, static_cast<float>(mixed[0]));
             writeOut(outR, static_cast<float>(mixed[1]));
 
@@ -409,19 +422,25 @@ void ChorusM_c::renderStereo(int n)
             off2 += step2;
 
             // Subtracted, high-passed and softly clipped.
-            const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbRun, fb, fc);
+            const StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
             lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
             lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
             ++write;
         }
     });
+    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
+    wetGlideLeft = glideLeft;
+}
+
+void ChorusM_c::keepRun(double base, double off1, double off2, double step1, double step2, int write,
+    StereoPair inRun, StereoPair fbRun)
+{
     readBase = base;
     sweepOffset1 = off1;
     sweepOffset2 = off2;
     sweepStep1 = step1;
     sweepStep2 = step2;
     writeIndex = write;
-    wetGlideLeft = glideLeft;
     inState = flushTinyPair(inRun);
     fbState = flushTinyPair(fbRun);
 }
@@ -450,27 +469,17 @@ void ChorusM_c::renderCrossfade(const float* inL, const float* inR, float* outL,
         if (starts)
             steerSweeps(lim, off1, off2, step1, step2);
         for (int i = from; i < to; ++i) {
-            const StereoPair x = { inL[i], inR[i] };
-            const StereoPair y = roundToFloat(saturation(x, absPair(x)));
-            const StereoPair h = roundToFloat(y - inRun);
-            inRun += h * ic;
-
-            const float l1 = tap(lineL, m, base + off1);
-            const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
-            const float r1 = tap(lineR, m, base + off2);
-            const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
-            StereoPair mixed = (StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g);
-            StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbRun, fb, fc);
+            const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
+            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
+            StereoPair mixed = (StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g);
+            StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
             if (left > 0) {
                 // The voices of the program before, at their own taps.
-                const float o1 = tap(lineL, m, old.readBase + old.sweepOffset1);
-                const float o2 = tap(lineL, m, old.readBase + old.sweepOffset1 * TapRatioLeft);
-                const float p1 = tap(lineR, m, old.readBase + old.sweepOffset2);
-                const float p2 = tap(lineR, m, old.readBase + old.sweepOffset2 * TapRatioRight);
+                const Taps_t o = tapsAt(lineL, lineR, m, old.readBase, old.sweepOffset1, old.sweepOffset2);
                 const StereoPair before
-                    = (StereoPair { o1 + o2, p1 + p2 } * old.wet + h) * static_cast<double>(gOld);
+                    = (StereoPair { o.l1 + o.l2, o.r1 + o.r2 } * old.wet + h) * static_cast<double>(gOld);
                 const StereoPair fedBefore
-                    = feedbackPair(h, StereoPair { o1, p1 }, old.fbState, old.feedback, old.fbCoef);
+                    = feedbackPair(h, StereoPair { o.l1, o.r1 }, old.fbState, old.feedback, old.fbCoef);
                 const double share = 1.0 - --left / frames;
                 mixed = before + (mixed - before) * share;
                 fed = roundToFloat(fedBefore + (fed - fedBefore) * share);
@@ -490,15 +499,8 @@ void ChorusM_c::renderCrossfade(const float* inL, const float* inR, float* outL,
             ++write;
         }
     });
-    readBase = base;
-    sweepOffset1 = off1;
-    sweepOffset2 = off2;
-    sweepStep1 = step1;
-    sweepStep2 = step2;
-    writeIndex = write;
+    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
     fadeLeft = left;
-    inState = flushTinyPair(inRun);
-    fbState = flushTinyPair(fbRun);
     old.fbState = flushTinyPair(old.fbState);
 }
 

@@ -114,6 +114,10 @@ private:
     void setCoefficients(float rate);
     // The output gain of a wet share at a feedback.
     static float gainFor(double wet, double feedback);
+    // Keeps what a sub-block's loop ran with: where the voices read and
+    // write, how they sweep, and the filters' states.
+    void keepRun(double base, double off1, double off2, double step1, double step2, int write,
+        StereoPair inRun, StereoPair fbRun);
     // A sub-block while the voices of the program before fade out, frame
     // by frame.
     void renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int n);

@@ -4,10 +4,9 @@
 // signal: the sound neither drops out nor steps where the programs meet.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
-#include "effect/Vek.h"
 #include "foundation/OsLib.h"
 #include "framework/SysGlo.h"
-#include "platform/vst2/VstRecords.h"
+#include "tests/effect/VekEffect.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/ScopedPreferences.h"
 
@@ -69,32 +68,14 @@ struct Stereo {
     std::vector<float> ch[2];
 };
 
-// The effect object opened at 44.1 kHz and switched on; closed (so deleted)
-// at the end.
-struct Effect {
-    Vek_c* vek = new Vek_c(hostCallback);
-    AEffect* e = vek->getAeffect();
+// The effect object opened at 44.1 kHz and switched on.
+struct Effect : VekEffect {
     long position = 0; // of the tone, in frames
 
     Effect()
+        : VekEffect(hostCallback, Rate, Block)
     {
-        call(effOpen);
-        call(effSetSampleRate, 0, 0, nullptr, Rate);
-        call(effSetBlockSize, 0, Block);
         call(effMainsChanged, 0, 1);
-    }
-    ~Effect()
-    {
-        call(effMainsChanged, 0, 0);
-        call(effClose);
-    }
-    Effect(const Effect&) = delete;
-    Effect& operator=(const Effect&) = delete;
-
-    VstIntPtr call(
-        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
     // Switched off and on: the next block starts from silence.
     void restart()
@@ -241,11 +222,9 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
         for (int p = 0; p < programs; ++p) {
             fx.restart();
             ASSERT_TRUE(fx.setProgram(p)) << names[p];
-            void* data = nullptr;
-            const VstIntPtr size = fx.call(effGetChunk, 1, 0, &data);
-            ASSERT_GT(size, 0);
-            const std::vector<char> chunk(
-                static_cast<const char*>(data), static_cast<const char*>(data) + size);
+            std::vector<uint8_t> chunk = fx.program();
+            ASSERT_FALSE(chunk.empty());
+            const auto size = static_cast<VstIntPtr>(chunk.size());
             Stereo alone;
             fx.play(hz, Alone, alone);
             Own early, settled;
@@ -258,10 +237,10 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
             // its own: the plug-in holds back a host's program changes for a
             // while after a chunk.
             self.restart();
-            ASSERT_GT(self.call(effSetChunk, 1, size, const_cast<char*>(chunk.data())), 0);
+            ASSERT_GT(self.call(effSetChunk, 1, size, chunk.data()), 0);
             Stereo out;
             self.play(hz, Before, out);
-            ASSERT_GT(self.call(effSetChunk, 1, size, const_cast<char*>(chunk.data())), 0);
+            ASSERT_GT(self.call(effSetChunk, 1, size, chunk.data()), 0);
             self.play(hz, After, out);
             note(hz, p, p, breachesOf(out, early, settled));
             own[p] = settled;
