@@ -283,7 +283,7 @@ inline constexpr Placement Controls[] = {
     { E::HpCutoffLamp,          Kind::Lamp,       Page::Main, 784, 143,   0,   0, PicLamp,          0,                 Ink::None, "on",          LabelAt::Right,       0 },
     { E::LpCutoffLamp,          Kind::Lamp,       Page::Main, 852, 143,   0,   0, PicLamp,          1,                 Ink::None, "open",        LabelAt::Right,       0 },
     { E::ChorusWet,             Kind::SliderV,    Page::Main, 760, 157,   0,  97, PicSliderV,       0,                 Ink::None, "Wet",         LabelAt::Below,       0 },
-    { E::ChorusWetLamp,         Kind::Lamp,       Page::Main, 768, 154,   0,   0, PicLamp,          0,                 Ink::None, nullptr,       LabelAt::None,        0 },
+    { E::ChorusWetLamp,         Kind::Lamp,       Page::Main, 768, 154,   0,   0, PicLamp,          0,                 Ink::None, "on",          LabelAt::Above,       0 },
     { E::ChorusTime,            Kind::Knob,       Page::Main, 729, 169,   0,   0, PicKnob,          0,                 Ink::None, "Time",        LabelAt::Below,       0 },
     { E::ChorusSpeed,           Kind::Knob,       Page::Main, 729, 216,   0,   0, PicKnob,          0,                 Ink::None, "Speed",       LabelAt::Below,       0 },
     { E::ChorusFeedback,        Kind::Knob,       Page::Main, 729, 263,   0,   0, PicKnob,          0,                 Ink::None, "Feedback",    LabelAt::Below,       0 },

@@ -2,6 +2,7 @@
 
 #include "effect/FloorInt.h"
 #include "effect/FlushTiny.h"
+#include "effect/Latency.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -104,6 +105,26 @@ inline StereoPair feedbackPair(StereoPair h, StereoPair tap, StereoPair& state, 
     return roundToFloat(h - KneeG * z * (absPair(z) + KneeA + KneeB * z * z) / (z * z + KneeD));
 }
 
+// The dry path of both channels: saturated, then rid of its DC by the
+// blocker whose state is run.
+inline StereoPair dryPair(StereoPair x, StereoPair& run, double ic)
+{
+    const StereoPair y = roundToFloat(saturation(x, absPair(x)));
+    const StereoPair h = roundToFloat(y - run);
+    run += h * ic;
+    return h;
+}
+
+// The two taps of each side, at the read base and the sweeps' offsets.
+struct Taps_t {
+    float l1, l2, r1, r2;
+};
+inline Taps_t tapsAt(const float* lineL, const float* lineR, int m, double base, double off1, double off2)
+{
+    return { tap(lineL, m, base + off1), tap(lineL, m, base + off1 * ChorusM_c::TapRatioLeft),
+        tap(lineR, m, base + off2), tap(lineR, m, base + off2 * ChorusM_c::TapRatioRight) };
+}
+
 } // namespace
 
 ChorusM_c::~ChorusM_c()
@@ -182,6 +203,7 @@ void ChorusM_c::setCoefficients(float rate)
     targets.publish(t);
     // The dry signal's DC blocker turns at about 1 Hz (6 / 2 pi).
     inCoef = (1.0 / rate + 1.0 / rate) * 3.0;
+    fadeFrames = std::max(static_cast<int>(rate * CrossfadeSeconds), 1);
 }
 
 void ChorusM_c::initBuffer()
@@ -197,6 +219,9 @@ void ChorusM_c::clearLines()
     sweepOffset1 = sweepOffset2 = 0.0;
     // The filters' states hold the input from before too.
     inState = fbState = StereoPair {};
+    fadeLeft = 0;
+    holdLeft = 0;
+    linesHeld = false;
     if (leftLine != nullptr)
         std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineLength));
     if (rightLine != nullptr)
@@ -245,6 +270,18 @@ bool ChorusM_c::takeTargets()
     Targets_t t;
     if (!targets.tryTake(t))
         return false;
+    if (wetGlideArmed && linesHeld && (t.halfTime != halfTime || t.wet != wet || t.feedback != feedback)) {
+        // The voices sounding now fade out as they are; the new ones start
+        // afresh, their taps at the new delay time.
+        fading = Voice_t { readBase, sweepOffset1, sweepOffset2, sweepStep1, sweepStep2, wet, feedback,
+            fbCoef, fbState };
+        fadeLeft = fadeFrames;
+        wetGlideLeft = 0;
+        wetGlideArmed = false;
+        halfTime = t.halfTime;
+        resync = true;
+        sweepOffset1 = sweepOffset2 = 0.0;
+    }
     const double d = t.halfTime;
     const double delta = d - halfTime;
     if (delta != 0.0) {
@@ -282,7 +319,12 @@ void ChorusM_c::render(int n)
     if (asked & ClearLines)
         clearLines();
     wetGlideArmed = wetGlideArmed || (asked & GlideWet) != 0;
-    takeTargets();
+    if ((asked & GlideWet) && linesHeld)
+        holdLeft = latencyFrames(getSampleRate());
+    if (holdLeft > 0)
+        holdLeft = std::max(holdLeft - n, 0);
+    else
+        takeTargets();
     if (resync) {
         readBase = writeIndex - halfTime;
         resync = false;
@@ -291,6 +333,7 @@ void ChorusM_c::render(int n)
     if ((writeIndex & FoldIndex) != 0) {
         const int folded = writeIndex % lineLength + lineLength;
         readBase += folded - writeIndex;
+        fading.readBase += folded - writeIndex;
         writeIndex = folded;
     }
 }
@@ -331,13 +374,16 @@ void ChorusM_c::renderStereo(int n)
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    const auto gainFor = [this](double w) {
-        return static_cast<float>(static_cast<float>(1.0 - 0.5 * w) * (1.0 - FeedbackGainDip * feedback * w));
-    };
-    // After a program change the new wet share glides in from the one
-    // before: a jump would click in the voices.
+    linesHeld = true;
+    if (fadeLeft > 0) {
+        renderCrossfade(inL, inR, outL, outR, n);
+        return;
+    }
+    // After a program change into lines that held nothing the new wet
+    // share glides in from the one before: a jump would click in the
+    // voices.
     double w = wet;
-    float g = gainFor(w);
+    float g = gainFor(w, feedback);
     int glideLeft = wetGlideLeft;
     const double glideFrom = wetFrom;
     const double lim = halfTime - 1.0;
@@ -360,21 +406,14 @@ void ChorusM_c::renderStereo(int n)
             if (glideLeft > 0) {
                 --glideLeft;
                 w = wet + (glideFrom - wet) * glideLeft / WetGlideFrames;
-                g = gainFor(w);
+                g = gainFor(w, feedback);
             }
             // Both channels side by side where their arithmetic is the same.
-            const StereoPair x = { inL[i], inR[i] };
-            const StereoPair y = roundToFloat(saturation(x, absPair(x)));
-            const StereoPair h = roundToFloat(y - inRun);
-            inRun += h * ic;
-
-            const float l1 = tap(lineL, m, base + off1);
-            const float l2 = tap(lineL, m, base + off1 * TapRatioLeft);
-            const float r1 = tap(lineR, m, base + off2);
-            const float r2 = tap(lineR, m, base + off2 * TapRatioRight);
+            const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
+            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
 
             const StereoPair mixed
-                = roundToFloat((StereoPair { l1 + l2, r1 + r2 } * w + h) * static_cast<double>(g));
+                = roundToFloat((StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g));
             writeOut(outL, static_cast<float>(mixed[0]));
             writeOut(outR, static_cast<float>(mixed[1]));
 
@@ -383,21 +422,86 @@ void ChorusM_c::renderStereo(int n)
             off2 += step2;
 
             // Subtracted, high-passed and softly clipped.
-            const StereoPair fed = feedbackPair(h, StereoPair { l1, r1 }, fbRun, fb, fc);
+            const StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
             lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
             lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
             ++write;
         }
     });
+    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
+    wetGlideLeft = glideLeft;
+}
+
+void ChorusM_c::keepRun(double base, double off1, double off2, double step1, double step2, int write,
+    StereoPair inRun, StereoPair fbRun)
+{
     readBase = base;
     sweepOffset1 = off1;
     sweepOffset2 = off2;
     sweepStep1 = step1;
     sweepStep2 = step2;
     writeIndex = write;
-    wetGlideLeft = glideLeft;
     inState = flushTinyPair(inRun);
     fbState = flushTinyPair(fbRun);
+}
+
+float ChorusM_c::gainFor(double w, double fb)
+{
+    return static_cast<float>(static_cast<float>(1.0 - 0.5 * w) * (1.0 - FeedbackGainDip * fb * w));
+}
+
+void ChorusM_c::renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    const double w = wet, fb = feedback, fc = fbCoef, ic = inCoef;
+    const float g = gainFor(w, fb);
+    Voice_t& old = fading;
+    const float gOld = gainFor(old.wet, old.feedback);
+    const double lim = halfTime - 1.0;
+    const int m = mask;
+    float* const lineL = leftLine;
+    float* const lineR = rightLine;
+    const double frames = fadeFrames;
+    int left = fadeLeft;
+    double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
+    StereoPair inRun = inState, fbRun = fbState;
+    int write = writeIndex;
+    ModGrid::forEach<SweepFrames>(write % SweepFrames, n, [&](int from, int to, int, bool starts) {
+        if (starts)
+            steerSweeps(lim, off1, off2, step1, step2);
+        for (int i = from; i < to; ++i) {
+            const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
+            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
+            StereoPair mixed = (StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g);
+            StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
+            if (left > 0) {
+                // The voices of the program before, at their own taps.
+                const Taps_t o = tapsAt(lineL, lineR, m, old.readBase, old.sweepOffset1, old.sweepOffset2);
+                const StereoPair before
+                    = (StereoPair { o.l1 + o.l2, o.r1 + o.r2 } * old.wet + h) * static_cast<double>(gOld);
+                const StereoPair fedBefore
+                    = feedbackPair(h, StereoPair { o.l1, o.r1 }, old.fbState, old.feedback, old.fbCoef);
+                const double share = 1.0 - --left / frames;
+                mixed = before + (mixed - before) * share;
+                fed = roundToFloat(fedBefore + (fed - fedBefore) * share);
+                old.readBase += 1.0;
+                old.sweepOffset1 += old.sweepStep1;
+                old.sweepOffset2 += old.sweepStep2;
+            }
+            mixed = roundToFloat(mixed);
+            writeOut(outL, static_cast<float>(mixed[0]));
+            writeOut(outR, static_cast<float>(mixed[1]));
+
+            base += 1.0;
+            off1 += step1;
+            off2 += step2;
+            lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
+            lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
+            ++write;
+        }
+    });
+    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
+    fadeLeft = left;
+    old.fbState = flushTinyPair(old.fbState);
 }
 
 double ChorusM_c::saturate(double x)

@@ -55,8 +55,14 @@ public:
     void initBuffer() override;
     // A loaded program keeps the lines, which hold the input the voices
     // read whatever the settings: cleared, the voices would stop and come
-    // back with a step once the input reached their taps again. Its wet
-    // share glides in (WetGlideFrames) from the one before.
+    // back with a step once the input reached their taps again. While the
+    // lines hold sound, the new settings wait a latency, until the new
+    // program's sound comes out of the cycle shaper: the latency of input
+    // before plays out under the program that took it in. Then the voices
+    // of the program before fade out as the new program's fade in
+    // (CrossfadeSeconds): a changed delay time would move the taps at once,
+    // and a changed wet share or feedback would step. Lines that hold
+    // nothing yet only glide the wet share in (WetGlideFrames).
     void handlePrgChanged() override;
     void checkSetFlagReady() override;
     float getFadeTime() override { return 0.5f; }
@@ -88,6 +94,7 @@ public:
 private:
     enum Request_t : unsigned { ClearLines = 1, GlideWet = 2 };
     static constexpr int WetGlideFrames = 64;
+    static constexpr float CrossfadeSeconds = 0.005f;
     void clearLines();
     // What cachePara works out for render.
     struct Targets_t {
@@ -105,6 +112,38 @@ private:
     // SweepFrames frames.
     void steerSweeps(double lim, double off1, double off2, double& step1, double& step2);
     void setCoefficients(float rate);
+    // The output gain of a wet share at a feedback.
+    static float gainFor(double wet, double feedback);
+    // Keeps what a sub-block's loop ran with: where the voices read and
+    // write, how they sweep, and the filters' states.
+    void keepRun(double base, double off1, double off2, double step1, double step2, int write,
+        StereoPair inRun, StereoPair fbRun);
+    // A sub-block while the voices of the program before fade out, frame
+    // by frame.
+    void renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int n);
+
+    // The voices of the program before while they fade out: where they
+    // read, how they sweep, and what they play with (audio thread).
+    struct Voice_t {
+        double readBase = 0.0;
+        double sweepOffset1 = 0.0;
+        double sweepOffset2 = 0.0;
+        double sweepStep1 = 0.0;
+        double sweepStep2 = 0.0;
+        double wet = 0.0;
+        double feedback = 0.0;
+        double fbCoef = 0.0;
+        StereoPair fbState {};
+    };
+    Voice_t fading;
+    int fadeLeft = 0;
+    // Frames left that the settings taken stay after a program change.
+    int holdLeft = 0;
+    // The crossfade's frames at the rate.
+    int fadeFrames = 1;
+    // Something was rendered into the lines since they were cleared
+    // (audio thread).
+    bool linesHeld = false;
 
     std::atomic<double> blend { 0.0 };
     // The input and feedback filters' states, both channels side by side.

@@ -1,6 +1,7 @@
 #include "effect/CycleShaper.h"
 
 #include "effect/CycleHost.h"
+#include "effect/Latency.h"
 #include "effect/WaveROM3C2.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
@@ -258,10 +259,15 @@ void CycleShaper_c::render(int n)
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR)
         || outL == nullptr || outR == nullptr || inL == nullptr || inR == nullptr)
         return;
-    if (takeRequests() & ClearChannels) {
+    const unsigned asked = takeRequests();
+    if (asked & ClearChannels) {
         left.clearAll();
         right.clearAll();
+        played = false;
+        holdLeft = 0;
     }
+    if ((asked & HoldSettings) && played)
+        holdLeft = latencyFrames(getSampleRate());
     if (!shaping) {
         left.passThrough(inL, outL, n);
         right.passThrough(inR, outR, n);
@@ -270,9 +276,13 @@ void CycleShaper_c::render(int n)
     // The input goes into the rings first: playback reads 0.05 s behind it.
     left.analyze(inL, n);
     right.analyze(inR, n);
-    takeTargets();
+    if (holdLeft > 0)
+        holdLeft = std::max(holdLeft - n, 0);
+    else
+        takeTargets();
     left.render(outL, n);
     right.render(outR, n);
+    played = true;
 }
 
 void CycleShaper_c::getModInfo(int32_t n, float pitchOut[], float volumeOut[])

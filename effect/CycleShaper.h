@@ -79,8 +79,11 @@ public:
     // render's next sub-block: switched on again, nothing from before plays.
     void initBuffer() override;
     // A loaded program plays out the cycles it has, as the splitter's lines
-    // do theirs.
-    void handlePrgChanged() override { }
+    // do theirs, and under the settings that took them in: its own settings
+    // wait a latency, as its modulated ones and the output filter's do.
+    // Played at once, the new pitch or fixed note would sound through the
+    // program before's output filter, which may cut it away.
+    void handlePrgChanged() override { request(HoldSettings); }
     void setInactive() override;
     void render(int n) override;
     float getFadeTime() override { return 1.0f; }
@@ -96,7 +99,7 @@ public:
     WaveROM3C2_c* getWaves() const { return waves; }
 
 private:
-    enum Request_t : unsigned { ClearChannels = 1 };
+    enum Request_t : unsigned { ClearChannels = 1, HoldSettings = 2 };
     // Works the targets out of the parameters and the amount, and publishes
     // them; nothing until the module is ready.
     void publishTargets();
@@ -112,6 +115,11 @@ private:
     WaveROM3C2_c* waves = nullptr;
     // Render may use the rings: set and cleared with `ready`.
     std::atomic<bool> renderReady { false };
+    // Frames left that the settings taken stay after a program change, and
+    // whether the shaper played since it started from silence (audio
+    // thread).
+    int holdLeft = 0;
+    bool played = false;
     // Render may pass the input through the rings: the rings are there,
     // but the rate is too low for the shaping.
     std::atomic<bool> passReady { false };

@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/Latency.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -109,6 +110,11 @@ void GloFil2_c::resume()
     clearRequested.store(true);
 }
 
+void GloFil2_c::handlePrgChanged()
+{
+    programChanged.store(true);
+}
+
 void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 {
     if (!ready || reason == CacheReason_t::Tempo)
@@ -158,8 +164,8 @@ const GloFil2_c::Targets_t& GloFil2_c::takeTargets()
     return taken;
 }
 
-void GloFil2_c::smoothGains(
-    const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n, double k)
+void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase,
+    int n, double k, const Pace_t& pace)
 {
     const auto keep = [this](int j) {
         // The input is scaled down as the high-pass opens, by the gain's
@@ -172,14 +178,14 @@ void GloFil2_c::smoothGains(
     if (first != 0)
         keep(0);
     const int steps = std::min(ModGrid::count(phase, n), Steps);
-    // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation. The
-    // floors keep a stage from freezing (gain 0) or ringing on undamped.
+    // The pace's share of the way to the modulated gain and damping per
+    // step. The floors keep a stage from freezing (gain 0) or ringing on
+    // undamped.
     for (int j = first; j < steps; ++j) {
-        gH = std::clamp(0.25f * highCoefficient.at(k, hc[j]) + 0.75f * gH, 0.00001f, 1.0f);
-        qH = std::clamp(0.85f * qH + 0.15f * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-        gL = std::clamp(0.25f * lowCoefficient.at(k, lc[j]) + 0.75f * gL, 0.00001f, 1.0f);
-        qL = std::clamp(0.85f * qL + 0.15f * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
+        gH = std::clamp(pace.gainMove * highCoefficient.at(k, hc[j]) + pace.gainKeep * gH, 0.00001f, 1.0f);
+        qH = std::clamp(pace.dampKeep * qH + pace.dampMove * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
+        gL = std::clamp(pace.gainMove * lowCoefficient.at(k, lc[j]) + pace.gainKeep * gL, 0.00001f, 1.0f);
+        qL = std::clamp(pace.dampKeep * qL + pace.dampMove * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
         keep(j);
     }
 }
@@ -283,10 +289,21 @@ void GloFil2_c::render(int n)
         return;
     if (clearRequested.exchange(false)) {
         state = State_t {};
+        sounded = false;
+        slowLeft = 0;
     }
+    if (programChanged.exchange(false) && sounded)
+        slowLeft = latencyFrames(getSampleRate()) + static_cast<int>(getSampleRate() * ProgramGlideSeconds);
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step: zipper-free under fast modulation. After
+    // a program change a fiftieth of the way for both.
+    static constexpr Pace_t Modulation { 0.25f, 0.75f, 0.15f, 0.85f };
+    static constexpr Pace_t Program { 0.02f, 0.98f, 0.02f, 0.98f };
     const double k = takeTargets().freqScale;
     const int phase = plugin->getModPhase();
-    smoothGains(hc, hr, lc, lr, phase, n, k);
+    smoothGains(hc, hr, lc, lr, phase, n, k, slowLeft > 0 ? Program : Modulation);
+    slowLeft = std::max(slowLeft - n, 0);
+    sounded = true;
     const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);
     buffers.release();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);

@@ -44,6 +44,12 @@ public:
     // The filter starts again from silence at its next sub-block; safe from
     // any thread.
     void resume() override;
+    // A loaded program's settings reach the filter one latency later, and
+    // may open a closed filter or move a resonance far: once it has sounded,
+    // its gains and dampings glide there slowly (ProgramGlideSeconds after
+    // the latency) rather than at the pace that follows the modulation,
+    // which would step. Safe from any thread.
+    void handlePrgChanged() override;
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
     void render(int n) override;
@@ -75,6 +81,12 @@ private:
     // The sub-block's coefficient steps: one per modulation step it
     // touches, on the modulation's grid.
     static constexpr int Steps = ModGrid::mostCount(MaxBlockSize);
+    static constexpr float ProgramGlideSeconds = 0.04f;
+    // How far the gains and the dampings move towards the modulated values
+    // per step, and how much of their last value they keep.
+    struct Pace_t {
+        float gainMove, gainKeep, dampMove, dampKeep;
+    };
 
     // The two stages' states, both channels side by side, and the input
     // samples before, for the first half-step's mean.
@@ -101,7 +113,8 @@ private:
     // Moves the smoothed gains and resonances one step towards the
     // modulated values at every step that starts in a sub-block of n frames
     // starting `phase` frames into a step, into step[0 .. steps - 1].
-    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n, double k);
+    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n,
+        double k, const Pace_t& pace);
     // Filters n frames of both channels and adds them to the outputs;
     // returns the outputs' peak.
     float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
@@ -124,4 +137,9 @@ private:
     std::atomic<bool> renderReady { false };
     // Taken by render at the start of its next sub-block.
     std::atomic<bool> clearRequested { false };
+    std::atomic<bool> programChanged { false };
+    // Frames left of the slow glide after a program change; whether the
+    // filter rendered since it started from silence (audio thread).
+    int slowLeft = 0;
+    bool sounded = false;
 };

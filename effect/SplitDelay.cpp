@@ -76,6 +76,7 @@ void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
+    glidePace = 1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f));
     if (isActive()) {
         const float kept = sampleRate;
         sampleRate = rate;
@@ -192,6 +193,12 @@ void SplitDelay_c::render(int n)
         clearLines();
     if (asked & ClearFilter)
         clearFilter();
+    if ((asked & ProgramGlide) && !settle) {
+        // From where the last sub-block left the shares.
+        programGlide = static_cast<int>(sampleRate * ProgramGlideSeconds);
+        glidingDry = smoothDry;
+        glidingLeak = lastLeakGain;
+    }
     const float* modC = plugin->getModValues(modBase);
     const float* modL = plugin->getModValues(modBase + 1);
     const float* modB = plugin->getModValues(modBase + 2);
@@ -252,6 +259,7 @@ void SplitDelay_c::render(int n)
         // line with the volume of its step, as the chain's share of the same
         // frames comes out of the cycle shaper one latency later.
         const float leakGain = modV != nullptr ? k * modV[j] : k;
+        lastLeakGain = leakGain;
         const double cutD = cut;
         for (int i = from; i < to; ++i) {
             // The chain's entrance: a sample that is not a number would stay
@@ -270,9 +278,18 @@ void SplitDelay_c::render(int n)
             xAt[1][i] = xr;
             lowAt[0][i] = low1[0];
             lowAt[1][i] = low1[1];
-            wetAt[i] = 1.0f - drySmooth;
-            leakAt[i] = leakGain;
-            dryAt[i] = drySmooth;
+            if (programGlide > 0) {
+                --programGlide;
+                glidingDry += (drySmooth - glidingDry) * glidePace;
+                glidingLeak += (leakGain - glidingLeak) * glidePace;
+                wetAt[i] = 1.0f - glidingDry;
+                leakAt[i] = glidingLeak;
+                dryAt[i] = glidingDry;
+            } else {
+                wetAt[i] = 1.0f - drySmooth;
+                leakAt[i] = leakGain;
+                dryAt[i] = drySmooth;
+            }
         }
     });
     // The meter reads what the line held before this block writes it.

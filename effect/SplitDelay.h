@@ -60,8 +60,11 @@ public:
     // A loaded program keeps the lines: they hold the latency of input the
     // chain's later modules hold too, and play it out under the program
     // that took it in. Cleared, the leak and the dry path would fall silent
-    // for a latency while audio plays.
-    void handlePrgChanged() override { }
+    // for a latency while audio plays. The shares of the three paths move
+    // to the new program's frame by frame for a while (ProgramGlideSeconds):
+    // moved once per modulation step, as they follow the modulation, a
+    // change of a share by much would step every 8 frames.
+    void handlePrgChanged() override { request(ProgramGlide); }
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
     void render(int n) override;
@@ -93,7 +96,10 @@ public:
     int getLineLength() const { return lineLength; }
 
 private:
-    enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2 };
+    enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2, ProgramGlide = 4 };
+    static constexpr float ProgramGlideSeconds = 0.025f;
+    // The time constant of that glide.
+    static constexpr float ProgramGlideTimeConstant = 0.001f;
     void clearLines();
     void clearFilter();
 
@@ -118,6 +124,14 @@ private:
     float blockPeak = 0.0f;
     // The next sub-block sets the glides to where they settle (audio thread).
     bool settle = true;
+    // After a program change: frames left of the glide frame by frame, the
+    // dry share and the leak's gain it has reached, and its pace per frame
+    // (audio thread).
+    int programGlide = 0;
+    float glidingDry = 0.0f;
+    float glidingLeak = 0.0f;
+    float lastLeakGain = 0.0f;
+    float glidePace = 1.0f;
     // The low-pass's two states and its last difference, both channels side
     // by side (audio thread): its output, and the step by which the output
     // moves, which gathers the difference between the input and both.

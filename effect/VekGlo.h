@@ -4,6 +4,8 @@
 #include "framework/CodedEnuData.h"
 #include "framework/Part.h"
 
+#include <atomic>
+
 // The effect's global settings, one set per instrument: the volumes, the
 // modulation matrix (24 slots of source, amount and destination, of which
 // the voice evaluates the first seven), the two arpeggiator note lengths,
@@ -60,6 +62,10 @@ public:
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
     int getChunkId() override { return ChunkId; }
+    // A program was loaded (any thread): the modulation voice takes it once
+    // (audio thread).
+    void handlePrgChanged() override { programChanged.store(true); }
+    bool takeProgramChanged() { return programChanged.exchange(false); }
 
     const CodedEnuData_c& getSourceList() const { return sourceList; }
     const CodedEnuData_c& getDestList() const { return destList; }
@@ -67,4 +73,5 @@ public:
 private:
     CodedEnuData_c sourceList;
     CodedEnuData_c destList;
+    std::atomic<bool> programChanged { false };
 };

@@ -137,6 +137,11 @@ void VekTone_c::takeTargets()
 
 void VekTone_c::renderMod(int n)
 {
+    // A loaded program's volume glides in over ProgramVolumeSeconds: at the
+    // pace that follows the modulation a change of some decibels steps.
+    // Before any sound there is nothing to glide from.
+    if (glo != nullptr && glo->takeProgramChanged() && stepped)
+        volumeGlideSteps = static_cast<int32_t>(getSampleRate() * ProgramVolumeSeconds) / StepFrames;
     premodulate();
     controllersMoved = false;
     // The steps keep the instrument's grid of 8 frames, however the host's
@@ -269,8 +274,14 @@ void VekTone_c::rampMod(int steps)
         controllersMoved = getTick() % 64 == 0;
 
         // The output volume moves a quarter of the way per step: a jump of
-        // it would click.
-        smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
+        // it would click. After a program change a twenty-fifth.
+        if (volumeGlideSteps > 0) {
+            --volumeGlideSteps;
+            smoothedVolume = flushTiny(0.96f * smoothedVolume + 0.04f * base[OutputVolumeArray]);
+        } else {
+            smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
+        }
+        stepped = true;
         for (int a = 0; a < ModArrays; ++a) {
             if (modArray[a] != nullptr)
                 modArray[a][stepIndex] = base[a];

@@ -36,6 +36,7 @@ public:
     // Entries per array: one per step of a sub-block.
     static constexpr int ModArrayEntries = 10;
     static constexpr int StepFrames = ModGrid::Frames;
+    static constexpr float ProgramVolumeSeconds = 0.025f;
     static constexpr int Lfos = 2;
     // Frames between two recompilations of the matrix.
     static constexpr int RefreshFrames = 4000;
@@ -122,6 +123,10 @@ private:
     // The step before refreshed the instrument's controllers.
     bool controllersMoved = false;
     float smoothedVolume = 1.0f;
+    // Steps left of the output volume's slow glide after a program change,
+    // and whether the voice has worked out any step since it was made.
+    int32_t volumeGlideSteps = 0;
+    bool stepped = false;
     bool followNeeded = false;
     VekToneHost_i* plugin = nullptr;
     VekGlo_c* glo = nullptr;

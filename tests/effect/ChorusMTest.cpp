@@ -200,29 +200,48 @@ TEST(ChorusM, RunsOnHalfASecondAfterSwitchOff)
     EXPECT_EQ(peakFrom(std::vector<float>(out.l.begin() + 64 * 348, out.l.end()), 0), 0.0f);
 }
 
-// A program change's wet share glides in from the one before: the voices
-// come and go without a step beyond the tone's own.
-TEST(ChorusM, AProgramChangesWetShareGlidesIn)
+// A program change while the voices sound: neither side steps beyond the
+// tone's own, whether the wet share, the delay time (which moves the taps)
+// or the feedback changes. The new settings wait a latency, then the voices
+// cross.
+TEST(ChorusM, AProgramChangeWhileTheVoicesSoundDoesNotStep)
 {
-    for (int wet : { 100, 0 }) {
+    const struct {
+        const char* what;
+        int wet[2], time[2], feedback[2];
+    } cases[] = {
+        { "wet in", { 0, 100 }, { 800, 800 }, { 0, 0 } },
+        { "wet out", { 100, 0 }, { 800, 800 }, { 0, 0 } },
+        { "shorter time", { 100, 100 }, { 800, 200 }, { 0, 0 } },
+        { "longer time", { 100, 100 }, { 200, 800 }, { 0, 0 } },
+        { "feedback out", { 100, 100 }, { 800, 800 }, { 730, 0 } },
+        { "another program", { 100, 0 }, { 800, 200 }, { 730, 0 } },
+    };
+    for (const auto& c : cases) {
         Rig rig;
-        rig.voiceB(100 - wet, 800, 0, 60);
+        rig.voiceB(c.wet[0], c.time[0], c.feedback[0], 60);
         const Stereo tone = quadratureTone(8192 + 4096, 220.0, 0.5f);
         const auto part = [&tone](int from, int frames) {
             return Stereo { std::vector<float>(tone.l.begin() + from, tone.l.begin() + from + frames),
                 std::vector<float>(tone.r.begin() + from, tone.r.begin() + from + frames) };
         };
-        std::vector<float> out = rig.run(part(0, 8192)).l;
-        rig.set(C::WetB, wet);
+        Stereo out = rig.run(part(0, 8192));
+        rig.voiceB(c.wet[1], c.time[1], c.feedback[1], 60);
         rig.m.handlePrgChanged();
-        const std::vector<float> after = rig.run(part(8192, 4096)).l;
-        float own = 0.0f, largest = 0.0f;
-        for (size_t i = 4096; i < out.size(); ++i)
-            own = std::max(own, std::fabs(out[i] - out[i - 1]));
-        out.insert(out.end(), after.begin(), after.end());
-        for (size_t i = 8192; i < out.size(); ++i)
-            largest = std::max(largest, std::fabs(out[i] - out[i - 1]));
-        EXPECT_LT(largest, 3.0f * own) << "to wet " << wet;
+        const Stereo after = rig.run(part(8192, 4096));
+        for (bool left : { true, false }) {
+            std::vector<float> x = left ? out.l : out.r;
+            const std::vector<float>& y = left ? after.l : after.r;
+            float own = 0.0f, largest = 0.0f;
+            for (size_t i = 4096; i < x.size(); ++i)
+                own = std::max(own, std::fabs(x[i] - x[i - 1]));
+            x.insert(x.end(), y.begin(), y.end());
+            for (size_t i = x.size() - 2048; i < x.size(); ++i)
+                own = std::max(own, std::fabs(x[i] - x[i - 1]));
+            for (size_t i = 8192; i < x.size(); ++i)
+                largest = std::max(largest, std::fabs(x[i] - x[i - 1]));
+            EXPECT_LT(largest, 3.0f * own) << c.what << (left ? ", left" : ", right");
+        }
     }
 }
 

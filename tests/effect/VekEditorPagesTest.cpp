@@ -590,9 +590,16 @@ TEST_F(VekEditorPages, LampsAndReadoutsHaveTheirWordAndHeadingsStandApart)
         { VekEntry::EqHighGainLamp, "on" },
         { VekEntry::HpCutoffLamp, "on" },
         { VekEntry::LpCutoffLamp, "open" },
+        { VekEntry::ChorusWetLamp, "on" },
         { VekEntry::PitchDisplay, "semi" },
         { VekEntry::NoteDisplay, "note" },
     };
+    // Every lamp of the layout is among them.
+    for (const L::Placement& p : L::Controls) {
+        const auto listed = std::find_if(
+            std::begin(named), std::end(named), [&](const Named& n) { return n.entry == p.entry; });
+        EXPECT_TRUE(p.kind != L::Kind::Lamp || listed != std::end(named)) << "lamp " << p.entry << " has no word";
+    }
     for (int r = 0; r < L::Resolutions; ++r) {
         SCOPED_TRACE(r);
         for (const Named& n : named) {

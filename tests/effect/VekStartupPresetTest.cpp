@@ -6,10 +6,9 @@
 // host asks for.
 #ifndef _WIN32
 
-#include "effect/Vek.h"
 #include "effect/VekEntries.h"
 #include "foundation/OsLib.h"
-#include "platform/vst2/VstRecords.h"
+#include "tests/effect/VekEffect.h"
 #include "tests/framework/ScratchFolder.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/ScopedPreferences.h"
@@ -40,40 +39,14 @@ constexpr int Feedback = VekEntry::DelayFeedback;
 constexpr float StartupValue = 0.25f;
 constexpr float HostValue = 0.75f;
 
-// An effect object opened at 44.1 kHz, driven through its record and closed
-// (so deleted) at the end.
-struct Effect {
-    Vek_c* vek = new Vek_c(countingHost);
-    AEffect* e = vek->getAeffect();
-
+// An effect object opened at 44.1 kHz.
+struct Effect : VekEffect {
     Effect()
+        : VekEffect(countingHost, 44100.0f, 64)
     {
-        call(effOpen);
-        call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        call(effSetBlockSize, 0, 64);
-    }
-    ~Effect()
-    {
-        call(effMainsChanged, 0, 0);
-        call(effClose);
-    }
-    Effect(const Effect&) = delete;
-    Effect& operator=(const Effect&) = delete;
-
-    VstIntPtr call(
-        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
     void switchOn() { call(effMainsChanged, 0, 1); }
     float feedback() { return e->getParameter(e, Feedback); }
-    std::vector<uint8_t> program()
-    {
-        void* data = nullptr;
-        const VstIntPtr n = call(effGetChunk, 1, 0, &data);
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        return n > 0 ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
-    }
 };
 
 class VekStartupPreset : public ::testing::Test {

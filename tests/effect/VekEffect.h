@@ -1,0 +1,45 @@
+#pragma once
+
+// The effect object as a host holds it: made with the host's callback,
+// opened at a rate and a block size and driven through its record; switched
+// off and closed (so deleted) at the end.
+#include "effect/Vek.h"
+#include "platform/vst2/VstRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+struct VekEffect {
+    Vek_c* vek;
+    AEffect* e;
+
+    VekEffect(audioMasterCallback host, float rate, int blockSize)
+        : vek(new Vek_c(host))
+        , e(vek->getAeffect())
+    {
+        call(effOpen);
+        call(effSetSampleRate, 0, 0, nullptr, rate);
+        call(effSetBlockSize, 0, blockSize);
+    }
+    ~VekEffect()
+    {
+        call(effMainsChanged, 0, 0);
+        call(effClose);
+    }
+    VekEffect(const VekEffect&) = delete;
+    VekEffect& operator=(const VekEffect&) = delete;
+
+    VstIntPtr call(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    // The current program as a host's program chunk; empty without one.
+    std::vector<uint8_t> program()
+    {
+        void* data = nullptr;
+        const VstIntPtr n = call(effGetChunk, 1, 0, &data);
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        return n > 0 && bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
+    }
+};
