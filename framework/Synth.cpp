@@ -205,6 +205,8 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     if ((opcode == effMainsChanged && value != 0) || opcode == effSetChunk)
         askOutputPins();
+    if (opcode == effClose)
+        stopIdleTimerForClose();
     // Always before the exclusion, never inside it: a person's menu keeps
     // this one and lets the exclusion go.
     const bool editorCall = isEditorCall(opcode);
@@ -235,6 +237,17 @@ bool Synth::isOutputConnected(VstInt32 index)
             return known == 1;
     }
     return AudioEffectX::isOutputConnected(index);
+}
+
+void Synth::stopIdleTimerForClose()
+{
+    // Stopping waits for a tick under way, and a tick tells the host of its
+    // changes once it has let go of the exclusion: a host that answers on
+    // its window thread, while that thread waits for the exclusion, would
+    // keep both waiting if the close held it meanwhile. No block comes
+    // after keepAudioOut to start the timer again.
+    keepAudioOut();
+    idleTimer.stopTimer();
 }
 
 bool Synth::takeExclusion(bool wait)

@@ -871,6 +871,8 @@ protected:
     // Asks the host which outputs are connected, before a call that checks
     // them takes the exclusion.
     void askOutputPins();
+    // The close stops the idle timer before it takes the exclusion.
+    void stopIdleTimerForClose();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }

@@ -193,15 +193,14 @@ TEST_F(VekStartupPreset, TheIdleTimerTakesTurnsWithTheHostsCalls)
 
 // The same program changes in a host that answers its callbacks on its
 // window thread (WindowThreadHost): the idle timer tells the host of the
-// new values and of its display once it has let go of the plug-in, so the
+// new values and of its display once it has let go of the plug-in, and the
+// close stops the timer before it keeps the window thread out, so the
 // window thread, asking for the bank meanwhile, answers every callback.
+// (Natively the timer's last tick is mostly done before the close comes;
+// the sanitizer builds find the close waiting for it.)
 using VekIdleTimerConcurrency = VekStartupPreset;
 
-// Left out while it fails: in the AddressSanitizer and ThreadSanitizer
-// builds on a busy machine some of the idle timer's notifications still
-// find the window thread kept from the plug-in (up to 12 of 21 callbacks
-// wait in vain), though natively none does.
-TEST_F(VekIdleTimerConcurrency, DISABLED_ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
+TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
 {
     WindowThreadHost host;
     AEffect* e = host.onWindow([] {
