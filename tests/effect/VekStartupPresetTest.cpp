@@ -232,6 +232,28 @@ TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindo
     EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
 }
 
+// A host may open the plug-in on a thread of its own (a loader) while its
+// window thread goes on with its own calls, asking for the bank: what the
+// plug-in asks the host as it opens and switches on, it asks before it
+// keeps the window thread out, so every question is answered.
+TEST_F(VekIdleTimerConcurrency, ItsOpenOnALoaderThreadAsksAHostThatAnswersOnItsWindowThread)
+{
+    WindowThreadHost host;
+    AEffect* e = host.onWindow([] { return (new Vek_c(WindowThreadHost::callback))->getAeffect(); });
+    const int beforeTheOpen = host.handedOver();
+    std::thread loader([e] {
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    });
+    loader.join();
+    EXPECT_GT(host.handedOver(), beforeTheOpen);
+    EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
+}
+
 } // namespace
 
 #endif
