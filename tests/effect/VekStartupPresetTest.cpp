@@ -196,13 +196,13 @@ TEST_F(VekStartupPreset, TheIdleTimerTakesTurnsWithTheHostsCalls)
 // new values and of its display once it has let go of the plug-in, and the
 // close stops the timer before it keeps the window thread out, so the
 // window thread, asking for the bank meanwhile, answers every callback.
-// (Natively the timer's last tick is mostly done before the close comes;
-// the sanitizer builds find the close waiting for it.)
+// The window thread is busy a while before each answer, so the timer is
+// still telling the host of the last change when the close comes.
 using VekIdleTimerConcurrency = VekStartupPreset;
 
 TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
 {
-    WindowThreadHost host;
+    WindowThreadHost host(std::chrono::milliseconds(20));
     AEffect* e = host.onWindow([] {
         AEffect* made = (new Vek_c(WindowThreadHost::callback))->getAeffect();
         made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
