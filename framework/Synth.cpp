@@ -205,6 +205,11 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     if ((opcode == effMainsChanged && value != 0) || opcode == effSetChunk)
         askOutputPins();
+    // Any of them may open the object first (openOnDemand).
+    if (opcode != effClose && !opened.load())
+        askWhatTheOpenAsks();
+    if (opcode == effClose)
+        stopIdleTimerForClose();
     // Always before the exclusion, never inside it: a person's menu keeps
     // this one and lets the exclusion go.
     const bool editorCall = isEditorCall(opcode);
@@ -221,6 +226,12 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
     return result;
 }
 
+void Synth::askWhatTheOpenAsks()
+{
+    askHostIdentity();
+    askOutputPins();
+}
+
 void Synth::askOutputPins()
 {
     for (int i = 0; i < std::min<int>(cEffect.numOutputs, KnownPins); ++i)
@@ -235,6 +246,17 @@ bool Synth::isOutputConnected(VstInt32 index)
             return known == 1;
     }
     return AudioEffectX::isOutputConnected(index);
+}
+
+void Synth::stopIdleTimerForClose()
+{
+    // Stopping waits for a tick under way, and a tick tells the host of its
+    // changes once it has let go of the exclusion: a host that answers on
+    // its window thread, while that thread waits for the exclusion, would
+    // keep both waiting if the close held it meanwhile. No block comes
+    // after keepAudioOut to start the timer again.
+    keepAudioOut();
+    idleTimer.stopTimer();
 }
 
 bool Synth::takeExclusion(bool wait)
@@ -451,6 +473,8 @@ bool Synth::openOnDemand()
 {
     if (opened.load())
         return true;
+    if (!holdsHostExclusion())
+        askWhatTheOpenAsks();
     // Hosts name parameters and give their saved state from worker threads,
     // before effOpen or while another thread makes it: an open waits for
     // one under way, and the object is opened once.
@@ -917,11 +941,30 @@ int Synth::hostIdFor(const char* product, const char* vendor, int* vendorVersion
     return id;
 }
 
+void Synth::askHostIdentity()
+{
+    HostIdentity_t heard;
+    getHostProductString(heard.product, HostTextSize);
+    getHostVendorString(heard.vendor, HostTextSize);
+    heard.vendorVersion = getHostVendorVersion();
+    std::lock_guard<std::mutex> guard(identityMutex);
+    heardIdentity = heard;
+}
+
 void Synth::detectHost()
 {
-    getHostProductString(hostProduct, HostTextSize);
-    getHostVendorString(hostVendor, HostTextSize);
-    hostVendorVersion = getHostVendorVersion();
+    // Under the exclusion (the open) the host is not asked: the answers
+    // come from before it was taken (askWhatTheOpenAsks).
+    if (!holdsHostExclusion())
+        askHostIdentity();
+    HostIdentity_t heard;
+    {
+        std::lock_guard<std::mutex> guard(identityMutex);
+        heard = heardIdentity;
+    }
+    std::memcpy(hostProduct, heard.product, sizeof(hostProduct));
+    std::memcpy(hostVendor, heard.vendor, sizeof(hostVendor));
+    hostVendorVersion = heard.vendorVersion;
     hostId = hostIdFor(hostProduct, hostVendor, &hostVendorVersion);
 }
 

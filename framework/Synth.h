@@ -203,6 +203,7 @@ public:
     const RegMod_t* getRegMod(int index) const;
 
     // ---- Host identity and plug-in identity (Synth.cpp) ----
+    // Who the host is, from its answers (see askWhatTheOpenAsks).
     virtual void detectHost();
     virtual int getHost() { return hostId; }
     VstInt32 canDo(char* text) override;
@@ -871,6 +872,13 @@ protected:
     // Asks the host which outputs are connected, before a call that checks
     // them takes the exclusion.
     void askOutputPins();
+    // The close stops the idle timer before it takes the exclusion.
+    void stopIdleTimerForClose();
+    // Asks the host who it is and which outputs are connected, before a
+    // call that may open the object takes the exclusion: the open reads
+    // the answers under it.
+    void askWhatTheOpenAsks();
+    void askHostIdentity();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
@@ -1005,6 +1013,14 @@ protected:
     // not connected, 1 connected.
     static constexpr int KnownPins = 64;
     std::atomic<int> pinAnswers[KnownPins];
+    // The host's last answers on who it is (askHostIdentity).
+    struct HostIdentity_t {
+        char product[HostTextSize] = {};
+        char vendor[HostTextSize] = {};
+        int vendorVersion = 0;
+    };
+    std::mutex identityMutex;
+    HostIdentity_t heardIdentity;
     std::mutex heldBackMutex;
     std::deque<HeldBackCall_t> heldBack;
     bool heldBackRunning = false;

@@ -166,17 +166,16 @@ TEST_F(VekStartupPreset, TheIdleTimerTakesTurnsWithTheHostsCalls)
 
 // The same program changes in a host that answers its callbacks on its
 // window thread (WindowThreadHost): the idle timer tells the host of the
-// new values and of its display once it has let go of the plug-in, so the
+// new values and of its display once it has let go of the plug-in, and the
+// close stops the timer before it keeps the window thread out, so the
 // window thread, asking for the bank meanwhile, answers every callback.
+// The window thread is busy a while before each answer, so the timer is
+// still telling the host of the last change when the close comes.
 using VekIdleTimerConcurrency = VekStartupPreset;
 
-// Left out while it fails: in the AddressSanitizer and ThreadSanitizer
-// builds on a busy machine some of the idle timer's notifications still
-// find the window thread kept from the plug-in (up to 12 of 21 callbacks
-// wait in vain), though natively none does.
-TEST_F(VekIdleTimerConcurrency, DISABLED_ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
+TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
 {
-    WindowThreadHost host;
+    WindowThreadHost host(std::chrono::milliseconds(20));
     AEffect* e = host.onWindow([] {
         AEffect* made = (new Vek_c(WindowThreadHost::callback))->getAeffect();
         made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
@@ -203,6 +202,28 @@ TEST_F(VekIdleTimerConcurrency, DISABLED_ItsProgramChangesReachAHostThatAnswersO
     std::printf(
         "callbacks handed to the window thread: %d, timed out: %d\n", host.handedOver(), host.timedOut());
     EXPECT_GT(host.handedOver(), 0);
+    EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
+}
+
+// A host may open the plug-in on a thread of its own (a loader) while its
+// window thread goes on with its own calls, asking for the bank: what the
+// plug-in asks the host as it opens and switches on, it asks before it
+// keeps the window thread out, so every question is answered.
+TEST_F(VekIdleTimerConcurrency, ItsOpenOnALoaderThreadAsksAHostThatAnswersOnItsWindowThread)
+{
+    WindowThreadHost host;
+    AEffect* e = host.onWindow([] { return (new Vek_c(WindowThreadHost::callback))->getAeffect(); });
+    const int beforeTheOpen = host.handedOver();
+    std::thread loader([e] {
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    });
+    loader.join();
+    EXPECT_GT(host.handedOver(), beforeTheOpen);
     EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
 }
 

@@ -33,8 +33,11 @@ public:
     // made under the plug-in's exclusion waits this long in vain.
     static constexpr auto Patience = std::chrono::seconds(10);
 
-    WindowThreadHost()
-        : window([this] { run(); })
+    // busyFor: how long the window thread is busy with its own work (its
+    // drawing, say) before it takes up a handed-over callback.
+    explicit WindowThreadHost(std::chrono::milliseconds busyFor = std::chrono::milliseconds(0))
+        : busy(busyFor)
+        , window([this] { run(); })
     {
         current = this;
     }
@@ -101,7 +104,9 @@ private:
         };
         auto handed = std::make_shared<Handed>();
         std::future<void> done = handed->answered.get_future();
-        post([e, handed] {
+        post([this, e, handed] {
+            if (busy.count() > 0)
+                std::this_thread::sleep_for(busy);
             std::lock_guard<std::mutex> guard(handed->mutex);
             if (handed->givenUp)
                 return;
@@ -147,6 +152,7 @@ private:
     }
 
     static inline WindowThreadHost* current = nullptr;
+    const std::chrono::milliseconds busy;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
