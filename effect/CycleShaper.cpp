@@ -266,8 +266,11 @@ void CycleShaper_c::render(int n)
         played = false;
         holdLeft = 0;
     }
-    if ((asked & HoldSettings) && played)
+    if ((asked & HoldSettings) && played) {
         holdLeft = latencyFrames(getSampleRate());
+        left.inputChanged();
+        right.inputChanged();
+    }
     if (!shaping) {
         left.passThrough(inL, outL, n);
         right.passThrough(inR, outR, n);

@@ -162,6 +162,7 @@ void CycleShaperChannel_c::initBuffer()
     if (indexRing != nullptr)
         std::fill(indexRing, indexRing + ringLength, -1);
     writeCounter = 0;
+    changedAt = -1;
     halfSign = 0.0;
     silenceHold = 0;
     quietSeen = false;
@@ -464,11 +465,25 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
     bool notYet = false;
     float p = 0.25f, v = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
-        int32_t number = indexRing[getDelayedPos(i) & ringMask];
+        const int32_t at = getDelayedPos(i);
+        int32_t number = indexRing[at & ringMask];
         // Asked before this sub-block is analysed: a cycle counts once it
         // closed a whole sub-block before its frame, which every way of
         // cutting the blocks has seen by then.
         knownBefore = writeCounter + i - MaxBlockSize;
+        // For a latency after a program change the delayed position holds
+        // what the program before took in, and its chain may have kept
+        // nothing of what the new one plays then: followed, a tone that
+        // opens the new program's filter would stay shut out that long.
+        // The new input's cycles stand in, the newest known, once there is
+        // one.
+        if (changedAt >= 0 && at >= changedAt)
+            changedAt = -1;
+        if (changedAt >= 0) {
+            const int32_t since = newestCycleSince(changedAt);
+            if (since >= 0)
+                number = since;
+        }
         if (number != last || notYet) {
             last = number;
             CycleInfo_c* c = getCycle(number);
@@ -490,6 +505,20 @@ void CycleShaperChannel_c::getModInfo(int32_t n, float pitch[], float volume[])
     knownBefore = INT32_MAX;
 }
 
+int32_t CycleShaperChannel_c::newestCycleSince(int32_t from)
+{
+    const int32_t frame = knownBefore - 1;
+    if (frame < from)
+        return -1;
+    const int32_t at = indexRing[frame & ringMask];
+    for (int32_t number = at; number >= 0 && number >= at - 1; --number) {
+        const CycleInfo_c* c = getCycle(number);
+        if (c != nullptr && c->startFrame >= from && isCompleteNow(c))
+            return number;
+    }
+    return -1;
+}
+
 void CycleShaperChannel_c::clearRepeat()
 {
     repeatCycle = -1;
@@ -509,6 +538,8 @@ void CycleShaperChannel_c::rebase(int32_t limit)
         writeCounter -= shift;
         if (repeatStartFrame >= 0)
             repeatStartFrame -= shift;
+        if (changedAt >= 0)
+            changedAt = std::max(changedAt - shift, 0);
         for (int32_t i = 0; i < recordCount; ++i) {
             CycleInfo_c& r = records[i];
             if (r.number < 0)

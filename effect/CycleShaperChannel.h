@@ -98,6 +98,9 @@ public:
     int32_t louderCycleAvailable(int32_t frame);
     void trackFreq(int32_t blockFrame, int32_t period);
     void getModInfo(int32_t n, float pitch[], float volume[]);
+    // A program change: the input from the next frame analysed on is the
+    // new program's, while playback plays the one before's for a latency.
+    void inputChanged() { changedAt = writeCounter; }
 
     // ---- playback (audio thread) ----
     void render(float out[], int32_t n);
@@ -278,6 +281,10 @@ private:
     bool passesCut(const CycleInfo_c* c) const;
     int32_t cycleAtFiltered(int32_t frame);
     int32_t louderCycleAt(int32_t frame);
+    // The newest cycle known complete that began at or after frame `from`:
+    // the one at the last frame known, or the one before it; -1 when
+    // neither is.
+    int32_t newestCycleSince(int32_t from);
     // detectCycle and continueCycleDetect once the rings and records are
     // known to be there.
     int32_t detect(int32_t frame, float sample);
@@ -357,6 +364,9 @@ private:
     int32_t recordCount = 0;
     int32_t cycleCount = 0;
     int32_t lastClockedCycle = -1;
+    // The first frame of a changed program's input, until the delayed
+    // position reaches it; -1 without a change under way.
+    int32_t changedAt = -1;
     PlayInfo_c* voices = nullptr;
     // Where the stretch being rendered starts in the sub-block, and the
     // sub-block's length. A voice's start frame counts from the sub-block's

@@ -525,6 +525,46 @@ TEST(CycleShaper, FollowSourcesAddBothChannels)
     }
 }
 
+// For a latency after a program change the cycles at the delayed position
+// are what the program before took in, which its chain may have left
+// without what the new one plays: the follow sources read the newest cycle
+// of the input since the change, and the delayed position again once it
+// reaches the change.
+TEST(CycleShaper, AfterAProgramChangeTheFollowSourcesReadTheNewInput)
+{
+    Rig rig;
+    // 441 Hz: whole cycles (100 frames) in every stretch, and whole
+    // sub-blocks: the tone runs on unbroken.
+    rig.play(sine(441.0, Rate, 6400, 0.05));
+    rig.m.handlePrgChanged();
+    const int loud = 4800, quiet = 4800;
+    std::vector<float> in = sine(441.0, Rate, loud, 0.5);
+    const std::vector<float> after = sine(441.0, Rate, quiet, 0.05);
+    in.insert(in.end(), after.begin(), after.end());
+    // Asked before each sub-block is rendered, as the modulation voice asks.
+    std::vector<float> follow;
+    for (size_t at = 0; at < in.size(); at += MaxBlockSize) {
+        float pitch[MaxBlockSize] = {}, volume[MaxBlockSize] = {};
+        rig.m.getModInfo(MaxBlockSize, pitch, volume);
+        follow.insert(follow.end(), volume, volume + MaxBlockSize);
+        rig.play(std::vector<float>(in.begin() + at, in.begin() + at + MaxBlockSize));
+    }
+    // Both channels' halves of the peak add up to the peak. The new input
+    // is followed a sub-block and a cycle or two after it came; its fall
+    // after the change's latency as ever, a latency late.
+    const struct {
+        int from, to;
+        float level;
+    } stretches[] = {
+        { 400, loud, 0.5f },
+        { loud, loud + Delay - 100, 0.5f },
+        { loud + Delay + 400, loud + quiet, 0.05f },
+    };
+    for (const auto& s : stretches)
+        for (int i = s.from; i < s.to; ++i)
+            ASSERT_NEAR(follow[i], s.level, 0.1f * s.level) << i;
+}
+
 // Hostile settings, amounts and input: the output stays finite and free of
 // denormals in every mode.
 TEST(CycleShaper, HostileValuesGiveFiniteOutput)

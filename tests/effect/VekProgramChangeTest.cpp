@@ -196,23 +196,11 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
     ASSERT_GE(names.size(), 12u) << "the factory bank's programs";
     const int programs = static_cast<int>(names.size());
 
-    // Left open: the level follower reads what the cycle shaper plays, and
-    // for a latency after a change that is the chain of the program before.
-    // "Dark Quarter Echo" sends the highs past the chain, so there the
-    // follower reads next to nothing, and the low-pass of "Envelope Wah",
-    // which the follower opens, stays shut on a high tone for that latency.
-    const struct {
-        double hz;
-        const char* from;
-        const char* to;
-    } leftOpen[] = { { 3000.0, "Dark Quarter Echo", "Envelope Wah" } };
     std::ostringstream breaches;
     int breaching = 0, cases = 0;
     const auto note = [&](double hz, int from, int to, const std::string& found) {
         ++cases;
-        const bool open = std::any_of(std::begin(leftOpen), std::end(leftOpen),
-            [&](const auto& k) { return k.hz == hz && names[from] == k.from && names[to] == k.to; });
-        if (!found.empty() && !open) {
+        if (!found.empty()) {
             ++breaching;
             breaches << "\n  " << hz << " Hz, \"" << names[from] << "\" to \"" << names[to] << "\":" << found;
         }
