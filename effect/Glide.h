@@ -2,47 +2,62 @@
 
 #include <algorithm>
 
-// A gain that moves to each new value on a line over Frames frames, one
-// step a frame. A host's automation writes a value before each block: held
-// for the block, the values would step the level a block apart and be
-// heard as a ripple at the block rate; joined by lines they follow the
-// host's ramp. Each frame's value is worked out from where the line
-// started, so the frames have the same values however sub-blocks cut them.
-// Audio thread only.
+// A setting on its way to each new value on a line, one step a frame: the
+// one way the chain's modules move a continuous setting that a host may
+// jump or ramp. What moves on the line is each kind's own: a gain glides as
+// a gain, a filter its coefficients.
+//
+// A host's automation writes a value before each block: held for the
+// block, the values would step a block apart and be heard at the block
+// rate, and a jump would click. So a new value is aimed at over the rest of
+// the host's block (VariatorBase_c::glideFrames), and never over fewer than
+// Frames: a ramp written once a block, at any block size, plays as a line,
+// and a jump as a short ramp. Each frame's value is worked out from where
+// the line started, so the frames have the same values however sub-blocks
+// cut them. Audio thread only.
 class Glide_c {
 public:
+    // The shortest line: at 44.1 kHz 1.5 ms, too short to hear as a fade,
+    // long enough that a jump does not click.
     static constexpr int Frames = 64;
 
     // At v from now on, with no line (at the start, after silence).
     void jump(float v)
     {
         from = target = v;
-        done = Frames;
+        length = done = 1;
+        step = 0.0f;
     }
-    // A line from where the gain is to v, starting with the sub-block's
-    // first frame; one under way gives way to it. The same value again
-    // changes nothing.
-    void aim(float v)
+    // A line from where the setting is to v over `frames` frames (at least
+    // one), starting with the sub-block's first frame; one under way gives
+    // way to it. The same value again changes nothing.
+    void aim(float v, int frames = Frames)
     {
         if (v == target)
             return;
         from = at(-1);
         target = v;
-        step = (v - from) * (1.0f / Frames);
+        length = std::max(frames, 1);
+        step = (v - from) / static_cast<float>(length);
         done = 0;
     }
     // The value at frame i of the sub-block (0 its first).
     float at(int i) const
     {
         const int k = std::max(done + i + 1, 0);
-        return k >= Frames ? target : from + step * static_cast<float>(k);
+        return k >= length ? target : from + step * static_cast<float>(k);
     }
     // The sub-block's n frames are played.
-    void advance(int n) { done = std::min(done + n, Frames); }
+    void advance(int n) { done = std::min(done + n, length); }
+
+    // Where the line goes, and whether it is still under way.
+    float getTarget() const { return target; }
+    bool isMoving() const { return done < length; }
 
 private:
     float from = 1.0f;
     float target = 1.0f;
     float step = 0.0f;
-    int done = Frames; // frames of the line played
+    int length = 1; // frames of the line
+    int done = 1; // frames of the line played
 };

@@ -1,8 +1,10 @@
 #include "effect/VariatorBase.h"
 
+#include "effect/Glide.h"
 #include "foundation/OsLib.h"
 #include "framework/InBuffer2.h"
 
+#include <algorithm>
 #include <climits>
 
 void VariatorBase_c::renderII(int n)
@@ -15,6 +17,11 @@ void VariatorBase_c::bypass(int n)
 {
     if (inBuf != nullptr && outBuf != nullptr && inBuf->getWriteState() != InBuffer2_c::NothingWritten)
         outBuf->add(inBuf, n, false, nullptr);
+}
+
+int VariatorBase_c::glideFrames() const
+{
+    return std::max(hostBlockLeft, Glide_c::Frames);
 }
 
 void VariatorBase_c::setSampleRate(float rate)

@@ -44,6 +44,13 @@ public:
     // A loaded program starts from clear lines.
     void handlePrgChanged() override { initBuffer(); }
 
+    // Frames from the coming sub-block's start to the end of the host's
+    // block, which the chain sets before each sub-block (audio thread).
+    void setHostBlockLeft(int frames) { hostBlockLeft = frames; }
+    // Over how many frames a setting taken now moves to its new value
+    // (Glide_c): across the rest of the host's block, at least Glide_c::Frames.
+    int glideFrames() const;
+
     bool isStarted() const { return started; }
     bool hasRenderedLast() const { return renderedLast; }
     int getRunOn() const { return runOn; }
@@ -62,6 +69,7 @@ protected:
 
     bool started = false;
     bool renderedLast = false;
+    int hostBlockLeft = 0;
     int runOn = 0;
     XModMode_t xModMode = XModNone;
 

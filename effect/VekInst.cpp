@@ -220,6 +220,9 @@ void VekInst_c::render(int n)
             std::fill_n(held[1], n, 0.0f);
         }
     }
+    VariatorBase_c* const chain[] = { &splitter, &delay, &shaper, &chorus, &filter };
+    for (VariatorBase_c* module : chain)
+        module->setHostBlockLeft(getHostBlockLeft());
     bool on = splitter.render(!silent, n);
     if (!on && splitter.getVUDriver() != nullptr)
         splitter.idleVU(n);

@@ -298,6 +298,7 @@ void Instrument_c::processCore(int frames)
     if (frames < 1)
         return;
     blockPos = 0;
+    hostBlockFrames = host != nullptr ? std::max(host->hostBlockFramesLeft(), frames) : frames;
     // When blocks come, for a load that waits for the audio thread.
     const int32_t now = Milliseconds::stamp(OsLib_c::getMilliseconds());
     const int32_t last = lastBlockMs.exchange(now);

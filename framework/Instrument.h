@@ -245,6 +245,10 @@ public:
         return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)];
     }
     int getBlockPos() const { return blockPos; }
+    // Frames from the start of the sub-block being rendered to the end of
+    // the host's block (audio thread): a setting the host wrote before the
+    // block moves across it, so a ramp written once a block plays as a line.
+    int getHostBlockLeft() const { return std::max(hostBlockFrames - blockPos, 0); }
     double getSamplesPer16th() const { return samplesPer16th.load(std::memory_order_relaxed); }
     double getPosIn16th() const { return posIn16th; }
     void setPosIn16th(double p) { posIn16th = p; }
@@ -364,6 +368,8 @@ protected:
     bool acceptChVol = false;
 
     int32_t blockPos = 0;
+    // The host's block, from the start of the slice being rendered.
+    int32_t hostBlockFrames = 0;
 
     // Set where the rate or the tempo changes, read by the audio thread.
     std::atomic<double> samplesPer16th { 11025.0 };

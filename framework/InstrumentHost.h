@@ -101,6 +101,9 @@ public:
     // block longer than the host announced is rendered in slices): events
     // past the slice wait for the slice they fall in.
     virtual bool hostBlockContinues() { return false; }
+    // Frames from the start of the slice being rendered to the end of the
+    // host's block; 0 outside a block.
+    virtual int hostBlockFramesLeft() { return 0; }
     // ---- Settings (null when there are none) ----
     virtual SynGloIns_c* getSynGloIns() = 0;
     virtual SysGlo_c* getSysGlo() = 0;

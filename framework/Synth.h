@@ -321,6 +321,7 @@ public:
     // what the input copies hold.
     int getSliceFrames();
     bool hostBlockContinues() override { return sliceContinues; }
+    int hostBlockFramesLeft() override { return sliceLeft; }
     // The block's work; the audio thread only.
     virtual void processAll(int frames);
     virtual void getHostTempoInfo();
@@ -1154,12 +1155,14 @@ protected:
     float modValues[ModSources][ModSteps] = {};
     // The host's channel arrays moved along a block that is rendered in
     // slices, sized with the output configuration (never on the audio
-    // thread); sliceContinues is true while a later slice follows.
+    // thread); sliceContinues is true while a later slice follows, and
+    // sliceLeft counts the frames from the slice's start to the block's end.
     std::unique_ptr<float*[]> sliceInputs;
     std::unique_ptr<float*[]> sliceOutputs;
     int sliceInputCount = 0;
     int sliceOutputCount = 0;
     bool sliceContinues = false;
+    int sliceLeft = 0;
     // Renders frames of the host's block in slices; block(in, out, n) runs
     // each slice.
     template <typename Block> void inSlices(float** inputs, float** outputs, int frames, Block block);

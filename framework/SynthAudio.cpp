@@ -32,7 +32,9 @@ template <typename Block> void Synth::inSlices(float** inputs, float** outputs, 
 {
     const int slice = getSliceFrames();
     if (frames <= slice || (inputs == nullptr && outputs == nullptr)) {
+        sliceLeft = frames;
         block(inputs, outputs, frames);
+        sliceLeft = 0;
         return;
     }
     const int ins = inputs != nullptr ? std::min(cEffect.numInputs, sliceInputCount) : 0;
@@ -44,11 +46,13 @@ template <typename Block> void Synth::inSlices(float** inputs, float** outputs, 
         for (int c = 0; c < outs; ++c)
             sliceOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
         sliceContinues = done + n < frames;
+        sliceLeft = frames - done;
         block(inputs != nullptr ? sliceInputs.get() : nullptr,
             outputs != nullptr ? sliceOutputs.get() : nullptr, n);
         done += n;
     }
     sliceContinues = false;
+    sliceLeft = 0;
 }
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
