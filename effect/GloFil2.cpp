@@ -4,6 +4,7 @@
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -18,12 +19,10 @@
 
 namespace {
 
-// The soft clip b - 0.02 b^3 rises only up to |b| = sqrt(1 / 0.06) and turns
-// back beyond it, towards a runaway of alternating sign. Band states are
-// held inside that range wherever they are written, so a hot input
-// saturates the filter instead of blowing it up. A NaN passes the hold and
-// is caught once per sample.
-constexpr double BandHold = 4.0824829046386302;
+// A NaN passes the band states' hold (GloFil2_c::BandHold) and is caught
+// once per sample.
+constexpr double BandClip = GloFil2_c::BandClip;
+constexpr double BandHold = GloFil2_c::BandHold;
 
 // The two half-steps' low-pass outputs are summed at two thirds: about the
 // level of the input in the pass band.
@@ -46,6 +45,11 @@ inline float stageCoefficient(double freqScale, float v)
 inline float finiteOr0(float v)
 {
     return std::isfinite(v) ? v : 0.0f;
+}
+
+GloFil2_c::Pace_t paceAt(double gainKeep, double dampKeep, double rate)
+{
+    return GloFil2_c::paceKeeping(keepPerStep(gainKeep, rate), keepPerStep(dampKeep, rate));
 }
 
 } // namespace
@@ -101,6 +105,7 @@ void GloFil2_c::setSampleRate(float rate)
     // Kept before the part's rate lets render in and caches: cachePara
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
+    rateForCache.store(rate, std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -122,11 +127,24 @@ void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
+    const double r = rateForCache.load(std::memory_order_relaxed);
+    // The first half-step runs between this frame and the one before, on
+    // their mean: at another rate on the mean of this frame and the input
+    // one reference frame before, so that the filter's top octave does not
+    // move with the rate.
+    const double earlier = std::clamp(referenceFrames(r), 0.0, static_cast<double>(Earlier - 2));
+    const int whole = static_cast<int>(earlier);
     targets.publish(Targets_t { .hpCutoff = p[HPCutoff].getFl(),
         .lpCutoff = p[LPCutoff].getFl(),
         .hpResonance = p[HPResonance].getFl(),
         .lpResonance = p[LPResonance].getFl(),
-        .freqScale = freqScale.load(std::memory_order_relaxed) });
+        .freqScale = freqScale.load(std::memory_order_relaxed),
+        .modulationPace = paceAt(ModulationGainKeep, ModulationDampKeep, r),
+        .programPace = paceAt(ProgramKeep, ProgramKeep, r),
+        .earlierWhole = whole,
+        .earlierFraction = static_cast<float>(earlier - whole),
+        .bandClip = r == ReferenceRate ? BandClip : BandClip * ReferenceRate / r,
+        .bandHold = r == ReferenceRate ? BandHold : std::sqrt(r / (3.0 * BandClip * ReferenceRate)) });
     // From the stored values in double precision, so that 990 is 0.99
     // exactly; kept here so the audio thread never reads the table.
     fadeTime.store(static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
@@ -196,20 +214,30 @@ using Pair = StereoPair;
 
 // Band states come in held already, and a held state stays inside the range
 // through the clip, which rises monotonically up to the hold.
-inline void softClipPair(Pair& band)
+inline void softClipPair(Pair& band, double clip)
 {
-    band = band - 0.02 * band * band * band;
+    band = band - clip * band * band * band;
 }
 
 } // namespace
 
-float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n)
+template <bool Spanned>
+float GloFil2_c::filterStereo(
+    const float* inL, const float* inR, float* outL, float* outR, int phase, int n, const Targets_t& t)
 {
     float peak = 0.0f;
     // The states stay in registers through the loop.
     Pair low1 = state.low1, band1 = state.band1;
     Pair low2 = state.low2, band2 = state.band2;
-    float prevL = state.prevL, prevR = state.prevR;
+    float* const earlierL = state.earlierL;
+    float* const earlierR = state.earlierR;
+    int at = state.at;
+    constexpr int Mask = Earlier - 1;
+    const int whole = t.earlierWhole;
+    const float later = 1.0f - t.earlierFraction, sooner = t.earlierFraction;
+    const double clip = t.bandClip, hold = t.bandHold;
+    // One reference frame is one frame: the frame before in a register.
+    float prevL = earlierL[at], prevR = earlierR[at];
     float* writeL = outL;
     float* writeR = outR;
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
@@ -220,23 +248,33 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
         const auto halfStep = [&](Pair u) {
             const Pair high1 = u - low1 - qH * band1;
             const Pair high2 = high1 - low2 - qL * band2;
-            band1 = clampPair(band1 + gH * high1, -BandHold, BandHold);
+            band1 = clampPair(band1 + gH * high1, -hold, hold);
             low1 += gH * band1;
-            band2 = clampPair(band2 + gL * high2, -BandHold, BandHold);
+            band2 = clampPair(band2 + gL * high2, -hold, hold);
             low2 += gL * band2;
         };
         for (int i = from; i < to; ++i) {
             const float xl = inL[i], xr = inR[i];
-            softClipPair(band1);
-            softClipPair(band2);
-            // Twice per sample: first on the mean of this sample and the one
-            // before, then on this sample.
-            halfStep(Pair { (xl + prevL) * s.inScale, (xr + prevR) * s.inScale });
+            softClipPair(band1, clip);
+            softClipPair(band2, clip);
+            // Twice per sample: first on the mean of this sample and the
+            // input a reference frame before, then on this sample.
+            float beforeL = prevL, beforeR = prevR;
+            if constexpr (Spanned) {
+                at = (at + 1) & Mask;
+                earlierL[at] = xl;
+                earlierR[at] = xr;
+                const int a0 = (at - whole) & Mask, a1 = (at - whole - 1) & Mask;
+                beforeL = earlierL[a0] * later + earlierL[a1] * sooner;
+                beforeR = earlierR[a0] * later + earlierR[a1] * sooner;
+            } else {
+                prevL = xl;
+                prevR = xr;
+            }
+            halfStep(Pair { (xl + beforeL) * s.inScale, (xr + beforeR) * s.inScale });
             const float aL = static_cast<float>(low2[0]), aR = static_cast<float>(low2[1]);
-            softClipPair(band1);
-            softClipPair(band2);
-            prevL = xl;
-            prevR = xr;
+            softClipPair(band1, clip);
+            softClipPair(band2, clip);
             halfStep(Pair { xl * s.inScale, xr * s.inScale });
             float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
             float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
@@ -248,11 +286,13 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             if (!finitePair(sum + Pair { yl, yr })) {
                 if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
                     low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
+                    std::fill(earlierL, earlierL + Earlier, 0.0f);
                     prevL = 0.0f;
                     yl = 0.0f;
                 }
                 if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
                     low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
+                    std::fill(earlierR, earlierR + Earlier, 0.0f);
                     prevR = 0.0f;
                     yr = 0.0f;
                 }
@@ -265,8 +305,15 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    state = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
-        prevL, prevR };
+    state.low1 = flushTinyPair(low1);
+    state.band1 = flushTinyPair(band1);
+    state.low2 = flushTinyPair(low2);
+    state.band2 = flushTinyPair(band2);
+    if constexpr (!Spanned) {
+        earlierL[at] = prevL;
+        earlierR[at] = prevR;
+    }
+    state.at = at;
     return peak;
 }
 
@@ -294,17 +341,16 @@ void GloFil2_c::render(int n)
     }
     if (programChanged.exchange(false) && sounded)
         slowLeft = latencyFrames(getSampleRate()) + static_cast<int>(getSampleRate() * ProgramGlideSeconds);
-    // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation. After
-    // a program change a fiftieth of the way for both.
-    static constexpr Pace_t Modulation { 0.25f, 0.75f, 0.15f, 0.85f };
-    static constexpr Pace_t Program { 0.02f, 0.98f, 0.02f, 0.98f };
-    const double k = takeTargets().freqScale;
+    const Targets_t& t = takeTargets();
     const int phase = plugin->getModPhase();
-    smoothGains(hc, hr, lc, lr, phase, n, k, slowLeft > 0 ? Program : Modulation);
+    smoothGains(hc, hr, lc, lr, phase, n, t.freqScale, slowLeft > 0 ? t.programPace : t.modulationPace);
     slowLeft = std::max(slowLeft - n, 0);
     sounded = true;
-    const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);
+    // One reference frame is one frame at the reference rate, the usual
+    // case: no cost for the span there.
+    const bool spanned = t.earlierWhole != 1 || t.earlierFraction != 0.0f;
+    const float blockPeak = spanned ? filterStereo<true>(inL, inR, outL, outR, phase, n, t)
+                                    : filterStereo<false>(inL, inR, outL, outR, phase, n, t);
     buffers.release();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

@@ -58,14 +58,51 @@ public:
     // The run-on one stage's resonance asks for, in seconds.
     static double resonanceFadeTime(double r);
 
+    // How far the gains and the dampings move towards the modulated values
+    // per step, and how much of their last value they keep.
+    struct Pace_t {
+        float gainMove, gainKeep, dampMove, dampKeep;
+    };
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step at the reference rate: zipper-free under
+    // fast modulation. After a program change a fiftieth of the way for
+    // both. At other rates the same shares per second.
+    static constexpr double ModulationGainKeep = 0.75;
+    static constexpr double ModulationDampKeep = 0.85;
+    static constexpr double ProgramKeep = 0.98;
+    static constexpr Pace_t paceKeeping(double gainKeep, double dampKeep)
+    {
+        return { static_cast<float>(1.0 - gainKeep), static_cast<float>(gainKeep),
+            static_cast<float>(1.0 - dampKeep), static_cast<float>(dampKeep) };
+    }
+    // The band states are soft-clipped before each half-step, b - 0.02 b^3
+    // at the reference rate: at other rates by as much per second, the
+    // cube's share scaled by the reference rate over the rate. The clip
+    // b - k b^3 rises only up to |b| = sqrt(1 / 3k) and turns back beyond
+    // it, towards a runaway of alternating sign. Band states are held inside
+    // that range wherever they are written, so a hot input saturates the
+    // filter instead of blowing it up.
+    static constexpr double BandClip = 0.02;
+    static constexpr double BandHold = 4.0824829046386302; // sqrt(1 / (3 BandClip))
     // What one sub-block works with: the unmodulated values the modulation
-    // voice starts from, and the rate's frequency scale.
+    // voice starts from, and what the rate makes of the filter's constants.
     struct Targets_t {
         double hpCutoff = 0.0;
         double lpCutoff = 0.0;
         double hpResonance = 0.0;
         double lpResonance = 0.0;
         double freqScale = 0.0;
+        Pace_t modulationPace = paceKeeping(ModulationGainKeep, ModulationDampKeep);
+        Pace_t programPace = paceKeeping(ProgramKeep, ProgramKeep);
+        // How far before a frame the first half-step's input is taken:
+        // whole frames and a fraction of the next one before them.
+        int earlierWhole = 1;
+        float earlierFraction = 0.0f;
+        // The share of the cube the soft clip takes from the band states
+        // before each half-step, and the hold that keeps them where the clip
+        // still rises.
+        double bandClip = BandClip;
+        double bandHold = BandHold;
     };
     // The last set published, taken now or, while a publish is under way,
     // when last taken (audio thread).
@@ -82,18 +119,18 @@ private:
     // touches, on the modulation's grid.
     static constexpr int Steps = ModGrid::mostCount(MaxBlockSize);
     static constexpr float ProgramGlideSeconds = 0.04f;
-    // How far the gains and the dampings move towards the modulated values
-    // per step, and how much of their last value they keep.
-    struct Pace_t {
-        float gainMove, gainKeep, dampMove, dampKeep;
-    };
 
+    // The input frames kept for the first half-step's mean: enough for a
+    // reference frame at rates up to 14 times the reference rate.
+    static constexpr int Earlier = 16;
     // The two stages' states, both channels side by side, and the input
-    // samples before, for the first half-step's mean.
+    // frames before, for the first half-step's mean; `at` is where the
+    // last frame went.
     struct State_t {
         StereoPair low1 {}, band1 {};
         StereoPair low2 {}, band2 {};
-        float prevL = 0.0f, prevR = 0.0f;
+        float earlierL[Earlier] {}, earlierR[Earlier] {};
+        int at = 0;
     };
     // What the two stages run with over one step.
     struct Step_t {
@@ -116,8 +153,11 @@ private:
     void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n,
         double k, const Pace_t& pace);
     // Filters n frames of both channels and adds them to the outputs;
-    // returns the outputs' peak.
-    float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
+    // returns the outputs' peak. Spanned: the first half-step's earlier
+    // input is not simply the frame before.
+    template <bool Spanned>
+    float filterStereo(
+        const float* inL, const float* inR, float* outL, float* outR, int phase, int n, const Targets_t& t);
 
     Handoff<Targets_t> targets;
     Targets_t taken;
@@ -132,6 +172,7 @@ private:
     CoefficientCache_t lowCoefficient;
     // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
+    std::atomic<float> rateForCache { 48000.0f };
     State_t state;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
