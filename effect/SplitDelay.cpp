@@ -4,6 +4,7 @@
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -23,11 +24,51 @@ namespace {
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
 
 // The modulated values move once per modulation step (ModGrid), keeping
-// Keep of their last value each time.
+// Keep of their last value each time at the reference rate: at other rates
+// the same share per second.
 constexpr float Keep = 0.75f;
 // Times 1 / rate, the cutoff scale Ks: the smoothing settles the low-pass
 // coefficient at Ks x P(x)^4 / (1 - Keep).
 constexpr float CutoffScale = 5.38325f * 2.0f * 32.0f;
+
+// What a rate makes of the low-pass. The filter steps once a frame, so its
+// response comes from its coefficient and the frame time together: the
+// same coefficient at half the frame time is an octave lower, and damped
+// another way. At the reference rate the coefficients are as they are set;
+// at a whole multiple of it the filter runs as that many filters taking
+// turns, each at the reference rate's frame time, which answers to the same
+// coefficients with the reference rate's response; between (44.1 and
+// 88.2 kHz) each filter's coefficient is the one that keeps the response.
+SplitDelay_c::Targets_t ratedFor(double rate)
+{
+    SplitDelay_c::Targets_t t;
+    const double keep = keepPerStep(Keep, rate);
+    t.keep = static_cast<float>(keep);
+    // The settled coefficient stands for the reference rate's frame time
+    // whatever the rate; its smoothing moves by the rate's share per step.
+    t.cutoffScale = static_cast<float>(
+        (1.0f / static_cast<float>(ReferenceRate)) * CutoffScale * ((1.0 - keep) / (1.0 - Keep)));
+    t.strands
+        = std::clamp(static_cast<int>(std::lround(referenceFrames(rate))), 1, SplitDelay_c::MostStrands);
+    t.strandRatio = ReferenceRate * t.strands / rate;
+    return t;
+}
+
+// The coefficient that gives a strand at `ratio` times the reference
+// rate's frame time the response the reference rate has for coefficient c.
+// To second order in the frame time the filter is an analog two-pole of
+// w0 = c rate sqrt(2 / ((1 - c)(2 - c))); this keeps w0, and with it the
+// response within half a decibel to 16 kHz. The inverse of that w0 over the
+// strand's rate is 4 w / (3 w + sqrt(w^2 + 16)).
+double coefficientAt(double c, double ratio)
+{
+    if (!(c < 1.0))
+        return 1.0;
+    if (!(c > 0.0))
+        return 0.0;
+    const double w = ratio * c * std::sqrt(2.0 / ((1.0 - c) * (2.0 - c)));
+    return 4.0 * w / (3.0 * w + std::sqrt(w * w + 16.0));
+}
 
 } // namespace
 
@@ -75,7 +116,7 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
-    ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
+    rateForCache.store(rate, std::memory_order_relaxed);
     glidePace = 1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f));
     if (isActive()) {
         const float kept = sampleRate;
@@ -138,7 +179,10 @@ void SplitDelay_c::resume()
 void SplitDelay_c::clearFilter()
 {
     smoothCut = 1.0f;
-    lowOut = lowSlope = lastDiff = StereoPair {};
+    for (int k = 0; k < MostStrands; ++k)
+        lowOut[k] = lowSlope[k] = StereoPair {};
+    lastDiff = StereoPair {};
+    strand = 0;
 }
 
 void SplitDelay_c::startRender()
@@ -156,13 +200,14 @@ void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
-    targets.publish(Targets_t { .cutoff = p[Cutoff].getFl(),
-        .leak = p[Leak].getFl(),
-        .dryShare = p[Bypass].getFl(),
-        .gain = p[InputVol].getVolBetween(),
-        // 0 % hears both sides in the middle, 100 % each side where it is.
-        .width = 0.5f + 0.5f * p[StereoWidth].getFl(),
-        .cutoffScale = ks.load(std::memory_order_relaxed) });
+    Targets_t t = ratedFor(rateForCache.load(std::memory_order_relaxed));
+    t.cutoff = p[Cutoff].getFl();
+    t.leak = p[Leak].getFl();
+    t.dryShare = p[Bypass].getFl();
+    t.gain = p[InputVol].getVolBetween();
+    // 0 % hears both sides in the middle, 100 % each side where it is.
+    t.width = 0.5f + 0.5f * p[StereoWidth].getFl();
+    targets.publish(t);
 }
 
 void SplitDelay_c::checkSetFlagReady()
@@ -219,6 +264,9 @@ void SplitDelay_c::render(int n)
         gain.aim(t.gain);
     const float w = t.width;
     const float kc = t.cutoffScale;
+    const float keep = t.keep, move = 1.0f - t.keep;
+    const int strands = t.strands;
+    const double strandRatio = t.strandRatio;
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
     float cut = smoothCut, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
@@ -235,7 +283,8 @@ void SplitDelay_c::render(int n)
     float inAt[2][MaxBlockSize], xAt[2][MaxBlockSize], wetAt[MaxBlockSize], leakAt[MaxBlockSize],
         dryAt[MaxBlockSize];
     double lowAt[2][MaxBlockSize];
-    StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
+    StereoPair low1 = lowOut[0], low2 = lowSlope[0], d = lastDiff;
+    int turn = strand % strands;
     // The glides move where a step starts, on the modulation's grid: a
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
@@ -244,14 +293,14 @@ void SplitDelay_c::render(int n)
             const double cutStep = kc * pow4(cutoffCurve(modC[j]));
             if (settle) {
                 // Where the glides below come to rest for these values.
-                cut = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
+                cut = std::clamp(static_cast<float>(cutStep / (1.0f - keep)), 0.0f, 1.0f);
                 leakSmooth = std::clamp(modL[j], 0.0f, 1.0f);
                 drySmooth = std::clamp(modB[j], 0.0f, 1.0f);
                 settle = false;
             } else {
-                cut = std::clamp(static_cast<float>(Keep * cut + cutStep), 0.0f, 1.0f);
-                leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
-                drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
+                cut = std::clamp(static_cast<float>(keep * cut + cutStep), 0.0f, 1.0f);
+                leakSmooth = std::clamp(keep * leakSmooth + move * modL[j], 0.0f, 1.0f);
+                drySmooth = std::clamp(keep * drySmooth + move * modB[j], 0.0f, 1.0f);
             }
             k = leakSmooth * leakSmooth * (1.0f - drySmooth);
         }
@@ -260,7 +309,7 @@ void SplitDelay_c::render(int n)
         // frames comes out of the cycle shaper one latency later.
         const float leakGain = modV != nullptr ? k * modV[j] : k;
         lastLeakGain = leakGain;
-        const double cutD = cut;
+        const double cutD = strandRatio == 1.0 ? cut : coefficientAt(cut, strandRatio);
         for (int i = from; i < to; ++i) {
             // The chain's entrance: a sample that is not a number would stay
             // in the low-pass and the lines, so it counts as silence.
@@ -269,9 +318,19 @@ void SplitDelay_c::render(int n)
             const float g = gain.at(i);
             const float xl = (l * w + r * (1.0f - w)) * g;
             const float xr = (r * w + l * (1.0f - w)) * g;
-            d = StereoPair { xl, xr } - (low1 + low2);
-            low2 += cutD * d;
-            low1 += cutD * low2;
+            if (strands == 1) {
+                d = StereoPair { xl, xr } - (low1 + low2);
+                low2 += cutD * d;
+                low1 += cutD * low2;
+            } else {
+                StereoPair& out = lowOut[turn];
+                StereoPair& slope = lowSlope[turn];
+                d = StereoPair { xl, xr } - (out + slope);
+                slope += cutD * d;
+                out += cutD * slope;
+                low1 = out;
+                turn = turn + 1 == strands ? 0 : turn + 1;
+            }
             inAt[0][i] = l;
             inAt[1][i] = r;
             xAt[0][i] = xl;
@@ -337,8 +396,16 @@ void SplitDelay_c::render(int n)
     blockPeak = peak;
     linePos = pos;
     lastDiff = d;
-    lowOut = flushTinyPair(low1);
-    lowSlope = flushTinyPair(low2);
+    if (strands == 1) {
+        lowOut[0] = flushTinyPair(low1);
+        lowSlope[0] = flushTinyPair(low2);
+    } else {
+        for (int s = 0; s < strands; ++s) {
+            lowOut[s] = flushTinyPair(lowOut[s]);
+            lowSlope[s] = flushTinyPair(lowSlope[s]);
+        }
+    }
+    strand = turn;
     buffers.release();
     vuDriver->updateVU(blockPeak, n);
 }
