@@ -2,6 +2,7 @@
 
 #include "effect/CycleHost.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 #include "framework/SampleMem.h"
@@ -91,6 +92,12 @@ void CycleShaperChannel_c::setSampleRate(float rate)
     sampleRate = rate;
     allocateBuffer(rate);
     delay = latencyFrames(rate);
+    // A voice reading between frames interpolates across the frames of one
+    // reference frame's time, at the nearest whole number of them: what the
+    // interpolation takes from the top octave then falls on the same
+    // frequencies at every rate that is a multiple of the reference rate.
+    readSpan = wholeReferenceFrames(rate, 8);
+    readSpanRec = 1.0 / readSpan;
     if (voices != nullptr)
         for (int i = 0; i < Voices; ++i)
             voices[i].longestPass = delay - 2;

@@ -277,6 +277,9 @@ private:
     }
     // Renders the started voices over frames from..to of the sub-block.
     void renderStretch(float out[], int32_t from, int32_t to);
+    // renderVoice reading between frames a span apart, or between
+    // neighbours.
+    template <bool Spanned> int32_t renderVoiceAcross(PlayInfo_c* voice, float out[], int32_t s, int32_t n);
     // Whether a cycle passes the cut filters as last refreshed.
     bool passesCut(const CycleInfo_c* c) const;
     int32_t cycleAtFiltered(int32_t frame);
@@ -317,6 +320,9 @@ private:
     int32_t writeCounter = 0;
     float sampleRate = 44100.0f;
     float sampleRateRec;
+    // The frames a voice interpolates across, and its reciprocal.
+    int32_t readSpan = 1;
+    double readSpanRec = 1.0;
     CycleHost_i* host = nullptr;
     // The EQ gains a voice starts with, on their way to the settings'
     // (audio thread).

@@ -446,6 +446,14 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
 
 int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s, int32_t n)
 {
+    // Between neighbouring frames, the usual case, apart: no cost for the
+    // span there.
+    return readSpan == 1 ? renderVoiceAcross<false>(v, out, s, n) : renderVoiceAcross<true>(v, out, s, n);
+}
+
+template <bool Spanned>
+int32_t CycleShaperChannel_c::renderVoiceAcross(PlayInfo_c* v, float out[], int32_t s, int32_t n)
+{
     v->startFrame = 0;
     const double share = (double)v->volume * v->blendVolume * (1.0 - v->getWaveReplacePercent());
     // The gain moves where a modulation step starts, unless the steps all
@@ -454,13 +462,26 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
     const int32_t moves = host != nullptr && !stepGainsUniform ? 0 : n;
     float gain = host != nullptr ? voiceGainAt(v, share, (stepAt + s) / ModGrid::Frames) : 0.0f;
     double p = v->position;
+    const int32_t span = readSpan;
+    const double spanRec = readSpanRec;
     for (int32_t j = s; j < n; ++j) {
         if (j > s && j >= moves && (stepAt + j) % ModGrid::Frames == 0)
             gain = voiceGainAt(v, share, (stepAt + j) / ModGrid::Frames);
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
+        int32_t next = 1;
+        if constexpr (Spanned) {
+            // Between the frames of the span the position falls in; a
+            // position on a frame (a voice after silence starts on one)
+            // reads it, as it would at the reference rate.
+            if (frac != 0.0) {
+                i = floorToInt(p * spanRec) * span;
+                frac = (p - (double)i) * spanRec;
+                next = span;
+            }
+        }
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
-            + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;
+            + sampleRing[(int32_t)((i + next) & ringMask)] * frac;
         out[j] += (float)value * gain;
         p += v->rate;
         if (p >= v->end) {

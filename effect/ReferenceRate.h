@@ -15,6 +15,15 @@ inline double referenceFrames(double rate)
     return rate / ReferenceRate;
 }
 
+// The whole number of frames nearest to one reference frame's time, from
+// 1 up to `most`: the frames a step once a frame at the reference rate
+// spans at a rate near a multiple of it.
+inline int wholeReferenceFrames(double rate, int most)
+{
+    const double frames = referenceFrames(rate);
+    return frames < 1.5 ? 1 : frames >= most ? most : static_cast<int>(std::lround(frames));
+}
+
 // A value that keeps `keep` of its way to a target once a step at the
 // reference rate keeps this share once a step at `rate`: the same share per
 // second. At the reference rate it is `keep` to the bit.

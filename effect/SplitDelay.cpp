@@ -48,8 +48,7 @@ SplitDelay_c::Targets_t ratedFor(double rate)
     // whatever the rate; its smoothing moves by the rate's share per step.
     t.cutoffScale = static_cast<float>(
         (1.0f / static_cast<float>(ReferenceRate)) * CutoffScale * ((1.0 - keep) / (1.0 - Keep)));
-    t.strands
-        = std::clamp(static_cast<int>(std::lround(referenceFrames(rate))), 1, SplitDelay_c::MostStrands);
+    t.strands = wholeReferenceFrames(rate, SplitDelay_c::MostStrands);
     t.strandRatio = ReferenceRate * t.strands / rate;
     return t;
 }
