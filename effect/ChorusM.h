@@ -21,10 +21,10 @@
 // (TimePace); a new sweep frequency changes the sweeps' pace where they are.
 //
 // Threads: cachePara publishes its targets as one set (Handoff); render
-// takes them at the start of each sub-block. The lines live from
-// the first sample rate above 1000 Hz to the destructor; a new rate
-// replaces them behind a closed render gate. initBuffer, safe from any
-// thread, leaves the clearing to render's next sub-block.
+// takes them at the start of each sub-block. The lines live from the first
+// sample rate above 1000 Hz to the destructor; a new rate replaces them
+// behind a closed render gate. initBuffer, safe from any thread, leaves the
+// clearing to render's next sub-block.
 class ChorusM_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 11;
