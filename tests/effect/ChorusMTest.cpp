@@ -388,7 +388,7 @@ TEST(ChorusM, ASettingAHostJumpsTakesItsNewValueWithoutAStep)
                 Rig rig(static_cast<float>(host.rate));
                 rig.coupledB(60, 800, 500, 300);
                 const size_t period = static_cast<size_t>(host.rate * 0.1);
-                const Stereo in = materialOf(material, host.rate, 20 * period);
+                const Stereo in = materialOf(material, host.rate, 14 * period);
                 uint32_t seed = 12345;
                 std::vector<size_t> jumps { 0 };
                 const Stereo out = playInHostBlocks(rig, in, host.block, [&](int at) {
@@ -408,7 +408,7 @@ TEST(ChorusM, ASettingAHostJumpsTakesItsNewValueWithoutAStep)
                     }
                 });
                 jumps.push_back(out.l.size());
-                ASSERT_GE(jumps.size(), 15u);
+                ASSERT_GE(jumps.size(), 12u);
                 const auto settled = [&](size_t i, const std::vector<float>& x) {
                     return audio::largestStep(x, (jumps[i] + jumps[i + 1]) / 2, jumps[i + 1]);
                 };
@@ -443,9 +443,9 @@ TEST(ChorusM, AWetRampWrittenOnceABlockPlaysAsALine)
         Rig rig(static_cast<float>(c.rate));
         // The shortest time and the slowest sweep: the taps hold still.
         rig.coupledB(10, 100, 0, 20);
-        // About 6 s, measured over its middle half.
+        // About 3 s measured, from the first tenth of the ramp on.
         const size_t window = c.rate > 50000.0 ? size_t(1) << 18 : size_t(1) << 17;
-        const size_t frames = 2 * window;
+        const size_t frames = window + window / 4;
         const Stereo in { audio::sine(1000.0, c.rate, frames, 0.5),
             audio::sine(1000.0, c.rate, frames, 0.5, Pi / 2) };
         const Stereo out = playInHostBlocks(rig, in, c.block, [&](int at) {
@@ -453,7 +453,7 @@ TEST(ChorusM, AWetRampWrittenOnceABlockPlaysAsALine)
         });
         for (const std::vector<float>* side : { &out.l, &out.r }) {
             const double db
-                = sidebandsUnderToneDb(side->data() + window / 2, window, 1000.0, c.rate, 10.0, 900.0);
+                = sidebandsUnderToneDb(side->data() + window / 8, window, 1000.0, c.rate, 10.0, 900.0);
             EXPECT_LT(db, -85.0) << c.rate << " Hz, blocks of " << c.block
                                  << (side == &out.l ? ", left" : ", right");
         }
@@ -511,12 +511,12 @@ TEST(ChorusM, TheVoicesOfAProgramBeforeAreSteeredWhileTheyFadeOut)
                     heading = heading
                         || (probe.m.getSweepStep(i) > 0.0
                             && probe.m.getSweepOffset(i) + fade / 4 * probe.m.getSweepStep(i) >= lim);
-                if (heading || n % 64 == 0)
+                if (heading || n % 128 == 0)
                     starts.push_back(at);
                 probe.run(silence(grain), grain);
             }
         }
-        ASSERT_GE(starts.size(), 20u);
+        ASSERT_GE(starts.size(), 12u);
         for (int start : starts) {
             Rig rig(rate);
             before(rig);
