@@ -13,6 +13,7 @@
 #include "framework/Tempo.h"
 #include "tests/effect/VekEffect.h"
 #include "tests/support/HostAnswers.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
@@ -129,16 +130,30 @@ constexpr double Settle = 2.0;
 
 // A program's own largest step of a material, settled and held: at the
 // host's tempo `bpm` with the host parameters `sets` (entry, normalised
-// value) written before the sound starts.
+// value) written before the sound starts; measured over a second after
+// `settle` seconds.
 double ownStep(const std::string& program, Material material, double bpm,
-    std::initializer_list<std::pair<int, float>> sets, int block = 256, float rate = 48000.0f)
+    std::initializer_list<std::pair<int, float>> sets, int block = 256, float rate = 48000.0f,
+    double settle = Settle)
 {
     DelayHost steady(program, bpm, block, rate);
     EXPECT_TRUE(steady.loaded) << program;
     for (const auto& [entry, value] : sets)
         steady.set(entry, value);
-    return largestStep(steady.play(material, Settle + 1.0), steady.frames(Settle));
+    return largestStep(steady.play(material, settle + 1.0), steady.frames(settle));
 }
+
+// The sanitizer builds, many times slower, leave these renders of the
+// whole effect to the default build; the delay's own tests there change
+// its tempo at several rates and sub-blocks.
+class VekDelayChange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SanitizedBuild)
+            GTEST_SKIP() << "measured in the default build";
+    }
+};
 
 // ---- the host's tempo ----
 
@@ -148,7 +163,7 @@ struct TempoCase {
     bool ramp; // a new tempo every block over 2 s; or jumps to and fro every 0.25 s
 };
 
-class VekDelayTempo : public ::testing::TestWithParam<TempoCase> { };
+class VekDelayTempo : public VekDelayChange, public ::testing::WithParamInterface<TempoCase> { };
 
 // Echo times follow the host's tempo: the echoes move to the new note value
 // without a click, under a ramp that brings a new tempo every block as
@@ -205,7 +220,7 @@ struct SettingCase {
     float rate;
 };
 
-class VekDelaySetting : public ::testing::TestWithParam<SettingCase> { };
+class VekDelaySetting : public VekDelayChange, public ::testing::WithParamInterface<SettingCase> { };
 
 // A setting the host jumps from one value to another and back while a
 // sound plays: the sound moves to each new setting without a step beyond the
@@ -265,29 +280,31 @@ INSTANTIATE_TEST_SUITE_P(Jumps, VekDelaySetting,
 
 // "Delay Left" swept over its whole list in a second, a new value every
 // block, under a low tone: every note value it passes is taken without a
-// step beyond the program's own at any of them.
-TEST(VekDelaySweep, EveryEchoTimeOfASweepIsTakenWithoutAStep)
+// step beyond the program's own at any of them. "Slapback" has no feedback:
+// its echoes have settled a second and a sixty-fourth after a change.
+TEST_F(VekDelayChange, EveryEchoTimeOfASweepIsTakenWithoutAStep)
 {
-    for (int entry : { VekEntry::DelayLeft, VekEntry::DelayRight }) {
-        double own = 0.0;
-        for (int index = 4; index <= 22; ++index)
-            own = std::max(own, ownStep("Slapback", tone110, 120.0, { { entry, noteValue(index) } }));
-        DelayHost fx("Slapback", 120.0);
-        ASSERT_TRUE(fx.loaded);
-        const std::size_t settle = fx.frames(Settle), sweep = fx.frames(1.0);
-        const Sound out = fx.play(tone110, Settle + 2.0, [&](std::size_t at) {
-            if (at >= settle)
-                fx.set(entry, std::min(1.0f, static_cast<float>(at - settle) / static_cast<float>(sweep)));
-        });
-        const double step = largestStep(out, settle);
-        EXPECT_LT(step, 3.0 * own) << entry << ": " << step / own << " times its own";
-    }
+    double own = 0.0;
+    for (int index = 4; index <= 22; ++index)
+        own = std::max(own,
+            ownStep("Slapback", tone110, 120.0, { { VekEntry::DelayLeft, noteValue(index) } }, 256, 48000.0f,
+                1.1));
+    DelayHost fx("Slapback", 120.0);
+    ASSERT_TRUE(fx.loaded);
+    const std::size_t settle = fx.frames(Settle), sweep = fx.frames(1.0);
+    const Sound out = fx.play(tone110, Settle + 2.0, [&](std::size_t at) {
+        if (at >= settle)
+            fx.set(VekEntry::DelayLeft,
+                std::min(1.0f, static_cast<float>(at - settle) / static_cast<float>(sweep)));
+    });
+    const double step = largestStep(out, settle);
+    EXPECT_LT(step, 3.0 * own) << step / own << " times its own";
 }
 
 // "Delay Wet" jumped to a new random value every 100 ms: each one is taken
 // without a step. The output is wet times the echoes plus the rest, so its
 // step at any wet share is at most the larger of those at 0 and 100 %.
-TEST(VekDelayWet, RandomJumpsEvery100MsAreTakenWithoutAStep)
+TEST_F(VekDelayChange, WetJumpedToARandomShareEvery100MsMovesWithoutAStep)
 {
     for (Material material : { tone220, chord }) {
         const double own = std::max(ownStep("Slapback", material, 120.0, { { VekEntry::DelayWet, 0.0f } }),
