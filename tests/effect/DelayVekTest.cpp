@@ -232,7 +232,7 @@ TEST_P(DelayTempoChange, ARampMovesTheEchoesWithoutAStep)
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DelayTempoChange,
     ::testing::Values(TempoChangeCase { 44100.0f, 64, 64, false }, TempoChangeCase { 44100.0f, 64, 64, true },
-        TempoChangeCase { 48000.0f, 1, 1, false }, // a new tempo every frame
+        TempoChangeCase { 22050.0f, 1, 1, false }, // a new tempo every frame
         TempoChangeCase { 48000.0f, 17, 4096, true }, TempoChangeCase { 96000.0f, 64, 333, false },
         TempoChangeCase { 96000.0f, 33, 1000, true }));
 
