@@ -65,7 +65,7 @@ Stereo loopInput(float rate)
 {
     audio::Channel left = audio::loop(rate);
     if (SanitizedBuild)
-        left.resize(static_cast<size_t>(3.0 * rate));
+        left.resize(static_cast<size_t>(2.8 * rate));
     audio::Channel right(left.size(), 0.0f);
     constexpr size_t Later = 23;
     for (size_t n = Later; n < left.size(); ++n)
@@ -88,6 +88,9 @@ std::string decibels(double db)
 TEST_P(VekSilenceAtRate, EveryFactoryProgramRendersTheSameSamplesAtEveryBlockSize)
 {
     const float rate = GetParam();
+    // The sanitizer builds play every third program at 48 kHz.
+    if (SanitizedBuild && rate != 48000.0f)
+        GTEST_SKIP() << "the default build plays this rate";
     const Stereo in = loopInput(rate);
     // Open throughout: the wave tables the objects share at the rate are
     // built once.
@@ -96,7 +99,7 @@ TEST_P(VekSilenceAtRate, EveryFactoryProgramRendersTheSameSamplesAtEveryBlockSiz
     ASSERT_GE(names.size(), 12u) << "the factory bank's programs";
     std::ostringstream figures;
     int differing = 0;
-    for (int p = 0; p < static_cast<int>(names.size()); ++p) {
+    for (int p = 0; p < static_cast<int>(names.size()); p += SanitizedBuild ? 3 : 1) {
         const auto render = [&](int block) {
             Effect fx(rate, block, p);
             EXPECT_TRUE(fx.loaded) << names[p];
