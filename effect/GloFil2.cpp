@@ -212,7 +212,15 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
     float prevL = state.prevL, prevR = state.prevR;
     float* writeL = outL;
     float* writeR = outR;
-    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            band1 = flushTinyPair(band1);
+            low2 = flushTinyPair(low2);
+            band2 = flushTinyPair(band2);
+        }
         const Step_t& s = step[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
         // One half-step of the high-pass into the low-pass. The band states
@@ -265,8 +273,7 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    state = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
-        prevL, prevR };
+    state = State_t { low1, band1, low2, band2, prevL, prevR };
     return peak;
 }
 

@@ -240,6 +240,12 @@ void SplitDelay_c::render(int n)
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
     ModGrid::forEach(plugin->getModPhase(), n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            low2 = flushTinyPair(low2);
+        }
         if (settle || starts) {
             const double cutStep = kc * pow4(cutoffCurve(modC[j]));
             if (settle) {
@@ -337,8 +343,8 @@ void SplitDelay_c::render(int n)
     blockPeak = peak;
     linePos = pos;
     lastDiff = d;
-    lowOut = flushTinyPair(low1);
-    lowSlope = flushTinyPair(low2);
+    lowOut = low1;
+    lowSlope = low2;
     buffers.release();
     vuDriver->updateVU(blockPeak, n);
 }
