@@ -240,7 +240,15 @@ float GloFil2_c::filterStereo(
     float prevL = earlierL[at], prevR = earlierR[at];
     float* writeL = outL;
     float* writeR = outR;
-    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            band1 = flushTinyPair(band1);
+            low2 = flushTinyPair(low2);
+            band2 = flushTinyPair(band2);
+        }
         const Step_t& s = step[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
         // One half-step of the high-pass into the low-pass. The band states
@@ -305,10 +313,10 @@ float GloFil2_c::filterStereo(
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    state.low1 = flushTinyPair(low1);
-    state.band1 = flushTinyPair(band1);
-    state.low2 = flushTinyPair(low2);
-    state.band2 = flushTinyPair(band2);
+    state.low1 = low1;
+    state.band1 = band1;
+    state.low2 = low2;
+    state.band2 = band2;
     if constexpr (!Spanned) {
         earlierL[at] = prevL;
         earlierR[at] = prevR;

@@ -288,6 +288,18 @@ void SplitDelay_c::render(int n)
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
     ModGrid::forEach(plugin->getModPhase(), n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            low2 = flushTinyPair(low2);
+            if (strands > 1) {
+                for (int k = 0; k < strands; ++k) {
+                    lowOut[k] = flushTinyPair(lowOut[k]);
+                    lowSlope[k] = flushTinyPair(lowSlope[k]);
+                }
+            }
+        }
         if (settle || starts) {
             const double cutStep = kc * pow4(cutoffCurve(modC[j]));
             if (settle) {
@@ -396,13 +408,8 @@ void SplitDelay_c::render(int n)
     linePos = pos;
     lastDiff = d;
     if (strands == 1) {
-        lowOut[0] = flushTinyPair(low1);
-        lowSlope[0] = flushTinyPair(low2);
-    } else {
-        for (int s = 0; s < strands; ++s) {
-            lowOut[s] = flushTinyPair(lowOut[s]);
-            lowSlope[s] = flushTinyPair(lowSlope[s]);
-        }
+        lowOut[0] = low1;
+        lowSlope[0] = low2;
     }
     strand = turn;
     buffers.release();
