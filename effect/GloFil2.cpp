@@ -19,11 +19,6 @@
 
 namespace {
 
-// A NaN passes the band states' hold (GloFil2_c::BandHold) and is caught
-// once per sample.
-constexpr double BandClip = GloFil2_c::BandClip;
-constexpr double BandHold = GloFil2_c::BandHold;
-
 // The two half-steps' low-pass outputs are summed at two thirds: about the
 // level of the input in the pass band.
 constexpr float HalfStepMix = 0.6666f;
@@ -286,8 +281,9 @@ float GloFil2_c::filterStereo(
             halfStep(Pair { xl * s.inScale, xr * s.inScale });
             float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
             float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
-            // A non-finite sample would stay in the states for good: the
-            // channel starts again from silence instead.
+            // A non-finite sample would stay in the states for good (a NaN
+            // passes the band states' hold): the channel starts again from
+            // silence instead.
             const Pair sum = low1 + band1 + low2 + band2;
             // One test for the usual case: where the sum with the output is
             // finite, every part of it is.

@@ -5,6 +5,7 @@
 #include "framework/Parameter.h"
 #include "tests/support/ColumnTable.h"
 #include "tests/support/OctaveBands.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
@@ -250,9 +251,14 @@ TEST(SplitDelay, SplitsTheInputAlikeAtEveryRate)
         }
         return levels;
     };
-    for (const float cutoff : { 1.0f, 0.8f, 0.6f }) {
+    // Under the sanitizers, many times slower, one case of each kind.
+    const std::vector<float> cutoffs
+        = SanitizedBuild ? std::vector { 1.0f } : std::vector { 1.0f, 0.8f, 0.6f };
+    const std::vector<float> rates
+        = SanitizedBuild ? std::vector { 88200.0f } : std::vector { 44100.0f, 88200.0f, 96000.0f, 192000.0f };
+    for (const float cutoff : cutoffs) {
         const std::vector<double> reference = split(48000.0f, cutoff);
-        for (const float rate : { 44100.0f, 88200.0f, 96000.0f, 192000.0f }) {
+        for (const float rate : rates) {
             const std::vector<double> levels = split(rate, cutoff);
             for (std::size_t b = 0; b < levels.size(); ++b) {
                 if (reference[b] < -30.0)
