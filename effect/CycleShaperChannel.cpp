@@ -81,6 +81,7 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
     for (int i = 0; voices != nullptr && i < Voices; ++i) {
         voices[i].osc.setWaves(w);
         voices[i].longestPass = longest;
+        voices[i].frameScale = referenceFrames(sampleRate);
     }
     activeVoices = 0;
 }
@@ -99,8 +100,10 @@ void CycleShaperChannel_c::setSampleRate(float rate)
     readSpan = wholeReferenceFrames(rate, 8);
     readSpanRec = 1.0 / readSpan;
     if (voices != nullptr)
-        for (int i = 0; i < Voices; ++i)
+        for (int i = 0; i < Voices; ++i) {
             voices[i].longestPass = delay - 2;
+            voices[i].frameScale = referenceFrames(rate);
+        }
     sampleRateRec = so_fdiv(1.0f, rate);
 }
 
