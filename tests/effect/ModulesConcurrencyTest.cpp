@@ -6,6 +6,7 @@
 #include "effect/CycleShaper.h"
 #include "effect/DelayVek.h"
 #include "effect/GloFil2.h"
+#include "effect/Latency.h"
 #include "effect/SplitDelay.h"
 
 #include <gtest/gtest.h>
@@ -181,9 +182,11 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
 // caching, then one cachePara or its kind), and after every sub-block the
 // audio thread finds what render took (`taken`) to be one of the two sets,
 // never part of one and part of the other. Sub-blocks of a few frames take
-// often; the writer stops after a quarter of a second.
+// often; the writer stops after a quarter of a second. A module may play a
+// set `waits` frames after it took it.
 template <class Rig>
-void takesWholeUpdates(Rig& rig, std::function<void(int)> publish, std::function<std::vector<double>()> taken)
+void takesWholeUpdates(
+    Rig& rig, std::function<void(int)> publish, std::function<std::vector<double>()> taken, int waits = 0)
 {
     Stereo in = silence(3);
     for (int i = 0; i < 3; ++i)
@@ -191,7 +194,8 @@ void takesWholeUpdates(Rig& rig, std::function<void(int)> publish, std::function
     std::vector<double> sets[2];
     for (int k = 0; k < 2; ++k) {
         publish(k);
-        rig.run(in, 3);
+        for (int frames = 0; frames <= waits; frames += 3)
+            rig.run(in, 3);
         sets[k] = taken();
     }
     ASSERT_NE(sets[0], sets[1]);
@@ -252,7 +256,8 @@ TEST(ModulesConcurrency, CycleShaperSubBlockTakesOneWholeUpdate)
     ModuleRig<CycleShaper_c> rig(44100.0f);
     rig.m.create(&fx, nullptr, CycleShaper_c::ModBase);
     // Every setting render takes differs between the two sets; the effect's
-    // amount is published with them.
+    // amount is published with them, and a set of a new amount plays one
+    // latency after it was taken.
     struct Set {
         int column;
         int raw[2];
@@ -289,7 +294,8 @@ TEST(ModulesConcurrency, CycleShaperSubBlockTakesOneWholeUpdate)
                 c.eqLowGain, c.eqHighGain, c.fixAmount, c.longestLength, c.shortestLength, c.eqLowPeriod,
                 c.eqHighPeriod, c.fixPeriod, c.trackAmount, c.speedUpFactor, c.speedDownFactor,
                 static_cast<double>(c.playMode) };
-        });
+        },
+        latencyFrames(44100.0f));
 }
 
 // The splitter and the output filter hand the modulation voice its
