@@ -102,6 +102,8 @@ void GloFil2_c::setSampleRate(float rate)
     // Kept before the part's rate lets render in and caches: cachePara
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
+    programGlideFrames.store(
+        latencyFrames(rate) + static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -314,7 +316,7 @@ void GloFil2_c::render(int n)
         slowLeft = 0;
     }
     if (programChanged.exchange(false) && sounded)
-        slowLeft = latencyFrames(getSampleRate()) + static_cast<int>(getSampleRate() * ProgramGlideSeconds);
+        slowLeft = programGlideFrames.load(std::memory_order_relaxed);
     // A quarter of the way to the modulated gain, and 15 % of the way to the
     // modulated damping, per step: zipper-free under fast modulation. After
     // a program change a fiftieth of the way for both.

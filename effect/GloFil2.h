@@ -142,6 +142,9 @@ private:
     CoefficientCache_t lowCoefficient;
     // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
+    // The slow glide's frames at the rate, for render to take: render leaves
+    // the part's rate alone, which another thread may write meanwhile.
+    std::atomic<int> programGlideFrames { 0 };
     State_t state;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };

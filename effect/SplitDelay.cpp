@@ -76,7 +76,8 @@ void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
-    glidePace.store(
+    programGlideFrames.store(static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
+    programGlidePace.store(
         1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f)), std::memory_order_relaxed);
     if (isActive()) {
         const float kept = sampleRate;
@@ -196,7 +197,8 @@ void SplitDelay_c::render(int n)
         clearFilter();
     if ((asked & ProgramGlide) && !settle) {
         // From where the last sub-block left the shares.
-        programGlide = static_cast<int>(sampleRate * ProgramGlideSeconds);
+        glideLeft = programGlideFrames.load(std::memory_order_relaxed);
+        glidePace = programGlidePace.load(std::memory_order_relaxed);
         glidingDry = stepShares.dry;
         glidingLeak = stepShares.leak;
     }
@@ -317,7 +319,7 @@ void SplitDelay_c::chainStretch(int from, int to, int phase, Frames_t& f)
     const Shares_t target = stepShares;
     const Shares_t start = lineFrom;
     const bool line = onLine;
-    const float pace = programGlide > 0 ? glidePace.load(std::memory_order_relaxed) : 0.0f;
+    const float pace = glidePace;
     for (int i = from; i < to; ++i) {
         Shares_t s = target;
         if (line) {
@@ -326,8 +328,8 @@ void SplitDelay_c::chainStretch(int from, int to, int phase, Frames_t& f)
             s = Shares_t { start.dry + (target.dry - start.dry) * a,
                 start.leak + (target.leak - start.leak) * a };
         }
-        if (programGlide > 0) {
-            --programGlide;
+        if (glideLeft > 0) {
+            --glideLeft;
             glidingDry += (s.dry - glidingDry) * pace;
             glidingLeak += (s.leak - glidingLeak) * pace;
             s = Shares_t { glidingDry, glidingLeak };

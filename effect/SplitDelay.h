@@ -173,11 +173,15 @@ private:
     // After a program change: frames left of the glide frame by frame, the
     // dry share and the leak's gain it has reached, and its pace per frame
     // (audio thread).
-    int programGlide = 0;
+    int glideLeft = 0;
     float glidingDry = 0.0f;
     float glidingLeak = 0.0f;
-    // The rate's, set where the rate is and read by render.
-    std::atomic<float> glidePace { 1.0f };
+    float glidePace = 1.0f;
+    // The glide's length and pace at the rate, set where the rate is, for
+    // render to take: render leaves the part's rate alone, which another
+    // thread may write meanwhile.
+    std::atomic<int> programGlideFrames { 0 };
+    std::atomic<float> programGlidePace { 1.0f };
     // The low-pass's two states and its last difference, both channels side
     // by side (audio thread): its output, and the step by which the output
     // moves, which gathers the difference between the input and both.

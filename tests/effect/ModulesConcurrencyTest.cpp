@@ -141,14 +141,21 @@ TEST(ModulesConcurrency, ProgramChangesClearTheLinesBetweenSubBlocks)
 }
 
 // A new rate from another thread: what render reads is written before the
-// module lets render in again, or published for render to take.
+// module lets render in again, or published for render to take. The
+// splitter's and the output filter's program glides, which run for the
+// rate's frames, are asked for meanwhile.
 TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
 {
     const auto rate = [](int i) { return i % 2 ? 48000.0f : 44100.0f; };
     {
         SplitterRig rig;
         writeWhileRendering(
-            rig, [&](int i) { rig.m.setSampleRate(rate(i)); }, 100);
+            rig,
+            [&](int i) {
+                rig.m.handlePrgChanged();
+                rig.m.setSampleRate(rate(i));
+            },
+            100);
     }
     {
         DelayRig rig;
@@ -164,7 +171,12 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
     {
         FilterRig rig;
         writeWhileRendering(
-            rig, [&](int i) { rig.m.setSampleRate(rate(i)); }, 100);
+            rig,
+            [&](int i) {
+                rig.m.handlePrgChanged();
+                rig.m.setSampleRate(rate(i));
+            },
+            100);
     }
     {
         // Between the shaping and, below 22 kHz, the pass-through.
