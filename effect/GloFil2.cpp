@@ -103,7 +103,7 @@ void GloFil2_c::setSampleRate(float rate)
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
     programGlideFrames.store(
-        latencyFrames(rate) + static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
+        latencyFrames(rate) + Glide_c::framesOf(ProgramGlideSeconds, rate), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 

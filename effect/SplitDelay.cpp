@@ -76,7 +76,7 @@ void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
-    programGlideFrames.store(static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
+    programGlideFrames.store(Glide_c::framesOf(ProgramGlideSeconds, rate), std::memory_order_relaxed);
     programGlidePace.store(
         1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f)), std::memory_order_relaxed);
     if (isActive()) {
