@@ -7,6 +7,7 @@
 #include "effect/VekEntries.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/effect/HostAutomation.h"
 #include "tests/support/Fft.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/Sanitized.h"
@@ -19,6 +20,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,14 +56,19 @@ public:
         e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
         e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
         e->dispatcher(e, effSetBlockSize, 0, block, nullptr, 0.0f);
+        automation = std::make_unique<HostAutomation>(vek);
     }
-    ~Player() { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); }
+    ~Player()
+    {
+        automation.reset();
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
     // Switched on afresh, its settings written, then the material played
     // through it in host blocks, with the writes made before the blocks
-    // they fall in. The right input is the left one, inverted and at half
+    // they fall in, from the host's automation thread. The right input is the left one, inverted and at half
     // the level, so that the stereo width is heard. What a play before left
     // in the lines has played out long before the sound settles.
     Stereo play(const audio::Channel& material, const std::vector<std::pair<int, float>>& settings,
@@ -69,7 +76,7 @@ public:
     {
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
         for (const auto& [entry, value] : settings)
-            vek->setParameter(entry, value);
+            automation->write(entry, value);
         const int frames = static_cast<int>(material.size());
         audio::Channel right(material.size());
         for (size_t i = 0; i < material.size(); ++i)
@@ -81,7 +88,7 @@ public:
         for (int pos = 0; pos < frames; pos += block) {
             const int n = std::min(block, frames - pos);
             for (; next < writes.size() && writes[next].frame < pos + n; ++next)
-                vek->setParameter(writes[next].entry, writes[next].value);
+                automation->write(writes[next].entry, writes[next].value);
             float* ins[2] = { const_cast<float*>(material.data()) + pos, right.data() + pos };
             float* outs[2] = { out.ch[0].data() + pos, out.ch[1].data() + pos };
             e->processReplacing(e, ins, outs, n);
@@ -94,6 +101,7 @@ private:
     Vek_c* vek;
     AEffect* e;
     int block;
+    std::unique_ptr<HostAutomation> automation;
 };
 
 // ---- Jumps ----
