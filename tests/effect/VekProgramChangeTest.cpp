@@ -4,11 +4,7 @@
 // signal: the sound neither drops out nor steps where the programs meet.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
-#include "foundation/OsLib.h"
-#include "framework/SysGlo.h"
-#include "tests/effect/VekEffect.h"
-#include "tests/support/HostAnswers.h"
-#include "tests/support/ScopedPreferences.h"
+#include "tests/effect/FactoryBank.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +23,7 @@ constexpr int Block = 64;
 constexpr double Level = 0.5;
 // The sanitizer builds render a shorter stretch around each change: the
 // same changes, measured over less of what follows them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+constexpr bool Sanitized = SanitizedBuild;
 
 constexpr int frames(double seconds)
 {
@@ -59,11 +45,6 @@ const int EarlyEnd = frames(0.12);
 // lower tone.
 const int Window = frames(0.005) + Block / 2;
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    return answerHostQuery(opcode, ptr);
-}
-
 struct Stereo {
     std::vector<float> ch[2];
 };
@@ -73,7 +54,7 @@ struct Effect : VekEffect {
     long position = 0; // of the tone, in frames
 
     Effect()
-        : VekEffect(hostCallback, Rate, Block)
+        : VekEffect(plainHost, Rate, Block)
     {
         call(effMainsChanged, 0, 1);
     }
@@ -83,15 +64,6 @@ struct Effect : VekEffect {
         call(effMainsChanged, 0, 0);
         call(effMainsChanged, 0, 1);
         position = 0;
-    }
-    // A program change as a host makes it on its audio thread between two
-    // blocks: the request, then the idle call that makes it.
-    bool setProgram(int program)
-    {
-        call(effSetProgram, 0, program);
-        for (int tries = 0; tries < 100 && call(effGetProgram) != program; ++tries)
-            call(effIdle);
-        return call(effGetProgram) == program;
     }
     // The tone, on both inputs, for `count` frames in host blocks; the
     // output appended to `out`.
@@ -142,18 +114,7 @@ struct Own {
     double step[2] = {};
 };
 
-class VekProgramChange : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // The startup preset in the factory bank: the host's programs are
-        // the bank's.
-        const std::string startup
-            = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + SysGlo_c::FactoryStartupProgram + ".fxp";
-        ASSERT_TRUE(OsLib_c::rememberStringCore("mirandel_SPP", startup.c_str()));
-    }
-    ScopedPreferences preferences;
-};
+class VekProgramChange : public FactoryBankTest { };
 
 // A change's window against the two programs' own sound: a gap where the
 // level falls below half the lower of theirs, a step where the largest step
@@ -186,13 +147,7 @@ std::string breachesOf(const Stereo& out, const Own& a, const Own& b)
 TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
 {
     Effect fx, self;
-    std::vector<std::string> names;
-    for (int i = 0; i < fx.e->numPrograms; ++i) {
-        char name[kVstMaxProgNameLen + 1] = {};
-        if (fx.call(effGetProgramNameIndexed, i, 0, name) == 0 || std::string(name) == "unknown")
-            break;
-        names.emplace_back(name);
-    }
+    const std::vector<std::string> names = fx.programNames();
     ASSERT_GE(names.size(), 12u) << "the factory bank's programs";
     const int programs = static_cast<int>(names.size());
 

@@ -167,7 +167,7 @@ std::vector<Material> jumpMaterials(int frames)
 {
     std::vector<Material> m { { "a 220 Hz tone",
         audio::sine(220.0, JumpRate, static_cast<size_t>(frames), JumpLevel) } };
-    if (!UnderSanitizer)
+    if (!SanitizedBuild)
         m.push_back({ "a chord", audio::chord(JumpRate, static_cast<size_t>(frames), JumpLevel) });
     return m;
 }
@@ -239,15 +239,15 @@ TEST(VekSettingMoves, JumpsDoNotClick)
             false, true },
     };
     for (const JumpCase& jc : cases) {
-        if (UnderSanitizer && !jc.sanitized)
+        if (SanitizedBuild && !jc.sanitized)
             continue;
         for (bool random : { false, true }) {
-            if (random && (!jc.random || UnderSanitizer))
+            if (random && (!jc.random || SanitizedBuild))
                 continue;
             // To and fro, or on from there at random; the sanitizer builds
             // jump once.
             std::vector<float> values = { jc.from, jc.to, jc.from, jc.to };
-            if (UnderSanitizer)
+            if (SanitizedBuild)
                 values = { jc.from, jc.to };
             if (random)
                 values = randomValues(RandomJumps, static_cast<uint32_t>(jc.entry) + 7u);

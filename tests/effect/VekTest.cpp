@@ -287,7 +287,7 @@ TEST(VekLevel, HostRampsMoveTheLevelSmoothly)
     std::vector<Run> runs = { { 48000.0f, 64, -85.0 }, { 44100.0f, 64, -85.0 }, { 44100.0f, 256, -85.0 },
         { 44100.0f, 1000, -85.0 }, { 44100.0f, 4096, -75.0 }, { 96000.0f, 64, -85.0 },
         { 96000.0f, 256, -85.0 }, { 96000.0f, 1000, -85.0 }, { 96000.0f, 4096, -75.0 } };
-    if (UnderSanitizer)
+    if (SanitizedBuild)
         runs = { runs.front(), runs.back() };
     // 72 steps of the volumes' 241 (-14.4 dB to 0 dB) and of the EQ gains'
     // 200, over 1.2 s.

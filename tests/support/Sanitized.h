@@ -1,16 +1,16 @@
 #pragma once
 
 // Whether the test program runs under AddressSanitizer or ThreadSanitizer,
-// whose builds run many times slower: the long sound tests measure less
-// there (fewer materials, rates or block sizes), the same way.
+// where it runs many times slower: long sound tests render a shorter
+// stretch there, or leave the measuring to the default build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool UnderSanitizer = true;
+inline constexpr bool SanitizedBuild = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool UnderSanitizer = true;
+inline constexpr bool SanitizedBuild = true;
 #else
-inline constexpr bool UnderSanitizer = false;
+inline constexpr bool SanitizedBuild = false;
 #endif
 #else
-inline constexpr bool UnderSanitizer = false;
+inline constexpr bool SanitizedBuild = false;
 #endif
