@@ -382,6 +382,9 @@ void CycleShaperChannel_c::workOutStepGains()
     const uint32_t volumeBit = volumeArray >= 0 && volumeArray < 32 ? 1u << volumeArray : 0u;
     stepGainsUniform = true;
     lineSteps = 0;
+    const bool gliding = compressGlide.isMoving();
+    // The compression's amount at the step before's first frame.
+    double amountBefore = carry.amount;
     for (int step = 0; step < ModSteps; ++step) {
         const int32_t first = step * ModGrid::Frames - modPhase;
         if (first < 0 && carryKnown) {
@@ -392,17 +395,17 @@ void CycleShaperChannel_c::workOutStepGains()
             stepVolumeFrom[step] = carry.volumeFrom;
             lineSteps |= uint32_t(carry.line) << step;
         } else {
-            const double amount = compressAt(first);
+            const double amount = gliding ? compressAt(first) : compressAmount;
             const double c = clampUnit(amount + 0.5 * inputAt(compress, step));
             stepCube[step] = c * c * c;
             stepVolume[step] = inputAt(volume, step);
             const bool before = step > 0 || carryKnown;
             stepCubeFrom[step] = step > 0 ? stepCube[step - 1] : carry.cube;
             stepVolumeFrom[step] = step > 0 ? stepVolume[step - 1] : carry.volume;
-            const double amountBefore = step > 0 ? compressAt(first - ModGrid::Frames) : carry.amount;
             const bool glidedVolume = glided != nullptr && (GlideSteps::bits(glided[step]) & volumeBit) != 0;
             if (before && (glidedVolume || amount != amountBefore))
                 lineSteps |= 1u << step;
+            amountBefore = amount;
         }
         stepGainsUniform
             = stepGainsUniform && stepCube[step] == stepCube[0] && stepVolume[step] == stepVolume[0];
