@@ -378,8 +378,12 @@ void CycleShaperChannel_c::workOutStepGains()
     const float* compress = modInput(ModCompress);
     const float* volume = modInput(ModVolume);
     const float* glided = modInput(ModGlided);
-    const int volumeArray = modBase + ModVolume;
-    const uint32_t volumeBit = volumeArray >= 0 && volumeArray < 32 ? 1u << volumeArray : 0u;
+    // The arrays of the volume and the compression.
+    const auto bitOf = [this](int input) {
+        const int array = modBase + input;
+        return array >= 0 && array < 32 ? 1u << array : 0u;
+    };
+    const uint32_t gainBits = bitOf(ModVolume) | bitOf(ModCompress);
     stepGainsUniform = true;
     lineSteps = 0;
     const bool gliding = compressGlide.isMoving();
@@ -402,8 +406,8 @@ void CycleShaperChannel_c::workOutStepGains()
             const bool before = step > 0 || carryKnown;
             stepCubeFrom[step] = step > 0 ? stepCube[step - 1] : carry.cube;
             stepVolumeFrom[step] = step > 0 ? stepVolume[step - 1] : carry.volume;
-            const bool glidedVolume = glided != nullptr && (GlideSteps::bits(glided[step]) & volumeBit) != 0;
-            if (before && (glidedVolume || amount != amountBefore))
+            const bool glidedGain = glided != nullptr && (GlideSteps::bits(glided[step]) & gainBits) != 0;
+            if (before && (glidedGain || amount != amountBefore))
                 lineSteps |= 1u << step;
             amountBefore = amount;
         }

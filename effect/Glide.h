@@ -107,10 +107,11 @@ inline float value(unsigned bits)
     return static_cast<float>(bits);
 }
 
-// The bits of a step's value; none for a value no voice writes.
+// The bits of a step's value; none for a value no voice writes. A float
+// holds 24 of them whole.
 inline unsigned bits(float v)
 {
-    return v > 0.0f && v < 65536.0f ? static_cast<unsigned>(v) : 0u;
+    return v > 0.0f && v < 16777216.0f ? static_cast<unsigned>(v) : 0u;
 }
 
 // The share of the way from the value of the step before to the step's

@@ -22,6 +22,8 @@ float clamp01(double v)
 
 static_assert(VekTone_c::Slots == VekGlo_c::UsedSlots);
 static_assert(VekTone_c::OutputVolumeArray < VekTone_c::SettingArrays);
+// Every array's bit fits the glides' array, whose values a float holds whole.
+static_assert(VekTone_c::ModArrays <= 24);
 
 } // namespace
 
@@ -197,7 +199,7 @@ void VekTone_c::renderMod(int n)
             stepValues[a] = modArray[a][entries - 1];
     }
     stepUnderWay = true;
-    for (Glide_c& g : settingGlide)
+    for (Glide_c& g : glide)
         g.advance(n);
 }
 
@@ -213,11 +215,24 @@ void VekTone_c::takeSettings()
 {
     const Parameter_c* p = matrixRow;
     const double a = clamp01(vekInst->getEffectAmount());
+    float aim[Glides];
     followNeeded = false;
     for (int s = 0; s < Slots; ++s) {
-        slotAmount[s] = std::clamp(p[VekGlo_c::ModAmount + s].getFl(), -1.0f, 1.0f) * static_cast<float>(a);
+        aim[SettingArrays + s]
+            = std::clamp(p[VekGlo_c::ModAmount + s].getFl(), -1.0f, 1.0f) * static_cast<float>(a);
         const int src = p[VekGlo_c::ModSource + s].getVal();
         followNeeded = followNeeded || src == VekGlo_c::PitchFollow || src == VekGlo_c::VolumeFollow;
+    }
+    // A slot's amount moves the array of its destination, and a slot that
+    // sets the depth of one of the first slots that slot's array too.
+    const auto arrayOf = [p](int s) {
+        const int d = p[VekGlo_c::ModDest + s].getVal();
+        return d >= 0 && d < ModArrays ? 1u << DestArray[d] : 0u;
+    };
+    for (int s = 0; s < Slots; ++s) {
+        const int d = p[VekGlo_c::ModDest + s].getVal();
+        glideArrays[SettingArrays + s]
+            = arrayOf(s) | (d >= ModArrays && d < ModArrays + AmountDests ? arrayOf(d - ModArrays) : 0u);
     }
 
     // Each module's values whole, as it last published them.
@@ -227,7 +242,6 @@ void VekTone_c::takeSettings()
         const double x = a * clamp01(r);
         return static_cast<float>((2.0 - x) * x);
     };
-    float aim[SettingArrays];
     aim[0] = static_cast<float>((1.0 - a) + a * clamp01(split.cutoff));
     aim[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.leak)) * a);
     aim[2] = clamp01(split.dryShare);
@@ -254,19 +268,20 @@ void VekTone_c::takeSettings()
     const int gainFrames = Glide_c::framesFor(blockLeft);
     const int filterFrames = Glide_c::framesFor(blockLeft, Glide_c::sweepFrames(getSampleRate()));
     settingsMove = false;
-    for (int i = 0; i < SettingArrays; ++i) {
-        Glide_c& g = settingGlide[i];
+    for (int i = 0; i < Glides; ++i) {
+        Glide_c& g = glide[i];
         // The input filter's cutoff and the output filter's four settings
-        // sweep filters; the others are gains.
+        // sweep filters; the others are gains, and so are the slots'
+        // amounts, which scale what they add.
         const bool filter = i == 0 || (i >= 3 && i <= 6);
         if (jumpSettings) {
             g.jump(aim[i]);
-            settingAtStep[i] = aim[i];
+            glideAtStep[i] = aim[i];
         } else {
             g.aim(aim[i], filter ? filterFrames : gainFrames);
         }
         // Until a step has the glide's end, which moves it too.
-        settingsMove = settingsMove || g.isMoving() || settingAtStep[i] != g.getTarget();
+        settingsMove = settingsMove || g.isMoving() || glideAtStep[i] != g.getTarget();
     }
     jumpSettings = false;
 
@@ -280,10 +295,11 @@ void VekTone_c::applyBases()
 {
     std::fill(std::begin(base), std::end(base), 0.0f);
     for (int i = 0; i < SettingArrays; ++i)
-        base[i] = settingGlide[i].at(stepFrame);
+        base[i] = glide[i].at(stepFrame);
     base[12] = 1.0f; // the EQ gains are factors
     base[14] = 1.0f;
-    std::copy(std::begin(slotAmount), std::end(slotAmount), modAmount);
+    for (int s = 0; s < Slots; ++s)
+        modAmount[s] = glide[SettingArrays + s].at(stepFrame);
     Tone_c::premodulate();
 }
 
@@ -324,13 +340,13 @@ void VekTone_c::rampMod(int steps)
         // Every 64 frames the tick has the instrument refresh its controllers.
         controllersMoved = getTick() % 64 == 0;
 
-        // Which settings' glides moved the base values since the step before.
+        // Which arrays the glides moved since the step before.
         unsigned moved = 0;
-        for (int i = 0; settingsMove && i < SettingArrays; ++i) {
-            const float v = settingGlide[i].at(stepFrame);
-            if (v != settingAtStep[i])
-                moved |= 1u << i;
-            settingAtStep[i] = v;
+        for (int i = 0; settingsMove && i < Glides; ++i) {
+            const float v = glide[i].at(stepFrame);
+            if (v != glideAtStep[i])
+                moved |= glideArrays[i];
+            glideAtStep[i] = v;
         }
         // The output volume moves a quarter of the way per step: a jump of
         // it would click. After a program change a twenty-fifth. On the

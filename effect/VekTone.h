@@ -53,7 +53,7 @@ public:
     static constexpr int Slots = 7;
     // Arrays 0 .. SettingArrays - 1 start from the modules' settings and
     // the output volume, which a host may jump or ramp: their base values
-    // glide across the host's block (Glide_c).
+    // glide across the host's block (Glide_c), as the slots' amounts do.
     static constexpr int SettingArrays = 8;
     // One more array beside the destinations': per step, which arrays'
     // base values the glides moved (GlideSteps).
@@ -133,18 +133,18 @@ private:
     float baseSave[ModArrays] = {};
     float base[ModArrays] = {};
     float* modArray[Arrays] = {};
-    // The settings' base values on their way (audio thread); jumped, not
-    // glided, at the voice's start and after a program change, whose own
-    // glides follow.
-    Glide_c settingGlide[SettingArrays];
+    // The settings' base values, then the slots' amounts, on their way
+    // (audio thread); jumped, not glided, at the voice's start and after a
+    // program change, whose own glides follow.
+    static constexpr int Glides = SettingArrays + Slots;
+    Glide_c glide[Glides];
     bool jumpSettings = true;
-    // The glides' values at the step before, and whether any of them moves
-    // the steps of this sub-block.
-    float settingAtStep[SettingArrays] = {};
+    // The arrays each glide moves (a bit per array), the glides' values at
+    // the step before, and whether any of them moves the steps of this
+    // sub-block.
+    unsigned glideArrays[Glides] = { 1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 4, 1u << 5, 1u << 6, 1u << 7 };
+    float glideAtStep[Glides] = {};
     bool settingsMove = false;
-    // The slots' amounts the settings give, before the routings that hold
-    // through the pass.
-    float slotAmount[Slots] = {};
     // The frame of the step being worked out, from the sub-block's first.
     int32_t stepFrame = 0;
     // Raised on whichever thread wrote the parameter.

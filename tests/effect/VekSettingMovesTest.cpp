@@ -5,6 +5,7 @@
 // written once a block moves the sound as a line at any block size.
 #include "effect/Vek.h"
 #include "effect/VekEntries.h"
+#include "effect/VekGlo.h"
 
 #include "platform/vst2/VstRecords.h"
 #include "tests/effect/HostAutomation.h"
@@ -57,6 +58,13 @@ public:
         e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
         e->dispatcher(e, effSetBlockSize, 0, block, nullptr, 0.0f);
         automation = std::make_unique<HostAutomation>(vek);
+    }
+    // The first row of the modulation matrix: a source onto a destination
+    // (the lists' numbers), at the amount "Mod Amount 1" sets.
+    void route(int source, int destination)
+    {
+        vek->getGlo().setParaVal(0, VekGlo_c::ModSource, source);
+        vek->getGlo().setParaVal(0, VekGlo_c::ModDest, destination);
     }
     ~Player()
     {
@@ -118,6 +126,9 @@ constexpr int RandomJumps = 6;
 // What follows the last jump: a latency, through which some settings reach
 // the output, and more than any glide.
 constexpr int After = 2205 + 2048;
+// Destinations of the modulation matrix.
+constexpr int CompressDestination = 0;
+constexpr int OutputWetDestination = 22;
 
 struct JumpCase {
     int entry;
@@ -127,6 +138,7 @@ struct JumpCase {
     std::vector<std::pair<int, float>> context; // what lets the setting be heard
     bool random; // jumps to random values as well
     bool sanitized = false; // one of each kind of glide, which the sanitizer builds play
+    int routed = -1; // a destination the first row of the matrix feeds the constant into
 };
 
 // The host values of the random jumps, the same on every run.
@@ -237,6 +249,10 @@ TEST(VekSettingMoves, JumpsDoNotClick)
         { OutputVolume, "Output Volume -oo to 0 dB", 0.0f, 0.5f, {}, false },
         { OutputAmount, "Output Amount", 1.0f, 0.0f, { { LpFilterCutoff, 0.3f }, { CompressRatio, 1.0f } },
             false, true },
+        // A slot's amount, which scales what its source adds.
+        { ModAmount1, "Mod Amount onto Compress", 0.5f, 1.0f, {}, false, false, CompressDestination },
+        { ModAmount1, "Mod Amount onto Output Wet", 0.5f, 1.0f, chainLowPassed, false, false,
+            OutputWetDestination },
     };
     for (const JumpCase& jc : cases) {
         if (SanitizedBuild && !jc.sanitized)
@@ -263,6 +279,8 @@ TEST(VekSettingMoves, JumpsDoNotClick)
                     return settings;
                 };
                 Player player(JumpRate, JumpBlock);
+                if (jc.routed >= 0)
+                    player.route(VekGlo_c::Constant, jc.routed);
                 const Stereo jumping = player.play(m.signal, with(jc.from), writes);
                 std::vector<Stereo> still;
                 for (float v : heldValues(values))
