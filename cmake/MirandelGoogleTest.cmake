@@ -54,8 +54,14 @@ endif()
 option(MIRANDEL_TESTS_UNITY "Compile each test program's files a few at a time, as one unit" ON)
 set(MIRANDEL_TESTS_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit")
 
+# LEFT_TO_X64 names cases (GoogleTest patterns) that a 32-bit Windows build
+# runs no differently from the 64-bit one: the same code in the same floating
+# point, touching no pointer-sized field, no calling convention and no file
+# or chunk layout. The x86 build leaves them to the x64 one, as its preset
+# leaves whole programs (MIRANDEL_TEST_PROGRAMS): under emulation there every
+# start of a program costs seconds.
 function(mirandel_add_test_suite subsystem)
-  cmake_parse_arguments(ARG "" "" "LINKS;THREADED;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;THREADED;SEPARATE;LEFT_TO_X64" ${ARGN})
   set(target test_${subsystem})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(threaded "")
@@ -115,8 +121,14 @@ function(mirandel_add_test_suite subsystem)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    set(except "")
+    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND ARG_LEFT_TO_X64)
+      list(JOIN ARG_LEFT_TO_X64 ":" patterns)
+      set(except --except "${patterns}")
+    endif()
     add_test(NAME ${target}
-      COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${target}>")
+      COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${except} ${CMAKE_CROSSCOMPILING_EMULATOR}
+        "$<TARGET_FILE:${target}>")
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
   elseif(MIRANDEL_TESTS_PER_SUITE)
     # The suites are read from the program once it is built, as
