@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace {
+namespace chorus_m_test {
 
 using C = ChorusM_c;
 
@@ -261,4 +261,4 @@ TEST(ChorusM, SwitchedOffItClearsTheLinesButAProgramChangeKeepsThem)
     EXPECT_EQ(peakFrom(cleared.run(silence(2048)).l, 0), 0.0f);
 }
 
-} // namespace
+} // namespace chorus_m_test

@@ -20,7 +20,7 @@
 #include <random>
 #include <thread>
 
-namespace {
+namespace cycle_shaper_test {
 
 using C = CycleShaper_c;
 constexpr float Rate = 44100.0f;
@@ -660,4 +660,4 @@ TEST(CycleShaperConcurrency, SettingsChangeWhileTheAudioThreadRenders)
     EXPECT_TRUE(finite.load());
 }
 
-} // namespace
+} // namespace cycle_shaper_test

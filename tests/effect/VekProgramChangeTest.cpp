@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vek_program_change_test {
 
 constexpr float Rate = 44100.0f;
 constexpr int Block = 64;
@@ -231,6 +231,6 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
     EXPECT_EQ(breaching, 0) << breaching << " of " << cases << " changes breach:" << breaches.str();
 }
 
-} // namespace
+} // namespace vek_program_change_test
 
 #endif
