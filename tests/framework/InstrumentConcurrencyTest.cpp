@@ -10,18 +10,7 @@
 
 namespace {
 
-class InstrumentConcurrency : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ins.create(&host, 0, 4, false);
-        ins.setSampleRate(44100.0f);
-        ins.setFlagAlwaysRender(true);
-    }
-
-    FakeInstrumentHost host;
-    RecordingInstrument ins;
-};
+class InstrumentConcurrency : public InstrumentFixture { };
 
 TEST_F(InstrumentConcurrency, AHeldProgramLockSkipsTheStretchButMovesOn)
 {
