@@ -5,6 +5,7 @@
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
 #include "tests/effect/FactoryBank.h"
+#include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vek_program_change_test {
 
 constexpr float Rate = 44100.0f;
 constexpr int Block = 64;
@@ -85,28 +86,6 @@ struct Effect : VekEffect {
     }
 };
 
-double largestStep(const std::vector<float>& x, size_t from, size_t to)
-{
-    double s = 0.0;
-    for (size_t n = std::max<size_t>(from, 1); n < to && n < x.size(); ++n)
-        s = std::max(s, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
-    return s;
-}
-
-// The lowest short-term level in [from, to): the peak of each window,
-// windows half overlapping.
-double lowestLevel(const std::vector<float>& x, size_t from, size_t to)
-{
-    double lowest = INFINITY;
-    for (size_t at = from; at + Window <= to && at + Window <= x.size(); at += Window / 2) {
-        double peak = 0.0;
-        for (size_t n = at; n < at + Window; ++n)
-            peak = std::max(peak, std::fabs(static_cast<double>(x[n])));
-        lowest = std::min(lowest, peak);
-    }
-    return lowest;
-}
-
 // A program's own sound of a tone: its lowest short-term level and its
 // largest step, per channel.
 struct Own {
@@ -123,8 +102,8 @@ std::string breachesOf(const Stereo& out, const Own& a, const Own& b)
 {
     std::string found;
     for (int c = 0; c < 2; ++c) {
-        const double level = lowestLevel(out.ch[c], Before, Before + After);
-        const double step = largestStep(out.ch[c], Before, Before + After);
+        const double level = audio::lowestWindowPeak(out.ch[c], Before, Before + After, Window);
+        const double step = audio::largestStep(out.ch[c], Before, Before + After);
         char text[160];
         if (level < 0.5 * std::min(a.level[c], b.level[c])) {
             std::snprintf(text, sizeof(text), " gap (channel %d: %.3g, programs' %.3g and %.3g)", c, level,
@@ -172,9 +151,9 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
             fx.play(hz, Alone, alone);
             Own early, settled;
             for (int c = 0; c < 2; ++c) {
-                early.level[c] = lowestLevel(alone.ch[c], Early, EarlyEnd);
-                settled.level[c] = lowestLevel(alone.ch[c], Alone / 2, Alone);
-                settled.step[c] = early.step[c] = largestStep(alone.ch[c], Alone / 2, Alone);
+                early.level[c] = audio::lowestWindowPeak(alone.ch[c], Early, EarlyEnd, Window);
+                settled.level[c] = audio::lowestWindowPeak(alone.ch[c], Alone / 2, Alone, Window);
+                settled.step[c] = early.step[c] = audio::largestStep(alone.ch[c], Alone / 2, Alone);
             }
             // The change to itself as a host loads a chunk, on an object of
             // its own: the plug-in holds back a host's program changes for a
@@ -188,7 +167,7 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
             note(hz, p, p, breachesOf(out, early, settled));
             own[p] = settled;
             for (int c = 0; c < 2; ++c)
-                own[p].level[c] = std::min(settled.level[c], lowestLevel(out.ch[c], Before, Before + After));
+                own[p].level[c] = std::min(settled.level[c], audio::lowestWindowPeak(out.ch[c], Before, Before + After, Window));
         }
         for (int from = 0; from < programs; ++from) {
             for (int to = 0; to < programs; ++to) {
@@ -207,6 +186,6 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapOrAStep)
     EXPECT_EQ(breaching, 0) << breaching << " of " << cases << " changes breach:" << breaches.str();
 }
 
-} // namespace
+} // namespace vek_program_change_test
 
 #endif
