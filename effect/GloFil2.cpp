@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/Glide.h"
 #include "effect/Latency.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
@@ -101,6 +102,8 @@ void GloFil2_c::setSampleRate(float rate)
     // Kept before the part's rate lets render in and caches: cachePara
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
+    programGlideFrames.store(
+        latencyFrames(rate) + static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -164,29 +167,41 @@ const GloFil2_c::Targets_t& GloFil2_c::takeTargets()
     return taken;
 }
 
-void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase,
-    int n, double k, const Pace_t& pace)
+void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr,
+    const float* glided, int phase, int n, double k, const Pace_t& pace)
 {
-    const auto keep = [this](int j) {
+    const auto keep = [this](int j, bool line) {
         // The input is scaled down as the high-pass opens, by the gain's
         // sixth power, so that its pass band stays near unity.
         const float gH2 = gH * gH;
-        step[j] = { gH, qH, gL, qL, (1.0f - gH2 * gH2 * gH2) * 0.5f };
+        const float inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
+        step[j] = { gH, qH, gL, qL, inScale, line ? lastStep.inScale : inScale, line };
+        lastStep = step[j];
     };
     // A sub-block that starts inside a step goes on with its coefficients.
     const int first = phase != 0 ? 1 : 0;
     if (first != 0)
-        keep(0);
+        step[0] = lastStep;
     const int steps = std::min(ModGrid::count(phase, n), Steps);
+    const auto moved
+        = [this](unsigned bits, int i) { return modIdx[i] < 32 && (bits & (1u << modIdx[i])) != 0; };
     // The pace's share of the way to the modulated gain and damping per
     // step. The floors keep a stage from freezing (gain 0) or ringing on
-    // undamped.
+    // undamped. A value the host's glide moved follows the glide's line,
+    // smooth already, as it comes.
     for (int j = first; j < steps; ++j) {
-        gH = std::clamp(pace.gainMove * highCoefficient.at(k, hc[j]) + pace.gainKeep * gH, 0.00001f, 1.0f);
-        qH = std::clamp(pace.dampKeep * qH + pace.dampMove * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-        gL = std::clamp(pace.gainMove * lowCoefficient.at(k, lc[j]) + pace.gainKeep * gL, 0.00001f, 1.0f);
-        qL = std::clamp(pace.dampKeep * qL + pace.dampMove * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
-        keep(j);
+        const unsigned bits = glided != nullptr ? GlideSteps::bits(glided[j]) : 0u;
+        const float hGain = highCoefficient.at(k, hc[j]);
+        const float lGain = lowCoefficient.at(k, lc[j]);
+        gH = std::clamp(moved(bits, 0) ? hGain : pace.gainMove * hGain + pace.gainKeep * gH, 0.00001f, 1.0f);
+        qH = std::clamp(moved(bits, 1) ? 1.0f - finiteOr0(hr[j])
+                                       : pace.dampKeep * qH + pace.dampMove * (1.0f - finiteOr0(hr[j])),
+            0.0001f, 1.0f);
+        gL = std::clamp(moved(bits, 2) ? lGain : pace.gainMove * lGain + pace.gainKeep * gL, 0.00001f, 1.0f);
+        qL = std::clamp(moved(bits, 3) ? 1.0f - finiteOr0(lr[j])
+                                       : pace.dampKeep * qL + pace.dampMove * (1.0f - finiteOr0(lr[j])),
+            0.0001f, 1.0f);
+        keep(j, moved(bits, 0));
     }
 }
 
@@ -215,6 +230,12 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
         const Step_t& s = step[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
+        // On a line the input scale moves frame by frame from the step
+        // before's to the step's own; off one it holds the step's own.
+        const float perFrame = s.line ? (s.inScale - s.inScaleFrom) * (1.0f / ModGrid::Frames) : 0.0f;
+        float inScale = s.line
+            ? s.inScaleFrom + perFrame * static_cast<float>((phase + from) % ModGrid::Frames + 1)
+            : s.inScale;
         // One half-step of the high-pass into the low-pass. The band states
         // are held where the soft clip still rises.
         const auto halfStep = [&](Pair u) {
@@ -231,13 +252,14 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             softClipPair(band2);
             // Twice per sample: first on the mean of this sample and the one
             // before, then on this sample.
-            halfStep(Pair { (xl + prevL) * s.inScale, (xr + prevR) * s.inScale });
+            halfStep(Pair { (xl + prevL) * inScale, (xr + prevR) * inScale });
             const float aL = static_cast<float>(low2[0]), aR = static_cast<float>(low2[1]);
             softClipPair(band1);
             softClipPair(band2);
             prevL = xl;
             prevR = xr;
-            halfStep(Pair { xl * s.inScale, xr * s.inScale });
+            halfStep(Pair { xl * inScale, xr * inScale });
+            inScale += perFrame;
             float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
             float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
             // A non-finite sample would stay in the states for good: the
@@ -280,6 +302,7 @@ void GloFil2_c::render(int n)
     const float* lr = plugin->getModSamplesDelayed(modIdx[3]);
     if (hc == nullptr || hr == nullptr || lc == nullptr || lr == nullptr)
         return;
+    const float* glided = glideIdx >= 0 ? plugin->getModSamplesDelayed(glideIdx) : nullptr;
     PartRendering_c mark(*this);
     if (!renderReady.load() || !isActive() || n > MaxBlockSize)
         return;
@@ -293,7 +316,7 @@ void GloFil2_c::render(int n)
         slowLeft = 0;
     }
     if (programChanged.exchange(false) && sounded)
-        slowLeft = latencyFrames(getSampleRate()) + static_cast<int>(getSampleRate() * ProgramGlideSeconds);
+        slowLeft = programGlideFrames.load(std::memory_order_relaxed);
     // A quarter of the way to the modulated gain, and 15 % of the way to the
     // modulated damping, per step: zipper-free under fast modulation. After
     // a program change a fiftieth of the way for both.
@@ -301,7 +324,7 @@ void GloFil2_c::render(int n)
     static constexpr Pace_t Program { 0.02f, 0.98f, 0.02f, 0.98f };
     const double k = takeTargets().freqScale;
     const int phase = plugin->getModPhase();
-    smoothGains(hc, hr, lc, lr, phase, n, k, slowLeft > 0 ? Program : Modulation);
+    smoothGains(hc, hr, lc, lr, glided, phase, n, k, slowLeft > 0 ? Program : Modulation);
     slowLeft = std::max(slowLeft - n, 0);
     sounded = true;
     const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);

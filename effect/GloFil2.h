@@ -37,6 +37,10 @@ public:
     // Binds the effect object, the four modulation indexes base .. base + 3
     // and the meter.
     void create(EffectHost_i* plugin, int base);
+    // The array of the steps the modulation voice's glides moved
+    // (GlideSteps), delayed as the others; none (-1) plays every step at the
+    // module's own pace.
+    void setGlideArray(int array) { glideIdx = array; }
 
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
@@ -95,9 +99,12 @@ private:
         StereoPair low2 {}, band2 {};
         float prevL = 0.0f, prevR = 0.0f;
     };
-    // What the two stages run with over one step.
+    // What the two stages run with over one step: the input scale on a
+    // line from inScaleFrom, frame by frame, on a step the voice's glides
+    // moved.
     struct Step_t {
-        float gH, qH, gL, qL, inScale;
+        float gH, qH, gL, qL, inScale, inScaleFrom;
+        bool line;
     };
 
     // A stage coefficient from a modulated cutoff, worked out again only
@@ -113,8 +120,8 @@ private:
     // Moves the smoothed gains and resonances one step towards the
     // modulated values at every step that starts in a sub-block of n frames
     // starting `phase` frames into a step, into step[0 .. steps - 1].
-    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n,
-        double k, const Pace_t& pace);
+    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, const float* glided,
+        int phase, int n, double k, const Pace_t& pace);
     // Filters n frames of both channels and adds them to the outputs;
     // returns the outputs' peak.
     float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
@@ -123,15 +130,21 @@ private:
     Targets_t taken;
     EffectHost_i* plugin = nullptr;
     int modIdx[4] = { -1, -1, -1, -1 };
+    int glideIdx = -1;
     float gL = 1.0f;
     float qL = 0.0f;
     float gH = 0.0f;
     float qH = 0.0f;
     Step_t step[Steps] {};
+    // The step the last sub-block ended in, which the next may go on with.
+    Step_t lastStep { 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, false };
     CoefficientCache_t highCoefficient;
     CoefficientCache_t lowCoefficient;
     // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
+    // The slow glide's frames at the rate, for render to take: render leaves
+    // the part's rate alone, which another thread may write meanwhile.
+    std::atomic<int> programGlideFrames { 0 };
     State_t state;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };

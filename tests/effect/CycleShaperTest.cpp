@@ -318,7 +318,8 @@ TEST(CycleShaper, CompressionMovesCyclePeaks)
 
 // With fix at full and amount 1 every cycle takes the period of the
 // "Frequency Note", whatever the input's pitch; a new note is heard as soon
-// as the parameter is written.
+// as the parameter is written, a new amount one latency later, as the
+// splitter and the output filter hear it.
 TEST(CycleShaper, FrequencyFixPlaysTheNote)
 {
     Rig rig;
@@ -332,7 +333,8 @@ TEST(CycleShaper, FrequencyFixPlaysTheNote)
     EXPECT_NEAR(frequency(b.l, 2000, 64 * 140), 880.0, 6.0);
     rig.m.setFxAmount(0.0f);
     const Stereo c = rig.play(sine(300.0, Rate, 64 * 140));
-    EXPECT_NEAR(frequency(c.l, 2000, 64 * 140), 300.0, 2.0);
+    EXPECT_NEAR(frequency(c.l, 0, Delay - 200), 880.0, 6.0);
+    EXPECT_NEAR(frequency(c.l, Delay + 1000, 64 * 140), 300.0, 2.0);
 }
 
 // The channels read destinations 7 onwards: output volume at 7, pitch at 9.
@@ -389,7 +391,8 @@ TEST_P(CycleShaperRate, ShapesAboveTwentyTwoKilohertzAndPassesTheInputBelow)
             std::fabs(static_cast<double>(out.r[n]) - x) });
     }
     if (c.shapes)
-        EXPECT_NEAR(frequency(out.l, frames / 2, frames, c.rate), 2.0 * 441.0 * c.rate / Rate, 0.02 * c.rate / Rate * 441.0);
+        EXPECT_NEAR(frequency(out.l, frames / 2, frames, c.rate), 2.0 * 441.0 * c.rate / Rate,
+            0.02 * c.rate / Rate * 441.0);
     else
         EXPECT_EQ(fromInput, 0.0);
 }
