@@ -103,8 +103,10 @@ void GloFil2_c::setSampleRate(float rate)
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
     // The modulation delay: the latency in whole steps.
-    programDelayFrames.store(latencyFrames(rate) / ModGrid::Frames * ModGrid::Frames, std::memory_order_relaxed);
-    programFadeFrames.store(std::max(static_cast<int>(rate * ProgramFadeSeconds), 1), std::memory_order_relaxed);
+    programDelayFrames.store(
+        latencyFrames(rate) / ModGrid::Frames * ModGrid::Frames, std::memory_order_relaxed);
+    programFadeFrames.store(
+        std::max(static_cast<int>(rate * ProgramFadeSeconds), 1), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -232,8 +234,8 @@ inline void softClipPair(Pair& band)
 
 } // namespace
 
-float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR, float* outL,
-    float* outR, int phase, int n)
+float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR,
+    float* outL, float* outR, int phase, int n)
 {
     float peak = 0.0f;
     // The states stay in registers through the loop.
@@ -302,8 +304,8 @@ float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    st = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2), prevL,
-        prevR };
+    st = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
+        prevL, prevR };
     return peak;
 }
 
@@ -358,7 +360,8 @@ void GloFil2_c::render(int n)
     // The loaded program's first modulation step starts with the next step
     // of the grid, and its values come through the modulation delay.
     if (programChanged.exchange(false) && sounded)
-        arrivesIn = (ModGrid::Frames - phase) % ModGrid::Frames + programDelayFrames.load(std::memory_order_relaxed);
+        arrivesIn = (ModGrid::Frames - phase) % ModGrid::Frames
+            + programDelayFrames.load(std::memory_order_relaxed);
     const int arrival = arrivesIn >= 0 && arrivesIn < n ? arrivesIn : -1;
     arrivesIn = arrival >= 0 || arrivesIn < 0 ? -1 : arrivesIn - n;
     // A quarter of the way to the modulated gain, and 15 % of the way to the

@@ -66,9 +66,9 @@ struct Material {
     }
 };
 
-const Material Materials[] = { { Material::Tone, 100.0 }, { Material::Tone, 220.0 }, { Material::Tone, 1000.0 },
-    { Material::Tone, 3000.0 }, { Material::Tone, 6000.0 }, { Material::Tone, 8000.0 }, { Material::PinkNoise },
-    { Material::Chord } };
+const Material Materials[] = { { Material::Tone, 100.0 }, { Material::Tone, 220.0 },
+    { Material::Tone, 1000.0 }, { Material::Tone, 3000.0 }, { Material::Tone, 6000.0 },
+    { Material::Tone, 8000.0 }, { Material::PinkNoise }, { Material::Chord } };
 constexpr float Rates[] = { 44100.0f, 96000.0f };
 constexpr int Blocks[] = { 1, 37, 64, 1000 };
 
@@ -235,8 +235,8 @@ std::string breachesOf(const Stereo& out, const Frames& f, const Own& a, const O
             found += text;
         }
         if (step > 3.0 * std::max(a.step[c], b.step[c])) {
-            std::snprintf(text, sizeof(text), " step (channel %d: %.3g, programs' own %.3g and %.3g)", c, step,
-                a.step[c], b.step[c]);
+            std::snprintf(text, sizeof(text), " step (channel %d: %.3g, programs' own %.3g and %.3g)", c,
+                step, a.step[c], b.step[c]);
             found += text;
         }
         if (loudest > Swell * std::max(a.loudest[c], b.loudest[c])) {
@@ -245,8 +245,8 @@ std::string breachesOf(const Stereo& out, const Frames& f, const Own& a, const O
             found += text;
         }
         if (peak > 1.0 && std::max(a.peak[c], b.peak[c]) <= 1.0) {
-            std::snprintf(text, sizeof(text), " over full scale (channel %d: %.3g, programs' %.3g and %.3g)", c,
-                peak, a.peak[c], b.peak[c]);
+            std::snprintf(text, sizeof(text), " over full scale (channel %d: %.3g, programs' %.3g and %.3g)",
+                c, peak, a.peak[c], b.peak[c]);
             found += text;
         }
     }
@@ -320,7 +320,8 @@ struct Changes {
         const size_t half = static_cast<size_t>(f.alone / 2), end = static_cast<size_t>(f.alone);
         const size_t window = static_cast<size_t>(f.window), from = static_cast<size_t>(f.early);
         for (int c = 0; c < 2; ++c) {
-            early.level[c] = audio::lowestWindowPeak(alone.ch[c], from, static_cast<size_t>(f.earlyEnd), window);
+            early.level[c]
+                = audio::lowestWindowPeak(alone.ch[c], from, static_cast<size_t>(f.earlyEnd), window);
             settled.level[c] = audio::lowestWindowPeak(alone.ch[c], half, end, window);
             settled.step[c] = early.step[c] = audio::largestStep(alone.ch[c], half, end);
             settled.loudest[c] = early.loudest[c] = audio::highestWindowPeak(alone.ch[c], from, end, window);
@@ -434,7 +435,8 @@ TEST_F(VekProgramChange, EveryPairOfFactoryProgramsMeetsWithoutAGapAStepOrASwell
             const std::string& b = changes.names[static_cast<size_t>(to)];
             const bool left = isOpen(a, b);
             ++(left ? opened : breaching);
-            (left ? open : breaches) << "\n  " << s.name() << ", \"" << a << "\" to \"" << b << "\":" << found;
+            (left ? open : breaches) << "\n  " << s.name() << ", \"" << a << "\" to \"" << b
+                                     << "\":" << found;
         };
         for (int p = 0; p < changes.programs(); ++p) {
             changes.ownSound(p);
@@ -473,12 +475,14 @@ TEST_F(VekProgramChange, TheOutputFilterTakesTheNewSettingsWithTheNewSound)
         { "Tempo Wobble", "Init", { tone100, 96000.0f, 37 } },
         { "Init", "Tempo Wobble", { Materials[6], 44100.0f, 1 } },
     };
-    for (const Case& c : SanitizedBuild ? std::vector<Case>(cases, cases + 2) : std::vector<Case>(std::begin(cases), std::end(cases))) {
+    for (const Case& c : SanitizedBuild ? std::vector<Case>(cases, cases + 2)
+                                        : std::vector<Case>(std::begin(cases), std::end(cases))) {
         Changes changes(c.setting);
         const int from = changes.index(c.from), to = changes.index(c.to);
         ASSERT_GE(from, 0) << c.from;
         ASSERT_GE(to, 0) << c.to;
-        EXPECT_EQ(changes.change(from, to), "") << c.setting.name() << ", \"" << c.from << "\" to \"" << c.to << "\"";
+        EXPECT_EQ(changes.change(from, to), "")
+            << c.setting.name() << ", \"" << c.from << "\" to \"" << c.to << "\"";
     }
 }
 
