@@ -457,6 +457,12 @@ void ChorusM_c::renderVoices(const float* inL, const float* inR, float* outL, fl
             steerSweeps(d - 1.0, now);
             if (Fading && left > 0)
                 steerSweeps(fading.halfTime - 1.0, was);
+            // The filters' tails below the floor are silence, flushed where
+            // a step starts: at the same frames wherever the sub-blocks end.
+            inRun = flushTinyPair(inRun);
+            fbRun = flushTinyPair(fbRun);
+            if constexpr (Fading)
+                fbRunWas = flushTinyPair(fbRunWas);
         }
         for (int i = from; i < to; ++i) {
             double delta = 0.0;
@@ -500,11 +506,11 @@ void ChorusM_c::renderVoices(const float* inL, const float* inR, float* outL, fl
     });
     sweeps = now;
     writeIndex = write;
-    inState = flushTinyPair(inRun);
-    fbState = flushTinyPair(fbRun);
+    inState = inRun;
+    fbState = fbRun;
     if constexpr (Fading) {
         fading.sweeps = was;
-        fading.fbState = flushTinyPair(fbRunWas);
+        fading.fbState = fbRunWas;
         fadeLeft = left;
     }
 }

@@ -22,8 +22,9 @@ class WaveROM3C2_c;
 // Threads: cachePara and setFxAmount run where parameters change and
 // publish the channels' working values as one set (Handoff), the amount
 // applied; render takes it at the start of each sub-block and writes the
-// channels' working values there. The rings are replaced by a new sample
-// rate only behind a closed render gate.
+// channels' working values there, those of a new amount one latency later.
+// The rings are replaced by a new sample rate only behind a closed render
+// gate.
 class CycleShaper_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 20;

@@ -35,12 +35,14 @@ public:
     {
         return std::max(hostBlockLeft, shortest);
     }
-    // The shortest line of a sweep at a rate.
-    static int sweepFrames(float rate)
+    // The whole frames of a time at a rate; 0 for a rate that is not one.
+    static int framesOf(float seconds, float rate)
     {
-        const float frames = rate * SweepSeconds;
-        return frames > static_cast<float>(Frames) && frames < 1.0e7f ? static_cast<int>(frames) : Frames;
+        const float frames = rate * seconds;
+        return frames >= 1.0f && frames < 1.0e8f ? static_cast<int>(frames) : 0;
     }
+    // The shortest line of a sweep at a rate.
+    static int sweepFrames(float rate) { return std::max(framesOf(SweepSeconds, rate), Frames); }
 
     // At v from now on, with no line (at the start, after silence).
     void jump(float v)

@@ -106,7 +106,7 @@ void GloFil2_c::setSampleRate(float rate)
     programDelayFrames.store(
         latencyFrames(rate) / ModGrid::Frames * ModGrid::Frames, std::memory_order_relaxed);
     programFadeFrames.store(
-        std::max(static_cast<int>(rate * ProgramFadeSeconds), 1), std::memory_order_relaxed);
+        std::max(Glide_c::framesOf(ProgramFadeSeconds, rate), 1), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -187,8 +187,9 @@ bool GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, c
     if (first != 0)
         step[0] = lastStep;
     const int steps = std::min(ModGrid::count(phase, n), Steps);
-    const auto moved
-        = [this](unsigned bits, int i) { return modIdx[i] < 32 && (bits & (1u << modIdx[i])) != 0; };
+    const auto moved = [this](unsigned bits, int i) {
+        return modIdx[i] >= 0 && modIdx[i] < 32 && (bits & (1u << modIdx[i])) != 0;
+    };
     // The pace's share of the way to the modulated gain and damping per
     // step. The floors keep a stage from freezing (gain 0) or ringing on
     // undamped. A value the host's glide moved follows the glide's line,
@@ -244,7 +245,15 @@ float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL
     float prevL = st.prevL, prevR = st.prevR;
     float* writeL = outL;
     float* writeR = outR;
-    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            band1 = flushTinyPair(band1);
+            low2 = flushTinyPair(low2);
+            band2 = flushTinyPair(band2);
+        }
         const Step_t& s = steps[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
         // On a line the input scale moves frame by frame from the step
@@ -304,8 +313,7 @@ float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    st = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
-        prevL, prevR };
+    st = State_t { low1, band1, low2, band2, prevL, prevR };
     return peak;
 }
 

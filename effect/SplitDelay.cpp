@@ -76,7 +76,7 @@ void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
-    programGlideFrames.store(static_cast<int>(rate * ProgramGlideSeconds), std::memory_order_relaxed);
+    programGlideFrames.store(Glide_c::framesOf(ProgramGlideSeconds, rate), std::memory_order_relaxed);
     programGlidePace.store(
         1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f)), std::memory_order_relaxed);
     if (isActive()) {
@@ -232,12 +232,10 @@ void SplitDelay_c::render(int n)
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
         if (settle || starts)
             takeStep(mods, j, t.cutoffScale);
-        chainStretch(from, to, phase, f);
+        chainStretch(from, to, phase, starts, f);
     });
     gain.advance(n);
     width.advance(n);
-    lowOut = flushTinyPair(lowOut);
-    lowSlope = flushTinyPair(lowSlope);
     // The meter reads what the lines held before this sub-block writes them.
     blockPeak = meterPeak(n);
     writePaths(mainL, mainR, leakL, leakR, dryL, dryR, n, f);
@@ -299,11 +297,17 @@ void SplitDelay_c::takeStep(const Mods_t& m, int j, float cutoffScale)
     lineFrom = before;
 }
 
-void SplitDelay_c::chainStretch(int from, int to, int phase, Frames_t& f)
+void SplitDelay_c::chainStretch(int from, int to, int phase, bool starts, Frames_t& f)
 {
     // The running state in locals for the loop: written through the
     // frames' arrays, members would be read again from memory every frame.
     StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
+    // A tail below the floor is silence, flushed where a step starts: at
+    // the same frames wherever the sub-blocks end.
+    if (starts) {
+        low1 = flushTinyPair(low1);
+        low2 = flushTinyPair(low2);
+    }
     const double cut = smoothCut;
     for (int i = from; i < to; ++i) {
         d = StereoPair { f.x[0][i], f.x[1][i] } - (low1 + low2);

@@ -131,8 +131,9 @@ private:
     // Moves the low-pass coefficient and the shares to step j's values.
     void takeStep(const Mods_t& m, int j, float cutoffScale);
     // The low-pass and the shares over frames from..to of the sub-block,
-    // `phase` frames into the modulation's grid.
-    void chainStretch(int from, int to, int phase, Frames_t& f);
+    // `phase` frames into the modulation's grid; `starts` where the stretch
+    // starts a step.
+    void chainStretch(int from, int to, int phase, bool starts, Frames_t& f);
     // The largest level the meter lines hold over n frames from the line
     // position, read before the sub-block overwrites them.
     float meterPeak(int n) const;

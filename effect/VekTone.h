@@ -25,9 +25,10 @@ public:
 // The effect's modulation voice, the voice of the effect instrument's
 // internal note. It owns the two LFOs, offers 13 sources and 26
 // destinations to the framework matrix, starts every sub-block from base
-// values taken from the module parameters and the effect amount, and then,
-// once per 8-frame step, evaluates the matrix and writes each destination's
-// value into its modulation value array, where the modules read it.
+// values taken from the module parameters and the effect amount (on their
+// way across the host's block when the host moved them), and then, once per
+// 8-frame step, evaluates the matrix and writes each destination's value
+// into its modulation value array, where the modules read it.
 //
 // Threads: create and createModMatrix run on the host thread while the
 // effect opens; everything else on the audio thread, allocation-free.

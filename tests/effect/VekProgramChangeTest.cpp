@@ -13,12 +13,7 @@
 // --gtest_filter='VekProgramChange*'.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
-#include "foundation/OsLib.h"
-#include "framework/SysGlo.h"
-#include "tests/effect/VekEffect.h"
-#include "tests/support/HostAnswers.h"
-#include "tests/support/Sanitized.h"
-#include "tests/support/ScopedPreferences.h"
+#include "tests/effect/FactoryBank.h"
 #include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
@@ -115,11 +110,6 @@ std::vector<Setting> settings()
     return { std::begin(Table), std::end(Table) };
 }
 
-VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    return answerHostQuery(opcode, ptr);
-}
-
 struct Stereo {
     audio::Channel ch[2];
 };
@@ -159,7 +149,7 @@ struct Effect : VekEffect {
     size_t position = 0;
 
     Effect(const Setting& s, size_t frames)
-        : VekEffect(hostCallback, s.rate, s.block)
+        : VekEffect(plainHost, s.rate, s.block)
         , setting(s)
         , input(s.material.make(s.rate, frames))
     {
@@ -172,15 +162,6 @@ struct Effect : VekEffect {
         call(effMainsChanged, 0, 0);
         call(effMainsChanged, 0, 1);
         position = 0;
-    }
-    // A program change as a host makes it on its audio thread between two
-    // blocks: the request, then the idle call that makes it.
-    bool setProgram(int program)
-    {
-        call(effSetProgram, 0, program);
-        for (int tries = 0; tries < 100 && call(effGetProgram) != program; ++tries)
-            call(effIdle);
-        return call(effGetProgram) == program;
     }
     // The material on both inputs, for `count` frames in host blocks; the
     // output appended to `out`.
@@ -253,18 +234,7 @@ std::string breachesOf(const Stereo& out, const Frames& f, const Own& a, const O
     return found;
 }
 
-class VekProgramChange : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // The startup preset in the factory bank: the host's programs are
-        // the bank's.
-        const std::string startup
-            = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + SysGlo_c::FactoryStartupProgram + ".fxp";
-        ASSERT_TRUE(OsLib_c::rememberStringCore("mirandel_SPP", startup.c_str()));
-    }
-    ScopedPreferences preferences;
-};
+class VekProgramChange : public FactoryBankTest { };
 
 // The programs of one setting: their own sound, and a change between two.
 struct Changes {
@@ -282,13 +252,8 @@ struct Changes {
         , f(s)
         , fx(s, static_cast<size_t>(std::max(f.alone, f.before + f.after)))
         , self(s, static_cast<size_t>(std::max(f.alone, f.before + f.after)))
+        , names(fx.programNames())
     {
-        for (int i = 0; i < fx.e->numPrograms; ++i) {
-            char name[kVstMaxProgNameLen + 1] = {};
-            if (fx.call(effGetProgramNameIndexed, i, 0, name) == 0 || std::string(name) == "unknown")
-                break;
-            names.emplace_back(name);
-        }
         own.resize(names.size());
         measured.resize(names.size());
     }

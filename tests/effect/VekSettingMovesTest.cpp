@@ -7,6 +7,7 @@
 #include "effect/VekEntries.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/effect/HostAutomation.h"
 #include "tests/support/Fft.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/Sanitized.h"
@@ -19,6 +20,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,41 +44,65 @@ struct Stereo {
     audio::Channel ch[2];
 };
 
-// The effect object opened at a rate, switched on, its settings written,
-// then the material played through it in host blocks with the writes made
-// before the blocks they fall in. The right input is the left one, inverted
-// and at half the level, so that the stereo width is heard.
-Stereo play(float rate, int block, const audio::Channel& material,
-    const std::vector<std::pair<int, float>>& settings, const std::vector<Write>& writes)
-{
-    Vek_c* vek = new Vek_c(movesHost);
-    AEffect* e = vek->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
-    e->dispatcher(e, effSetBlockSize, 0, block, nullptr, 0.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (const auto& [entry, value] : settings)
-        vek->setParameter(entry, value);
-    const int frames = static_cast<int>(material.size());
-    audio::Channel right(material.size());
-    for (size_t i = 0; i < material.size(); ++i)
-        right[i] = -0.5f * material[i];
-    Stereo out;
-    out.ch[0].assign(material.size(), 0.0f);
-    out.ch[1].assign(material.size(), 0.0f);
-    size_t next = 0;
-    for (int pos = 0; pos < frames; pos += block) {
-        const int n = std::min(block, frames - pos);
-        for (; next < writes.size() && writes[next].frame < pos + n; ++next)
-            vek->setParameter(writes[next].entry, writes[next].value);
-        float* ins[2] = { const_cast<float*>(material.data()) + pos, right.data() + pos };
-        float* outs[2] = { out.ch[0].data() + pos, out.ch[1].data() + pos };
-        e->processReplacing(e, ins, outs, n);
+// The effect object as a host holds it, opened at a rate and a block size;
+// closed (and so deleted) at the end.
+class Player {
+public:
+    Player(float rate, int block)
+        : vek(new Vek_c(movesHost))
+        , e(vek->getAeffect())
+        , block(block)
+    {
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
+        e->dispatcher(e, effSetBlockSize, 0, block, nullptr, 0.0f);
+        automation = std::make_unique<HostAutomation>(vek);
     }
-    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-    return out;
-}
+    ~Player()
+    {
+        automation.reset();
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Switched on afresh, its settings written, then the material played
+    // through it in host blocks, with the writes made before the blocks
+    // they fall in, from the host's automation thread. The right input is the left one, inverted and at half
+    // the level, so that the stereo width is heard. What a play before left
+    // in the lines has played out long before the sound settles.
+    Stereo play(const audio::Channel& material, const std::vector<std::pair<int, float>>& settings,
+        const std::vector<Write>& writes)
+    {
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        for (const auto& [entry, value] : settings)
+            automation->write(entry, value);
+        const int frames = static_cast<int>(material.size());
+        audio::Channel right(material.size());
+        for (size_t i = 0; i < material.size(); ++i)
+            right[i] = -0.5f * material[i];
+        Stereo out;
+        out.ch[0].assign(material.size(), 0.0f);
+        out.ch[1].assign(material.size(), 0.0f);
+        size_t next = 0;
+        for (int pos = 0; pos < frames; pos += block) {
+            const int n = std::min(block, frames - pos);
+            for (; next < writes.size() && writes[next].frame < pos + n; ++next)
+                automation->write(writes[next].entry, writes[next].value);
+            float* ins[2] = { const_cast<float*>(material.data()) + pos, right.data() + pos };
+            float* outs[2] = { out.ch[0].data() + pos, out.ch[1].data() + pos };
+            e->processReplacing(e, ins, outs, n);
+        }
+        e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+        return out;
+    }
+
+private:
+    Vek_c* vek;
+    AEffect* e;
+    int block;
+    std::unique_ptr<HostAutomation> automation;
+};
 
 // ---- Jumps ----
 
@@ -100,6 +126,7 @@ struct JumpCase {
     float to;
     std::vector<std::pair<int, float>> context; // what lets the setting be heard
     bool random; // jumps to random values as well
+    bool sanitized = false; // one of each kind of glide, which the sanitizer builds play
 };
 
 // The host values of the random jumps, the same on every run.
@@ -134,7 +161,8 @@ struct Material {
     audio::Channel signal;
 };
 
-// The sanitizer builds play the tone only.
+// The sanitizer builds play the tone only, and jump but once, one setting
+// of each kind of glide.
 std::vector<Material> jumpMaterials(int frames)
 {
     std::vector<Material> m { { "a 220 Hz tone",
@@ -181,23 +209,16 @@ std::string stepBreach(const Stereo& jumping, const std::vector<Stereo>& still, 
 TEST(VekSettingMoves, JumpsDoNotClick)
 {
     using namespace VekEntry;
-    // Open throughout, so that the wave tables every object shares at the
-    // rate are built once rather than for each render.
-    Vek_c* keeper = new Vek_c(movesHost);
-    AEffect* kept = keeper->getAeffect();
-    kept->dispatcher(kept, effOpen, 0, 0, nullptr, 0.0f);
-    kept->dispatcher(kept, effSetSampleRate, 0, 0, nullptr, JumpRate);
-    kept->dispatcher(kept, effMainsChanged, 0, 1, nullptr, 0.0f);
     const std::vector<std::pair<int, float>> chainLowPassed
         = { { InFilterFreq, 0.3f }, { InFilterLeak, 0.0f } };
     const std::vector<JumpCase> cases = {
         { InGain, "In Gain -12 to +12 dB", 0.25f, 0.75f, {}, false },
         { InGain, "In Gain -oo to 0 dB", 0.0f, 0.5f, {}, false },
-        { InStereoWidth, "In Stereo Width", 1.0f, 0.0f, {}, false },
+        { InStereoWidth, "In Stereo Width", 1.0f, 0.0f, {}, false, true },
         { InFilterFreq, "In Filter Freq", 1.0f, 0.3f, { { InFilterLeak, 0.0f } }, false },
         { InFilterLeak, "In Filter Leak", 1.0f, 0.0f, { { InFilterFreq, 0.3f } }, false },
-        { OutputWet, "Output Wet", 0.0f, 1.0f, chainLowPassed, false },
-        { CompressRatio, "Compress Ratio", 0.0f, 1.0f, {}, true },
+        { OutputWet, "Output Wet", 0.0f, 1.0f, chainLowPassed, false, true },
+        { CompressRatio, "Compress Ratio", 0.0f, 1.0f, {}, true, true },
         { CutFilterHigh, "Cut Filter High", 1.0f, 0.3f, {}, false },
         { CutFilterLow, "Cut Filter Low", 0.0f, 0.6f, {}, false },
         { PitchPitch, "Pitch Pitch", 0.5f, 1.0f, {}, false },
@@ -210,19 +231,24 @@ TEST(VekSettingMoves, JumpsDoNotClick)
         { EqLowFrequency, "EQ Low Frequency", 0.0f, 1.0f, { { EqLowGain, 1.0f } }, false },
         { HpFilterCutoff, "HP Filter Cutoff", 0.0f, 0.6f, {}, true },
         { HpFilterResonance, "HP Filter Reson.", 0.0f, 0.9f, { { HpFilterCutoff, 0.4f } }, false },
-        { LpFilterCutoff, "LP Filter Cutoff", 1.0f, 0.3f, {}, false },
+        { LpFilterCutoff, "LP Filter Cutoff", 1.0f, 0.3f, {}, false, true },
         { LpFilterResonance, "LP Filter Reson.", 0.0f, 0.9f, { { LpFilterCutoff, 0.5f } }, false },
-        { OutputVolume, "Output Volume -12 to +12 dB", 0.25f, 0.75f, {}, false },
+        { OutputVolume, "Output Volume -12 to +12 dB", 0.25f, 0.75f, {}, false, true },
         { OutputVolume, "Output Volume -oo to 0 dB", 0.0f, 0.5f, {}, false },
         { OutputAmount, "Output Amount", 1.0f, 0.0f, { { LpFilterCutoff, 0.3f }, { CompressRatio, 1.0f } },
-            false },
+            false, true },
     };
     for (const JumpCase& jc : cases) {
+        if (SanitizedBuild && !jc.sanitized)
+            continue;
         for (bool random : { false, true }) {
-            if (random && !jc.random)
+            if (random && (!jc.random || SanitizedBuild))
                 continue;
-            // To and fro, or on from there at random.
+            // To and fro, or on from there at random; the sanitizer builds
+            // jump once.
             std::vector<float> values = { jc.from, jc.to, jc.from, jc.to };
+            if (SanitizedBuild)
+                values = { jc.from, jc.to };
             if (random)
                 values = randomValues(RandomJumps, static_cast<uint32_t>(jc.entry) + 7u);
             values.front() = jc.from;
@@ -236,21 +262,20 @@ TEST(VekSettingMoves, JumpsDoNotClick)
                     settings.emplace_back(jc.entry, v);
                     return settings;
                 };
-                const Stereo jumping = play(JumpRate, JumpBlock, m.signal, with(jc.from), writes);
+                Player player(JumpRate, JumpBlock);
+                const Stereo jumping = player.play(m.signal, with(jc.from), writes);
                 std::vector<Stereo> still;
                 for (float v : heldValues(values))
-                    still.push_back(play(JumpRate, JumpBlock, m.signal, with(v), {}));
+                    still.push_back(player.play(m.signal, with(v), {}));
                 double ratio = 0.0;
                 const std::string breach = stepBreach(jumping, still, Settled, &ratio);
                 std::printf(
-                    "%-28s %-14s %-7s %5.2f times\n", jc.name, m.name, random ? "random" : "to, fro", ratio);
+                    "%-28s %-14s %-7s %5.2f times\n", jc.name, m.name, random ? "random" : "jumps", ratio);
                 EXPECT_EQ(breach, "")
                     << jc.name << (random ? ", jumping at random" : "") << ", on " << m.name;
             }
         }
     }
-    kept->dispatcher(kept, effMainsChanged, 0, 0, nullptr, 0.0f);
-    kept->dispatcher(kept, effClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace settingMoves

@@ -12,6 +12,7 @@
 #include "framework/Parameter.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/effect/HostAutomation.h"
 #include "tests/support/Fft.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/Sanitized.h"
@@ -264,8 +265,8 @@ struct LevelRamp {
 
 } // namespace
 
-// A level the host ramps, writing a new value before every block as
-// automation comes, moves the sound as smoothly as the ramp, although the
+// A level the host ramps, writing a new value before every block from its
+// automation thread, moves the sound as smoothly as the ramp, although the
 // parameter itself moves in steps of about 0.2 dB (60 of them a second here)
 // and the values come a block apart: each moves across the block from the
 // one before. A sine through the chain keeps its sidebands at least 85 dB
@@ -315,18 +316,19 @@ TEST(VekLevel, HostRampsMoveTheLevelSmoothly)
         EXPECT_LT(smoothFigure, -95.0) << rate;
         for (const LevelRamp& r : ramps) {
             VekRun v(rate, block);
+            HostAutomation automation(v.vek);
             if (r.opens >= 0)
-                v.vek->setParameter(r.opens, 1.0f);
+                automation.write(r.opens, 1.0f);
             if (r.entry == VekEntry::EqHighGain)
-                v.vek->setParameter(VekEntry::EqHighFrequency, 0.0f);
-            v.vek->setParameter(r.entry, r.from);
+                automation.write(VekEntry::EqHighFrequency, 0.0f);
+            automation.write(r.entry, r.from);
             std::vector<float> out(static_cast<size_t>(frames));
             std::vector<float> right(static_cast<size_t>(block));
             for (int pos = 0; pos < frames; pos += block) {
                 if (pos >= lead) {
                     const float t
                         = std::min(static_cast<float>(pos - lead) / static_cast<float>(rampFrames), 1.0f);
-                    v.vek->setParameter(r.entry, r.from + (r.to - r.from) * t);
+                    automation.write(r.entry, r.from + (r.to - r.from) * t);
                 }
                 float* ins[2] = { const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos };
                 float* outs[2] = { out.data() + pos, right.data() };
