@@ -21,7 +21,7 @@ void VariatorBase_c::bypass(int n)
 
 int VariatorBase_c::glideFrames() const
 {
-    return std::max(hostBlockLeft, Glide_c::Frames);
+    return Glide_c::framesFor(hostBlockLeft);
 }
 
 void VariatorBase_c::setSampleRate(float rate)

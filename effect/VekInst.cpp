@@ -13,6 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 
+// The cycle shaper reads the voice's arrays from its base on, the glides'
+// last.
+static_assert(CycleShaper_c::ModBase + CycleShaperChannel_c::ModGlided == VekTone_c::GlideArray);
+
 VekInst_c::VekInst_c()
     : InstrumentWithSeq_c(2)
     , bypass(new float[2 * BypassFrames]())
@@ -48,12 +52,14 @@ void VekInst_c::create(VekHost_i* plugin_, int index_, VekGlo_c* glo_)
     const Note_c note(InternalNote, InternalVelocity);
     splitter.create(plugin->getEffectHost(), 0);
     splitter.setVolumeArray(VekTone_c::OutputVolumeArray);
+    splitter.setGlideArray(VekTone_c::GlideArray);
     splitter.prepProc(index_, note, false);
     delay.prepProc(index_, note, false);
     shaper.create(plugin->getCycleHost(), plugin->getWavePart(), CycleShaper_c::ModBase);
     shaper.prepProc(index_, note, false);
     chorus.prepProc(index_, note, false);
     filter.create(plugin->getEffectHost(), 3);
+    filter.setGlideArray(VekTone_c::GlideArray);
     filter.prepProc(index_, note, false);
 }
 
@@ -105,7 +111,7 @@ void VekInst_c::setSampleRate(float rate)
         allocRings(rate);
         // The modules' latency of 50 ms, in 8-frame steps. The modules read
         // only the effect's own arrays delayed.
-        setDelayedSources(VekTone_c::ModArrays);
+        setDelayedSources(VekTone_c::Arrays);
         defineModDelay(static_cast<int>(rate * 0.05f * (1.0f / ModGrid::Frames)));
         // The latency the host is told; a line too short for it, or a
         // sub-block longer than it, leaves the bypass silent.
@@ -329,7 +335,8 @@ bool VekInst_c::hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs
     return outputs.write(outBuf, &out[0], &out[1]);
 }
 
-void VekInst_c::mixBypass(float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
+void VekInst_c::mixBypass(
+    float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
 {
     if (bypassForget.exchange(false))
         std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);

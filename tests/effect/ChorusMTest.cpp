@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace chorus_m_test {
 
 using C = ChorusM_c;
 
@@ -318,15 +318,10 @@ TEST(ChorusM, AProgramChangeWhileTheVoicesSoundDoesNotStep)
         for (bool left : { true, false }) {
             std::vector<float> x = left ? out.l : out.r;
             const std::vector<float>& y = left ? after.l : after.r;
-            float own = 0.0f, largest = 0.0f;
-            for (size_t i = 4096; i < x.size(); ++i)
-                own = std::max(own, std::fabs(x[i] - x[i - 1]));
+            double own = audio::largestStep(x, 4096);
             x.insert(x.end(), y.begin(), y.end());
-            for (size_t i = x.size() - 2048; i < x.size(); ++i)
-                own = std::max(own, std::fabs(x[i] - x[i - 1]));
-            for (size_t i = 8192; i < x.size(); ++i)
-                largest = std::max(largest, std::fabs(x[i] - x[i - 1]));
-            EXPECT_LT(largest, 3.0f * own) << c.what << (left ? ", left" : ", right");
+            own = std::max(own, audio::largestStep(x, x.size() - 2048));
+            EXPECT_LT(audio::largestStep(x, 8192), 3.0 * own) << c.what << (left ? ", left" : ", right");
         }
     }
 }
@@ -558,4 +553,4 @@ TEST(ChorusM, TheVoicesOfAProgramBeforeAreSteeredWhileTheyFadeOut)
     }
 }
 
-} // namespace
+} // namespace chorus_m_test

@@ -135,12 +135,6 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
 TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
 {
     TempoScope tempo(120.0);
-    const auto largestStep = [](const std::vector<float>& x, size_t from, size_t to) {
-        float s = 0.0f;
-        for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
-            s = std::max(s, std::fabs(x[i] - x[i - 1]));
-        return s;
-    };
     for (int k = 0; k < 8; ++k) {
         Rig rig;
         rig.hardLeftRight(50);
@@ -159,8 +153,8 @@ TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
         rig.m.handlePrgChanged();
         const std::vector<float> after = rig.run(second).l;
         out.insert(out.end(), after.begin(), after.end());
-        const float own = largestStep(out, 9000, static_cast<size_t>(before));
-        EXPECT_LT(largestStep(out, static_cast<size_t>(before), out.size()), 3.0f * own) << k;
+        const double own = audio::largestStep(out, 9000, static_cast<size_t>(before));
+        EXPECT_LT(audio::largestStep(out, static_cast<size_t>(before)), 3.0 * own) << k;
     }
 }
 

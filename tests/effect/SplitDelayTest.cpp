@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace {
+namespace split_delay_test {
 
 using S = SplitDelay_c;
 
@@ -300,4 +300,4 @@ TEST(SplitDelay, WithoutLinesNothingIsWritten)
     EXPECT_TRUE(rig.fx.cmds.empty());
 }
 
-} // namespace
+} // namespace split_delay_test

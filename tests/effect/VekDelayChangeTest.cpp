@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vek_delay_change_test {
 
 // The host's transport: a tempo, which the tests move between blocks.
 VstTimeInfo hostTime {};
@@ -327,6 +327,6 @@ TEST_F(VekDelayChange, WetJumpedToARandomShareEvery100MsMovesWithoutAStep)
     }
 }
 
-} // namespace
+} // namespace vek_delay_change_test
 
 #endif

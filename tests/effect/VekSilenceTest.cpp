@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vek_silence_test {
 
 struct Stereo {
     audio::Channel ch[2];
@@ -203,6 +203,6 @@ TEST_F(VekSilence, QuietMaterialSwitchesTheChainOff)
     EXPECT_LT(tail, -180.0);
 }
 
-} // namespace
+} // namespace vek_silence_test
 
 #endif
