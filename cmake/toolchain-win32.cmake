@@ -20,5 +20,9 @@ set(MIRANDEL_EMULATOR_ENVIRONMENT "QEMU_RESERVED_VA=0x81000000")
 # sample values differently from every other build, and the denormal guard
 # sets SSE's flush-to-zero, which x87 arithmetic ignores. Hosts may call with
 # the 4-byte stack alignment of the x86 Windows ABI, so functions realign it.
+# The C runtime's malloc gives 8-byte alignment here, yet the compiler takes
+# new to give 16 and moves 16-byte members (the effect's sample pairs) with
+# instructions that fault on less; objects aligned above 8 bytes therefore
+# come from the aligned operator new.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign -faligned-new=8")
