@@ -136,6 +136,7 @@ void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
         .lpResonance = p[LPResonance].getFl(),
         .freqScale = freqScale.load(std::memory_order_relaxed),
         .modulationPace = paceKeeping(keepPerStep(ModulationGainKeep, r), keepPerStep(ModulationDampKeep, r)),
+        .atReference = r == ReferenceRate,
         .earlierWhole = whole,
         .earlierFraction = static_cast<float>(earlier - whole),
         .bandClip = r == ReferenceRate ? BandClip : BandClip * ReferenceRate / r,
@@ -245,15 +246,13 @@ inline void softClipPair(Pair& band, double clip)
 float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR,
     float* outL, float* outR, int phase, int n)
 {
-    // One reference frame is one frame at the reference rate, the usual
-    // case: no cost for the span there.
+    // The reference rate, the usual case, apart: no cost for the rate there.
     const Targets_t& t = taken;
-    return t.earlierWhole == 1 && t.earlierFraction == 0.0f
-        ? filterStereoOn<false>(steps, st, t, inL, inR, outL, outR, phase, n)
-        : filterStereoOn<true>(steps, st, t, inL, inR, outL, outR, phase, n);
+    return t.atReference ? filterStereoOn<true>(steps, st, t, inL, inR, outL, outR, phase, n)
+                         : filterStereoOn<false>(steps, st, t, inL, inR, outL, outR, phase, n);
 }
 
-template <bool Spanned>
+template <bool AtReference>
 float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_t& t, const float* inL,
     const float* inR, float* outL, float* outR, int phase, int n)
 {
@@ -267,7 +266,8 @@ float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_
     constexpr int Mask = Earlier - 1;
     const int whole = t.earlierWhole;
     const float later = 1.0f - t.earlierFraction, sooner = t.earlierFraction;
-    const double clip = t.bandClip, hold = t.bandHold;
+    const double clip = AtReference ? BandClip : t.bandClip;
+    const double hold = AtReference ? BandHold : t.bandHold;
     // One reference frame is one frame: the frame before in a register.
     float prevL = earlierL[at], prevR = earlierR[at];
     float* writeL = outL;
@@ -306,7 +306,7 @@ float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_
             // Twice per sample: first on the mean of this sample and the
             // input a reference frame before, then on this sample.
             float beforeL = prevL, beforeR = prevR;
-            if constexpr (Spanned) {
+            if constexpr (!AtReference) {
                 at = (at + 1) & Mask;
                 earlierL[at] = xl;
                 earlierR[at] = xr;
@@ -332,15 +332,19 @@ float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_
             // One test for the usual case: where the sum with the output is
             // finite, every part of it is.
             if (!finitePair(sum + Pair { yl, yr })) {
+                // The input before is silence too: at the reference rate
+                // the frame before alone, which the ring takes at the end.
                 if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
                     low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
-                    std::fill(earlierL, earlierL + Earlier, 0.0f);
+                    if constexpr (!AtReference)
+                        std::fill(earlierL, earlierL + Earlier, 0.0f);
                     prevL = 0.0f;
                     yl = 0.0f;
                 }
                 if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
                     low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
-                    std::fill(earlierR, earlierR + Earlier, 0.0f);
+                    if constexpr (!AtReference)
+                        std::fill(earlierR, earlierR + Earlier, 0.0f);
                     prevR = 0.0f;
                     yr = 0.0f;
                 }
@@ -357,7 +361,7 @@ float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_
     st.band1 = band1;
     st.low2 = low2;
     st.band2 = band2;
-    if constexpr (!Spanned) {
+    if constexpr (AtReference) {
         earlierL[at] = prevL;
         earlierR[at] = prevR;
     }

@@ -98,6 +98,8 @@ public:
         double lpResonance = 0.0;
         double freqScale = 0.0;
         Pace_t modulationPace = paceKeeping(ModulationGainKeep, ModulationDampKeep);
+        // The rate is the reference rate: the constants are as they are set.
+        bool atReference = true;
         // How far before a frame the first half-step's input is taken:
         // whole frames and a fraction of the next one before them.
         int earlierWhole = 1;
@@ -167,9 +169,10 @@ private:
     // taken), and adds them to the outputs; returns the outputs' peak.
     float filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR, float* outL,
         float* outR, int phase, int n);
-    // filterStereo; Spanned: the first half-step's earlier input is not
-    // simply the frame before.
-    template <bool Spanned>
+    // filterStereo at the reference rate, with the constants as they are
+    // and the frame before as the first half-step's earlier input, or at
+    // another rate.
+    template <bool AtReference>
     float filterStereoOn(const Step_t* steps, State_t& st, const Targets_t& t, const float* inL,
         const float* inR, float* outL, float* outR, int phase, int n);
     // Filters n frames, `phase` frames into the first of the steps, with the
