@@ -3,6 +3,7 @@
 #include "effect/FloorInt.h"
 #include "effect/FlushTiny.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -55,14 +56,22 @@ double feedbackFilterFor(double fb, float rate)
     return c * (1.0 / rate);
 }
 
-// Linear interpolation in a power-of-two line.
-inline float tap(const float* line, int mask, double pos)
+// Linear interpolation in a power-of-two line, between the frames of the
+// span the position falls in (ChorusM_c::ReadSpan_t).
+inline float tap(const float* line, int mask, const ChorusM_c::ReadSpan_t& span, double pos)
 {
-    const int64_t whole = floorToInt(pos);
+    if (span.frames == 1) {
+        const int64_t whole = floorToInt(pos);
+        const double fl = static_cast<double>(whole);
+        const int i = static_cast<int>(whole & mask);
+        const float f = static_cast<float>(pos - fl);
+        return line[i] + (line[(i + 1) & mask] - line[i]) * f;
+    }
+    const int64_t whole = floorToInt(pos * span.rec) * span.frames;
     const double fl = static_cast<double>(whole);
     const int i = static_cast<int>(whole & mask);
-    const float f = static_cast<float>(pos - fl);
-    return line[i] + (line[(i + 1) & mask] - line[i]) * f;
+    const float f = static_cast<float>((pos - fl) * span.rec);
+    return line[i] + (line[(i + span.frames) & mask] - line[i]) * f;
 }
 
 // The dry path's soft saturation, y = k x (|x| + a + b x^2) / (c x^2 |x| + d):
@@ -119,10 +128,11 @@ inline StereoPair dryPair(StereoPair x, StereoPair& run, double ic)
 struct Taps_t {
     float l1, l2, r1, r2;
 };
-inline Taps_t tapsAt(const float* lineL, const float* lineR, int m, double base, double off1, double off2)
+inline Taps_t tapsAt(const float* lineL, const float* lineR, int m, const ChorusM_c::ReadSpan_t& span,
+    double base, double off1, double off2)
 {
-    return { tap(lineL, m, base + off1), tap(lineL, m, base + off1 * ChorusM_c::TapRatioLeft),
-        tap(lineR, m, base + off2), tap(lineR, m, base + off2 * ChorusM_c::TapRatioRight) };
+    return { tap(lineL, m, span, base + off1), tap(lineL, m, span, base + off1 * ChorusM_c::TapRatioLeft),
+        tap(lineR, m, span, base + off2), tap(lineR, m, span, base + off2 * ChorusM_c::TapRatioRight) };
 }
 
 } // namespace
@@ -183,6 +193,12 @@ void ChorusM_c::setSampleRate(float rate)
     std::free(rightLine);
     lineLength = lineLengthFor(rate);
     mask = lineLength - 1;
+    // The taps interpolate across the frames of one reference frame's time,
+    // at the nearest whole number of them: what the interpolation takes from
+    // the top octave then falls on the same frequencies at every rate that
+    // is a multiple of the reference rate.
+    span.frames = wholeReferenceFrames(rate, 8);
+    span.rec = 1.0 / span.frames;
     leftLine = allocSampleMem(lineLength);
     rightLine = allocSampleMem(lineLength);
     if (leftLine == nullptr || rightLine == nullptr)
@@ -454,9 +470,11 @@ void ChorusM_c::renderVoices(const float* inL, const float* inR, float* outL, fl
     // length is a multiple of SweepFrames, so folding it keeps the count).
     ModGrid::forEach<SweepFrames>(write % SweepFrames, n, [&](int from, int to, int, bool starts) {
         if (starts) {
-            steerSweeps(d - 1.0, now);
+            // The taps turn back a span short of the write index: what they
+            // read between is written already.
+            steerSweeps(d - span.frames, now);
             if (Fading && left > 0)
-                steerSweeps(fading.halfTime - 1.0, was);
+                steerSweeps(fading.halfTime - span.frames, was);
             // The filters' tails below the floor are silence, flushed where
             // a step starts: at the same frames wherever the sub-blocks end.
             inRun = flushTinyPair(inRun);
@@ -477,12 +495,12 @@ void ChorusM_c::renderVoices(const float* inL, const float* inR, float* outL, fl
             }
             // Both channels side by side where their arithmetic is the same.
             const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
-            const Taps_t t = tapsAt(lineL, lineR, m, now.readBase, now.offset1, now.offset2);
+            const Taps_t t = tapsAt(lineL, lineR, m, span, now.readBase, now.offset1, now.offset2);
             StereoPair mixed = (StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g);
             // Subtracted, high-passed and softly clipped.
             StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
             if (Fading && left > 0) {
-                const Taps_t o = tapsAt(lineL, lineR, m, was.readBase, was.offset1, was.offset2);
+                const Taps_t o = tapsAt(lineL, lineR, m, span, was.readBase, was.offset1, was.offset2);
                 const StereoPair before
                     = (StereoPair { o.l1 + o.l2, o.r1 + o.r2 } * wWas + h) * static_cast<double>(gWas);
                 const StereoPair fedBefore

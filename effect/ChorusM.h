@@ -48,6 +48,11 @@ public:
     // Frames between two steerings of the sweeps: a modulation step's
     // length, on the lines' own grid.
     static constexpr int SweepFrames = ModGrid::Frames;
+    // The frames a tap interpolates across, and the reciprocal.
+    struct ReadSpan_t {
+        int frames = 1;
+        double rec = 1.0;
+    };
 
     ChorusM_c() = default;
     ~ChorusM_c() override;
@@ -188,6 +193,7 @@ private:
     int writeIndex = 0;
     int lineLength = 0;
     int mask = 0;
+    ReadSpan_t span;
     float* leftLine = nullptr;
     float* rightLine = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "effect/CycleHost.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "foundation/BlockSize.h"
 #include "foundation/SafeDivision.h"
 #include "framework/SampleMem.h"
@@ -80,6 +81,7 @@ void CycleShaperChannel_c::create(int32_t channel, CycleWaves_i* w, CycleHost_i*
     for (int i = 0; voices != nullptr && i < Voices; ++i) {
         voices[i].osc.setWaves(w);
         voices[i].longestPass = longest;
+        voices[i].frameScale = referenceFrames(sampleRate);
     }
     activeVoices = 0;
 }
@@ -91,9 +93,17 @@ void CycleShaperChannel_c::setSampleRate(float rate)
     sampleRate = rate;
     allocateBuffer(rate);
     delay = latencyFrames(rate);
+    // A voice reading between frames interpolates across the frames of one
+    // reference frame's time, at the nearest whole number of them: what the
+    // interpolation takes from the top octave then falls on the same
+    // frequencies at every rate that is a multiple of the reference rate.
+    readSpan = wholeReferenceFrames(rate, 8);
+    readSpanRec = 1.0 / readSpan;
     if (voices != nullptr)
-        for (int i = 0; i < Voices; ++i)
+        for (int i = 0; i < Voices; ++i) {
             voices[i].longestPass = delay - 2;
+            voices[i].frameScale = referenceFrames(rate);
+        }
     sampleRateRec = so_fdiv(1.0f, rate);
 }
 

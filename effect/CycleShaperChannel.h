@@ -324,8 +324,10 @@ private:
         const float perFrame = (to - from) * (1.0f / ModGrid::Frames);
         return { from + perFrame * (float)(inStep + 1), perFrame };
     }
-    // renderVoice, with the gain on the steps' lines or held through them.
-    template <bool Lines> int32_t renderVoiceOn(PlayInfo_c* voice, float out[], int32_t s, int32_t n);
+    // renderVoice, with the gain on the steps' lines or held through them,
+    // reading between frames a span apart or between neighbours.
+    template <bool Lines, bool Spanned>
+    int32_t renderVoiceOn(PlayInfo_c* voice, float out[], int32_t s, int32_t n);
     // The compression's amount, on its glide, at frame f of the sub-block.
     double compressAt(int32_t f) const;
     void clearRepeat();
@@ -344,6 +346,9 @@ private:
     int32_t writeCounter = 0;
     float sampleRate = 44100.0f;
     float sampleRateRec;
+    // The frames a voice interpolates across, and its reciprocal.
+    int32_t readSpan = 1;
+    double readSpanRec = 1.0;
     CycleHost_i* host = nullptr;
     // The EQ gains a voice starts with and the compression, on their way to
     // the settings' (audio thread).

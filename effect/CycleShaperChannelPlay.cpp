@@ -500,11 +500,15 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
 
 int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s, int32_t n)
 {
-    return lineSteps != 0 && host != nullptr ? renderVoiceOn<true>(v, out, s, n)
-                                             : renderVoiceOn<false>(v, out, s, n);
+    // Between neighbouring frames, the usual case, apart: no cost for the
+    // span there.
+    const bool lines = lineSteps != 0 && host != nullptr;
+    if (readSpan == 1)
+        return lines ? renderVoiceOn<true, false>(v, out, s, n) : renderVoiceOn<false, false>(v, out, s, n);
+    return lines ? renderVoiceOn<true, true>(v, out, s, n) : renderVoiceOn<false, true>(v, out, s, n);
 }
 
-template <bool Lines>
+template <bool Lines, bool Spanned>
 int32_t CycleShaperChannel_c::renderVoiceOn(PlayInfo_c* v, float out[], int32_t s, int32_t n)
 {
     v->startFrame = 0;
@@ -518,14 +522,27 @@ int32_t CycleShaperChannel_c::renderVoiceOn(PlayInfo_c* v, float out[], int32_t 
         gain = Lines ? voiceGainOver(v, share, (stepAt + s) / ModGrid::Frames, (stepAt + s) % ModGrid::Frames)
                      : StepGain_t { voiceGainAt(v, share, (stepAt + s) / ModGrid::Frames), 0.0f };
     double p = v->position;
+    const int32_t span = readSpan;
+    const double spanRec = readSpanRec;
     for (int32_t j = s; j < n; ++j) {
         if (j > s && j >= moves && (stepAt + j) % ModGrid::Frames == 0)
             gain = Lines ? voiceGainOver(v, share, (stepAt + j) / ModGrid::Frames, 0)
                          : StepGain_t { voiceGainAt(v, share, (stepAt + j) / ModGrid::Frames), 0.0f };
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
+        int32_t next = 1;
+        if constexpr (Spanned) {
+            // Between the frames of the span the position falls in; a
+            // position on a frame (a voice after silence starts on one)
+            // reads it, as it would at the reference rate.
+            if (frac != 0.0) {
+                i = floorToInt(p * spanRec) * span;
+                frac = (p - (double)i) * spanRec;
+                next = span;
+            }
+        }
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
-            + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;
+            + sampleRing[(int32_t)((i + next) & ringMask)] * frac;
         out[j] += (float)value * gain.at;
         if (Lines)
             gain.at += gain.perFrame;

@@ -5,6 +5,7 @@
 #include "effect/FlushTiny.h"
 #include "effect/Glide.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -18,13 +19,6 @@
 #include <cmath>
 
 namespace {
-
-// The soft clip b - 0.02 b^3 rises only up to |b| = sqrt(1 / 0.06) and turns
-// back beyond it, towards a runaway of alternating sign. Band states are
-// held inside that range wherever they are written, so a hot input
-// saturates the filter instead of blowing it up. A NaN passes the hold and
-// is caught once per sample.
-constexpr double BandHold = 4.0824829046386302;
 
 // The two half-steps' low-pass outputs are summed at two thirds: about the
 // level of the input in the pass band.
@@ -107,6 +101,7 @@ void GloFil2_c::setSampleRate(float rate)
         latencyFrames(rate) / ModGrid::Frames * ModGrid::Frames, std::memory_order_relaxed);
     programFadeFrames.store(
         std::max(Glide_c::framesOf(ProgramFadeSeconds, rate), 1), std::memory_order_relaxed);
+    rateForCache.store(rate, std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -128,11 +123,24 @@ void GloFil2_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
+    const double r = rateForCache.load(std::memory_order_relaxed);
+    // The first half-step runs between this frame and the one before, on
+    // their mean: at another rate on the mean of this frame and the input
+    // one reference frame before, so that the filter's top octave does not
+    // move with the rate.
+    const double earlier = std::clamp(referenceFrames(r), 0.0, static_cast<double>(Earlier - 2));
+    const int whole = static_cast<int>(earlier);
     targets.publish(Targets_t { .hpCutoff = p[HPCutoff].getFl(),
         .lpCutoff = p[LPCutoff].getFl(),
         .hpResonance = p[HPResonance].getFl(),
         .lpResonance = p[LPResonance].getFl(),
-        .freqScale = freqScale.load(std::memory_order_relaxed) });
+        .freqScale = freqScale.load(std::memory_order_relaxed),
+        .modulationPace = paceKeeping(keepPerStep(ModulationGainKeep, r), keepPerStep(ModulationDampKeep, r)),
+        .atReference = r == ReferenceRate,
+        .earlierWhole = whole,
+        .earlierFraction = static_cast<float>(earlier - whole),
+        .bandClip = r == ReferenceRate ? BandClip : BandClip * ReferenceRate / r,
+        .bandHold = r == ReferenceRate ? BandHold : std::sqrt(r / (3.0 * BandClip * ReferenceRate)) });
     // From the stored values in double precision, so that 990 is 0.99
     // exactly; kept here so the audio thread never reads the table.
     fadeTime.store(static_cast<float>(resonanceFadeTime(p[LPResonance].getVal() / 1000.0)
@@ -228,9 +236,9 @@ using Pair = StereoPair;
 
 // Band states come in held already, and a held state stays inside the range
 // through the clip, which rises monotonically up to the hold.
-inline void softClipPair(Pair& band)
+inline void softClipPair(Pair& band, double clip)
 {
-    band = band - 0.02 * band * band * band;
+    band = band - clip * band * band * band;
 }
 
 } // namespace
@@ -238,11 +246,30 @@ inline void softClipPair(Pair& band)
 float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR,
     float* outL, float* outR, int phase, int n)
 {
+    // The reference rate, the usual case, apart: no cost for the rate there.
+    const Targets_t& t = taken;
+    return t.atReference ? filterStereoOn<true>(steps, st, t, inL, inR, outL, outR, phase, n)
+                         : filterStereoOn<false>(steps, st, t, inL, inR, outL, outR, phase, n);
+}
+
+template <bool AtReference>
+float GloFil2_c::filterStereoOn(const Step_t* steps, State_t& st, const Targets_t& t, const float* inL,
+    const float* inR, float* outL, float* outR, int phase, int n)
+{
     float peak = 0.0f;
     // The states stay in registers through the loop.
     Pair low1 = st.low1, band1 = st.band1;
     Pair low2 = st.low2, band2 = st.band2;
-    float prevL = st.prevL, prevR = st.prevR;
+    float* const earlierL = st.earlierL;
+    float* const earlierR = st.earlierR;
+    int at = st.at;
+    constexpr int Mask = Earlier - 1;
+    const int whole = t.earlierWhole;
+    const float later = 1.0f - t.earlierFraction, sooner = t.earlierFraction;
+    const double clip = AtReference ? BandClip : t.bandClip;
+    const double hold = AtReference ? BandHold : t.bandHold;
+    // One reference frame is one frame: the frame before in a register.
+    float prevL = earlierL[at], prevR = earlierR[at];
     float* writeL = outL;
     float* writeR = outR;
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
@@ -267,40 +294,57 @@ float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL
         const auto halfStep = [&](Pair u) {
             const Pair high1 = u - low1 - qH * band1;
             const Pair high2 = high1 - low2 - qL * band2;
-            band1 = clampPair(band1 + gH * high1, -BandHold, BandHold);
+            band1 = clampPair(band1 + gH * high1, -hold, hold);
             low1 += gH * band1;
-            band2 = clampPair(band2 + gL * high2, -BandHold, BandHold);
+            band2 = clampPair(band2 + gL * high2, -hold, hold);
             low2 += gL * band2;
         };
         for (int i = from; i < to; ++i) {
             const float xl = inL[i], xr = inR[i];
-            softClipPair(band1);
-            softClipPair(band2);
-            // Twice per sample: first on the mean of this sample and the one
-            // before, then on this sample.
-            halfStep(Pair { (xl + prevL) * inScale, (xr + prevR) * inScale });
+            softClipPair(band1, clip);
+            softClipPair(band2, clip);
+            // Twice per sample: first on the mean of this sample and the
+            // input a reference frame before, then on this sample.
+            float beforeL = prevL, beforeR = prevR;
+            if constexpr (!AtReference) {
+                at = (at + 1) & Mask;
+                earlierL[at] = xl;
+                earlierR[at] = xr;
+                const int a0 = (at - whole) & Mask, a1 = (at - whole - 1) & Mask;
+                beforeL = earlierL[a0] * later + earlierL[a1] * sooner;
+                beforeR = earlierR[a0] * later + earlierR[a1] * sooner;
+            } else {
+                prevL = xl;
+                prevR = xr;
+            }
+            halfStep(Pair { (xl + beforeL) * inScale, (xr + beforeR) * inScale });
             const float aL = static_cast<float>(low2[0]), aR = static_cast<float>(low2[1]);
-            softClipPair(band1);
-            softClipPair(band2);
-            prevL = xl;
-            prevR = xr;
+            softClipPair(band1, clip);
+            softClipPair(band2, clip);
             halfStep(Pair { xl * inScale, xr * inScale });
             inScale += perFrame;
             float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
             float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
-            // A non-finite sample would stay in the states for good: the
-            // channel starts again from silence instead.
+            // A non-finite sample would stay in the states for good (a NaN
+            // passes the band states' hold): the channel starts again from
+            // silence instead.
             const Pair sum = low1 + band1 + low2 + band2;
             // One test for the usual case: where the sum with the output is
             // finite, every part of it is.
             if (!finitePair(sum + Pair { yl, yr })) {
+                // The input before is silence too: at the reference rate
+                // the frame before alone, which the ring takes at the end.
                 if (!std::isfinite(yl) || !std::isfinite(sum[0])) {
                     low1[0] = band1[0] = low2[0] = band2[0] = 0.0;
+                    if constexpr (!AtReference)
+                        std::fill(earlierL, earlierL + Earlier, 0.0f);
                     prevL = 0.0f;
                     yl = 0.0f;
                 }
                 if (!std::isfinite(yr) || !std::isfinite(sum[1])) {
                     low1[1] = band1[1] = low2[1] = band2[1] = 0.0;
+                    if constexpr (!AtReference)
+                        std::fill(earlierR, earlierR + Earlier, 0.0f);
                     prevR = 0.0f;
                     yr = 0.0f;
                 }
@@ -313,7 +357,15 @@ float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    st = State_t { low1, band1, low2, band2, prevL, prevR };
+    st.low1 = low1;
+    st.band1 = band1;
+    st.low2 = low2;
+    st.band2 = band2;
+    if constexpr (AtReference) {
+        earlierL[at] = prevL;
+        earlierR[at] = prevR;
+    }
+    st.at = at;
     return peak;
 }
 
@@ -372,12 +424,10 @@ void GloFil2_c::render(int n)
             + programDelayFrames.load(std::memory_order_relaxed);
     const int arrival = arrivesIn >= 0 && arrivesIn < n ? arrivesIn : -1;
     arrivesIn = arrival >= 0 || arrivesIn < 0 ? -1 : arrivesIn - n;
-    // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation.
-    static constexpr Pace_t Modulation { 0.25f, 0.75f, 0.15f, 0.85f };
-    const double k = takeTargets().freqScale;
+    const Targets_t& t = takeTargets();
     const int arrivalStep = arrival >= 0 ? (phase + arrival) / ModGrid::Frames : -1;
-    const bool fadeStarts = smoothGains(hc, hr, lc, lr, glided, phase, n, k, Modulation, arrivalStep);
+    const bool fadeStarts
+        = smoothGains(hc, hr, lc, lr, glided, phase, n, t.freqScale, t.modulationPace, arrivalStep);
     sounded = true;
     float blockPeak = 0.0f;
     if (!fadeStarts && fadeLeft == 0) {

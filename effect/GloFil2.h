@@ -65,14 +65,50 @@ public:
     // The run-on one stage's resonance asks for, in seconds.
     static double resonanceFadeTime(double r);
 
+    // How far the gains and the dampings move towards the modulated values
+    // per step, and how much of their last value they keep.
+    struct Pace_t {
+        float gainMove, gainKeep, dampMove, dampKeep;
+    };
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step at the reference rate: zipper-free under
+    // fast modulation. At other rates the same shares per second.
+    static constexpr double ModulationGainKeep = 0.75;
+    static constexpr double ModulationDampKeep = 0.85;
+    static constexpr Pace_t paceKeeping(double gainKeep, double dampKeep)
+    {
+        return { static_cast<float>(1.0 - gainKeep), static_cast<float>(gainKeep),
+            static_cast<float>(1.0 - dampKeep), static_cast<float>(dampKeep) };
+    }
+    // The band states are soft-clipped before each half-step, b - 0.02 b^3
+    // at the reference rate: at other rates by as much per second, the
+    // cube's share scaled by the reference rate over the rate. The clip
+    // b - k b^3 rises only up to |b| = sqrt(1 / 3k) and turns back beyond
+    // it, towards a runaway of alternating sign. Band states are held inside
+    // that range wherever they are written, so a hot input saturates the
+    // filter instead of blowing it up.
+    static constexpr double BandClip = 0.02;
+    static constexpr double BandHold = 4.0824829046386302; // sqrt(1 / (3 BandClip))
     // What one sub-block works with: the unmodulated values the modulation
-    // voice starts from, and the rate's frequency scale.
+    // voice starts from, and what the rate makes of the filter's constants.
     struct Targets_t {
         double hpCutoff = 0.0;
         double lpCutoff = 0.0;
         double hpResonance = 0.0;
         double lpResonance = 0.0;
         double freqScale = 0.0;
+        Pace_t modulationPace = paceKeeping(ModulationGainKeep, ModulationDampKeep);
+        // The rate is the reference rate: the constants are as they are set.
+        bool atReference = true;
+        // How far before a frame the first half-step's input is taken:
+        // whole frames and a fraction of the next one before them.
+        int earlierWhole = 1;
+        float earlierFraction = 0.0f;
+        // The share of the cube the soft clip takes from the band states
+        // before each half-step, and the hold that keeps them where the clip
+        // still rises.
+        double bandClip = BandClip;
+        double bandHold = BandHold;
     };
     // The last set published, taken now or, while a publish is under way,
     // when last taken (audio thread).
@@ -89,18 +125,18 @@ private:
     // touches, on the modulation's grid.
     static constexpr int Steps = ModGrid::mostCount(MaxBlockSize);
     static constexpr float ProgramFadeSeconds = 0.005f;
-    // How far the gains and the dampings move towards the modulated values
-    // per step, and how much of their last value they keep.
-    struct Pace_t {
-        float gainMove, gainKeep, dampMove, dampKeep;
-    };
 
+    // The input frames kept for the first half-step's mean: enough for a
+    // reference frame at rates up to 14 times the reference rate.
+    static constexpr int Earlier = 16;
     // The two stages' states, both channels side by side, and the input
-    // samples before, for the first half-step's mean.
+    // frames before, for the first half-step's mean; `at` is where the
+    // last frame went.
     struct State_t {
         StereoPair low1 {}, band1 {};
         StereoPair low2 {}, band2 {};
-        float prevL = 0.0f, prevR = 0.0f;
+        float earlierL[Earlier] {}, earlierR[Earlier] {};
+        int at = 0;
     };
     // What the two stages run with over one step: the input scale on a
     // line from inScaleFrom, frame by frame, on a step the voice's glides
@@ -128,10 +164,17 @@ private:
     // before it is kept in fadeStep: returns whether it did.
     bool smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, const float* glided,
         int phase, int n, double k, const Pace_t& pace, int jumpAt);
-    // Filters n frames of both channels with the steps' coefficients and
-    // its states and adds them to the outputs; returns the outputs' peak.
+    // Filters n frames of both channels with the steps' coefficients, its
+    // states and what the rate makes of the filter's constants (as last
+    // taken), and adds them to the outputs; returns the outputs' peak.
     float filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR, float* outL,
         float* outR, int phase, int n);
+    // filterStereo at the reference rate, with the constants as they are
+    // and the frame before as the first half-step's earlier input, or at
+    // another rate.
+    template <bool AtReference>
+    float filterStereoOn(const Step_t* steps, State_t& st, const Targets_t& t, const float* inL,
+        const float* inR, float* outL, float* outR, int phase, int n);
     // Filters n frames, `phase` frames into the first of the steps, with the
     // crossfade from the old settings to the new under way; returns the
     // outputs' peak.
@@ -154,6 +197,8 @@ private:
     CoefficientCache_t lowCoefficient;
     // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
+    // The rate, for cachePara to publish what it makes of the constants.
+    std::atomic<float> rateForCache { 48000.0f };
     // At the rate, for render to take (render leaves the part's rate alone,
     // which another thread may write meanwhile): the frames from a program
     // change's first modulation step to the step its settings reach the

@@ -16,10 +16,11 @@ constinit const PlayInfo_c FreeVoice {};
 
 void PlayInfo_c::finish()
 {
-    const double keep = longestPass;
+    const double keep = longestPass, scale = frameScale;
     CycleWaves_i* waves = osc.waves;
     *this = FreeVoice;
     longestPass = keep;
+    frameScale = scale;
     osc.setWaves(waves);
 }
 

@@ -14,7 +14,7 @@ class PlayInfo_c {
 public:
     PlayInfo_c() = default;
 
-    // Frees the voice; its longest pass stays.
+    // Frees the voice; its longest pass and frame scale stay.
     void finish();
     // Binds the voice to a complete cycle, starting at frame f of the
     // current sub-block; nothing for a missing or unfinished cycle or a
@@ -27,10 +27,13 @@ public:
     // Prepares the oscillator and marks the voice started; the channel
     // renders it from its start frame on.
     void start(int note, double phase, float replace);
-    // The share of wavetable replacement for this voice, 0..1.
+    // The share of wavetable replacement for this voice, 0..1: none for a
+    // pass of up to about two frames at the reference rate, all of it four
+    // frames longer, counted in the reference rate's frames whatever the
+    // rate, so that a cycle of a given length is replaced as much.
     float getWaveReplacePercent() const
     {
-        double room = passLength - 1.999 * rate;
+        double room = passLength / frameScale - 1.999 * rate;
         if (!(room > 0.0))
             return 0.0f;
         return (float)(std::min(1.0, room * 0.25) * replace);
@@ -45,6 +48,8 @@ public:
     CycleInfo_c* cycle = nullptr;
     OscShot_c osc;
     double longestPass = 1.0;
+    // The frames at the rate that last one frame at the reference rate.
+    double frameScale = 1.0;
     double position = 0.0;
     double rate = 1.0;
     double end = -1.0;

@@ -4,6 +4,7 @@
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
 #include "effect/Latency.h"
+#include "effect/ReferenceRate.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
 #include "framework/InBuffer2.h"
@@ -23,11 +24,50 @@ namespace {
 enum Line_t { LeakL = 0, LeakR = 1, DryL = 2, DryR = 3, MeterL = 4, MeterR = 5 };
 
 // The modulated values move once per modulation step (ModGrid), keeping
-// Keep of their last value each time.
+// Keep of their last value each time at the reference rate: at other rates
+// the same share per second.
 constexpr float Keep = 0.75f;
 // Times 1 / rate, the cutoff scale Ks: the smoothing settles the low-pass
 // coefficient at Ks x P(x)^4 / (1 - Keep).
 constexpr float CutoffScale = 5.38325f * 2.0f * 32.0f;
+
+// What a rate makes of the low-pass. The filter steps once a frame, so its
+// response comes from its coefficient and the frame time together: the
+// same coefficient at half the frame time is an octave lower, and damped
+// another way. At the reference rate the coefficients are as they are set;
+// at a whole multiple of it the filter runs as that many filters taking
+// turns, each at the reference rate's frame time, which answers to the same
+// coefficients with the reference rate's response; between (44.1 and
+// 88.2 kHz) each filter's coefficient is the one that keeps the response.
+SplitDelay_c::Targets_t ratedFor(double rate)
+{
+    SplitDelay_c::Targets_t t;
+    const double keep = keepPerStep(Keep, rate);
+    t.keep = static_cast<float>(keep);
+    // The settled coefficient stands for the reference rate's frame time
+    // whatever the rate; its smoothing moves by the rate's share per step.
+    t.cutoffScale = static_cast<float>(
+        (1.0f / static_cast<float>(ReferenceRate)) * CutoffScale * ((1.0 - keep) / (1.0 - Keep)));
+    t.strands = wholeReferenceFrames(rate, SplitDelay_c::MostStrands);
+    t.strandRatio = ReferenceRate * t.strands / rate;
+    return t;
+}
+
+// The coefficient that gives a strand at `ratio` times the reference
+// rate's frame time the response the reference rate has for coefficient c.
+// To second order in the frame time the filter is an analog two-pole of
+// w0 = c rate sqrt(2 / ((1 - c)(2 - c))); this keeps w0, and with it the
+// response within half a decibel to 16 kHz. The inverse of that w0 over the
+// strand's rate is 4 w / (3 w + sqrt(w^2 + 16)).
+double coefficientAt(double c, double ratio)
+{
+    if (!(c < 1.0))
+        return 1.0;
+    if (!(c > 0.0))
+        return 0.0;
+    const double w = ratio * c * std::sqrt(2.0 / ((1.0 - c) * (2.0 - c)));
+    return 4.0 * w / (3.0 * w + std::sqrt(w * w + 16.0));
+}
 
 } // namespace
 
@@ -75,7 +115,7 @@ void SplitDelay_c::getParaSetPtr(ParaSet_c** slot, int sets)
 void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
-    ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
+    rateForCache.store(rate, std::memory_order_relaxed);
     programGlideFrames.store(Glide_c::framesOf(ProgramGlideSeconds, rate), std::memory_order_relaxed);
     programGlidePace.store(
         1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f)), std::memory_order_relaxed);
@@ -140,7 +180,10 @@ void SplitDelay_c::resume()
 void SplitDelay_c::clearFilter()
 {
     smoothCut = 1.0f;
-    lowOut = lowSlope = lastDiff = StereoPair {};
+    for (int k = 0; k < MostStrands; ++k)
+        lowOut[k] = lowSlope[k] = StereoPair {};
+    lastDiff = StereoPair {};
+    strand = 0;
 }
 
 void SplitDelay_c::startRender()
@@ -158,13 +201,14 @@ void SplitDelay_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     Parameter_c* p = getRenderParaPtr(0);
     if (p == nullptr)
         return;
-    targets.publish(Targets_t { .cutoff = p[Cutoff].getFl(),
-        .leak = p[Leak].getFl(),
-        .dryShare = p[Bypass].getFl(),
-        .gain = p[InputVol].getVolBetween(),
-        // 0 % hears both sides in the middle, 100 % each side where it is.
-        .width = 0.5f + 0.5f * p[StereoWidth].getFl(),
-        .cutoffScale = ks.load(std::memory_order_relaxed) });
+    Targets_t t = ratedFor(rateForCache.load(std::memory_order_relaxed));
+    t.cutoff = p[Cutoff].getFl();
+    t.leak = p[Leak].getFl();
+    t.dryShare = p[Bypass].getFl();
+    t.gain = p[InputVol].getVolBetween();
+    // 0 % hears both sides in the middle, 100 % each side where it is.
+    t.width = 0.5f + 0.5f * p[StereoWidth].getFl();
+    targets.publish(t);
 }
 
 void SplitDelay_c::checkSetFlagReady()
@@ -231,8 +275,8 @@ void SplitDelay_c::render(int n)
     const int phase = plugin->getModPhase();
     ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
         if (settle || starts)
-            takeStep(mods, j, t.cutoffScale);
-        chainStretch(from, to, phase, starts, f);
+            takeStep(mods, j, t);
+        chainStretch(from, to, phase, starts, t, f);
     });
     gain.advance(n);
     width.advance(n);
@@ -261,11 +305,12 @@ void SplitDelay_c::entrance(const float* inL, const float* inR, int n, Frames_t&
     }
 }
 
-void SplitDelay_c::takeStep(const Mods_t& m, int j, float cutoffScale)
+void SplitDelay_c::takeStep(const Mods_t& m, int j, const Targets_t& t)
 {
-    const double cutStep = cutoffScale * pow4(cutoffCurve(m.cutoff[j]));
+    const float keep = t.keep, move = 1.0f - t.keep;
+    const double cutStep = t.cutoffScale * pow4(cutoffCurve(m.cutoff[j]));
     // The low-pass coefficient where the smoothing comes to rest for it.
-    const float cutRest = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
+    const float cutRest = std::clamp(static_cast<float>(cutStep / (1.0f - keep)), 0.0f, 1.0f);
     const Shares_t before = stepShares;
     unsigned glided = 0;
     if (settle) {
@@ -281,12 +326,11 @@ void SplitDelay_c::takeStep(const Mods_t& m, int j, float cutoffScale)
         glided = m.glided != nullptr ? GlideSteps::bits(m.glided[j]) : 0u;
         const auto moved = [glided](int array) { return array >= 0 && (glided & (1u << array)) != 0; };
         smoothCut = moved(modBase) ? cutRest
-                                   : std::clamp(static_cast<float>(Keep * smoothCut + cutStep), 0.0f, 1.0f);
-        smoothLeak = moved(modBase + 1)
-            ? std::clamp(m.leak[j], 0.0f, 1.0f)
-            : std::clamp(Keep * smoothLeak + (1.0f - Keep) * m.leak[j], 0.0f, 1.0f);
+                                   : std::clamp(static_cast<float>(keep * smoothCut + cutStep), 0.0f, 1.0f);
+        smoothLeak = moved(modBase + 1) ? std::clamp(m.leak[j], 0.0f, 1.0f)
+                                        : std::clamp(keep * smoothLeak + move * m.leak[j], 0.0f, 1.0f);
         smoothDry = moved(modBase + 2) ? std::clamp(m.dry[j], 0.0f, 1.0f)
-                                       : std::clamp(Keep * smoothDry + (1.0f - Keep) * m.dry[j], 0.0f, 1.0f);
+                                       : std::clamp(keep * smoothDry + move * m.dry[j], 0.0f, 1.0f);
         onLine = moved(modBase + 1) || moved(modBase + 2) || moved(volumeArray);
     }
     const float k = smoothLeak * smoothLeak * (1.0f - smoothDry);
@@ -297,28 +341,48 @@ void SplitDelay_c::takeStep(const Mods_t& m, int j, float cutoffScale)
     lineFrom = before;
 }
 
-void SplitDelay_c::chainStretch(int from, int to, int phase, bool starts, Frames_t& f)
+void SplitDelay_c::chainStretch(int from, int to, int phase, bool starts, const Targets_t& t, Frames_t& f)
 {
-    // The running state in locals for the loop: written through the
-    // frames' arrays, members would be read again from memory every frame.
-    StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
+    const int strands = t.strands;
     // A tail below the floor is silence, flushed where a step starts: at
     // the same frames wherever the sub-blocks end.
     if (starts) {
-        low1 = flushTinyPair(low1);
-        low2 = flushTinyPair(low2);
+        for (int k = 0; k < strands; ++k) {
+            lowOut[k] = flushTinyPair(lowOut[k]);
+            lowSlope[k] = flushTinyPair(lowSlope[k]);
+        }
     }
-    const double cut = smoothCut;
-    for (int i = from; i < to; ++i) {
-        d = StereoPair { f.x[0][i], f.x[1][i] } - (low1 + low2);
-        low2 += cut * d;
-        low1 += cut * low2;
-        f.low[0][i] = low1[0];
-        f.low[1][i] = low1[1];
+    const double cut = t.strandRatio == 1.0 ? smoothCut : coefficientAt(smoothCut, t.strandRatio);
+    StereoPair d = lastDiff;
+    if (strands == 1) {
+        // The running state in locals for the loop: written through the
+        // frames' arrays, members would be read again from memory every
+        // frame.
+        StereoPair low1 = lowOut[0], low2 = lowSlope[0];
+        for (int i = from; i < to; ++i) {
+            d = StereoPair { f.x[0][i], f.x[1][i] } - (low1 + low2);
+            low2 += cut * d;
+            low1 += cut * low2;
+            f.low[0][i] = low1[0];
+            f.low[1][i] = low1[1];
+        }
+        lowOut[0] = low1;
+        lowSlope[0] = low2;
+    } else {
+        int turn = strand % strands;
+        for (int i = from; i < to; ++i) {
+            StereoPair& out = lowOut[turn];
+            StereoPair& slope = lowSlope[turn];
+            d = StereoPair { f.x[0][i], f.x[1][i] } - (out + slope);
+            slope += cut * d;
+            out += cut * slope;
+            f.low[0][i] = out[0];
+            f.low[1][i] = out[1];
+            turn = turn + 1 == strands ? 0 : turn + 1;
+        }
+        strand = turn;
     }
     lastDiff = d;
-    lowOut = low1;
-    lowSlope = low2;
 
     const Shares_t target = stepShares;
     const Shares_t start = lineFrom;

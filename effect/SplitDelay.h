@@ -36,6 +36,9 @@ public:
     };
     static constexpr float MinRate = 1000.0f; // rates up to this one are not taken
     static constexpr int Lines = 6;
+    // The low-pass runs as up to this many filters taking turns frame by
+    // frame (see Targets_t::strands).
+    static constexpr int MostStrands = 8;
 
     SplitDelay_c() = default;
     ~SplitDelay_c() override;
@@ -87,7 +90,17 @@ public:
         double dryShare = 0.0;
         float gain = 1.0f;
         float width = 1.0f;
+        // What the rate makes of the low-pass. The cutoff coefficient moves
+        // towards Ks x P(x)^4 / (1 - keep), keeping `keep` of its way per
+        // step.
         float cutoffScale = 0.0f; // Ks
+        float keep = 0.75f;
+        // At the nearest whole multiple of the reference rate the low-pass
+        // runs as that many filters taking turns frame by frame, each at the
+        // reference rate's frame time; `strandRatio` is the reference rate
+        // over each filter's own, 1 where they meet it.
+        int strands = 1;
+        double strandRatio = 1.0;
     };
     // The last set published, taken now or, while a publish is under way,
     // when last taken (audio thread).
@@ -129,11 +142,11 @@ private:
     // The entrance: the input made finite, widened and amplified.
     void entrance(const float* inL, const float* inR, int n, Frames_t& f);
     // Moves the low-pass coefficient and the shares to step j's values.
-    void takeStep(const Mods_t& m, int j, float cutoffScale);
+    void takeStep(const Mods_t& m, int j, const Targets_t& t);
     // The low-pass and the shares over frames from..to of the sub-block,
     // `phase` frames into the modulation's grid; `starts` where the stretch
     // starts a step.
-    void chainStretch(int from, int to, int phase, bool starts, Frames_t& f);
+    void chainStretch(int from, int to, int phase, bool starts, const Targets_t& t, Frames_t& f);
     // The largest level the meter lines hold over n frames from the line
     // position, read before the sub-block overwrites them.
     float meterPeak(int n) const;
@@ -166,8 +179,8 @@ private:
     // (audio thread).
     Glide_c gain;
     Glide_c width;
-    // The rate's, for cachePara to publish.
-    std::atomic<float> ks { 0.0f };
+    // The rate, for cachePara to publish what it makes of the low-pass.
+    std::atomic<float> rateForCache { 0.0f };
     float blockPeak = 0.0f;
     // The next sub-block sets the glides to where they settle (audio thread).
     bool settle = true;
@@ -185,7 +198,9 @@ private:
     std::atomic<float> programGlidePace { 1.0f };
     // The low-pass's two states and its last difference, both channels side
     // by side (audio thread): its output, and the step by which the output
-    // moves, which gathers the difference between the input and both.
-    StereoPair lowOut {}, lowSlope {}, lastDiff {};
+    // moves, which gathers the difference between the input and both; one
+    // pair of states for each strand, and the strand of the next frame.
+    StereoPair lowOut[MostStrands] {}, lowSlope[MostStrands] {}, lastDiff {};
+    int strand = 0;
     std::atomic<bool> linesReady { false };
 };

@@ -1,6 +1,7 @@
 #include "effect/VekTone.h"
 
 #include "effect/FlushTiny.h"
+#include "effect/ReferenceRate.h"
 #include "effect/VekGlo.h"
 #include "effect/VekInst.h"
 #include "framework/Parameter.h"
@@ -102,6 +103,18 @@ void VekTone_c::recompile()
 {
     precalcModulation(glo, VekGlo_c::ModSource, VekGlo_c::ModAmount, VekGlo_c::ModDest, ModArrays,
         VekGlo_c::UsedSlots, AmountDests);
+}
+
+void VekTone_c::setSampleRate(float rate)
+{
+    Tone_c::setSampleRate(rate);
+    // A quarter of the way per step at the reference rate, and after a
+    // program change a twenty-fifth.
+    const double keep = keepPerStep(0.75, rate), programKeep = keepPerStep(0.96, rate);
+    volumeKeep = static_cast<float>(keep);
+    volumeMove = static_cast<float>(1.0 - keep);
+    programVolumeKeep = static_cast<float>(programKeep);
+    programVolumeMove = static_cast<float>(1.0 - programKeep);
 }
 
 void VekTone_c::prepProc(int voice, NoteC_c n, bool first, bool second)
@@ -348,17 +361,19 @@ void VekTone_c::rampMod(int steps)
                 moved |= glideArrays[i];
             glideAtStep[i] = v;
         }
-        // The output volume moves a quarter of the way per step: a jump of
-        // it would click. After a program change a twenty-fifth. On the
+        // The output volume moves a quarter of the way per step at the
+        // reference rate (volumeKeep): a jump of it would click. After a
+        // program change a twenty-fifth. On the
         // host's glide it follows the glide's line, which the module plays
         // frame by frame.
         if (volumeGlideSteps > 0) {
             --volumeGlideSteps;
-            smoothedVolume = flushTiny(0.96f * smoothedVolume + 0.04f * base[OutputVolumeArray]);
+            smoothedVolume
+                = flushTiny(programVolumeKeep * smoothedVolume + programVolumeMove * base[OutputVolumeArray]);
         } else if (moved & (1u << OutputVolumeArray)) {
             smoothedVolume = flushTiny(base[OutputVolumeArray]);
         } else {
-            smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
+            smoothedVolume = flushTiny(volumeKeep * smoothedVolume + volumeMove * base[OutputVolumeArray]);
         }
         stepped = true;
         for (int a = 0; a < ModArrays; ++a) {

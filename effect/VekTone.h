@@ -75,6 +75,7 @@ public:
     // values, at least ModArrayEntries long; null leaves the array unwritten.
     void setModArray(int a, float* values);
 
+    void setSampleRate(float rate) override;
     void prepProc(int voice, NoteC_c n, bool first, bool second) override;
     // One sub-block of n frames; the voice never ends.
     bool render(int n) override;
@@ -157,6 +158,11 @@ private:
     // The step before refreshed the instrument's controllers.
     bool controllersMoved = false;
     float smoothedVolume = 1.0f;
+    // The shares of its last value and of the new one the output volume
+    // takes per step, and after a program change: per second the same at
+    // every rate.
+    float volumeKeep = 0.75f, volumeMove = 0.25f;
+    float programVolumeKeep = 0.96f, programVolumeMove = 0.04f;
     // Steps left of the output volume's slow glide after a program change,
     // and whether the voice has worked out any step since it was made.
     int32_t volumeGlideSteps = 0;

@@ -268,6 +268,35 @@ TEST(CyclePlayback, ReplaceShareRisesOverFourFramesOfPass)
     }
 }
 
+// The share counts a pass in frames of 48 kHz, whatever the rate: a 9.6 kHz
+// tone's cycles last 5 of them (10 frames at 96 kHz), so three quarters of
+// each is replaced at every rate, and with a silent wave a quarter of the
+// tone is left. Counted in the rate's own frames, its cycles were all
+// replaced at 96 kHz: a program with wave replacement lost its highs there.
+TEST(CyclePlayback, ReplaceShareCountsFramesOfTheReferenceRate)
+{
+    SineWaves silent(0.0);
+    const auto left = [&silent](float rate) {
+        CycleRig rig(rate, &silent);
+        rig.ch.playMode = CycleShaperChannel_c::Locked;
+        rig.ch.waveReplaceAmount = 1.0f;
+        const int frames = static_cast<int>(rate * 0.2f);
+        const std::vector<float> in = sine(9600.0, rate, frames);
+        const std::vector<float> out = rig.run(in);
+        const auto rms = [frames](const std::vector<float>& x, int from) {
+            double sum = 0.0;
+            for (int t = from; t < frames; ++t)
+                sum += static_cast<double>(x[t]) * x[t];
+            return std::sqrt(sum / (frames - from));
+        };
+        return rms(out, frames / 2) / rms(in, frames / 2);
+    };
+    const double reference = left(48000.0f);
+    EXPECT_NEAR(reference, 0.25, 0.05);
+    for (const float rate : { 44100.0f, 96000.0f, 192000.0f })
+        EXPECT_NEAR(20.0 * std::log10(left(rate) / reference), 0.0, 0.5) << rate << " Hz";
+}
+
 TEST(CyclePlayback, BlendSplitsTheVolumeBetweenOldAndNewCycle)
 {
     CycleRig rig;

@@ -4,6 +4,9 @@
 #include "effect/SplitDelay.h"
 #include "framework/Parameter.h"
 #include "tests/support/ColumnTable.h"
+#include "tests/support/OctaveBands.h"
+#include "tests/support/Sanitized.h"
+#include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +217,76 @@ TEST(SplitDelay, NonFiniteInputCountsAsSilence)
             EXPECT_EQ(peakFrom(s->r, s->r.size() - 64), 0.0f) << h;
         }
         EXPECT_GT(peakFrom(rig.outDry.l, 2205), 0.2f) << h;
+    }
+}
+
+// The chain's low-pass and the leak (what it removes) split the input the
+// same way at every rate: over noise with nothing above 16 kHz (the same
+// sound at every rate), the octave bands of both paths stay within half a
+// decibel of the 48 kHz split, fully open (at 48 kHz a 13 kHz low-pass,
+// which at 96 kHz had become an 8 kHz one, its highs passing the chain) and
+// lower down. Bands more than 30 dB down in a path are not compared.
+TEST(SplitDelay, SplitsTheInputAlikeAtEveryRate)
+{
+    constexpr int Bands = 8; // 62.5 Hz .. 16 kHz
+    const auto split = [](float rate, float cutoff) {
+        Rig rig(rate);
+        rig.fx.setMod(0, cutoff);
+        rig.fx.setMod(1, 1.0f); // the whole leak
+        const audio::Channel x = audio::bandNoise(rate, static_cast<std::size_t>(rate * 0.8));
+        rig.run(Stereo { x, x });
+        // The leak comes a latency later: the same stretch of input.
+        const std::size_t latency = static_cast<std::size_t>(rig.m.getLineLength());
+        const std::vector<float> chain(
+            rig.outChain.l.begin(), rig.outChain.l.end() - static_cast<long>(latency));
+        const std::vector<float> leak(
+            rig.outLeak.l.begin() + static_cast<long>(latency), rig.outLeak.l.end());
+        const std::vector<float> in(x.begin(), x.end() - static_cast<long>(latency));
+        const std::vector<double> whole = octaveBandPowers(in, nullptr, rate, Bands, 62.5);
+        std::vector<double> levels;
+        for (const std::vector<float>* path : { &chain, &leak }) {
+            const std::vector<double> p = octaveBandPowers(*path, nullptr, rate, Bands, 62.5);
+            for (int b = 0; b < Bands; ++b)
+                levels.push_back(audio::db(std::sqrt(p[b] / whole[b])));
+        }
+        return levels;
+    };
+    // Under the sanitizers, many times slower, one case of each kind.
+    const std::vector<float> cutoffs
+        = SanitizedBuild ? std::vector { 1.0f } : std::vector { 1.0f, 0.8f, 0.6f };
+    const std::vector<float> rates
+        = SanitizedBuild ? std::vector { 88200.0f } : std::vector { 44100.0f, 88200.0f, 96000.0f, 192000.0f };
+    for (const float cutoff : cutoffs) {
+        const std::vector<double> reference = split(48000.0f, cutoff);
+        for (const float rate : rates) {
+            const std::vector<double> levels = split(rate, cutoff);
+            for (std::size_t b = 0; b < levels.size(); ++b) {
+                if (reference[b] < -30.0)
+                    continue;
+                EXPECT_NEAR(levels[b], reference[b], 0.5)
+                    << (b < Bands ? "chain" : "leak") << ", cutoff " << cutoff << ", " << rate
+                    << " Hz, band from " << 62.5 * std::exp2(static_cast<double>(b % Bands)) << " Hz";
+            }
+        }
+    }
+}
+
+// The shares glide as far per second at every rate: a jump of the dry share
+// has 0.75^6 of its way left after 1 ms (six modulation steps at 48 kHz),
+// whatever the rate's steps. Counted per step, it glided twice as fast at
+// 96 kHz.
+TEST(SplitDelay, SharesGlideAsFastAtEveryRate)
+{
+    for (const float rate : { 48000.0f, 96000.0f, 192000.0f, 24000.0f }) {
+        Rig rig(rate);
+        const auto constant = [](int frames) {
+            return Stereo { std::vector<float>(frames, 1.0f), std::vector<float>(frames, 1.0f) };
+        };
+        rig.run(constant(4 * MaxBlockSize)); // settled at dry share 0
+        rig.fx.setMod(2, 1.0f);
+        rig.run(constant(static_cast<int>(rate / 1000.0f)));
+        // The chain carries the input (1) times what the dry share left.
+        EXPECT_NEAR(rig.outChain.l.back(), std::pow(0.75, 6.0), 1e-4) << rate << " Hz";
     }
 }
 

@@ -34,9 +34,8 @@ struct ToneRig {
     ParaSet_c* lfoTables[T::Lfos] = {};
     float arrays[T::ModArrays][T::ModArrayEntries] = {};
 
-    explicit ToneRig(bool withInstrument = true)
+    explicit ToneRig(bool withInstrument = true, float rate = 44100.0f)
     {
-        const float rate = 44100.0f;
         host.ins = withInstrument ? &ins : nullptr;
         tables.bind(host, glo, ins, rate);
         for (int i = 0; i < T::Lfos; ++i)
@@ -129,10 +128,10 @@ TEST(VekTone, BaseValuesFollowTheModulesAndTheEffectAmount)
 }
 
 // "Output Vol." counts in 0.2 dB steps scaled by the effect amount, and
-// reaches its array a quarter of the remaining way per step.
+// reaches its array a quarter of the remaining way per step at 48 kHz.
 TEST(VekTone, OutputVolumeIsScaledAndSmoothed)
 {
-    ToneRig rig;
+    ToneRig rig(true, 48000.0f);
     rig.set(rig.glo, G::OutputVol, 30); // +6 dB
     rig.ins.setEffectAmount(0.5f);
     rig.start();
@@ -143,6 +142,29 @@ TEST(VekTone, OutputVolumeIsScaledAndSmoothed)
     for (int j = 0; j < 8; ++j) {
         smoothed = 0.75 * smoothed + 0.25 * target;
         EXPECT_NEAR(rig.dest(OutVol)[j], smoothed, 1e-5) << j;
+    }
+}
+
+// The output volume's glide takes as long at every rate: a jump of it has
+// 0.75^6 of its way left after 1 ms (six steps at 48 kHz), whatever the
+// rate's steps. Counted per step, it would glide twice as fast at 96 kHz.
+TEST(VekTone, OutputVolumeGlidesAsFastAtEveryRate)
+{
+    const double left = std::pow(0.75, 6.0);
+    for (const float rate : { 48000.0f, 96000.0f, 192000.0f, 24000.0f }) {
+        ToneRig rig(true, rate);
+        rig.set(rig.glo, G::OutputVol, 30); // +6 dB
+        rig.start();
+        const double target = std::pow(1.0233738422393799, 30.0);
+        // 1 ms of steps, in sub-blocks of up to 64 frames.
+        const int steps = static_cast<int>(rate / 1000.0f) / T::StepFrames;
+        float reached = 0.0f;
+        for (int done = 0; done < steps; done += 8) {
+            const int n = std::min(steps - done, 8);
+            rig.render(n * T::StepFrames);
+            reached = rig.dest(OutVol)[n - 1];
+        }
+        EXPECT_NEAR((target - reached) / (target - 1.0), left, 1e-4) << rate << " Hz";
     }
 }
 
@@ -209,7 +231,7 @@ TEST(VekTone, RoutedSourcesReachTheirDestinations)
     } cases[] = {
         { G::Constant, 0.5f, HPCut, 1.0f, 0.5f }, { G::Constant, -0.25f, InFreq, 1.0f, 0.75f },
         { G::Constant, 0.5f, HPCut, 0.5f, 0.25f },
-        { G::Constant, -0.5f, OutVol, 1.0f, 0.5f * 0.25f + 0.75f }, // factor 0.5, smoothed
+        { G::Constant, -0.5f, OutVol, 1.0f, 0.5f * 0.25f + 0.75f }, // factor 0.5, smoothed at 48 kHz
         { G::NoteNumber, 1.0f, HPCut, 1.0f, 0.25f }, // note 72
         { G::PitchWheel, -1.0f, HPCut, 1.0f, 0.5f }, // wheel -0.5
         { G::ModWheel, 0.5f, HPCut, 1.0f, 0.2f }, // 0.4
@@ -220,7 +242,7 @@ TEST(VekTone, RoutedSourcesReachTheirDestinations)
         { G::Constant, -0.5f, 14, 1.0f, 0.5f }, // an EQ gain
     };
     for (const auto& c : cases) {
-        ToneRig rig;
+        ToneRig rig(true, 48000.0f);
         MidiCCValues_t* cc = rig.ins.getMidiCCValues();
         cc->lastNote = 72.0f / 127.0f;
         cc->pitchWheel = -0.5f;

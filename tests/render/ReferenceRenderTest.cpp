@@ -18,6 +18,7 @@
 // To take a deliberate change of sound into the references, run the suite
 // with MIRANDEL_WRITE_REFERENCES=1: it writes the renders into reference/
 // (in the sources) instead of comparing, and says so.
+#include "tests/render/FactoryBank.h"
 #include "tests/support/Fft.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
@@ -241,18 +242,6 @@ INSTANTIATE_TEST_SUITE_P(Render, ReferenceRender, ::testing::ValuesIn(cases()), 
 #ifdef MIRANDEL_FACTORY_BANK_DIR
 // The factory bank's programs over the host's reference signals: whatever a
 // program does to them, it stays a number and below full scale.
-std::vector<std::string> factoryPrograms()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(MIRANDEL_FACTORY_BANK_DIR)) {
-        if (entry.path().extension() == ".fxp") {
-            files.push_back(entry.path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 struct FactoryProgram : ::testing::TestWithParam<std::string> { };
 
 TEST_P(FactoryProgram, StaysFiniteAndBelowFullScaleOnTheReferenceSignals)
@@ -286,13 +275,9 @@ TEST_P(FactoryProgram, StaysFiniteAndBelowFullScaleOnTheReferenceSignals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram, ::testing::ValuesIn(factoryPrograms()), [](const auto& info) {
-    std::string name = std::filesystem::path(info.param).stem().string();
-    for (char& ch : name) {
-        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Factory, FactoryProgram,
+    ::testing::ValuesIn(factoryProgramFiles(MIRANDEL_FACTORY_BANK_DIR)),
+    [](const auto& info) { return programTestName(info.param); });
 
 // ---- The programs on an ordinary mix ----
 

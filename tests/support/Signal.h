@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 // The material the sound tests play through the effect, and what they
@@ -67,16 +68,69 @@ inline Channel pinkNoise(std::size_t frames, uint32_t seed = 1, double peak = 0.
     return x;
 }
 
+// White noise with nothing above 16 kHz, the same sound at every rate: noise
+// drawn at 32 kHz from a fixed seed and heard at `rate` through a windowed
+// sinc (32 taps each side), so that its zero crossings and its bands fall at
+// the same times and frequencies whatever the rate. Drawn uniform in
+// [-peak / 1.5, peak / 1.5], it peaks near `peak`.
+inline Channel bandNoise(double rate, std::size_t frames, uint32_t seed = 1, double peak = 0.5)
+{
+    constexpr double Drawn = 32000.0;
+    constexpr int Taps = 32;
+    const double pi = std::numbers::pi;
+    const auto drawnFrames
+        = static_cast<std::size_t>(static_cast<double>(frames) * Drawn / rate) + 2 * Taps + 1;
+    const Channel white = noise(drawnFrames, seed, peak / 1.5);
+    // The taps' weights for frame n depend only on where n falls between
+    // two drawn frames, which repeats every `period` frames at a whole rate
+    // (3 at 48 kHz, 441 at 44.1 kHz): worked out once per place then.
+    const auto wholeRate = static_cast<uint64_t>(rate);
+    const uint64_t period = static_cast<double>(wholeRate) == rate
+        ? wholeRate / std::gcd(wholeRate, static_cast<uint64_t>(Drawn))
+        : UINT64_MAX;
+    const bool repeats = period <= 4096;
+    std::vector<double> weights(static_cast<std::size_t>(repeats ? period : 1) * 2 * Taps);
+    const auto weigh = [&](double frac, double* w) {
+        // Tap k lies frac + Taps - 1 - k drawn frames before the frame.
+        for (int k = 0; k < 2 * Taps; ++k) {
+            const double d = frac + Taps - 1 - k;
+            const double sinc = std::fabs(d) < 1e-12 ? 1.0 : std::sin(pi * d) / (pi * d);
+            w[k] = sinc * (0.5 + 0.5 * std::cos(pi * d / Taps)); // a Hann window over the taps
+        }
+    };
+    Channel x(frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        const double t = static_cast<double>(n) * Drawn / rate + Taps; // in drawn frames
+        const double whole = std::floor(t);
+        double* w = weights.data();
+        if (repeats) {
+            w += (n % period) * 2 * Taps;
+            if (n < period)
+                weigh(t - whole, w);
+        } else {
+            weigh(t - whole, w);
+        }
+        const auto first = static_cast<std::size_t>(whole) - (Taps - 1);
+        double sum = 0.0;
+        for (int k = 0; k < 2 * Taps; ++k)
+            sum += white[first + static_cast<std::size_t>(k)] * w[k];
+        x[n] = static_cast<float>(sum);
+    }
+    return x;
+}
+
 // A drum, bass and pad loop (120 bpm) with two silences of 0.5 s, ending in
 // a fade from -30 to -80 dBFS: 2 s of loop, 0.5 s of silence, 2 s of loop,
 // 0.5 s of silence, 1.5 s of loop, then the fade over 1.5 s and 0.5 s of
-// silence; 8.5 s in all, whatever the rate.
+// silence; 8.5 s in all, whatever the rate, and the same sound at every
+// rate: the hi-hat's hiss is bandNoise.
 inline Channel loop(double rate)
 {
     const auto at = [rate](double seconds) { return static_cast<std::size_t>(seconds * rate); };
     const std::size_t frames = at(8.5);
     Channel x(frames, 0.0f);
-    const Channel hiss = noise(frames, 7, 1.0);
+    // Uniform in [-1, 1] as drawn, with nothing above 16 kHz.
+    const Channel hiss = bandNoise(rate, frames, 7, 1.5);
     const double beat = 0.5; // seconds
     const double pad[] = { 220.0, 277.18, 329.63 };
     for (std::size_t n = 0; n < frames; ++n) {
