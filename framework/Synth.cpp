@@ -114,6 +114,11 @@ Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
     copyText(versionText, shape.version, sizeof(versionText));
     maxHostBlockSize = MaxBlockSize;
     initOutputConfiguration(shape.stereoOuts, shape.monoOuts, shape.inputs);
+    // A host that never announces its block size still has blocks rendered
+    // in slices the input copies and the outputs' stand-ins hold.
+    if (!outputConfig.setBlockFrames(maxHostBlockSize)) {
+        return;
+    }
 
     bankList = allocTable<FileList_c>(numIns);
     presetList = allocTable<FileList_c>(numIns);
@@ -653,7 +658,7 @@ void Synth::setSampleRate(float rate)
 void Synth::setBlockSize(VstInt32 n)
 {
     AudioPause pause(this);
-    outputConfig.setInputCopySize(n);
+    outputConfig.setBlockFrames(n);
     AudioEffectX::setBlockSize(n);
     maxHostBlockSize = n;
 }

@@ -22,16 +22,16 @@ int Synth::getSliceFrames()
     int n = getMaxHostBlockSize();
     if (n < 1)
         n = MaxBlockSize;
-    const int copies = outputConfig.getInputCopyFrames();
-    if (numInputs > 0 && copies > 0)
-        n = std::min(n, copies);
-    return n;
+    // What the input copies and the outputs' stand-ins hold (the old ones,
+    // when the memory for a larger block could not be had).
+    return std::min(n, outputConfig.getBlockFrames());
 }
 
 template <typename Block> void Synth::inSlices(float** inputs, float** outputs, int frames, Block block)
 {
     const int slice = getSliceFrames();
-    if (frames <= slice || (inputs == nullptr && outputs == nullptr)) {
+    // Without arrays too: what stands in for them holds a slice.
+    if (frames <= slice) {
         sliceLeft = frames;
         block(inputs, outputs, frames);
         sliceLeft = 0;
