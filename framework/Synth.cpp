@@ -604,9 +604,7 @@ void Synth::resume()
             // A resume ends a close's pause too.
             loading.store(false);
         }
-        if (!stateLoaded) {
-            loadStartupPatches();
-        }
+        loadStartupPatchesOrLists();
         wantEvents(1);
     }
     AudioEffectX::resume();

@@ -774,8 +774,15 @@ public:
     // for each setting of its path.
     virtual void loadStartupPatches();
     // The same for a host that asks for program names, which are those of
-    // the startup preset's bank; nothing once the state is loaded.
+    // the startup preset's bank; nothing once the state is loaded and the
+    // edit instrument's programs are listed.
     void loadStartupPatchesForNames();
+    // The startup preset, when the state was not given otherwise; when it
+    // was, the preset lists that were never made, around the preset the
+    // state came from or else the startup preset, which is not loaded.
+    void loadStartupPatchesOrLists();
+    // Whether the instrument's preset list was made (from a folder) at all.
+    bool listsMade(int instrument) const;
     // The preset lists of instrument rebuilt around its last loaded preset,
     // moved into this machine's library folder.
     virtual void refreshPrgListFromLoaded(int instrument);
@@ -1092,8 +1099,8 @@ protected:
     // out that many bytes further, the rest stay empty. The record's index,
     // also written to index, or -1 (nothing added) when the registry is full
     // or out of memory.
-    int addRegMod(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group,
-        tSaveMode saveMode);
+    int addRegMod(
+        int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group, tSaveMode saveMode);
     // A text parameter's write (setParaString, setParaPath): as a host call,
     // write (part, instrument, parameter) on the parameter of host entry
     // local, then the reactions to a text write; nothing when the entry

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,105 @@ TEST_F(VekStartupPreset, TheStateAHostGivesStaysInEitherOrder)
             }
             EXPECT_NEAR(fx.feedback(), HostValue, 0.01f) << when;
             EXPECT_TRUE(fx.vek->isStateLoaded()) << when;
+        }
+    }
+}
+
+// Whatever a host calls before it first switches the plug-in on, in whatever
+// order, the programs of the startup preset's bank are the host's programs
+// after it (their names, and a program chosen is loaded), and what the host
+// gave holds: the last of a parameter's value, a program chosen (carried out
+// at the idle call that follows it) and a program chunk; with none of them,
+// the startup preset's state.
+TEST_F(VekStartupPreset, TheProgramsAreThereWhateverAHostCallsBeforeSwitchingOn)
+{
+    enum Call { Parameter, ProgramChange, ProgramChunk, ChunkAskedFor, Texts, Idle };
+    constexpr float ParameterValue = 0.5f;
+    const struct {
+        std::vector<Call> calls;
+        const char* name;
+    } cases[] = {
+        { {}, "nothing" },
+        { { Parameter }, "a parameter" },
+        { { ProgramChange }, "a program change" },
+        { { ProgramChunk }, "a program chunk" },
+        { { ChunkAskedFor }, "a chunk asked for" },
+        { { Texts }, "texts" },
+        { { Idle }, "an idle call" },
+        { { Parameter, ProgramChange }, "a parameter, then a program change" },
+        { { ProgramChange, Parameter }, "a program change, then a parameter" },
+        { { Parameter, ProgramChunk }, "a parameter, then a program chunk" },
+        { { ProgramChunk, Parameter }, "a program chunk, then a parameter" },
+        { { Texts, Parameter }, "texts, then a parameter" },
+        { { Parameter, Texts, Idle, ChunkAskedFor }, "a parameter, texts, an idle call, a chunk asked for" },
+        { { ChunkAskedFor, Parameter, Idle }, "a chunk asked for, a parameter, an idle call" },
+    };
+    for (const auto& c : cases) {
+        Effect fx;
+        float want = StartupValue;
+        int wantProgram = 1; // the startup preset, second in its bank
+        for (const Call call : c.calls) {
+            char text[256] = {};
+            switch (call) {
+            case Parameter:
+                fx.e->setParameter(fx.e, Feedback, ParameterValue);
+                want = ParameterValue;
+                wantProgram = -1;
+                break;
+            case ProgramChange:
+                fx.call(effSetProgram, 0, 0);
+                fx.call(effIdle);
+                want = HostValue;
+                wantProgram = 0;
+                break;
+            case ProgramChunk: {
+                std::vector<uint8_t> chunk = hostProgram;
+                EXPECT_GT(fx.call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0)
+                    << c.name;
+                want = HostValue;
+                wantProgram = -1;
+                break;
+            }
+            case ChunkAskedFor:
+                EXPECT_FALSE(fx.program().empty()) << c.name;
+                break;
+            case Texts:
+                fx.call(effGetParamDisplay, Feedback, 0, text);
+                fx.call(effGetProgramNameIndexed, 0, 0, text);
+                break;
+            case Idle:
+                fx.call(effIdle);
+                break;
+            }
+        }
+        fx.switchOn();
+        fx.call(effIdle);
+        EXPECT_NEAR(fx.feedback(), want, 0.01f) << c.name;
+        if (wantProgram >= 0) {
+            EXPECT_EQ(fx.call(effGetProgram), wantProgram) << c.name;
+        }
+        const char* names[] = { "1 host", "2 start", "unknown" };
+        for (int i = 0; i < 3; ++i) {
+            char name[kVstMaxProgNameLen + 1] = {};
+            EXPECT_EQ(fx.call(effGetProgramNameIndexed, i, 0, name), 1) << c.name;
+            EXPECT_STREQ(name, names[i]) << c.name << ", program " << i;
+        }
+        // The program the host is not shown, then the one it is: each one
+        // chosen is loaded (after a chunk, once the hold-off for the host's
+        // own program call is over).
+        const int shown = static_cast<int>(fx.call(effGetProgram));
+        for (const int program : { 1 - shown, shown }) {
+            const float value = program == 0 ? HostValue : StartupValue;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            do {
+                fx.call(effSetProgram, 0, program);
+                fx.call(effIdle);
+                if (std::fabs(fx.feedback() - value) < 0.01f && fx.call(effGetProgram) == program)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (std::chrono::steady_clock::now() < until);
+            EXPECT_NEAR(fx.feedback(), value, 0.01f) << c.name << ", program " << program << " chosen";
+            EXPECT_EQ(fx.call(effGetProgram), program) << c.name;
         }
     }
 }
