@@ -4,6 +4,7 @@
 #include "foundation/MemC.h"
 #include "foundation/OsLib.h"
 #include "foundation/SafeDivision.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/Instrument.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
@@ -206,10 +207,19 @@ bool Synth::isEditorCall(VstInt32 opcode)
 
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (!isSerialisedCall(opcode))
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (!isSerialisedCall(opcode)) {
+        const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        // What the idle timer kept for the host on a thread of its own
+        // reaches it on the host's next call, unless that is a call of the
+        // audio thread, which never waits for the host.
+        if (opcode != effProcessEvents && !onAudioThread() && !AudioThreadMark_c::isCurrent())
+            makeHeldBackHostCalls();
+        return result;
+    }
     if ((opcode == effMainsChanged && value != 0) || opcode == effSetChunk)
         askOutputPins();
+    if (opcode == effMainsChanged && value != 0)
+        askSongPosition();
     // Any of them may open the object first (openOnDemand).
     if (opcode != effClose && !opened.load())
         askWhatTheOpenAsks();
@@ -243,13 +253,27 @@ void Synth::askOutputPins()
         pinAnswers[i].store(AudioEffectX::isOutputConnected(i) ? 1 : 0);
 }
 
+void Synth::askSongPosition()
+{
+    const VstTimeInfo* time = AudioEffectX::getTimeInfo(TimeInfoFilterPosition);
+    std::lock_guard<std::mutex> guard(identityMutex);
+    songPositionHeard = time != nullptr;
+    if (time != nullptr)
+        heardSongPosition = *time;
+}
+
 bool Synth::isOutputConnected(VstInt32 index)
 {
-    if (holdsHostExclusion() && index >= 0 && index < KnownPins) {
+    const bool ownThread = Timer_c::onOwnThread();
+    if ((ownThread || holdsHostExclusion()) && index >= 0 && index < KnownPins) {
         const int known = pinAnswers[index].load();
         if (known >= 0)
             return known == 1;
     }
+    // No host answers on the idle timer's own thread: an output it never
+    // answered about counts as connected, as for a host that is not asked.
+    if (ownThread)
+        return true;
     return AudioEffectX::isOutputConnected(index);
 }
 
@@ -283,7 +307,7 @@ void Synth::giveExclusionBack()
         PersonWait_c::leave(&exclusionLink);
     }
     hostLock.releasePermission();
-    if (outermost)
+    if (outermost && !Timer_c::onOwnThread())
         makeHeldBackHostCalls();
 }
 
@@ -295,7 +319,8 @@ int Synth::ExclusionLink::letGo()
     for (int i = 0; i < taken; ++i)
         synth->hostLock.releasePermission();
     // The host hears of what came before the person's work at once.
-    synth->makeHeldBackHostCalls();
+    if (!Timer_c::onOwnThread())
+        synth->makeHeldBackHostCalls();
     return taken;
 }
 
@@ -326,7 +351,11 @@ bool Synth::holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, f
     default:
         return false;
     }
-    if (!holdsHostExclusion())
+    // On the idle timer's own thread (Linux) no host answers: what the
+    // timer's work tells the host waits for the host's next call on a
+    // thread of its own, so a close on the host's window thread never waits
+    // for a tick that waits for that very thread.
+    if (!holdsHostExclusion() && !Timer_c::onOwnThread())
         return false;
     std::lock_guard<std::mutex> guard(heldBackMutex);
     heldBack.push_back(HeldBackCall_t { opcode, index, value, opt });

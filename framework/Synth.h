@@ -887,6 +887,9 @@ protected:
     // the answers under it.
     void askWhatTheOpenAsks();
     void askHostIdentity();
+    // Asks the host for the song position before a switch-on takes the
+    // exclusion: the sequencers start at it (getPosInBar) under it.
+    void askSongPosition();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
@@ -1029,6 +1032,10 @@ protected:
     };
     std::mutex identityMutex;
     HostIdentity_t heardIdentity;
+    // The host's last answer on the song position (askSongPosition), under
+    // identityMutex; none while it gave none.
+    VstTimeInfo heardSongPosition {};
+    bool songPositionHeard = false;
     std::mutex heldBackMutex;
     std::deque<HeldBackCall_t> heldBack;
     bool heldBackRunning = false;

@@ -224,11 +224,20 @@ void Synth::notifyBPMChange()
 
 bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar)
 {
-    const VstTimeInfo* time = getTimeInfo(TimeInfoFilterPosition);
-    if (time != nullptr)
-        hostTime = *time;
+    VstTimeInfo time;
+    if (holdsHostExclusion()) {
+        // A switch-on starts the sequencers under the exclusion, where the
+        // host is not asked: its answer from just before it was taken
+        // (askSongPosition), else the last block's.
+        std::lock_guard<std::mutex> guard(identityMutex);
+        time = songPositionHeard ? heardSongPosition : hostTime;
+    } else {
+        if (const VstTimeInfo* asked = getTimeInfo(TimeInfoFilterPosition))
+            hostTime = *asked;
+        time = hostTime;
+    }
     PosInBar_t pos;
-    const bool playing = ::getPosInBar(hostTime, sRate, framesSinceNote, &pos);
+    const bool playing = ::getPosInBar(time, sRate, framesSinceNote, &pos);
     pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
