@@ -282,8 +282,11 @@ void Synth::stopIdleTimerForClose()
     // Stopping waits for a tick under way, and a tick tells the host of its
     // changes once it has let go of the exclusion: a host that answers on
     // its window thread, while that thread waits for the exclusion, would
-    // keep both waiting if the close held it meanwhile. No block comes
-    // after keepAudioOut to start the timer again.
+    // keep both waiting if the close held it meanwhile. "loading" may fall
+    // again before the close gets the exclusion (a bank load's pause ends),
+    // so the blocks learn of the close itself: one that began before it is
+    // waited for here, any later one leaves the timer stopped.
+    closing.store(true);
     keepAudioOut();
     idleTimer.stopTimer();
 }
@@ -444,6 +447,7 @@ void Synth::open()
         return;
     }
     OpenScope scope(this);
+    closing.store(false);
     openingCounter = 1;
     initAudioCopyBuffers();
     // What an earlier open that failed half-way left is not kept.

@@ -1057,6 +1057,8 @@ protected:
     std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
     std::atomic<bool> ready { false };
+    // A close has stopped the idle timer: blocks no longer start it again.
+    std::atomic<bool> closing { false };
     // A bank, a program, a program file or a parameter write came (from the
     // host, the editor or the startup preset): the startup preset no longer
     // replaces the state. Any thread.

@@ -150,7 +150,7 @@ void Synth::processAll(int frames)
         = static_cast<int32_t>(static_cast<uint32_t>(framesSinceNote) + static_cast<uint32_t>(frames));
     if (noteAge >= 0)
         noteAge = noteAge > INT32_MAX - frames ? INT32_MAX : noteAge + frames;
-    if (!idleTimer.isRunning())
+    if (!closing.load() && !idleTimer.isRunning())
         idleTimer.startTimer(idleProc, IdlePeriod, this);
     audioEntryCounter.fetch_sub(1);
     inBlock.store(false);
