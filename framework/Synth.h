@@ -1108,8 +1108,8 @@ protected:
     // out that many bytes further, the rest stay empty. The record's index,
     // also written to index, or -1 (nothing added) when the registry is full
     // or out of memory.
-    int addRegMod(
-        int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group, tSaveMode saveMode);
+    int addRegMod(int* index, Part_c* first, int strideBytes, int order, int count, t_RMG group,
+        tSaveMode saveMode);
     // A text parameter's write (setParaString, setParaPath): as a host call,
     // write (part, instrument, parameter) on the parameter of host entry
     // local, then the reactions to a text write; nothing when the entry
