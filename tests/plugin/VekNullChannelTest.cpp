@@ -18,6 +18,20 @@ namespace vek_null_channels {
 
 using namespace vek_test;
 
+// A memory test, which the address sanitizer build runs; the thread
+// sanitizer build, which builds it for the plug-in's idle thread, leaves it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool ThreadSanitized = true;
+#else
+constexpr bool ThreadSanitized = false;
+#endif
+#else
+constexpr bool ThreadSanitized = false;
+#endif
+
 constexpr float Rate = 44100.0f;
 // What a given output holds before the block: process adds to it.
 constexpr float Before = 0.25f;
@@ -125,6 +139,8 @@ struct VekNullChannels : VekPlugin {
 // out are silent.
 TEST_F(VekNullChannels, ANullChannelIsNeverWrittenAndEveryGivenOutputIs)
 {
+    if (ThreadSanitized)
+        GTEST_SKIP() << "a memory test: the address sanitizer build runs it";
     for (const bool replacing : { true, false }) {
         for (const Switch state : { Switch::NeverOn, Switch::On, Switch::OffAfterOn }) {
             for (const int block : { 512, 37 }) {
