@@ -211,8 +211,10 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
         // What the idle timer kept for the host on a thread of its own
         // reaches it on the host's next call, unless that is a call of the
-        // audio thread, which never waits for the host.
-        if (opcode != effProcessEvents && !onAudioThread() && !AudioThreadMark_c::isCurrent())
+        // audio thread, which never waits for the host, or another thread
+        // holds the exclusion (which tells the host as it lets go).
+        if (opcode != effProcessEvents && !onAudioThread() && !AudioThreadMark_c::isCurrent()
+            && exclusionOwner.load() == std::thread::id())
             makeHeldBackHostCalls();
         return result;
     }

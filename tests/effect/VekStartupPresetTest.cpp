@@ -8,6 +8,7 @@
 
 #include "effect/VekEntries.h"
 #include "foundation/OsLib.h"
+#include "platform/macos/StandIn.h"
 #include "tests/effect/VekEffect.h"
 #include "tests/framework/ScratchFolder.h"
 #include "tests/support/HostAnswers.h"
@@ -465,6 +466,39 @@ TEST_F(VekIdleTimerConcurrency, ItsOpenOnALoaderThreadAsksAHostThatAnswersOnItsW
     loader.join();
     EXPECT_GT(host.handedOver(), beforeTheOpen);
     EXPECT_EQ(host.timedOut(), 0) << "opcodes that waited in vain: " << host.timedOutOpcodes();
+}
+
+// Outside a Mac the idle timer fires on a thread of its own, on which no
+// host answers. It carries out the host's program changes: what it tells
+// the host of them (the new values, the display) reaches the host on the
+// host's next call, on the host's thread, and nothing on the timer's.
+TEST_F(VekIdleTimerConcurrency, ItTellsTheHostOnlyOnTheHostsThreads)
+{
+    static std::atomic<int> onTimerThread { 0 };
+    static std::atomic<int> heard { 0 };
+    onTimerThread.store(0);
+    heard.store(0);
+    const auto host = [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) -> VstIntPtr {
+        if (MacStandIn::onLayerThread())
+            onTimerThread.fetch_add(1);
+        if (opcode == audioMasterAutomate || opcode == audioMasterUpdateDisplay)
+            heard.fetch_add(1);
+        return answerHostQuery(opcode, ptr);
+    };
+    VekEffect fx(host, 44100.0f, 64);
+    fx.call(effMainsChanged, 0, 1);
+    const int beforeTheChanges = heard.load();
+    for (int program : { 0, 1, 0 }) {
+        fx.call(effSetProgram, 0, program);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fx.call(effGetProgram) != program && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(fx.call(effGetProgram), program);
+    }
+    // The host's next call, after the last change.
+    fx.call(effGetProgram);
+    EXPECT_GT(heard.load(), beforeTheChanges);
+    EXPECT_EQ(onTimerThread.load(), 0);
 }
 
 // A host that closes the plug-in on its window thread right after a
