@@ -937,6 +937,9 @@ protected:
     }
     // Host writes the audio thread held back for a busy lock, made now.
     void makePendingWrites();
+    // A host program change still waiting for the idle side, made before a
+    // parameter write of another thread (under the exclusion).
+    void makeHostProgramChangeFirst();
 
     // ---- Helpers (SynthLearn.cpp) ----
     void stepByNRPN(int number, int value);

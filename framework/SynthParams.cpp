@@ -203,6 +203,7 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
         exclusion.emplace(this, true);
         if (!exclusion->isHeld())
             return;
+        makeHostProgramChangeFirst();
     }
     int hostIns = 0;
     EPASTable_c::splitHostIndex(h, stride, numIns, &hostIns, nullptr);
@@ -236,6 +237,17 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     // thread runs at all.
     if (audioBlockRan())
         holdCmdtoRT('Y', ins, local, nullptr, nullptr, HD_Append);
+}
+
+void Synth::makeHostProgramChangeFirst()
+{
+    // A host that restores its session chooses the program and then writes
+    // the parameters: the change it chose first waits for the idle side,
+    // which makes it now, so that the program does not replace the values
+    // written after it.
+    const HoldData_c change('I', 0, 0, nullptr, nullptr);
+    if (guiCmdBuffer.isThere(&change))
+        SynthIdle();
 }
 
 void Synth::setParameterCore(int local, Part_c* part, int instrument, int parameter, float v, bool now)

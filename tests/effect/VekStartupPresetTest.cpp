@@ -266,12 +266,13 @@ TEST_F(VekStartupPreset, TheStateAHostGivesStaysInEitherOrder)
 // Whatever a host calls before it first switches the plug-in on, in whatever
 // order, the programs of the startup preset's bank are the host's programs
 // after it (their names, and a program chosen is loaded), and what the host
-// gave holds: the last of a parameter's value, a program chosen (carried out
-// at the idle call that follows it) and a program chunk; with none of them,
-// the startup preset's state.
+// gave holds: the last of a parameter's value, a program chosen and a
+// program chunk; with none of them, the startup preset's state. A program
+// chosen is carried out by the idle side, and before a parameter written
+// after it.
 TEST_F(VekStartupPreset, TheProgramsAreThereWhateverAHostCallsBeforeSwitchingOn)
 {
-    enum Call { Parameter, ProgramChange, ProgramChunk, ChunkAskedFor, Texts, Idle };
+    enum Call { Parameter, ProgramChange, ProgramChunk, ChunkAskedFor, Texts, Idle, Settle };
     constexpr float ParameterValue = 0.5f;
     const struct {
         std::vector<Call> calls;
@@ -286,6 +287,9 @@ TEST_F(VekStartupPreset, TheProgramsAreThereWhateverAHostCallsBeforeSwitchingOn)
         { { Idle }, "an idle call" },
         { { Parameter, ProgramChange }, "a parameter, then a program change" },
         { { ProgramChange, Parameter }, "a program change, then a parameter" },
+        { { ProgramChange, Idle, Parameter }, "a program change, an idle call, a parameter" },
+        { { ProgramChange, Settle, Parameter }, "a program change, the idle timer's tick, a parameter" },
+        { { Parameter, ProgramChange, Settle }, "a parameter, a program change, the idle timer's tick" },
         { { Parameter, ProgramChunk }, "a parameter, then a program chunk" },
         { { ProgramChunk, Parameter }, "a program chunk, then a parameter" },
         { { Texts, Parameter }, "texts, then a parameter" },
@@ -306,9 +310,12 @@ TEST_F(VekStartupPreset, TheProgramsAreThereWhateverAHostCallsBeforeSwitchingOn)
                 break;
             case ProgramChange:
                 fx.call(effSetProgram, 0, 0);
-                fx.call(effIdle);
                 want = HostValue;
                 wantProgram = 0;
+                break;
+            case Settle:
+                // Long enough for the idle timer (25 ms) to carry out what waits.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 break;
             case ProgramChunk: {
                 std::vector<uint8_t> chunk = hostProgram;
