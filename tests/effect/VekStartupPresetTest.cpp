@@ -177,6 +177,17 @@ private:
     std::thread window;
 };
 
+// An effect object made for a host and opened at 44.1 kHz, as the host's
+// window thread makes it; its close deletes it.
+AEffect* openedEffect(audioMasterCallback host)
+{
+    AEffect* e = (new Vek_c(host))->getAeffect();
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+    return e;
+}
+
 constexpr int Feedback = VekEntry::DelayFeedback;
 constexpr float StartupValue = 0.25f;
 constexpr float HostValue = 0.75f;
@@ -424,13 +435,7 @@ using VekIdleTimerConcurrency = VekStartupPreset;
 TEST_F(VekIdleTimerConcurrency, ItsProgramChangesReachAHostThatAnswersOnItsWindowThread)
 {
     WindowThreadHost host(std::chrono::milliseconds(20));
-    AEffect* e = host.onWindow([] {
-        AEffect* made = (new Vek_c(WindowThreadHost::callback))->getAeffect();
-        made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
-        made->dispatcher(made, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        made->dispatcher(made, effSetBlockSize, 0, 64, nullptr, 0.0f);
-        return made;
-    });
+    AEffect* e = host.onWindow([] { return openedEffect(WindowThreadHost::callback); });
     std::thread worker([e] {
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
         for (int program : { 0, 1, 0 }) {
@@ -521,10 +526,7 @@ TEST_F(VekIdleTimerConcurrency, AProgramChangeAndACloseOnTheWindowThreadWaitForN
     PatientWindowHost host(std::chrono::seconds(3));
     for (int i = 0; i < Closes; ++i) {
         host.onWindow([i] {
-            AEffect* e = (new Vek_c(PatientWindowHost::callback))->getAeffect();
-            e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-            e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+            AEffect* e = openedEffect(PatientWindowHost::callback);
             e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
             e->dispatcher(e, effSetProgram, 0, i % 2, nullptr, 0.0f);
             // The idle timer's next tick meets the close at different points.
@@ -552,13 +554,7 @@ TEST_F(VekIdleTimerConcurrency, ASwitchOnAsksForTheSongPositionBeforeKeepingTheH
 {
     constexpr int SwitchOns = 10;
     PatientWindowHost host(std::chrono::milliseconds(500));
-    AEffect* e = host.onWindow([] {
-        AEffect* made = (new Vek_c(PatientWindowHost::callback))->getAeffect();
-        made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
-        made->dispatcher(made, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        made->dispatcher(made, effSetBlockSize, 0, 64, nullptr, 0.0f);
-        return made;
-    });
+    AEffect* e = host.onWindow([] { return openedEffect(PatientWindowHost::callback); });
     std::thread worker([e] {
         for (int i = 0; i < SwitchOns; ++i) {
             e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
