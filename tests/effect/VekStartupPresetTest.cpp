@@ -499,17 +499,18 @@ TEST_F(VekIdleTimerConcurrency, ItTellsTheHostOnlyOnTheHostsThreads)
     };
     VekEffect fx(host, 44100.0f, 64);
     fx.call(effMainsChanged, 0, 1);
-    const int beforeTheChanges = heard.load();
     for (int program : { 0, 1, 0 }) {
+        const int before = heard.load();
         fx.call(effSetProgram, 0, program);
+        // The host's calls (here the program it asks for) go on while the
+        // timer makes the change; one after it hears of it.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (fx.call(effGetProgram) != program && std::chrono::steady_clock::now() < until)
+        while ((fx.call(effGetProgram) != program || heard.load() == before)
+            && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(fx.call(effGetProgram), program);
+        EXPECT_GT(heard.load(), before) << "program " << program;
     }
-    // The host's next call, after the last change.
-    fx.call(effGetProgram);
-    EXPECT_GT(heard.load(), beforeTheChanges);
     EXPECT_EQ(onTimerThread.load(), 0);
 }
 
