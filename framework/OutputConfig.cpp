@@ -171,8 +171,8 @@ void OutputConfig_c::clearOut(float** outs, int frames)
     ensureValidated();
     if (outs == nullptr || frames < 1)
         return;
-    // A host may leave out any channel, the first too: the ones after it
-    // are its all the same.
+    // A host may leave out any channel, the first too; the channels after
+    // a missing one are still the host's to be cleared.
     const int channels = std::min(getOutputChannels(), capacity);
     for (int i = 0; i < channels; ++i) {
         if (outs[i] != nullptr)
