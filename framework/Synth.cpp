@@ -237,6 +237,9 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         HostExclusion exclusion(this, true);
         if (exclusion.isHeld())
             result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        // The answer serves this switch-on only.
+        if (opcode == effMainsChanged && value != 0)
+            forgetSongPosition();
     }
     if (editorCall)
         editorCallLock.releasePermission();
@@ -262,6 +265,12 @@ void Synth::askSongPosition()
     songPositionHeard = time != nullptr;
     if (time != nullptr)
         heardSongPosition = *time;
+}
+
+void Synth::forgetSongPosition()
+{
+    std::lock_guard<std::mutex> guard(identityMutex);
+    songPositionHeard = false;
 }
 
 bool Synth::isOutputConnected(VstInt32 index)

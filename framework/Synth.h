@@ -888,8 +888,10 @@ protected:
     void askWhatTheOpenAsks();
     void askHostIdentity();
     // Asks the host for the song position before a switch-on takes the
-    // exclusion: the sequencers start at it (getPosInBar) under it.
+    // exclusion: the sequencers start at it (getPosInBar) under it. The
+    // answer is forgotten as the switch-on ends.
     void askSongPosition();
+    void forgetSongPosition();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
