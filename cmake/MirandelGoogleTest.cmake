@@ -52,10 +52,15 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsan
 endif()
 
 option(MIRANDEL_TESTS_UNITY "Compile each test program's files a few at a time, as one unit" ON)
-set(MIRANDEL_TESTS_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit")
 
+# LEFT_TO_X64 names cases (GoogleTest patterns) that a 32-bit Windows build
+# runs no differently from the 64-bit one: the same code in the same floating
+# point, touching no pointer-sized field, no calling convention and no file
+# or chunk layout. The x86 build leaves them to the x64 one, as its preset
+# leaves whole programs (MIRANDEL_TEST_PROGRAMS): under emulation there every
+# start of a program costs seconds.
 function(mirandel_add_test_suite subsystem)
-  cmake_parse_arguments(ARG "" "" "LINKS;THREADED;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCHES" "LINKS;THREADED;SEPARATE;LEFT_TO_X64" ${ARGN})
   set(target test_${subsystem})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(threaded "")
@@ -92,15 +97,29 @@ function(mirandel_add_test_suite subsystem)
   mirandel_test_program_options(${target})
   # A test program's files are compiled a few at a time, as one unit
   # (CMake's unity build): GoogleTest's headers, half of what a test file
-  # costs, are then read once for several files. SEPARATE names the files
-  # whose own file-local names (their anonymous namespace) clash with a
-  # neighbour's; they are compiled on their own.
+  # costs, are then read once for several files. The program has BATCHES
+  # units (one unless its folder asks for more, at about eight files a
+  # unit), and a hash of each file's own name picks its unit, so a new file
+  # joins one unit and moves no other. No file's file-local names may clash
+  # with another's in its folder, whichever unit each lands in: where a name
+  # really differs from file to file (a module test's Rig, its `using C =
+  # ...`), the file keeps its names in a namespace named after it; what is
+  # the same lives in the folder's support headers. SEPARATE names a file to
+  # compile on its own, outside every unit.
   if(MIRANDEL_TESTS_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MIRANDEL_TESTS_UNITY_BATCH})
-    if(ARG_SEPARATE)
-      list(TRANSFORM ARG_SEPARATE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
-      set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    if(NOT ARG_BATCHES)
+      set(ARG_BATCHES 1)
     endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(source IN LISTS sources)
+      get_filename_component(name "${source}" NAME)
+      if(NOT name IN_LIST ARG_SEPARATE)
+        string(MD5 hash "${name}")
+        string(SUBSTRING "${hash}" 0 7 hash)
+        math(EXPR unit "0x${hash} % ${ARG_BATCHES}")
+        set_property(SOURCE "${source}" PROPERTY UNITY_GROUP "unit${unit}")
+      endif()
+    endforeach()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # GCC warns of a fixture holding a file-local type once the file is
       # included into another rather than compiled as the main file.
@@ -115,8 +134,14 @@ function(mirandel_add_test_suite subsystem)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    set(except "")
+    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND ARG_LEFT_TO_X64)
+      list(JOIN ARG_LEFT_TO_X64 ":" patterns)
+      set(except --except "${patterns}")
+    endif()
     add_test(NAME ${target}
-      COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:${target}>")
+      COMMAND "${PROJECT_SOURCE_DIR}/tools/gtest-whole" ${except} ${CMAKE_CROSSCOMPILING_EMULATOR}
+        "$<TARGET_FILE:${target}>")
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${MIRANDEL_TEST_ENVIRONMENT}")
   elseif(MIRANDEL_TESTS_PER_SUITE)
     # The suites are read from the program once it is built, as

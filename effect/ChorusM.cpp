@@ -196,6 +196,7 @@ void ChorusM_c::setSampleRate(float rate)
 void ChorusM_c::setCoefficients(float rate)
 {
     fbCoef = feedbackFilterFor(feedback, rate);
+    fbCoefGlide.jump(static_cast<float>(fbCoef));
     // Until cachePara publishes the set for the rate, render takes the last
     // one with the coefficient for it.
     Targets_t t = targets.read();
@@ -214,9 +215,14 @@ void ChorusM_c::initBuffer()
 void ChorusM_c::clearLines()
 {
     writeIndex = lineLength;
-    readBase = writeIndex - halfTime;
+    sweeps.readBase = writeIndex - halfTime;
     resync = true;
-    sweepOffset1 = sweepOffset2 = 0.0;
+    sweeps.offset1 = sweeps.offset2 = 0.0;
+    // Nothing sounds that a glide would lead on from.
+    timeGlide.jump(static_cast<float>(halfTime));
+    wetGlide.jump(static_cast<float>(wet));
+    feedbackGlide.jump(static_cast<float>(feedback));
+    fbCoefGlide.jump(static_cast<float>(fbCoef));
     // The filters' states hold the input from before too.
     inState = fbState = StereoPair {};
     fadeLeft = 0;
@@ -249,7 +255,9 @@ void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
     if (p == nullptr || !(rate > MinRate))
         return;
     const double b = blend.load(std::memory_order_relaxed);
-    const auto mix = [&](int a) { return p[a].getFl() * (1.0 - b) + p[a + 1].getFl() * b; };
+    // Where a host's ramp has put each setting, between the steps too: so
+    // a ramp moves the sound on a line, not in the steps of the parameter.
+    const auto mix = [&](int a) { return p[a].getFlBetween() * (1.0 - b) + p[a + 1].getFlBetween() * b; };
     // Half the delay in frames; the taps can never reach past the line.
     const double d = std::min(rate * 0.5 * 0.001 * mix(TimeA), lineLength * 0.5 - 1.0);
     const double fb = mix(FeedbackA);
@@ -262,7 +270,14 @@ void ChorusM_c::cachePara(CacheReason_t reason, int /*set*/, int /*column*/)
 
 void ChorusM_c::handlePrgChanged()
 {
-    request(GlideWet);
+    request(NewProgram);
+}
+
+void ChorusM_c::shiftHalfTime(Sweeps_t& s, double delta)
+{
+    s.readBase -= delta;
+    s.offset1 += delta;
+    s.offset2 += delta;
 }
 
 bool ChorusM_c::takeTargets()
@@ -270,33 +285,49 @@ bool ChorusM_c::takeTargets()
     Targets_t t;
     if (!targets.tryTake(t))
         return false;
-    if (wetGlideArmed && linesHeld && (t.halfTime != halfTime || t.wet != wet || t.feedback != feedback)) {
+    const bool program = programArmed;
+    programArmed = false;
+    // Where a setting is now: on its way, or at the value last taken.
+    const auto current = [](const Glide_c& g, double exact) { return g.isMoving() ? g.at(-1) : exact; };
+    if (program && linesHeld && (t.halfTime != halfTime || t.wet != wet || t.feedback != feedback)) {
         // The voices sounding now fade out as they are; the new ones start
         // afresh, their taps at the new delay time.
-        fading = Voice_t { readBase, sweepOffset1, sweepOffset2, sweepStep1, sweepStep2, wet, feedback,
-            fbCoef, fbState };
+        fading = Voice_t { sweeps, current(timeGlide, halfTime), current(wetGlide, wet),
+            current(feedbackGlide, feedback), current(fbCoefGlide, fbCoef), fbState };
         fadeLeft = fadeFrames;
-        wetGlideLeft = 0;
-        wetGlideArmed = false;
         halfTime = t.halfTime;
+        timeGlide.jump(static_cast<float>(halfTime));
         resync = true;
-        sweepOffset1 = sweepOffset2 = 0.0;
+        sweeps.offset1 = sweeps.offset2 = 0.0;
+        wetGlide.jump(static_cast<float>(t.wet));
+        feedbackGlide.jump(static_cast<float>(t.feedback));
+        fbCoefGlide.jump(static_cast<float>(t.fbCoef));
+    } else if (!linesHeld) {
+        // Nothing has sounded since the lines were cleared: the settings
+        // start where they are, only a loaded program's wet share glides
+        // in from the one before, on a line as long at any block size.
+        shiftHalfTime(sweeps, t.halfTime - halfTime);
+        halfTime = t.halfTime;
+        timeGlide.jump(static_cast<float>(halfTime));
+        if (program)
+            wetGlide.aim(static_cast<float>(t.wet), Glide_c::Frames);
+        else
+            wetGlide.jump(static_cast<float>(t.wet));
+        feedbackGlide.jump(static_cast<float>(t.feedback));
+        fbCoefGlide.jump(static_cast<float>(t.fbCoef));
+    } else {
+        const int frames = glideFrames();
+        const double distance = std::fabs(t.halfTime - current(timeGlide, halfTime));
+        timeGlide.aim(static_cast<float>(t.halfTime),
+            std::max(frames, static_cast<int>(std::ceil(distance / TimePace))));
+        halfTime = t.halfTime;
+        wetGlide.aim(static_cast<float>(t.wet), frames);
+        feedbackGlide.aim(static_cast<float>(t.feedback), frames);
+        fbCoefGlide.aim(static_cast<float>(t.fbCoef), frames);
     }
-    const double d = t.halfTime;
-    const double delta = d - halfTime;
-    if (delta != 0.0) {
-        halfTime = d;
-        readBase -= delta;
-        sweepOffset1 += delta;
-        sweepOffset2 += delta;
-    }
-    sweepStep1 = sweepStep1 < 0.0 ? -t.depth : t.depth;
-    sweepStep2 = sweepStep2 < 0.0 ? -t.depth : t.depth;
-    if (wetGlideArmed && t.wet != wet) {
-        wetFrom = wet;
-        wetGlideLeft = WetGlideFrames;
-    }
-    wetGlideArmed = false;
+    // The sweeps go on from where they are, at the new pace.
+    sweeps.step1 = sweeps.step1 < 0.0 ? -t.depth : t.depth;
+    sweeps.step2 = sweeps.step2 < 0.0 ? -t.depth : t.depth;
     wet = t.wet;
     feedback = t.feedback;
     fbCoef = t.fbCoef;
@@ -307,7 +338,7 @@ void ChorusM_c::setWriteIndexForTest(int w)
 {
     const int shift = w - writeIndex;
     writeIndex = w;
-    readBase += shift;
+    sweeps.readBase += shift;
 }
 
 void ChorusM_c::render(int n)
@@ -318,27 +349,27 @@ void ChorusM_c::render(int n)
     const unsigned asked = takeRequests();
     if (asked & ClearLines)
         clearLines();
-    wetGlideArmed = wetGlideArmed || (asked & GlideWet) != 0;
-    if ((asked & GlideWet) && linesHeld)
+    programArmed = programArmed || (asked & NewProgram) != 0;
+    if ((asked & NewProgram) && linesHeld)
         holdLeft = latencyFrames(getSampleRate());
     if (holdLeft > 0)
         holdLeft = std::max(holdLeft - n, 0);
     else
         takeTargets();
     if (resync) {
-        readBase = writeIndex - halfTime;
+        sweeps.readBase = writeIndex - halfTime;
         resync = false;
     }
     renderStereo(n);
     if ((writeIndex & FoldIndex) != 0) {
         const int folded = writeIndex % lineLength + lineLength;
-        readBase += folded - writeIndex;
-        fading.readBase += folded - writeIndex;
+        sweeps.readBase += folded - writeIndex;
+        fading.sweeps.readBase += folded - writeIndex;
         writeIndex = folded;
     }
 }
 
-void ChorusM_c::steerSweeps(double lim, double off1, double off2, double& step1, double& step2)
+void ChorusM_c::steerSweeps(double lim, Sweeps_t& s)
 {
     const double ahead = SweepFrames;
     const auto bounce = [lim, ahead](double off, double& step) {
@@ -347,25 +378,25 @@ void ChorusM_c::steerSweeps(double lim, double off1, double off2, double& step1,
         if (off + ahead * step <= -lim)
             step = std::fabs(step);
     };
-    bounce(off1, step1);
-    bounce(off2, step2);
-    if ((step1 < 0.0) != (step2 < 0.0))
+    bounce(s.offset1, s.step1);
+    bounce(s.offset2, s.step2);
+    if ((s.step1 < 0.0) != (s.step2 < 0.0))
         return;
     // Both run the same way: at the second look in a row that finds them
     // so, unless they keep their order and differ, the one further out turns.
-    const double a1 = std::fabs(off1);
-    const double a2 = std::fabs(off2);
+    const double a1 = std::fabs(s.offset1);
+    const double a2 = std::fabs(s.offset2);
     const bool order = a1 < a2;
-    if (!sweepArmed) {
-        sweepArmed = true;
-    } else if (!(order == sweepOrder && off1 != off2)) {
+    if (!s.armed) {
+        s.armed = true;
+    } else if (!(order == s.order && s.offset1 != s.offset2)) {
         if (a1 >= a2)
-            step1 = -step1;
+            s.step1 = -s.step1;
         else
-            step2 = -step2;
-        sweepArmed = false;
+            s.step2 = -s.step2;
+        s.armed = false;
     }
-    sweepOrder = order;
+    s.order = order;
 }
 
 void ChorusM_c::renderStereo(int n)
@@ -375,133 +406,118 @@ void ChorusM_c::renderStereo(int n)
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
     linesHeld = true;
-    if (fadeLeft > 0) {
-        renderCrossfade(inL, inR, outL, outR, n);
-        return;
-    }
-    // After a program change into lines that held nothing the new wet
-    // share glides in from the one before: a jump would click in the
-    // voices.
-    double w = wet;
-    float g = gainFor(w, feedback);
-    int glideLeft = wetGlideLeft;
-    const double glideFrom = wetFrom;
-    const double lim = halfTime - 1.0;
+    Glide_c* const glides[] = { &timeGlide, &wetGlide, &feedbackGlide, &fbCoefGlide };
+    if (fadeLeft > 0)
+        renderVoices<true, true>(inL, inR, outL, outR, n);
+    else if (std::any_of(
+                 std::begin(glides), std::end(glides), [](const Glide_c* g) { return g->isMoving(); }))
+        renderVoices<true, false>(inL, inR, outL, outR, n);
+    else
+        renderVoices<false, false>(inL, inR, outL, outR, n);
+    for (Glide_c* g : glides)
+        g->advance(n);
+}
+
+template <bool Moving, bool Fading>
+void ChorusM_c::renderVoices(const float* inL, const float* inR, float* outL, float* outR, int n)
+{
     // The running state in locals for the loop: written through the output
     // pointers, members would be read again from memory every frame.
-    const double fb = feedback, fc = fbCoef, ic = inCoef;
+    double w = wet, fb = feedback, fc = fbCoef;
+    float g = gainFor(w, fb);
+    const Glide_c wetLine = wetGlide, feedbackLine = feedbackGlide, fbCoefLine = fbCoefGlide,
+                  timeLine = timeGlide;
+    // Half the delay as the frame before had it.
+    double d = Moving ? timeLine.at(-1) : halfTime;
+    const double ic = inCoef;
     const int m = mask;
     float* const lineL = leftLine;
     float* const lineR = rightLine;
-    double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
+    Sweeps_t now = sweeps;
     StereoPair inRun = inState, fbRun = fbState;
     int write = writeIndex;
+    // The voices of the program before play on with what they had, their
+    // share falling frame by frame.
+    Sweeps_t was = fading.sweeps;
+    StereoPair fbRunWas = fading.fbState;
+    const double wWas = fading.wet, fbWas = fading.feedback, fcWas = fading.fbCoef;
+    const float gWas = gainFor(wWas, fbWas);
+    const double frames = fadeFrames;
+    int left = fadeLeft;
+    const auto moveOn = [](Sweeps_t& s) {
+        s.readBase += 1.0;
+        s.offset1 += s.step1;
+        s.offset2 += s.step2;
+    };
     // The sweeps are steered every SweepFrames frames of the lines, wherever
     // the sub-blocks end: the write index counts the frames (the line's
     // length is a multiple of SweepFrames, so folding it keeps the count).
     ModGrid::forEach<SweepFrames>(write % SweepFrames, n, [&](int from, int to, int, bool starts) {
-        if (starts)
-            steerSweeps(lim, off1, off2, step1, step2);
+        if (starts) {
+            steerSweeps(d - 1.0, now);
+            if (Fading && left > 0)
+                steerSweeps(fading.halfTime - 1.0, was);
+            // The filters' tails below the floor are silence, flushed where
+            // a step starts: at the same frames wherever the sub-blocks end.
+            inRun = flushTinyPair(inRun);
+            fbRun = flushTinyPair(fbRun);
+            if constexpr (Fading)
+                fbRunWas = flushTinyPair(fbRunWas);
+        }
         for (int i = from; i < to; ++i) {
-            if (glideLeft > 0) {
-                --glideLeft;
-                w = wet + (glideFrom - wet) * glideLeft / WetGlideFrames;
-                g = gainFor(w, feedback);
+            double delta = 0.0;
+            if constexpr (Moving) {
+                w = wetLine.at(i);
+                fb = feedbackLine.at(i);
+                fc = fbCoefLine.at(i);
+                g = gainFor(w, fb);
+                const double next = timeLine.at(i);
+                delta = next - d;
+                d = next;
             }
             // Both channels side by side where their arithmetic is the same.
             const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
-            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
-
-            const StereoPair mixed
-                = roundToFloat((StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g));
-            writeOut(outL, static_cast<float>(mixed[0]));
-            writeOut(outR, static_cast<float>(mixed[1]));
-
-            base += 1.0;
-            off1 += step1;
-            off2 += step2;
-
-            // Subtracted, high-passed and softly clipped.
-            const StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
-            lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
-            lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
-            ++write;
-        }
-    });
-    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
-    wetGlideLeft = glideLeft;
-}
-
-void ChorusM_c::keepRun(double base, double off1, double off2, double step1, double step2, int write,
-    StereoPair inRun, StereoPair fbRun)
-{
-    readBase = base;
-    sweepOffset1 = off1;
-    sweepOffset2 = off2;
-    sweepStep1 = step1;
-    sweepStep2 = step2;
-    writeIndex = write;
-    inState = flushTinyPair(inRun);
-    fbState = flushTinyPair(fbRun);
-}
-
-float ChorusM_c::gainFor(double w, double fb)
-{
-    return static_cast<float>(static_cast<float>(1.0 - 0.5 * w) * (1.0 - FeedbackGainDip * fb * w));
-}
-
-void ChorusM_c::renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int n)
-{
-    const double w = wet, fb = feedback, fc = fbCoef, ic = inCoef;
-    const float g = gainFor(w, fb);
-    Voice_t& old = fading;
-    const float gOld = gainFor(old.wet, old.feedback);
-    const double lim = halfTime - 1.0;
-    const int m = mask;
-    float* const lineL = leftLine;
-    float* const lineR = rightLine;
-    const double frames = fadeFrames;
-    int left = fadeLeft;
-    double base = readBase, off1 = sweepOffset1, off2 = sweepOffset2, step1 = sweepStep1, step2 = sweepStep2;
-    StereoPair inRun = inState, fbRun = fbState;
-    int write = writeIndex;
-    ModGrid::forEach<SweepFrames>(write % SweepFrames, n, [&](int from, int to, int, bool starts) {
-        if (starts)
-            steerSweeps(lim, off1, off2, step1, step2);
-        for (int i = from; i < to; ++i) {
-            const StereoPair h = dryPair(StereoPair { inL[i], inR[i] }, inRun, ic);
-            const Taps_t t = tapsAt(lineL, lineR, m, base, off1, off2);
+            const Taps_t t = tapsAt(lineL, lineR, m, now.readBase, now.offset1, now.offset2);
             StereoPair mixed = (StereoPair { t.l1 + t.l2, t.r1 + t.r2 } * w + h) * static_cast<double>(g);
+            // Subtracted, high-passed and softly clipped.
             StereoPair fed = feedbackPair(h, StereoPair { t.l1, t.r1 }, fbRun, fb, fc);
-            if (left > 0) {
-                // The voices of the program before, at their own taps.
-                const Taps_t o = tapsAt(lineL, lineR, m, old.readBase, old.sweepOffset1, old.sweepOffset2);
+            if (Fading && left > 0) {
+                const Taps_t o = tapsAt(lineL, lineR, m, was.readBase, was.offset1, was.offset2);
                 const StereoPair before
-                    = (StereoPair { o.l1 + o.l2, o.r1 + o.r2 } * old.wet + h) * static_cast<double>(gOld);
+                    = (StereoPair { o.l1 + o.l2, o.r1 + o.r2 } * wWas + h) * static_cast<double>(gWas);
                 const StereoPair fedBefore
-                    = feedbackPair(h, StereoPair { o.l1, o.r1 }, old.fbState, old.feedback, old.fbCoef);
+                    = feedbackPair(h, StereoPair { o.l1, o.r1 }, fbRunWas, fbWas, fcWas);
                 const double share = 1.0 - --left / frames;
                 mixed = before + (mixed - before) * share;
                 fed = roundToFloat(fedBefore + (fed - fedBefore) * share);
-                old.readBase += 1.0;
-                old.sweepOffset1 += old.sweepStep1;
-                old.sweepOffset2 += old.sweepStep2;
+                moveOn(was);
             }
             mixed = roundToFloat(mixed);
             writeOut(outL, static_cast<float>(mixed[0]));
             writeOut(outR, static_cast<float>(mixed[1]));
 
-            base += 1.0;
-            off1 += step1;
-            off2 += step2;
+            moveOn(now);
+            if constexpr (Moving)
+                shiftHalfTime(now, delta);
             lineL[write & m] = flushTiny(static_cast<float>(fed[0]));
             lineR[write & m] = flushTiny(static_cast<float>(fed[1]));
             ++write;
         }
     });
-    keepRun(base, off1, off2, step1, step2, write, inRun, fbRun);
-    fadeLeft = left;
-    old.fbState = flushTinyPair(old.fbState);
+    sweeps = now;
+    writeIndex = write;
+    inState = inRun;
+    fbState = fbRun;
+    if constexpr (Fading) {
+        fading.sweeps = was;
+        fading.fbState = fbRunWas;
+        fadeLeft = left;
+    }
+}
+
+float ChorusM_c::gainFor(double w, double fb)
+{
+    return static_cast<float>(static_cast<float>(1.0 - 0.5 * w) * (1.0 - FeedbackGainDip * fb * w));
 }
 
 double ChorusM_c::saturate(double x)

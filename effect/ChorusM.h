@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/Glide.h"
 #include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
 #include "framework/Handoff.h"
@@ -12,12 +13,18 @@
 // saturated feedback. Its settings exist for voice A and voice B; the
 // effect's amount blends from A to B.
 //
+// A new setting is reached on a line (Glide_c) over the rest of the host's
+// block, so a host's jump does not click and its ramp plays as a line: the
+// wet share and the feedback glide as the gains they are; a new delay time
+// moves the read base and the sweeps apart frame by frame, the first taps
+// holding their place and the second ones bending by a third at most
+// (TimePace); a new sweep frequency changes the sweeps' pace where they are.
+//
 // Threads: cachePara publishes its targets as one set (Handoff); render
-// takes them at the start of each sub-block, moving the read base and the
-// sweeps with a changed delay so the taps do not jump. The lines live from
-// the first sample rate above 1000 Hz to the destructor; a new rate
-// replaces them behind a closed render gate. initBuffer, safe from any
-// thread, leaves the clearing to render's next sub-block.
+// takes them at the start of each sub-block. The lines live from the first
+// sample rate above 1000 Hz to the destructor; a new rate replaces them
+// behind a closed render gate. initBuffer, safe from any thread, leaves the
+// clearing to render's next sub-block.
 class ChorusM_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 11;
@@ -60,9 +67,9 @@ public:
     // program's sound comes out of the cycle shaper: the latency of input
     // before plays out under the program that took it in. Then the voices
     // of the program before fade out as the new program's fade in
-    // (CrossfadeSeconds): a changed delay time would move the taps at once,
-    // and a changed wet share or feedback would step. Lines that hold
-    // nothing yet only glide the wet share in (WetGlideFrames).
+    // (CrossfadeSeconds), steered as ever while they do: a program's
+    // settings are another sound, not a move of one. Lines that hold
+    // nothing yet only glide the wet share in, over Glide_c::Frames.
     void handlePrgChanged() override;
     void checkSetFlagReady() override;
     float getFadeTime() override { return 0.5f; }
@@ -82,9 +89,9 @@ public:
     int getLineLength() const { return lineLength; }
     int getWriteIndex() const { return writeIndex; }
     double getHalfTime() const { return halfTime; }
-    double getReadBase() const { return readBase; }
-    double getSweepOffset(int i) const { return i == 0 ? sweepOffset1 : sweepOffset2; }
-    double getSweepStep(int i) const { return i == 0 ? sweepStep1 : sweepStep2; }
+    double getReadBase() const { return sweeps.readBase; }
+    double getSweepOffset(int i) const { return i == 0 ? sweeps.offset1 : sweeps.offset2; }
+    double getSweepStep(int i) const { return i == 0 ? sweeps.step1 : sweeps.step2; }
     double getWet() const { return wet; }
     double getFeedback() const { return feedback; }
     double getFeedbackFilterCoefficient() const { return fbCoef; }
@@ -92,9 +99,12 @@ public:
     void setWriteIndexForTest(int w);
 
 private:
-    enum Request_t : unsigned { ClearLines = 1, GlideWet = 2 };
-    static constexpr int WetGlideFrames = 64;
+    enum Request_t : unsigned { ClearLines = 1, NewProgram = 2 };
     static constexpr float CrossfadeSeconds = 0.005f;
+    // A new delay time moves half the delay by at most this many frames a
+    // frame: the read base, which runs on a frame a frame, at most halts or
+    // runs twice as fast, and the second taps bend by a third at most.
+    static constexpr double TimePace = 1.0;
     void clearLines();
     // What cachePara works out for render.
     struct Targets_t {
@@ -104,32 +114,42 @@ private:
         double feedback = 0.0;
         double fbCoef = 0.025;
     };
+    // Where a voice's taps read and how they sweep: the read base, the two
+    // triangle sweeps (1 for the left side, 2 for the right) and how the
+    // sweeps were paired at the last look.
+    struct Sweeps_t {
+        double readBase = 0.0;
+        double offset1 = 0.0;
+        double offset2 = 0.0;
+        double step1 = 0.0;
+        double step2 = 0.0;
+        bool order = false; // |offset 1| < |offset 2|
+        bool armed = false;
+    };
     // Takes what cachePara published, when no publish is under way.
     // Whether a new set was taken.
     bool takeTargets();
+    // Moves half the delay by delta: the read base one way, the sweeps the
+    // other, so the first taps stay where they are.
+    static void shiftHalfTime(Sweeps_t& s, double delta);
     // Turns the sweeps at the ends of their range (lim either side of the
     // read base) and keeps them running in opposite directions; once per
     // SweepFrames frames.
-    void steerSweeps(double lim, double off1, double off2, double& step1, double& step2);
+    static void steerSweeps(double lim, Sweeps_t& s);
     void setCoefficients(float rate);
     // The output gain of a wet share at a feedback.
     static float gainFor(double wet, double feedback);
-    // Keeps what a sub-block's loop ran with: where the voices read and
-    // write, how they sweep, and the filters' states.
-    void keepRun(double base, double off1, double off2, double step1, double step2, int write,
-        StereoPair inRun, StereoPair fbRun);
-    // A sub-block while the voices of the program before fade out, frame
-    // by frame.
-    void renderCrossfade(const float* inL, const float* inR, float* outL, float* outR, int n);
+    // The sub-block's frames: with the settings held (Moving false) or
+    // read off their glides frame by frame, and with the voices of the
+    // program before fading out (Fading) or not.
+    template <bool Moving, bool Fading>
+    void renderVoices(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     // The voices of the program before while they fade out: where they
-    // read, how they sweep, and what they play with (audio thread).
+    // read and how they sweep, and what they play with (audio thread).
     struct Voice_t {
-        double readBase = 0.0;
-        double sweepOffset1 = 0.0;
-        double sweepOffset2 = 0.0;
-        double sweepStep1 = 0.0;
-        double sweepStep2 = 0.0;
+        Sweeps_t sweeps;
+        double halfTime = 0.0;
         double wet = 0.0;
         double feedback = 0.0;
         double fbCoef = 0.0;
@@ -144,29 +164,27 @@ private:
     // Something was rendered into the lines since they were cleared
     // (audio thread).
     bool linesHeld = false;
+    // A program was loaded whose settings the next targets taken bring
+    // (audio thread).
+    bool programArmed = false;
 
     std::atomic<double> blend { 0.0 };
     // The input and feedback filters' states, both channels side by side.
     StereoPair inState {};
     StereoPair fbState {};
+    // The settings taken, exact; the glides carry them frame by frame
+    // while they move (audio thread).
     double halfTime = 0.0;
     double wet = 0.0;
-    // The wet share a glide comes from, the frames it has left, and whether
-    // the next targets taken start one (audio thread).
-    double wetFrom = 0.0;
-    int wetGlideLeft = 0;
-    bool wetGlideArmed = false;
     double feedback = 0.0;
-    double readBase = 0.0;
-    double sweepOffset1 = 0.0;
-    double sweepOffset2 = 0.0;
-    double sweepStep1 = 0.0;
-    double sweepStep2 = 0.0;
     double fbCoef = 0.025;
+    Glide_c timeGlide;
+    Glide_c wetGlide;
+    Glide_c feedbackGlide;
+    Glide_c fbCoefGlide;
+    Sweeps_t sweeps;
     double inCoef = 0.0;
     bool resync = false;
-    bool sweepOrder = false;
-    bool sweepArmed = false;
     int writeIndex = 0;
     int lineLength = 0;
     int mask = 0;

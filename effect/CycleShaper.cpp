@@ -235,14 +235,42 @@ void CycleShaper_c::publishTargets()
     const float y = clampFl(value(SpeedDown), 0.001f, 1.0f);
     t.speedDownFactor = 1.001f / (1.001f - y * y * y);
     t.playMode = std::clamp(p[PlayMode].getVal(), 0, 2);
-    targets.publish(t);
+    targets.publish(Published_t { t, a, publishSerial.fetch_add(1, std::memory_order_relaxed) + 1 });
 }
 
-void CycleShaper_c::takeTargets()
+void CycleShaper_c::applySettings(const CycleSettings_t& s)
 {
-    targets.tryTake(taken);
-    static_cast<CycleSettings_t&>(left) = taken;
-    static_cast<CycleSettings_t&>(right) = taken;
+    static_cast<CycleSettings_t&>(left) = s;
+    static_cast<CycleSettings_t&>(right) = s;
+}
+
+void CycleShaper_c::takeTargets(int n)
+{
+    if (targets.tryTake(taken) && taken.serial != takenSerial) {
+        takenSerial = taken.serial;
+        const bool newAmount = taken.amount != newestAmount;
+        newestAmount = taken.amount;
+        if (takeAtOnce) {
+            waitingCount = 0;
+        } else if (newAmount && waitingCount < WaitingSets) {
+            const int at = (waitingFirst + waitingCount++) % WaitingSets;
+            waiting[at] = Waiting_t { taken.settings,
+                frameCount + static_cast<uint32_t>(latencyFrames(getSampleRate())) };
+        } else if (waitingCount > 0) {
+            // Behind a set on its way, a set of its amount waits with it
+            // (and one that finds them all full with the newest).
+            waiting[(waitingFirst + waitingCount - 1) % WaitingSets].settings = taken.settings;
+        }
+        if (waitingCount == 0)
+            applySettings(taken.settings);
+    }
+    while (waitingCount > 0 && static_cast<int32_t>(waiting[waitingFirst].due - frameCount) <= 0) {
+        applySettings(waiting[waitingFirst].settings);
+        waitingFirst = (waitingFirst + 1) % WaitingSets;
+        --waitingCount;
+    }
+    takeAtOnce = false;
+    frameCount += static_cast<uint32_t>(n);
 }
 
 void CycleShaper_c::render(int n)
@@ -271,6 +299,10 @@ void CycleShaper_c::render(int n)
         left.inputChanged();
         right.inputChanged();
     }
+    // Nothing plays that a new amount could meet out of time: the sets are
+    // taken as they come; after a program's hold, its set at once.
+    if (!played || (asked & HoldSettings))
+        takeAtOnce = true;
     if (!shaping) {
         left.passThrough(inL, outL, n);
         right.passThrough(inR, outR, n);
@@ -282,10 +314,21 @@ void CycleShaper_c::render(int n)
     if (holdLeft > 0)
         holdLeft = std::max(holdLeft - n, 0);
     else
-        takeTargets();
-    left.render(outL, n);
-    right.render(outR, n);
+        takeTargets(n);
+    if (settle || !played) {
+        left.settle();
+        right.settle();
+        settle = false;
+    }
+    left.render(outL, n, glideFrames());
+    right.render(outR, n, glideFrames());
     played = true;
+}
+
+void CycleShaper_c::startRender()
+{
+    VariatorInst_c::startRender();
+    settle = true;
 }
 
 void CycleShaper_c::getModInfo(int32_t n, float pitchOut[], float volumeOut[])

@@ -22,8 +22,9 @@ class WaveROM3C2_c;
 // Threads: cachePara and setFxAmount run where parameters change and
 // publish the channels' working values as one set (Handoff), the amount
 // applied; render takes it at the start of each sub-block and writes the
-// channels' working values there. The rings are replaced by a new sample
-// rate only behind a closed render gate.
+// channels' working values there, those of a new amount one latency later.
+// The rings are replaced by a new sample rate only behind a closed render
+// gate.
 class CycleShaper_c : public VariatorInst_c {
 public:
     static constexpr int Columns = 20;
@@ -86,6 +87,8 @@ public:
     void handlePrgChanged() override { request(HoldSettings); }
     void setInactive() override;
     void render(int n) override;
+    // Sound after silence: the settings' glides start where they settle.
+    void startRender() override;
     float getFadeTime() override { return 1.0f; }
 
     // Adds both channels' pitch-follow and volume-follow values of n frames.
@@ -103,12 +106,45 @@ private:
     // Works the targets out of the parameters and the amount, and publishes
     // them; nothing until the module is ready.
     void publishTargets();
-    // Takes the last targets published into both channels' settings.
-    void takeTargets();
+    // Takes the last targets published for the next n frames: into both
+    // channels' settings, at once or, for a new amount, one latency later.
+    void takeTargets(int n);
+    // Both channels play with these settings from now on.
+    void applySettings(const CycleSettings_t& s);
+
+    // What a publish hands over: the channels' settings, the amount they
+    // were worked out with, and the publish's number.
+    struct Published_t {
+        CycleSettings_t settings;
+        float amount = -1.0f;
+        uint32_t serial = 0;
+    };
+    // The amount reaches the splitter's and the output filter's values
+    // through the modulation, whose sound follows one latency later; so do
+    // the channels' settings of a new amount, or, heard at once, the
+    // shaping would meet the filter of the amount before for a latency. A
+    // host's ramp of the amount waits so, one set per sub-block at most.
+    struct Waiting_t {
+        CycleSettings_t settings;
+        uint32_t due; // the frame count at which it plays
+    };
+    static constexpr int WaitingSets = 64;
 
     std::atomic<float> fxAmount { 0.0f };
-    Handoff<CycleSettings_t> targets;
-    CycleSettings_t taken;
+    std::atomic<uint32_t> publishSerial { 0 };
+    Handoff<Published_t> targets;
+    Published_t taken;
+    // The sets on their way, oldest first (audio thread): a ring, and a
+    // count of the frames rendered since the shaper was made.
+    Waiting_t waiting[WaitingSets];
+    int waitingFirst = 0;
+    int waitingCount = 0;
+    uint32_t frameCount = 0;
+    uint32_t takenSerial = 0;
+    // The amount of the newest set taken; the next set is played at once,
+    // whatever its amount (audio thread).
+    float newestAmount = -1.0f;
+    bool takeAtOnce = true;
 
     CycleShaperChannel_c left;
     CycleShaperChannel_c right;
@@ -120,6 +156,9 @@ private:
     // thread).
     int holdLeft = 0;
     bool played = false;
+    // The next sub-block starts the channels' glides where they settle
+    // (audio thread).
+    bool settle = true;
     // Render may pass the input through the rings: the rings are there,
     // but the rate is too low for the shaping.
     std::atomic<bool> passReady { false };

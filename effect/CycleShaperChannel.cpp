@@ -151,8 +151,15 @@ void CycleShaperChannel_c::clearCycles()
     renderPending = 0;
     waveEndPending = false;
     // Nothing plays: the next voices start at the gains as set.
+    settle();
+}
+
+void CycleShaperChannel_c::settle()
+{
     eqLowGlide.jump(eqLowGain);
     eqHighGlide.jump(eqHighGain);
+    compressGlide.jump((float)compressAmount);
+    carryKnown = false;
 }
 
 void CycleShaperChannel_c::initBuffer()

@@ -68,7 +68,9 @@ public:
         ModNote,
         ModTrack,
         ModSpeedUp,
-        ModSpeedDown
+        ModSpeedDown,
+        // The steps the modulation voice's glides moved (GlideSteps).
+        ModGlided
     };
 
     CycleShaperChannel_c();
@@ -98,12 +100,16 @@ public:
     int32_t louderCycleAvailable(int32_t frame);
     void trackFreq(int32_t blockFrame, int32_t period);
     void getModInfo(int32_t n, float pitch[], float volume[]);
+    // Sound after silence: the settings' glides start where they settle.
+    void settle();
     // A program change: the input from the next frame analysed on is the
     // new program's, while playback plays the one before's for a latency.
     void inputChanged() { changedAt = writeCounter; }
 
     // ---- playback (audio thread) ----
-    void render(float out[], int32_t n);
+    // A setting taken now moves to its new value over glideFrames frames
+    // (VariatorBase_c::glideFrames).
+    void render(float out[], int32_t n, int32_t glideFrames = Glide_c::Frames);
     // Where the rate is too low for the shaping: adds the input of n frames
     // into out one delay later, as neutral playback would, and finds no
     // cycles.
@@ -203,7 +209,7 @@ public:
 
 private:
     void clearCycles();
-    static constexpr int ModInputs = ModSpeedDown + 1;
+    static constexpr int ModInputs = ModGlided + 1;
     // The host's delayed values of input k. The instrument moves them on
     // between blocks only, so they are asked for once per call of analyze,
     // render or getModInfo, all together at the first use of one.
@@ -293,7 +299,9 @@ private:
     static double compressorGain(const CycleInfo_c* cycle, double c3);
     // The compression's amount cubed and the volume input at each step of
     // the sub-block, which every voice takes alike, and whether they hold
-    // one value throughout (a voice's gain then stays as it starts).
+    // one value throughout (a voice's gain then stays as it starts). A step
+    // that a glide moves (the compression's here, the output volume's in the
+    // modulation voice) goes on a line from the step before's.
     void workOutStepGains();
     // A voice's gain at step `step` of the sub-block: its share, compressed
     // and at the volume input of that step.
@@ -301,6 +309,25 @@ private:
     {
         return (float)(share * compressorGain(voice->cycle, stepCube[step]) * stepVolume[step]);
     }
+    // A voice's gain over a step, from frame `inStep` of it on: where it is
+    // there, and how much it moves per frame (0 but on a line).
+    struct StepGain_t {
+        float at, perFrame;
+    };
+    StepGain_t voiceGainOver(const PlayInfo_c* voice, double share, int step, int inStep)
+    {
+        const float to = voiceGainAt(voice, share, step);
+        if ((lineSteps & (1u << step)) == 0)
+            return { to, 0.0f };
+        const float from
+            = (float)(share * compressorGain(voice->cycle, stepCubeFrom[step]) * stepVolumeFrom[step]);
+        const float perFrame = (to - from) * (1.0f / ModGrid::Frames);
+        return { from + perFrame * (float)(inStep + 1), perFrame };
+    }
+    // renderVoice, with the gain on the steps' lines or held through them.
+    template <bool Lines> int32_t renderVoiceOn(PlayInfo_c* voice, float out[], int32_t s, int32_t n);
+    // The compression's amount, on its glide, at frame f of the sub-block.
+    double compressAt(int32_t f) const;
     void clearRepeat();
     // The first frame after the delayed position of f, at most limit frames
     // ahead, that begins a different complete cycle passing the cut filters:
@@ -318,10 +345,11 @@ private:
     float sampleRate = 44100.0f;
     float sampleRateRec;
     CycleHost_i* host = nullptr;
-    // The EQ gains a voice starts with, on their way to the settings'
-    // (audio thread).
+    // The EQ gains a voice starts with and the compression, on their way to
+    // the settings' (audio thread).
     Glide_c eqLowGlide;
     Glide_c eqHighGlide;
+    Glide_c compressGlide;
     const float* modInputs[ModInputs] = {};
     bool modInputsAsked = false;
     // How many frames into the step of value 0 the sub-block starts.
@@ -332,6 +360,21 @@ private:
     float stepVolume[ModSteps] = {};
     bool stepGainsKnown = false;
     bool stepGainsUniform = false;
+    // Where the steps on a line start from, and a bit for each such step.
+    double stepCubeFrom[ModSteps] = {};
+    float stepVolumeFrom[ModSteps] = {};
+    uint32_t lineSteps = 0;
+    // The last step of the sub-block before, which the next goes on with or
+    // starts its line from: its gains, where its line started, whether it
+    // was on one, and the compression's glide at its first frame.
+    struct StepCarry_t {
+        double cube = 0.0, cubeFrom = 0.0;
+        float volume = 1.0f, volumeFrom = 1.0f;
+        bool line = false;
+        double amount = 0.0;
+    };
+    StepCarry_t carry;
+    bool carryKnown = false;
     // The step the cut bounds were last made for in this sub-block.
     int cutBoundsStep = -1;
     // Without a host, or outside the sub-block, every input reads 0.

@@ -22,13 +22,17 @@ constexpr double SameFrame = 1e-6;
 
 } // namespace
 
-void CycleShaperChannel_c::render(float out[], int32_t n)
+void CycleShaperChannel_c::render(float out[], int32_t n, int32_t glideFrames)
 {
     forgetModInputs();
     if (n < 1 || voices == nullptr || out == nullptr || !isReady())
         return;
-    eqLowGlide.aim(eqLowGain);
-    eqHighGlide.aim(eqHighGain);
+    // A host's new gains and compression move across the rest of its block,
+    // the compression as a sweep.
+    eqLowGlide.aim(eqLowGain, glideFrames);
+    eqHighGlide.aim(eqHighGain, glideFrames);
+    compressGlide.aim(
+        (float)compressAmount, Glide_c::framesFor(glideFrames, Glide_c::sweepFrames(sampleRate)));
     // Voices start only inside one sub-block; a longer call is taken in
     // sub-blocks (its input is analysed already, and is ahead of playback).
     for (int32_t done = 0; done < n;) {
@@ -52,10 +56,20 @@ void CycleShaperChannel_c::render(float out[], int32_t n)
         knownBefore = INT32_MAX;
         writeCounter += m;
         rebase();
-        eqLowGlide.advance(m);
-        eqHighGlide.advance(m);
         done += m;
     }
+    // The next sub-block goes on from this one's last step.
+    if (host != nullptr && n <= MaxBlockSize) {
+        if (!stepGainsKnown)
+            workOutStepGains();
+        const int last = std::min(ModGrid::count(modPhase, n), ModSteps) - 1;
+        carry = StepCarry_t { stepCube[last], stepCubeFrom[last], stepVolume[last], stepVolumeFrom[last],
+            (lineSteps & (1u << last)) != 0, compressAt(last * ModGrid::Frames - modPhase) };
+        carryKnown = true;
+    }
+    eqLowGlide.advance(n);
+    eqHighGlide.advance(n);
+    compressGlide.advance(n);
 }
 
 void CycleShaperChannel_c::updateClock(float out[], int32_t n)
@@ -350,17 +364,57 @@ void CycleShaperChannel_c::WaveEndHandler(int32_t f, double overshoot)
     }
 }
 
+double CycleShaperChannel_c::compressAt(int32_t f) const
+{
+    // Settled, the setting itself, in its own precision.
+    if (!compressGlide.isMoving())
+        return compressAmount;
+    const float g = compressGlide.at(f);
+    return g == compressGlide.getTarget() ? compressAmount : (double)g;
+}
+
 void CycleShaperChannel_c::workOutStepGains()
 {
     const float* compress = modInput(ModCompress);
     const float* volume = modInput(ModVolume);
+    const float* glided = modInput(ModGlided);
+    // The arrays of the volume and the compression.
+    const auto bitOf = [this](int input) {
+        const int array = modBase + input;
+        return array >= 0 && array < 32 ? 1u << array : 0u;
+    };
+    const uint32_t gainBits = bitOf(ModVolume) | bitOf(ModCompress);
     stepGainsUniform = true;
+    lineSteps = 0;
+    const bool gliding = compressGlide.isMoving();
+    // The compression's amount at the step before's first frame.
+    double amountBefore = carry.amount;
     for (int step = 0; step < ModSteps; ++step) {
-        const double c = clampUnit(compressAmount + 0.5 * inputAt(compress, step));
-        stepCube[step] = c * c * c;
-        stepVolume[step] = inputAt(volume, step);
-        stepGainsUniform = stepGainsUniform && stepCube[step] == stepCube[0] && stepVolume[step] == stepVolume[0];
+        const int32_t first = step * ModGrid::Frames - modPhase;
+        if (first < 0 && carryKnown) {
+            // The step began in the sub-block before: it goes on as it was.
+            stepCube[step] = carry.cube;
+            stepVolume[step] = carry.volume;
+            stepCubeFrom[step] = carry.cubeFrom;
+            stepVolumeFrom[step] = carry.volumeFrom;
+            lineSteps |= uint32_t(carry.line) << step;
+        } else {
+            const double amount = gliding ? compressAt(first) : compressAmount;
+            const double c = clampUnit(amount + 0.5 * inputAt(compress, step));
+            stepCube[step] = c * c * c;
+            stepVolume[step] = inputAt(volume, step);
+            const bool before = step > 0 || carryKnown;
+            stepCubeFrom[step] = step > 0 ? stepCube[step - 1] : carry.cube;
+            stepVolumeFrom[step] = step > 0 ? stepVolume[step - 1] : carry.volume;
+            const bool glidedGain = glided != nullptr && (GlideSteps::bits(glided[step]) & gainBits) != 0;
+            if (before && (glidedGain || amount != amountBefore))
+                lineSteps |= 1u << step;
+            amountBefore = amount;
+        }
+        stepGainsUniform
+            = stepGainsUniform && stepCube[step] == stepCube[0] && stepVolume[step] == stepVolume[0];
     }
+    stepGainsUniform = stepGainsUniform && lineSteps == 0;
     stepGainsKnown = true;
 }
 
@@ -446,22 +500,35 @@ void CycleShaperChannel_c::renderMore(float out[], int32_t n)
 
 int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s, int32_t n)
 {
+    return lineSteps != 0 && host != nullptr ? renderVoiceOn<true>(v, out, s, n)
+                                             : renderVoiceOn<false>(v, out, s, n);
+}
+
+template <bool Lines>
+int32_t CycleShaperChannel_c::renderVoiceOn(PlayInfo_c* v, float out[], int32_t s, int32_t n)
+{
     v->startFrame = 0;
     const double share = (double)v->volume * v->blendVolume * (1.0 - v->getWaveReplacePercent());
     // The gain moves where a modulation step starts, unless the steps all
-    // hold one.
+    // hold one; on a step's line, frame by frame.
     const int32_t stepAt = modPhase + stretchStart;
     const int32_t moves = host != nullptr && !stepGainsUniform ? 0 : n;
-    float gain = host != nullptr ? voiceGainAt(v, share, (stepAt + s) / ModGrid::Frames) : 0.0f;
+    StepGain_t gain { 0.0f, 0.0f };
+    if (host != nullptr)
+        gain = Lines ? voiceGainOver(v, share, (stepAt + s) / ModGrid::Frames, (stepAt + s) % ModGrid::Frames)
+                     : StepGain_t { voiceGainAt(v, share, (stepAt + s) / ModGrid::Frames), 0.0f };
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
         if (j > s && j >= moves && (stepAt + j) % ModGrid::Frames == 0)
-            gain = voiceGainAt(v, share, (stepAt + j) / ModGrid::Frames);
+            gain = Lines ? voiceGainOver(v, share, (stepAt + j) / ModGrid::Frames, 0)
+                         : StepGain_t { voiceGainAt(v, share, (stepAt + j) / ModGrid::Frames), 0.0f };
         int64_t i = floorToInt(p);
         double frac = p - (double)i;
         double value = sampleRing[(int32_t)(i & ringMask)] * (1.0 - frac)
             + sampleRing[(int32_t)((i + 1) & ringMask)] * frac;
-        out[j] += (float)value * gain;
+        out[j] += (float)value * gain.at;
+        if (Lines)
+            gain.at += gain.perFrame;
         p += v->rate;
         if (p >= v->end) {
             double overshoot = (p - v->end) / v->rate;
@@ -492,13 +559,16 @@ int32_t CycleShaperChannel_c::renderVoice(PlayInfo_c* v, float out[], int32_t s,
 void CycleShaperChannel_c::renderWaveReplace(PlayInfo_c* v, float out[], int32_t s, int32_t n, float share)
 {
     const int32_t stepAt = modPhase + stretchStart;
-    float gain
-        = host != nullptr ? voiceGainAt(v, (double)v->volume * share, (stepAt + s) / ModGrid::Frames) : 0.0f;
+    const double voiceShare = (double)v->volume * share;
+    StepGain_t gain { 0.0f, 0.0f };
+    if (host != nullptr)
+        gain = voiceGainOver(v, voiceShare, (stepAt + s) / ModGrid::Frames, (stepAt + s) % ModGrid::Frames);
     double p = v->position;
     for (int32_t j = s; j < n; ++j) {
         if (host != nullptr && j > s && (stepAt + j) % ModGrid::Frames == 0)
-            gain = voiceGainAt(v, (double)v->volume * share, (stepAt + j) / ModGrid::Frames);
-        float sum = out[j] + v->osc.renderOne() * gain;
+            gain = voiceGainOver(v, voiceShare, (stepAt + j) / ModGrid::Frames, 0);
+        float sum = out[j] + v->osc.renderOne() * gain.at;
+        gain.at += gain.perFrame;
         out[j] = std::clamp(sum, -128.0f, 128.0f);
         p += v->rate;
         if (p >= v->end)

@@ -109,7 +109,10 @@ void DelayVek_c::allocateLines(float rate)
         leftLine = allocSampleMem(lineSize);
         rightLine = allocSampleMem(lineSize);
     }
-    leftPos = rightPos = 0;
+    writePos = 0;
+    leftLag = rightLag = 1;
+    crossing = 0;
+    linesUsed = false;
     Targets_t t = targets.read();
     t.leftLength = t.rightLength = 0;
     targets.publish(t);
@@ -196,11 +199,9 @@ void DelayVek_c::publishTargets()
     const double w = p[Wet].getFl() * (2.0 - std::fabs(st));
     const double a = fxAmount.load(std::memory_order_relaxed);
     const auto weight = [a](double v) { return static_cast<float>(a * v); };
-    targets.publish(Targets_t { .feedback = static_cast<float>(fb * a),
-        .leftToLeft = weight(w * (1.0 + st) / 2.0),
-        .rightToLeft = weight(w * (1.0 - st) / 2.0),
-        .leftToRight = weight(w * (1.0 - st) / 2.0),
-        .rightToRight = weight(w * (1.0 + st) / 2.0),
+    targets.publish(Targets_t {
+        .gain = { static_cast<float>(fb * a), weight(w * (1.0 + st) / 2.0), weight(w * (1.0 - st) / 2.0),
+            weight(w * (1.0 - st) / 2.0), weight(w * (1.0 + st) / 2.0) },
         .leftLength = length(tLeft),
         .rightLength = length(tRight) });
 }
@@ -232,73 +233,52 @@ void DelayVek_c::render(int n)
     float *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
     if (inBuf == nullptr || !buffers.write(outBuf, &outL, &outR) || !buffers.read(inBuf, &inL, &inR))
         return;
-    // The old echoes fade out with the settings they sounded with.
-    if (fadingOut == 0)
-        targets.tryTake(taken);
-    linesUsed = true;
-    if (fadingOut > 0 || fadingIn > 0) {
-        renderFading(inL, inR, outL, outR, n);
-        return;
-    }
-    const float fb = taken.feedback, ll = taken.leftToLeft, rl = taken.rightToLeft, lr = taken.leftToRight,
-                rr = taken.rightToRight;
-    int lenL = 0, lenR = 0;
-    fitLengths(lenL, lenR);
-
-    // In stretches where neither line wraps, as plain loops the compiler
-    // vectorises: first the lines, with what they held kept aside, then the
-    // outputs from that.
-    float* const lineL = leftLine;
-    float* const lineR = rightLine;
-    int posL = leftPos, posR = rightPos;
-    float heldL[MaxBlockSize], heldR[MaxBlockSize];
-    for (int done = 0; done < n; done += MaxBlockSize) {
-        const int m = std::min(n - done, MaxBlockSize);
-        const float* const xL = inL + done;
-        const float* const xR = inR + done;
-        for (int from = 0; from < m;) {
-            const int to = std::min({ m, from + lenL + 1 - posL, from + lenR + 1 - posR });
-            float* const atL = lineL + posL - from;
-            float* const atR = lineR + posR - from;
-            for (int i = from; i < to; ++i) {
-                const float l = atL[i];
-                const float r = atR[i];
-                // The left line takes the mono sum at unity gain.
-                atL[i] = flushTiny((xL[i] + xR[i]) * 0.5f + fb * r);
-                atR[i] = l;
-                heldL[i] = l;
-                heldR[i] = r;
-            }
-            posL += to - from;
-            posR += to - from;
-            if (posL > lenL)
-                posL = 0;
-            if (posR > lenR)
-                posR = 0;
-            from = to;
-        }
-        float* const yL = outL + done;
-        float* const yR = outR + done;
-        for (int i = 0; i < m; ++i) {
-            yL[i] += ll * heldL[i] + rl * heldR[i];
-            yR[i] += lr * heldL[i] + rr * heldR[i];
+    for (int done = 0; done < n;) {
+        int m = std::min(n - done, MaxBlockSize);
+        // The old echoes fade out with the settings they sounded with, to
+        // the frame where they are out of earshot, wherever the sub-blocks
+        // end: there the old echoes go, the new input fades in, and the new
+        // settings hold from the next frame on.
+        if (fadingOut > 0)
+            m = std::min(m, fadingOut);
+        else
+            takeTargets();
+        const bool fading = fadingOut > 0;
+        play(inL + done, inR + done, outL + done, outR + done, m);
+        done += m;
+        if (fading && fadingOut == 0) {
+            clearLines();
+            fadingIn = fadeFrames();
         }
     }
-    leftPos = posL;
-    rightPos = posR;
 }
 
-void DelayVek_c::fitLengths(int& lenL, int& lenR)
+void DelayVek_c::takeTargets()
 {
+    targets.tryTake(taken);
     // A length taken from another thread between sub-blocks never reaches
     // past the line.
-    lenL = std::clamp(taken.leftLength, 0, lineSize - 1);
-    lenR = std::clamp(taken.rightLength, 0, lineSize - 1);
-    // Positions beyond a new length start over, as at the end of the line.
-    if (leftPos > lenL)
-        leftPos = 0;
-    if (rightPos > lenR)
-        rightPos = 0;
+    const int toLeft = std::clamp(taken.leftLength, 0, lineSize - 1) + 1;
+    const int toRight = std::clamp(taken.rightLength, 0, lineSize - 1) + 1;
+    if (!linesUsed) {
+        for (int g = 0; g < Gains; ++g)
+            gains[g].jump(taken.gain[g]);
+        leftLag = toLeft;
+        rightLag = toRight;
+        crossing = 0;
+        linesUsed = true;
+        return;
+    }
+    const int frames = glideFrames();
+    for (int g = 0; g < Gains; ++g)
+        gains[g].aim(taken.gain[g], frames);
+    if (crossing == 0 && (toLeft != leftLag || toRight != rightLag)) {
+        leftLagBefore = leftLag;
+        rightLagBefore = rightLag;
+        leftLag = toLeft;
+        rightLag = toRight;
+        crossing = fadeFrames();
+    }
 }
 
 int DelayVek_c::fadeFrames() const
@@ -306,44 +286,114 @@ int DelayVek_c::fadeFrames() const
     return std::max(static_cast<int>(getSampleRate() * LineFadeSeconds), 1);
 }
 
-void DelayVek_c::renderFading(const float* inL, const float* inR, float* outL, float* outR, int n)
+namespace {
+
+// The weights of a fade with `left` of its `frames` to go, falling a step a
+// frame from (left - 1) / frames at frame 0 to 0 where it ends.
+void fallingWeights(float* w, int left, int frames, int m)
 {
-    float fb = taken.feedback;
-    int lenL = 0, lenR = 0;
-    fitLengths(lenL, lenR);
-    const float frames = static_cast<float>(fadeFrames());
-    for (int i = 0; i < n; ++i) {
-        float l = leftLine[leftPos];
-        float r = rightLine[rightPos];
-        float in = (inL[i] + inR[i]) * 0.5f;
-        bool lastOut = false;
-        if (fadingOut > 0) {
-            lastOut = fadingOut == 1;
-            // What the lines take now is cleared with them.
-            const float g = static_cast<float>(--fadingOut) / frames;
-            l *= g;
-            r *= g;
-        } else if (fadingIn > 0) {
-            in *= 1.0f - static_cast<float>(--fadingIn) / frames;
+    const float step = 1.0f / static_cast<float>(frames);
+    for (int i = 0; i < m; ++i)
+        w[i] = static_cast<float>(std::max(left - 1 - i, 0)) * step;
+}
+
+// Where a line is read `lag` frames behind the write position.
+int behind(int writePos, int lag, int size)
+{
+    const int at = writePos - lag;
+    return at < 0 ? at + size : at;
+}
+
+} // namespace
+
+void DelayVek_c::play(const float* inL, const float* inR, float* outL, float* outR, int m)
+{
+    // Plain loops the compiler vectorises, each over the frames: what the
+    // lines take, what they hold at their taps, the lines written, then the
+    // outputs from what the taps held.
+    float in[MaxBlockSize], heldL[MaxBlockSize], heldR[MaxBlockSize], fade[MaxBlockSize];
+    float gain[Gains][MaxBlockSize];
+    for (int i = 0; i < m; ++i)
+        in[i] = (inL[i] + inR[i]) * 0.5f; // the left line takes the mono sum at unity gain
+    if (fadingIn > 0) {
+        fallingWeights(fade, fadingIn, fadeFrames(), m);
+        for (int i = 0; i < m; ++i)
+            in[i] -= fade[i] * in[i];
+        fadingIn = std::max(fadingIn - m, 0);
+    }
+    for (int g = 0; g < Gains; ++g) {
+        if (gains[g].isMoving())
+            for (int i = 0; i < m; ++i)
+                gain[g][i] = gains[g].at(i);
+        else
+            std::fill_n(gain[g], m, gains[g].getTarget());
+        gains[g].advance(m);
+    }
+    if (crossing > 0)
+        fallingWeights(fade, crossing, fadeFrames(), m);
+
+    float* const lineL = leftLine;
+    float* const lineR = rightLine;
+    const float* const fb = gain[FeedbackGain];
+    const int size = lineSize;
+    // In stretches that neither reach the end of the line nor read what
+    // they write.
+    int shortest = std::min(leftLag, rightLag);
+    if (crossing > 0)
+        shortest = std::min({ shortest, leftLagBefore, rightLagBefore });
+    for (int from = 0; from < m;) {
+        const int readL = behind(writePos, leftLag, size);
+        const int readR = behind(writePos, rightLag, size);
+        // During a crossfade the lines are read where they were read
+        // before, too, and that tap fades out.
+        const int beforeL = behind(writePos, leftLagBefore, size);
+        const int beforeR = behind(writePos, rightLagBefore, size);
+        int to = std::min(
+            { m, from + shortest, from + size - writePos, from + size - readL, from + size - readR });
+        if (crossing > 0)
+            to = std::min({ to, from + size - beforeL, from + size - beforeR });
+        const float* const tapL = lineL + readL - from;
+        const float* const tapR = lineR + readR - from;
+        for (int i = from; i < to; ++i) {
+            heldL[i] = tapL[i];
+            heldR[i] = tapR[i];
         }
-        leftLine[leftPos] = flushTiny(in + fb * r);
-        rightLine[rightPos] = l;
-        outL[i] += taken.leftToLeft * l + taken.rightToLeft * r;
-        outR[i] += taken.leftToRight * l + taken.rightToRight * r;
-        if (++leftPos > lenL)
-            leftPos = 0;
-        if (++rightPos > lenR)
-            rightPos = 0;
-        if (lastOut) {
-            // Out of earshot: the old echoes go, the new input fades in, and
-            // the new settings hold from the next frame on, wherever the
-            // sub-blocks end.
-            clearLines();
-            linesUsed = true;
-            fadingIn = fadeFrames();
-            targets.tryTake(taken);
-            fitLengths(lenL, lenR);
-            fb = taken.feedback;
+        if (crossing > 0) {
+            const float* const oldL = lineL + beforeL - from;
+            const float* const oldR = lineR + beforeR - from;
+            for (int i = from; i < to; ++i) {
+                heldL[i] += fade[i] * (oldL[i] - heldL[i]);
+                heldR[i] += fade[i] * (oldR[i] - heldR[i]);
+            }
         }
+        float* const atL = lineL + writePos - from;
+        float* const atR = lineR + writePos - from;
+        for (int i = from; i < to; ++i) {
+            atL[i] = flushTiny(in[i] + fb[i] * heldR[i]);
+            atR[i] = heldL[i];
+        }
+        writePos += to - from;
+        if (writePos == size)
+            writePos = 0;
+        from = to;
+    }
+    crossing = std::max(crossing - m, 0);
+    if (fadingOut > 0) {
+        // The old echoes fade out of the outputs; what the lines took
+        // meanwhile is cleared with them.
+        fallingWeights(fade, fadingOut, fadeFrames(), m);
+        for (int i = 0; i < m; ++i) {
+            heldL[i] *= fade[i];
+            heldR[i] *= fade[i];
+        }
+        fadingOut -= m;
+    }
+    const float* const ll = gain[LeftToLeft];
+    const float* const rl = gain[RightToLeft];
+    const float* const lr = gain[LeftToRight];
+    const float* const rr = gain[RightToRight];
+    for (int i = 0; i < m; ++i) {
+        outL[i] += ll[i] * heldL[i] + rl[i] * heldR[i];
+        outR[i] += lr[i] * heldL[i] + rr[i] * heldR[i];
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/Glide.h"
 #include "effect/VariatorInst.h"
 #include "framework/Handoff.h"
 
@@ -9,6 +10,19 @@
 // first effect buffer. A left line, fed with the mono sum of the input plus
 // feedback, feeds a right line; both lines reach both outputs with a stereo
 // spread, and the dry signal in the buffer stays.
+//
+// Both lines are written at one position and read behind it, each at its
+// echo length. A new length (another note value, or the host's tempo) does
+// not move a line's tap at once, which would step from one place in the
+// line to another: the line is read at both lengths for a crossfade of
+// LineFadeSeconds, as a program change fades its echoes. A crossfade rather
+// than a tap gliding as tape does: the echoes keep their pitch and land on
+// the tempo's note values, a jump from a quarter to an eighth sweeps no
+// octave, and held settings read one tap, exactly as a steady delay does. A
+// crossfade under way finishes before the next length is taken, so under a
+// tempo ramp the echoes follow it a crossfade at a time. The feedback and
+// the four weights glide (Glide_c) to each new value across the host's
+// block.
 //
 // Threads: cachePara and setFxAmount run where parameters change and
 // publish the line lengths, weights and feedback as one set (Handoff) that
@@ -67,15 +81,13 @@ public:
 private:
     enum Request_t : unsigned { ClearLines = 1, FadeLines = 2 };
     static constexpr float LineFadeSeconds = 0.005f;
-    // What one sub-block plays with: the feedback and the four weights
-    // scaled by the effect's amount, and the lengths (render fits them to
-    // the lines).
+    // The settings that glide: the feedback and the four weights of the
+    // lines in the outputs.
+    enum Gain_t { FeedbackGain, LeftToLeft, RightToLeft, LeftToRight, RightToRight, Gains };
+    // What one sub-block plays with: the gains scaled by the effect's
+    // amount, and the lengths (render fits them to the lines).
     struct Targets_t {
-        float feedback = 0.0f;
-        float leftToLeft = 0.0f;
-        float rightToLeft = 0.0f;
-        float leftToRight = 0.0f;
-        float rightToRight = 0.0f;
+        float gain[Gains] = {};
         int leftLength = 0;
         int rightLength = 0;
     };
@@ -83,18 +95,18 @@ private:
     // and the amount, and publishes them; nothing until the module is ready.
     void publishTargets();
     void clearLines();
-    // The lengths taken, fitted to the lines; the positions moved into them.
-    void fitLengths(int& lenL, int& lenR);
+    // Takes the settings last published at a sub-block's start: the gains
+    // glide to them, a new length starts a crossfade. Lines just cleared
+    // hold nothing to glide or fade from: there the settings hold at once.
+    void takeTargets();
     // The frames of a fade (see handlePrgChanged) at the rate.
     int fadeFrames() const;
-    // A sub-block while the lines fade, frame by frame.
-    void renderFading(const float* inL, const float* inR, float* outL, float* outR, int n);
+    // m frames (at most MaxBlockSize) through the lines.
+    void play(const float* inL, const float* inR, float* outL, float* outR, int m);
     void allocateLines(float rate);
     void freeLines();
 
     std::atomic<float> fxAmount { 0.0f };
-    int leftPos = 0;
-    int rightPos = 0;
     float* leftLine = nullptr;
     float* rightLine = nullptr;
     int lineSize = 0;
@@ -102,6 +114,16 @@ private:
     // What the last sub-block took (audio thread).
     Targets_t taken;
     std::atomic<float> fadeTime { 0.0f };
+    // Audio thread: where both lines are written; how far behind it each is
+    // read (length + 1 frames), and during a crossfade how far it was read
+    // before, with the frames the crossfade has left.
+    int writePos = 0;
+    int leftLag = 1;
+    int rightLag = 1;
+    int leftLagBefore = 1;
+    int rightLagBefore = 1;
+    int crossing = 0;
+    Glide_c gains[Gains];
     // Frames left of the old echoes' fade-out, and of the input's fade-in
     // into the cleared lines (audio thread).
     int fadingOut = 0;

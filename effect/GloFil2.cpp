@@ -3,6 +3,7 @@
 #include "effect/CutoffCurve.h"
 #include "effect/EffectHost.h"
 #include "effect/FlushTiny.h"
+#include "effect/Glide.h"
 #include "effect/Latency.h"
 #include "effect/StereoPair.h"
 #include "framework/ChunkId.h"
@@ -101,6 +102,11 @@ void GloFil2_c::setSampleRate(float rate)
     // Kept before the part's rate lets render in and caches: cachePara
     // may run on other threads than this one.
     freqScale.store(static_cast<double>(1.0f / rate) * PiMiddleCutoff, std::memory_order_relaxed);
+    // The modulation delay: the latency in whole steps.
+    programDelayFrames.store(
+        latencyFrames(rate) / ModGrid::Frames * ModGrid::Frames, std::memory_order_relaxed);
+    programFadeFrames.store(
+        std::max(Glide_c::framesOf(ProgramFadeSeconds, rate), 1), std::memory_order_relaxed);
     VariatorInst_c::setSampleRate(rate);
 }
 
@@ -164,30 +170,56 @@ const GloFil2_c::Targets_t& GloFil2_c::takeTargets()
     return taken;
 }
 
-void GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase,
-    int n, double k, const Pace_t& pace)
+bool GloFil2_c::smoothGains(const float* hc, const float* hr, const float* lc, const float* lr,
+    const float* glided, int phase, int n, double k, const Pace_t& pace, int jumpAt)
 {
-    const auto keep = [this](int j) {
+    bool jumped = false;
+    const auto keep = [this](int j, bool line) {
         // The input is scaled down as the high-pass opens, by the gain's
         // sixth power, so that its pass band stays near unity.
         const float gH2 = gH * gH;
-        step[j] = { gH, qH, gL, qL, (1.0f - gH2 * gH2 * gH2) * 0.5f };
+        const float inScale = (1.0f - gH2 * gH2 * gH2) * 0.5f;
+        step[j] = { gH, qH, gL, qL, inScale, line ? lastStep.inScale : inScale, line };
+        lastStep = step[j];
     };
     // A sub-block that starts inside a step goes on with its coefficients.
     const int first = phase != 0 ? 1 : 0;
     if (first != 0)
-        keep(0);
+        step[0] = lastStep;
     const int steps = std::min(ModGrid::count(phase, n), Steps);
+    const auto moved = [this](unsigned bits, int i) {
+        return modIdx[i] >= 0 && modIdx[i] < 32 && (bits & (1u << modIdx[i])) != 0;
+    };
     // The pace's share of the way to the modulated gain and damping per
     // step. The floors keep a stage from freezing (gain 0) or ringing on
-    // undamped.
+    // undamped. A value the host's glide moved follows the glide's line,
+    // smooth already, as it comes.
     for (int j = first; j < steps; ++j) {
-        gH = std::clamp(pace.gainMove * highCoefficient.at(k, hc[j]) + pace.gainKeep * gH, 0.00001f, 1.0f);
-        qH = std::clamp(pace.dampKeep * qH + pace.dampMove * (1.0f - finiteOr0(hr[j])), 0.0001f, 1.0f);
-        gL = std::clamp(pace.gainMove * lowCoefficient.at(k, lc[j]) + pace.gainKeep * gL, 0.00001f, 1.0f);
-        qL = std::clamp(pace.dampKeep * qL + pace.dampMove * (1.0f - finiteOr0(lr[j])), 0.0001f, 1.0f);
-        keep(j);
+        unsigned bits = glided != nullptr ? GlideSteps::bits(glided[j]) : 0u;
+        const float hGain = highCoefficient.at(k, hc[j]);
+        const float lGain = lowCoefficient.at(k, lc[j]);
+        // Settings that arrive as they are (a program with the same filter)
+        // go on without a fade.
+        const auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-5f; };
+        if (j == jumpAt
+            && !(near(gH, std::clamp(hGain, 0.00001f, 1.0f)) && near(gL, std::clamp(lGain, 0.00001f, 1.0f))
+                && near(qH, std::clamp(1.0f - finiteOr0(hr[j]), 0.0001f, 1.0f))
+                && near(qL, std::clamp(1.0f - finiteOr0(lr[j]), 0.0001f, 1.0f)))) {
+            fadeStep = { gH, qH, gL, qL, lastStep.inScale, lastStep.inScale, false };
+            bits = ~0u;
+            jumped = true;
+        }
+        gH = std::clamp(moved(bits, 0) ? hGain : pace.gainMove * hGain + pace.gainKeep * gH, 0.00001f, 1.0f);
+        qH = std::clamp(moved(bits, 1) ? 1.0f - finiteOr0(hr[j])
+                                       : pace.dampKeep * qH + pace.dampMove * (1.0f - finiteOr0(hr[j])),
+            0.0001f, 1.0f);
+        gL = std::clamp(moved(bits, 2) ? lGain : pace.gainMove * lGain + pace.gainKeep * gL, 0.00001f, 1.0f);
+        qL = std::clamp(moved(bits, 3) ? 1.0f - finiteOr0(lr[j])
+                                       : pace.dampKeep * qL + pace.dampMove * (1.0f - finiteOr0(lr[j])),
+            0.0001f, 1.0f);
+        keep(j, moved(bits, 0));
     }
+    return jumped;
 }
 
 namespace {
@@ -203,18 +235,33 @@ inline void softClipPair(Pair& band)
 
 } // namespace
 
-float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n)
+float GloFil2_c::filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR,
+    float* outL, float* outR, int phase, int n)
 {
     float peak = 0.0f;
     // The states stay in registers through the loop.
-    Pair low1 = state.low1, band1 = state.band1;
-    Pair low2 = state.low2, band2 = state.band2;
-    float prevL = state.prevL, prevR = state.prevR;
+    Pair low1 = st.low1, band1 = st.band1;
+    Pair low2 = st.low2, band2 = st.band2;
+    float prevL = st.prevL, prevR = st.prevR;
     float* writeL = outL;
     float* writeR = outR;
-    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool) {
-        const Step_t& s = step[j];
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
+        // A tail below the floor is silence, flushed where a step starts:
+        // at the same frames wherever the sub-blocks end.
+        if (starts) {
+            low1 = flushTinyPair(low1);
+            band1 = flushTinyPair(band1);
+            low2 = flushTinyPair(low2);
+            band2 = flushTinyPair(band2);
+        }
+        const Step_t& s = steps[j];
         const double gH = s.gH, qH = s.qH, gL = s.gL, qL = s.qL;
+        // On a line the input scale moves frame by frame from the step
+        // before's to the step's own; off one it holds the step's own.
+        const float perFrame = s.line ? (s.inScale - s.inScaleFrom) * (1.0f / ModGrid::Frames) : 0.0f;
+        float inScale = s.line
+            ? s.inScaleFrom + perFrame * static_cast<float>((phase + from) % ModGrid::Frames + 1)
+            : s.inScale;
         // One half-step of the high-pass into the low-pass. The band states
         // are held where the soft clip still rises.
         const auto halfStep = [&](Pair u) {
@@ -231,13 +278,14 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             softClipPair(band2);
             // Twice per sample: first on the mean of this sample and the one
             // before, then on this sample.
-            halfStep(Pair { (xl + prevL) * s.inScale, (xr + prevR) * s.inScale });
+            halfStep(Pair { (xl + prevL) * inScale, (xr + prevR) * inScale });
             const float aL = static_cast<float>(low2[0]), aR = static_cast<float>(low2[1]);
             softClipPair(band1);
             softClipPair(band2);
             prevL = xl;
             prevR = xr;
-            halfStep(Pair { xl * s.inScale, xr * s.inScale });
+            halfStep(Pair { xl * inScale, xr * inScale });
+            inScale += perFrame;
             float yl = HalfStepMix * (aL + static_cast<float>(low2[0]));
             float yr = HalfStepMix * (aR + static_cast<float>(low2[1]));
             // A non-finite sample would stay in the states for good: the
@@ -265,8 +313,30 @@ float GloFil2_c::filterStereo(const float* inL, const float* inR, float* outL, f
             peak = std::max({ peak, std::fabs(sumL), std::fabs(sumR) });
         }
     });
-    state = State_t { flushTinyPair(low1), flushTinyPair(band1), flushTinyPair(low2), flushTinyPair(band2),
-        prevL, prevR };
+    st = State_t { low1, band1, low2, band2, prevL, prevR };
+    return peak;
+}
+
+float GloFil2_c::fadeStereo(
+    const Step_t* steps, const float* inL, const float* inR, float* outL, float* outR, int phase, int n)
+{
+    // Both filters on the same input, each into silence, then mixed.
+    float oldL[MaxBlockSize] = {}, oldR[MaxBlockSize] = {}, newL[MaxBlockSize] = {}, newR[MaxBlockSize] = {};
+    Step_t held[Steps];
+    std::fill(std::begin(held), std::end(held), fadeStep);
+    filterStereo(held, fadeState, inL, inR, oldL, oldR, phase, n);
+    filterStereo(steps, state, inL, inR, newL, newR, phase, n);
+    const float per = 1.0f / static_cast<float>(fadeFrames);
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float w = fadeLeft > 0 ? 1.0f - static_cast<float>(fadeLeft) * per : 1.0f;
+        fadeLeft = std::max(fadeLeft - 1, 0);
+        const float l = outL[i] + oldL[i] + w * (newL[i] - oldL[i]);
+        const float r = outR[i] + oldR[i] + w * (newR[i] - oldR[i]);
+        outL[i] = l;
+        outR[i] = r;
+        peak = std::max({ peak, std::fabs(l), std::fabs(r) });
+    }
     return peak;
 }
 
@@ -280,6 +350,7 @@ void GloFil2_c::render(int n)
     const float* lr = plugin->getModSamplesDelayed(modIdx[3]);
     if (hc == nullptr || hr == nullptr || lc == nullptr || lr == nullptr)
         return;
+    const float* glided = glideIdx >= 0 ? plugin->getModSamplesDelayed(glideIdx) : nullptr;
     PartRendering_c mark(*this);
     if (!renderReady.load() || !isActive() || n > MaxBlockSize)
         return;
@@ -290,21 +361,50 @@ void GloFil2_c::render(int n)
     if (clearRequested.exchange(false)) {
         state = State_t {};
         sounded = false;
-        slowLeft = 0;
+        arrivesIn = -1;
+        fadeLeft = 0;
     }
-    if (programChanged.exchange(false) && sounded)
-        slowLeft = latencyFrames(getSampleRate()) + static_cast<int>(getSampleRate() * ProgramGlideSeconds);
-    // A quarter of the way to the modulated gain, and 15 % of the way to the
-    // modulated damping, per step: zipper-free under fast modulation. After
-    // a program change a fiftieth of the way for both.
-    static constexpr Pace_t Modulation { 0.25f, 0.75f, 0.15f, 0.85f };
-    static constexpr Pace_t Program { 0.02f, 0.98f, 0.02f, 0.98f };
-    const double k = takeTargets().freqScale;
     const int phase = plugin->getModPhase();
-    smoothGains(hc, hr, lc, lr, phase, n, k, slowLeft > 0 ? Program : Modulation);
-    slowLeft = std::max(slowLeft - n, 0);
+    // The loaded program's first modulation step starts with the next step
+    // of the grid, and its values come through the modulation delay.
+    if (programChanged.exchange(false) && sounded)
+        arrivesIn = (ModGrid::Frames - phase) % ModGrid::Frames
+            + programDelayFrames.load(std::memory_order_relaxed);
+    const int arrival = arrivesIn >= 0 && arrivesIn < n ? arrivesIn : -1;
+    arrivesIn = arrival >= 0 || arrivesIn < 0 ? -1 : arrivesIn - n;
+    // A quarter of the way to the modulated gain, and 15 % of the way to the
+    // modulated damping, per step: zipper-free under fast modulation.
+    static constexpr Pace_t Modulation { 0.25f, 0.75f, 0.15f, 0.85f };
+    const double k = takeTargets().freqScale;
+    const int arrivalStep = arrival >= 0 ? (phase + arrival) / ModGrid::Frames : -1;
+    const bool fadeStarts = smoothGains(hc, hr, lc, lr, glided, phase, n, k, Modulation, arrivalStep);
     sounded = true;
-    const float blockPeak = filterStereo(inL, inR, outL, outR, phase, n);
+    float blockPeak = 0.0f;
+    if (!fadeStarts && fadeLeft == 0) {
+        blockPeak = filterStereo(step, state, inL, inR, outL, outR, phase, n);
+    } else {
+        // Up to the arrival the filter runs as it was; from there it goes
+        // on with the old settings and fades out, as a new one fades in.
+        const int from = fadeStarts ? arrival : 0;
+        if (from > 0)
+            blockPeak = filterStereo(step, state, inL, inR, outL, outR, phase, from);
+        if (fadeStarts) {
+            // The new high-pass starts from silence, as the program does:
+            // the old one's states, moved under another coefficient, would
+            // leave what it held back as an offset (a high-pass opened) or
+            // ring out. The low-pass goes on from where it is, so that what
+            // both pass goes on without a dip.
+            fadeState = state;
+            state.low1 = Pair {};
+            state.band1 = Pair {};
+            fadeFrames = programFadeFrames.load(std::memory_order_relaxed);
+            fadeLeft = fadeFrames;
+        }
+        const int at = phase + from;
+        blockPeak = std::max(blockPeak,
+            fadeStereo(step + at / ModGrid::Frames, inL + from, inR + from, outL + from, outR + from,
+                at % ModGrid::Frames, n - from));
+    }
     buffers.release();
     vuDriver->updateVU(n < 1 ? 0.0f : blockPeak, n);
 }

@@ -37,6 +37,10 @@ public:
     // Binds the effect object, the four modulation indexes base .. base + 3
     // and the meter.
     void create(EffectHost_i* plugin, int base);
+    // The array of the steps the modulation voice's glides moved
+    // (GlideSteps), delayed as the others; none (-1) plays every step at the
+    // module's own pace.
+    void setGlideArray(int array) { glideIdx = array; }
 
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
@@ -44,11 +48,14 @@ public:
     // The filter starts again from silence at its next sub-block; safe from
     // any thread.
     void resume() override;
-    // A loaded program's settings reach the filter one latency later, and
-    // may open a closed filter or move a resonance far: once it has sounded,
-    // its gains and dampings glide there slowly (ProgramGlideSeconds after
-    // the latency) rather than at the pace that follows the modulation,
-    // which would step. Safe from any thread.
+    // A loaded program's settings reach the filter one latency later, with
+    // the program's sound, and may open a closed filter or move a resonance
+    // far. Glided there, the filter would pass through settings neither
+    // program has (a resonance swept across a tone swells it) and play the
+    // new program's sound through the old program's filter for as long. So,
+    // once it has sounded, the filter takes the new settings as they arrive
+    // and fades to them from itself with the old ones over
+    // ProgramFadeSeconds. Safe from any thread.
     void handlePrgChanged() override;
     void cachePara(CacheReason_t reason, int set, int column) override;
     void checkSetFlagReady() override;
@@ -81,7 +88,7 @@ private:
     // The sub-block's coefficient steps: one per modulation step it
     // touches, on the modulation's grid.
     static constexpr int Steps = ModGrid::mostCount(MaxBlockSize);
-    static constexpr float ProgramGlideSeconds = 0.04f;
+    static constexpr float ProgramFadeSeconds = 0.005f;
     // How far the gains and the dampings move towards the modulated values
     // per step, and how much of their last value they keep.
     struct Pace_t {
@@ -95,9 +102,12 @@ private:
         StereoPair low2 {}, band2 {};
         float prevL = 0.0f, prevR = 0.0f;
     };
-    // What the two stages run with over one step.
+    // What the two stages run with over one step: the input scale on a
+    // line from inScaleFrom, frame by frame, on a step the voice's glides
+    // moved.
     struct Step_t {
-        float gH, qH, gL, qL, inScale;
+        float gH, qH, gL, qL, inScale, inScaleFrom;
+        bool line;
     };
 
     // A stage coefficient from a modulated cutoff, worked out again only
@@ -113,33 +123,57 @@ private:
     // Moves the smoothed gains and resonances one step towards the
     // modulated values at every step that starts in a sub-block of n frames
     // starting `phase` frames into a step, into step[0 .. steps - 1].
-    void smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, int phase, int n,
-        double k, const Pace_t& pace);
-    // Filters n frames of both channels and adds them to the outputs;
-    // returns the outputs' peak.
-    float filterStereo(const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
+    // The step `jumpAt` (none when -1) takes the modulated values as they
+    // are where they differ from the filter's, and what the filter ran with
+    // before it is kept in fadeStep: returns whether it did.
+    bool smoothGains(const float* hc, const float* hr, const float* lc, const float* lr, const float* glided,
+        int phase, int n, double k, const Pace_t& pace, int jumpAt);
+    // Filters n frames of both channels with the steps' coefficients and
+    // its states and adds them to the outputs; returns the outputs' peak.
+    float filterStereo(const Step_t* steps, State_t& st, const float* inL, const float* inR, float* outL,
+        float* outR, int phase, int n);
+    // Filters n frames, `phase` frames into the first of the steps, with the
+    // crossfade from the old settings to the new under way; returns the
+    // outputs' peak.
+    float fadeStereo(
+        const Step_t* steps, const float* inL, const float* inR, float* outL, float* outR, int phase, int n);
 
     Handoff<Targets_t> targets;
     Targets_t taken;
     EffectHost_i* plugin = nullptr;
     int modIdx[4] = { -1, -1, -1, -1 };
+    int glideIdx = -1;
     float gL = 1.0f;
     float qL = 0.0f;
     float gH = 0.0f;
     float qH = 0.0f;
     Step_t step[Steps] {};
+    // The step the last sub-block ended in, which the next may go on with.
+    Step_t lastStep { 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, false };
     CoefficientCache_t highCoefficient;
     CoefficientCache_t lowCoefficient;
     // The rate's, for cachePara to publish.
     std::atomic<double> freqScale { 0.0 };
+    // At the rate, for render to take (render leaves the part's rate alone,
+    // which another thread may write meanwhile): the frames from a program
+    // change's first modulation step to the step its settings reach the
+    // filter, and the crossfade's frames.
+    std::atomic<int> programDelayFrames { 0 };
+    std::atomic<int> programFadeFrames { 1 };
     State_t state;
     std::atomic<float> fadeTime { 0.2f };
     std::atomic<bool> renderReady { false };
     // Taken by render at the start of its next sub-block.
     std::atomic<bool> clearRequested { false };
     std::atomic<bool> programChanged { false };
-    // Frames left of the slow glide after a program change; whether the
-    // filter rendered since it started from silence (audio thread).
-    int slowLeft = 0;
+    // After a program change: the frames until its settings arrive (-1
+    // none); the crossfade's frames left and in all; the old settings and
+    // the states the fading copy runs with; whether the filter rendered
+    // since it started from silence (audio thread).
+    int arrivesIn = -1;
+    int fadeLeft = 0;
+    int fadeFrames = 1;
+    Step_t fadeStep {};
+    State_t fadeState;
     bool sounded = false;
 };

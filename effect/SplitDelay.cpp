@@ -76,7 +76,9 @@ void SplitDelay_c::setSampleRate(float rate)
 {
     // Kept before anything caches: cachePara may run on other threads.
     ks.store(static_cast<float>((1.0f / rate) * CutoffScale), std::memory_order_relaxed);
-    glidePace = 1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f));
+    programGlideFrames.store(Glide_c::framesOf(ProgramGlideSeconds, rate), std::memory_order_relaxed);
+    programGlidePace.store(
+        1.0f - std::exp(-1.0f / std::max(rate * ProgramGlideTimeConstant, 1.0f)), std::memory_order_relaxed);
     if (isActive()) {
         const float kept = sampleRate;
         sampleRate = rate;
@@ -195,16 +197,16 @@ void SplitDelay_c::render(int n)
         clearFilter();
     if ((asked & ProgramGlide) && !settle) {
         // From where the last sub-block left the shares.
-        programGlide = static_cast<int>(sampleRate * ProgramGlideSeconds);
-        glidingDry = smoothDry;
-        glidingLeak = lastLeakGain;
+        glideLeft = programGlideFrames.load(std::memory_order_relaxed);
+        glidePace = programGlidePace.load(std::memory_order_relaxed);
+        glidingDry = stepShares.dry;
+        glidingLeak = stepShares.leak;
     }
-    const float* modC = plugin->getModValues(modBase);
-    const float* modL = plugin->getModValues(modBase + 1);
-    const float* modB = plugin->getModValues(modBase + 2);
-    const float* modV = volumeArray >= 0 ? plugin->getModValues(volumeArray) : nullptr;
-    if (modC == nullptr || modL == nullptr || modB == nullptr || outBuf == nullptr || outBufR == nullptr
-        || outBuf3 == nullptr || inBuf == nullptr)
+    const Mods_t mods { plugin->getModValues(modBase), plugin->getModValues(modBase + 1),
+        plugin->getModValues(modBase + 2), volumeArray >= 0 ? plugin->getModValues(volumeArray) : nullptr,
+        glideArray >= 0 ? plugin->getModValues(glideArray) : nullptr };
+    if (mods.cutoff == nullptr || mods.leak == nullptr || mods.dry == nullptr || outBuf == nullptr
+        || outBufR == nullptr || outBuf3 == nullptr || inBuf == nullptr)
         return;
     RenderBuffers_c buffers;
     float *inL = nullptr, *inR = nullptr, *mainL = nullptr, *mainR = nullptr;
@@ -213,97 +215,163 @@ void SplitDelay_c::render(int n)
         || !buffers.write(outBufR, &leakL, &leakR) || !buffers.write(outBuf3, &dryL, &dryR))
         return;
     const Targets_t& t = takeTargets();
-    if (settle)
+    // A host's new gain or width moves across the rest of its block.
+    if (settle) {
         gain.jump(t.gain);
-    else
-        gain.aim(t.gain);
-    const float w = t.width;
-    const float kc = t.cutoffScale;
-    // The running state in locals for the loop: written through the output
-    // pointers, members would be read again from memory every frame.
-    float cut = smoothCut, leakSmooth = smoothLeak, drySmooth = smoothDry, peak = blockPeak;
-    float k = leakSmooth * leakSmooth * (1.0f - drySmooth);
-    float* const meterL = lines[MeterL];
-    float* const meterR = lines[MeterR];
-    float* const leakLineL = lines[LeakL];
-    float* const leakLineR = lines[LeakR];
-    float* const dryLineL = lines[DryL];
-    float* const dryLineR = lines[DryR];
-    // First the entrance and the low-pass, frame by frame; then the lines,
-    // whose frames do not depend on one another, in plain loops the
-    // compiler can vectorise.
-    float inAt[2][MaxBlockSize], xAt[2][MaxBlockSize], wetAt[MaxBlockSize], leakAt[MaxBlockSize],
-        dryAt[MaxBlockSize];
-    double lowAt[2][MaxBlockSize];
-    StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
-    // The glides move where a step starts, on the modulation's grid: a
+        width.jump(t.width);
+    } else {
+        gain.aim(t.gain, glideFrames());
+        width.aim(t.width, glideFrames());
+    }
+    Frames_t f;
+    entrance(inL, inR, n, f);
+    // The values move where a step starts, on the modulation's grid: a
     // sub-block that starts inside a step goes on with what its start made.
     // After silence they start where they settle, from the first frame.
-    ModGrid::forEach(plugin->getModPhase(), n, [&](int from, int to, int j, bool starts) {
-        if (settle || starts) {
-            const double cutStep = kc * pow4(cutoffCurve(modC[j]));
-            if (settle) {
-                // Where the glides below come to rest for these values.
-                cut = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
-                leakSmooth = std::clamp(modL[j], 0.0f, 1.0f);
-                drySmooth = std::clamp(modB[j], 0.0f, 1.0f);
-                settle = false;
-            } else {
-                cut = std::clamp(static_cast<float>(Keep * cut + cutStep), 0.0f, 1.0f);
-                leakSmooth = std::clamp(Keep * leakSmooth + (1.0f - Keep) * modL[j], 0.0f, 1.0f);
-                drySmooth = std::clamp(Keep * drySmooth + (1.0f - Keep) * modB[j], 0.0f, 1.0f);
-            }
-            k = leakSmooth * leakSmooth * (1.0f - drySmooth);
-        }
-        // The leak skips the chain, not the output volume: it goes into its
-        // line with the volume of its step, as the chain's share of the same
-        // frames comes out of the cycle shaper one latency later.
-        const float leakGain = modV != nullptr ? k * modV[j] : k;
-        lastLeakGain = leakGain;
-        const double cutD = cut;
-        for (int i = from; i < to; ++i) {
-            // The chain's entrance: a sample that is not a number would stay
-            // in the low-pass and the lines, so it counts as silence.
-            const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
-            const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
-            const float g = gain.at(i);
-            const float xl = (l * w + r * (1.0f - w)) * g;
-            const float xr = (r * w + l * (1.0f - w)) * g;
-            d = StereoPair { xl, xr } - (low1 + low2);
-            low2 += cutD * d;
-            low1 += cutD * low2;
-            inAt[0][i] = l;
-            inAt[1][i] = r;
-            xAt[0][i] = xl;
-            xAt[1][i] = xr;
-            lowAt[0][i] = low1[0];
-            lowAt[1][i] = low1[1];
-            if (programGlide > 0) {
-                --programGlide;
-                glidingDry += (drySmooth - glidingDry) * glidePace;
-                glidingLeak += (leakGain - glidingLeak) * glidePace;
-                wetAt[i] = 1.0f - glidingDry;
-                leakAt[i] = glidingLeak;
-                dryAt[i] = glidingDry;
-            } else {
-                wetAt[i] = 1.0f - drySmooth;
-                leakAt[i] = leakGain;
-                dryAt[i] = drySmooth;
-            }
-        }
+    const int phase = plugin->getModPhase();
+    ModGrid::forEach(phase, n, [&](int from, int to, int j, bool starts) {
+        if (settle || starts)
+            takeStep(mods, j, t.cutoffScale);
+        chainStretch(from, to, phase, starts, f);
     });
-    // The meter reads what the line held before this block writes it.
+    gain.advance(n);
+    width.advance(n);
+    // The meter reads what the lines held before this sub-block writes them.
+    blockPeak = meterPeak(n);
+    writePaths(mainL, mainR, leakL, leakR, dryL, dryR, n, f);
+    linePos = (linePos + n) % lineLength;
+    buffers.release();
+    vuDriver->updateVU(blockPeak, n);
+}
+
+void SplitDelay_c::entrance(const float* inL, const float* inR, int n, Frames_t& f)
+{
+    float g[MaxBlockSize], w[MaxBlockSize];
+    gain.fill(g, n);
+    width.fill(w, n);
+    for (int i = 0; i < n; ++i) {
+        // A sample that is not a number would stay in the low-pass and the
+        // lines: it counts as silence.
+        const float l = std::isfinite(inL[i]) ? inL[i] : 0.0f;
+        const float r = std::isfinite(inR[i]) ? inR[i] : 0.0f;
+        f.in[0][i] = l;
+        f.in[1][i] = r;
+        f.x[0][i] = (l * w[i] + r * (1.0f - w[i])) * g[i];
+        f.x[1][i] = (r * w[i] + l * (1.0f - w[i])) * g[i];
+    }
+}
+
+void SplitDelay_c::takeStep(const Mods_t& m, int j, float cutoffScale)
+{
+    const double cutStep = cutoffScale * pow4(cutoffCurve(m.cutoff[j]));
+    // The low-pass coefficient where the smoothing comes to rest for it.
+    const float cutRest = std::clamp(static_cast<float>(cutStep / (1.0f - Keep)), 0.0f, 1.0f);
+    const Shares_t before = stepShares;
+    unsigned glided = 0;
+    if (settle) {
+        smoothCut = cutRest;
+        smoothLeak = std::clamp(m.leak[j], 0.0f, 1.0f);
+        smoothDry = std::clamp(m.dry[j], 0.0f, 1.0f);
+        onLine = false;
+        settle = false;
+    } else {
+        // Each moves a share of the way per step, which follows the
+        // modulation without a zipper; a value the host's glide moved
+        // follows the glide's line, smooth already, as it comes.
+        glided = m.glided != nullptr ? GlideSteps::bits(m.glided[j]) : 0u;
+        const auto moved = [glided](int array) { return array >= 0 && (glided & (1u << array)) != 0; };
+        smoothCut = moved(modBase) ? cutRest
+                                   : std::clamp(static_cast<float>(Keep * smoothCut + cutStep), 0.0f, 1.0f);
+        smoothLeak = moved(modBase + 1)
+            ? std::clamp(m.leak[j], 0.0f, 1.0f)
+            : std::clamp(Keep * smoothLeak + (1.0f - Keep) * m.leak[j], 0.0f, 1.0f);
+        smoothDry = moved(modBase + 2) ? std::clamp(m.dry[j], 0.0f, 1.0f)
+                                       : std::clamp(Keep * smoothDry + (1.0f - Keep) * m.dry[j], 0.0f, 1.0f);
+        onLine = moved(modBase + 1) || moved(modBase + 2) || moved(volumeArray);
+    }
+    const float k = smoothLeak * smoothLeak * (1.0f - smoothDry);
+    // The leak skips the chain, not the output volume: it goes into its
+    // line with the volume of its step, as the chain's share of the same
+    // frames comes out of the cycle shaper one latency later.
+    stepShares = Shares_t { smoothDry, m.volume != nullptr ? k * m.volume[j] : k };
+    lineFrom = before;
+}
+
+void SplitDelay_c::chainStretch(int from, int to, int phase, bool starts, Frames_t& f)
+{
+    // The running state in locals for the loop: written through the
+    // frames' arrays, members would be read again from memory every frame.
+    StereoPair low1 = lowOut, low2 = lowSlope, d = lastDiff;
+    // A tail below the floor is silence, flushed where a step starts: at
+    // the same frames wherever the sub-blocks end.
+    if (starts) {
+        low1 = flushTinyPair(low1);
+        low2 = flushTinyPair(low2);
+    }
+    const double cut = smoothCut;
+    for (int i = from; i < to; ++i) {
+        d = StereoPair { f.x[0][i], f.x[1][i] } - (low1 + low2);
+        low2 += cut * d;
+        low1 += cut * low2;
+        f.low[0][i] = low1[0];
+        f.low[1][i] = low1[1];
+    }
+    lastDiff = d;
+    lowOut = low1;
+    lowSlope = low2;
+
+    const Shares_t target = stepShares;
+    const Shares_t start = lineFrom;
+    const bool line = onLine;
+    const float pace = glidePace;
+    for (int i = from; i < to; ++i) {
+        Shares_t s = target;
+        if (line) {
+            // The step on the glide's line, frame by frame.
+            const float a = GlideSteps::share((phase + i) % ModGrid::Frames, ModGrid::Frames);
+            s = Shares_t { start.dry + (target.dry - start.dry) * a,
+                start.leak + (target.leak - start.leak) * a };
+        }
+        if (glideLeft > 0) {
+            --glideLeft;
+            glidingDry += (s.dry - glidingDry) * pace;
+            glidingLeak += (s.leak - glidingLeak) * pace;
+            s = Shares_t { glidingDry, glidingLeak };
+        }
+        f.wet[i] = 1.0f - s.dry;
+        f.leak[i] = s.leak;
+        f.dry[i] = s.dry;
+    }
+}
+
+float SplitDelay_c::meterPeak(int n) const
+{
+    float peak = 0.0f;
+    const float* const meterL = lines[MeterL];
+    const float* const meterR = lines[MeterR];
     int pos = linePos;
     for (int i = 0; i < n; ++i) {
         peak = std::max({ peak, std::fabs(meterL[pos]), std::fabs(meterR[pos]) });
         if (++pos >= lineLength)
             pos = 0;
     }
+    return peak;
+}
+
+void SplitDelay_c::writePaths(float* mainL, float* mainR, float* leakL, float* leakR, float* dryL,
+    float* dryR, int n, const Frames_t& f)
+{
+    float* const meterL = lines[MeterL];
+    float* const meterR = lines[MeterR];
+    float* const leakLineL = lines[LeakL];
+    float* const leakLineR = lines[LeakR];
+    float* const dryLineL = lines[DryL];
+    float* const dryLineR = lines[DryR];
     // Each output and each line in a loop of its own: few enough pointers
     // for the compiler to vectorise, and in the order the frames had.
     for (int i = 0; i < n; ++i) {
-        mainL[i] += static_cast<float>(wetAt[i] * lowAt[0][i]);
-        mainR[i] += static_cast<float>(wetAt[i] * lowAt[1][i]);
+        mainL[i] += static_cast<float>(f.wet[i] * f.low[0][i]);
+        mainR[i] += static_cast<float>(f.wet[i] * f.low[1][i]);
     }
     for (int from = 0, at = linePos; from < n; from = std::min(n, from + lineLength - at), at = 0) {
         // One stretch of the lines without their wrap.
@@ -318,27 +386,16 @@ void SplitDelay_c::render(int n)
             dryR[i] += dryLineR[i + shift];
         }
         for (int i = from; i < to; ++i) {
-            meterL[i + shift] = xAt[0][i];
-            meterR[i + shift] = xAt[1][i];
+            meterL[i + shift] = f.x[0][i];
+            meterR[i + shift] = f.x[1][i];
         }
         for (int i = from; i < to; ++i) {
-            leakLineL[i + shift] = static_cast<float>((xAt[0][i] - lowAt[0][i]) * leakAt[i]);
-            leakLineR[i + shift] = static_cast<float>((xAt[1][i] - lowAt[1][i]) * leakAt[i]);
+            leakLineL[i + shift] = static_cast<float>((f.x[0][i] - f.low[0][i]) * f.leak[i]);
+            leakLineR[i + shift] = static_cast<float>((f.x[1][i] - f.low[1][i]) * f.leak[i]);
         }
         for (int i = from; i < to; ++i) {
-            dryLineL[i + shift] = inAt[0][i] * dryAt[i];
-            dryLineR[i + shift] = inAt[1][i] * dryAt[i];
+            dryLineL[i + shift] = f.in[0][i] * f.dry[i];
+            dryLineR[i + shift] = f.in[1][i] * f.dry[i];
         }
     }
-    smoothCut = cut;
-    gain.advance(n);
-    smoothLeak = leakSmooth;
-    smoothDry = drySmooth;
-    blockPeak = peak;
-    linePos = pos;
-    lastDiff = d;
-    lowOut = flushTinyPair(low1);
-    lowSlope = flushTinyPair(low2);
-    buffers.release();
-    vuDriver->updateVU(blockPeak, n);
 }

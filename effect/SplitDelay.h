@@ -3,6 +3,7 @@
 #include "effect/Glide.h"
 #include "effect/StereoPair.h"
 #include "effect/VariatorInst.h"
+#include "foundation/BlockSize.h"
 #include "framework/Handoff.h"
 
 #include <atomic>
@@ -50,6 +51,9 @@ public:
     // The modulation array of the output volume, which the leak path takes
     // as the chain does; none (-1) leaves the leak at its own level.
     void setVolumeArray(int array) { volumeArray = array; }
+    // The array of the steps the modulation voice's glides moved
+    // (GlideSteps); none (-1) plays every step at the module's own pace.
+    void setGlideArray(int array) { glideArray = array; }
 
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
@@ -103,6 +107,41 @@ private:
     void clearLines();
     void clearFilter();
 
+    // What a sub-block works out frame by frame, stage by stage, before the
+    // outputs and the lines take it.
+    struct Frames_t {
+        float in[2][MaxBlockSize]; // the input, a sample that is not a number as silence
+        float x[2][MaxBlockSize]; // widened and amplified
+        double low[2][MaxBlockSize]; // low-passed
+        float wet[MaxBlockSize], leak[MaxBlockSize], dry[MaxBlockSize]; // the paths' shares
+    };
+    // The modulated values of a sub-block, one per step, and the steps the
+    // voice's glides moved (null for none).
+    struct Mods_t {
+        const float *cutoff, *leak, *dry, *volume, *glided;
+    };
+    // The shares of the three paths over one step, and where a step on a
+    // line starts from.
+    struct Shares_t {
+        float dry = 0.0f, leak = 0.0f;
+    };
+
+    // The entrance: the input made finite, widened and amplified.
+    void entrance(const float* inL, const float* inR, int n, Frames_t& f);
+    // Moves the low-pass coefficient and the shares to step j's values.
+    void takeStep(const Mods_t& m, int j, float cutoffScale);
+    // The low-pass and the shares over frames from..to of the sub-block,
+    // `phase` frames into the modulation's grid; `starts` where the stretch
+    // starts a step.
+    void chainStretch(int from, int to, int phase, bool starts, Frames_t& f);
+    // The largest level the meter lines hold over n frames from the line
+    // position, read before the sub-block overwrites them.
+    float meterPeak(int n) const;
+    // Adds the chain path to the main output and the lines' to the second
+    // output and the host output; writes the sub-block into the lines.
+    void writePaths(float* mainL, float* mainR, float* leakL, float* leakR, float* dryL, float* dryR, int n,
+        const Frames_t& f);
+
     InBuffer2_c* outBuf3 = nullptr;
     EffectHost_i* plugin = nullptr;
     Handoff<Targets_t> targets;
@@ -113,12 +152,20 @@ private:
     int linePos = -1;
     int modBase = -1;
     int volumeArray = -1;
+    int glideArray = -1;
     // The low-pass's gliding step size (audio thread).
     float smoothCut = 1.0f;
     float smoothLeak = 0.0f;
     float smoothDry = 0.0f;
-    // The input gain, on its way to the last one published (audio thread).
+    // The step's shares, those it moves from on a line, and whether it is
+    // on one (audio thread).
+    Shares_t stepShares;
+    Shares_t lineFrom;
+    bool onLine = false;
+    // The input gain and the width, on their way to the last ones published
+    // (audio thread).
     Glide_c gain;
+    Glide_c width;
     // The rate's, for cachePara to publish.
     std::atomic<float> ks { 0.0f };
     float blockPeak = 0.0f;
@@ -127,11 +174,15 @@ private:
     // After a program change: frames left of the glide frame by frame, the
     // dry share and the leak's gain it has reached, and its pace per frame
     // (audio thread).
-    int programGlide = 0;
+    int glideLeft = 0;
     float glidingDry = 0.0f;
     float glidingLeak = 0.0f;
-    float lastLeakGain = 0.0f;
     float glidePace = 1.0f;
+    // The glide's length and pace at the rate, set where the rate is, for
+    // render to take: render leaves the part's rate alone, which another
+    // thread may write meanwhile.
+    std::atomic<int> programGlideFrames { 0 };
+    std::atomic<float> programGlidePace { 1.0f };
     // The low-pass's two states and its last difference, both channels side
     // by side (audio thread): its output, and the step by which the output
     // moves, which gathers the difference between the input and both.

@@ -21,7 +21,7 @@ void VariatorBase_c::bypass(int n)
 
 int VariatorBase_c::glideFrames() const
 {
-    return std::max(hostBlockLeft, Glide_c::Frames);
+    return Glide_c::framesFor(hostBlockLeft);
 }
 
 void VariatorBase_c::setSampleRate(float rate)
@@ -39,17 +39,8 @@ bool VariatorBase_c::render(bool on, int n)
         render(n);
         return true;
     }
-    if (renderedLast) {
-        const float frames = getFadeTime() * runOnRate.load(std::memory_order_relaxed);
-        // A resonance near 1 asks for hundreds of hours: the run-on stops
-        // at what the counter holds instead of wrapping around.
-        if (frames >= static_cast<float>(INT_MAX))
-            runOn = INT_MAX;
-        else if (frames > 0.0f)
-            runOn = static_cast<int>(frames);
-        else
-            runOn = 0;
-    }
+    if (renderedLast)
+        runOn = runOnFrames();
     bool ran = false;
     if (runOn > 0) {
         render(n);
@@ -58,6 +49,37 @@ bool VariatorBase_c::render(bool on, int n)
     }
     renderedLast = false;
     return ran;
+}
+
+int VariatorBase_c::runOnFrames()
+{
+    const float frames = getFadeTime() * runOnRate.load(std::memory_order_relaxed);
+    // A resonance near 1 asks for hundreds of hours: the run-on stops at
+    // what the counter holds instead of wrapping around.
+    if (frames >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    return frames > 0.0f ? static_cast<int>(frames) : 0;
+}
+
+bool VariatorBase_c::renderTo(int lastOn, int n)
+{
+    if (lastOn < 0)
+        return render(false, n);
+    const bool ran = render(true, n);
+    if (lastOn < n - 1) {
+        // Off from the frame after lastOn, and running on since.
+        runOn = runOnFrames() - (n - 1 - lastOn);
+        renderedLast = false;
+    }
+    return ran;
+}
+
+int VariatorBase_c::framesAlike(bool on, int n)
+{
+    if (on)
+        return n;
+    const int left = runOnLeft();
+    return left > 0 ? std::min(left, n) : n;
 }
 
 void VariatorBase_c::waitRenderLeft()

@@ -34,6 +34,24 @@ public:
     // Renders while on and, once switched off, while the run-on lasts;
     // returns whether render (n) ran.
     virtual bool render(bool on, int n);
+    // The same for n frames of which the module is on at some only, the
+    // last of them lastOn (-1: at none): as though each frame were a
+    // sub-block of its own, the run-on counted from the frame after lastOn.
+    // That holds where the frames are cut as framesAlike tells.
+    bool renderTo(int lastOn, int n);
+
+    // How many of the coming n frames (at least 1) the module renders or
+    // leaves alike, and starts at most at the first, as though each frame
+    // were a sub-block of its own: with the switch `on` throughout them, or
+    // on at frame i where on(i) says. A switch that changes only where the
+    // frames are cut so switches every module at the same frame wherever
+    // the host's blocks end.
+    int framesAlike(bool on, int n);
+    template <class On> int framesAlike(On&& on, int n);
+    // Whether the coming frame renders, the switch `on` there.
+    bool rendersNext(bool on) { return on || runOnLeft() > 0; }
+    // The frames a switch-off now runs on for: the fade time at the rate.
+    int runOnFrames();
     virtual void setXModModeIn(XModMode_t mode) { xModMode = mode; }
     // The run-on in seconds.
     virtual float getFadeTime() { return 0.1f; }
@@ -74,6 +92,41 @@ protected:
     XModMode_t xModMode = XModNone;
 
 private:
+    // The run-on before the coming frame, were the module off there.
+    int runOnLeft() { return renderedLast ? runOnFrames() : runOn; }
+
     std::atomic<float> runOnRate { 0.0f };
     std::atomic<unsigned> requests { 0u };
 };
+
+template <class On> int VariatorBase_c::framesAlike(On&& on, int n)
+{
+    const int reload = runOnFrames();
+    // On at the last frame, or in a run-on, with more run-on than frames:
+    // it renders them all whatever the switch does, and starts at none.
+    if (reload >= n && (renderedLast || runOn >= n))
+        return n;
+    bool last = renderedLast;
+    int left = runOn;
+    bool first = false;
+    for (int i = 0; i < n; ++i) {
+        bool renders = true;
+        if (on(i)) {
+            // A start belongs at the first frame of a sub-block.
+            if (i > 0 && !last && left < 1)
+                return i;
+            last = true;
+        } else {
+            if (last)
+                left = reload;
+            last = false;
+            renders = left > 0;
+            left -= renders ? 1 : 0;
+        }
+        if (i == 0)
+            first = renders;
+        else if (renders != first)
+            return i;
+    }
+    return n;
+}

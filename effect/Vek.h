@@ -46,7 +46,8 @@ public:
     static constexpr int DefaultLatency = 2205;
     // The LFOs follow the song only at rates above this one.
     static constexpr float LowestSyncRate = 10000.0f;
-    static constexpr int ModArrays = VekTone_c::ModArrays;
+    // The modulation voice's arrays: one per destination, and its glides'.
+    static constexpr int ModArrays = VekTone_c::Arrays;
     // Values of the wave display's table.
     static constexpr int WaveDisplayLength = 1024;
 

@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+
+// The cycle shaper reads the voice's arrays from its base on, the glides'
+// last.
+static_assert(CycleShaper_c::ModBase + CycleShaperChannel_c::ModGlided == VekTone_c::GlideArray);
 
 VekInst_c::VekInst_c()
     : InstrumentWithSeq_c(2)
@@ -47,12 +52,14 @@ void VekInst_c::create(VekHost_i* plugin_, int index_, VekGlo_c* glo_)
     const Note_c note(InternalNote, InternalVelocity);
     splitter.create(plugin->getEffectHost(), 0);
     splitter.setVolumeArray(VekTone_c::OutputVolumeArray);
+    splitter.setGlideArray(VekTone_c::GlideArray);
     splitter.prepProc(index_, note, false);
     delay.prepProc(index_, note, false);
     shaper.create(plugin->getCycleHost(), plugin->getWavePart(), CycleShaper_c::ModBase);
     shaper.prepProc(index_, note, false);
     chorus.prepProc(index_, note, false);
     filter.create(plugin->getEffectHost(), 3);
+    filter.setGlideArray(VekTone_c::GlideArray);
     filter.prepProc(index_, note, false);
 }
 
@@ -104,7 +111,7 @@ void VekInst_c::setSampleRate(float rate)
         allocRings(rate);
         // The modules' latency of 50 ms, in 8-frame steps. The modules read
         // only the effect's own arrays delayed.
-        setDelayedSources(VekTone_c::ModArrays);
+        setDelayedSources(VekTone_c::Arrays);
         defineModDelay(static_cast<int>(rate * 0.05f * (1.0f / ModGrid::Frames)));
         // The latency the host is told; a line too short for it, or a
         // sub-block longer than it, leaves the bypass silent.
@@ -178,9 +185,50 @@ void VekInst_c::ReceiveMIDI(bool on)
 
 // ---- the chain ----
 
+namespace {
+
+// Whether either side of the input sounds at frame i.
+bool loudAt(const float* const in[2], int i)
+{
+    return std::fabs(in[0][i]) > InBuffer2_c::SilentLevel || std::fabs(in[1][i]) > InBuffer2_c::SilentLevel;
+}
+
+} // namespace
+
+bool VekInst_c::chainInput(const float* in[2]) const
+{
+    float** left = host != nullptr ? host->getInputReadPos(0) : nullptr;
+    float** right = host != nullptr ? host->getInputReadPos(1) : nullptr;
+    if (plugin == nullptr || plugin->getChainInBuf() == nullptr || left == nullptr || right == nullptr
+        || *left == nullptr || *right == nullptr)
+        return false;
+    in[0] = *left;
+    in[1] = *right;
+    return true;
+}
+
+int VekInst_c::cutSubBlock(int n)
+{
+    // The switching is decided frame by frame, as though each frame were a
+    // sub-block of its own: the splitter is on at every frame where the
+    // input sounds, each later module while the one before it renders.
+    const float* in[2] = {};
+    const bool input = chainInput(in);
+    const auto loud = [&in](int i) { return loudAt(in, i); };
+    int m = input ? splitter.framesAlike(loud, n) : splitter.framesAlike(false, n);
+    bool on = splitter.rendersNext(input && loudAt(in, 0));
+    VariatorBase_c* const rest[] = { &delay, &shaper, &chorus, &filter };
+    for (VariatorBase_c* module : rest) {
+        m = module->framesAlike(on, m);
+        on = module->rendersNext(on);
+    }
+    return m;
+}
+
 void VekInst_c::render(int n)
 {
-    bool silent = true;
+    // The last frame at which the input sounds, -1 for none.
+    int lastLoud = -1;
     InBuffer2_c* in = plugin != nullptr ? plugin->getChainInBuf() : nullptr;
     float** left = host != nullptr ? host->getInputReadPos(0) : nullptr;
     float** right = host != nullptr ? host->getInputReadPos(1) : nullptr;
@@ -196,7 +244,9 @@ void VekInst_c::render(int n)
         float* r = nullptr;
         entrance.write(in, &l, &r);
         entrance.release();
-        silent = in->isSilent();
+        const float* sound[2] = { *left, *right };
+        for (lastLoud = n - 1; lastLoud >= 0 && !loudAt(sound, lastLoud);)
+            --lastLoud;
     }
     // Around a load the chain's output is mixed with the bypass: what the
     // output held before the chain adds into it stays apart. After a hold
@@ -223,7 +273,9 @@ void VekInst_c::render(int n)
     VariatorBase_c* const chain[] = { &splitter, &delay, &shaper, &chorus, &filter };
     for (VariatorBase_c* module : chain)
         module->setHostBlockLeft(getHostBlockLeft());
-    bool on = splitter.render(!silent, n);
+    // Sub-blocks are cut where a module switches (cutSubBlock): each
+    // renders all of this one or none of it.
+    bool on = splitter.renderTo(lastLoud, n);
     if (!on && splitter.getVUDriver() != nullptr)
         splitter.idleVU(n);
     on = delay.render(on, n);
@@ -283,7 +335,8 @@ bool VekInst_c::hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs
     return outputs.write(outBuf, &out[0], &out[1]);
 }
 
-void VekInst_c::mixBypass(float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
+void VekInst_c::mixBypass(
+    float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
 {
     if (bypassForget.exchange(false))
         std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);

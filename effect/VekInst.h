@@ -62,6 +62,10 @@ public:
     void resume() override;
     void suspend() override;
     void render(int n) override;
+    // A sub-block ends where a module of the chain switches on or off:
+    // where the input first sounds after the chain went quiet, and where a
+    // module's run-on ends.
+    int cutSubBlock(int n) override;
     void renderHeld(int n) override;
     bool fadesForLoads() const override { return true; }
     void ReceiveMIDI(bool on) override;
@@ -105,6 +109,9 @@ private:
     void allocRings(float rate);
     // The host's arrays of the stretch: false when there are none.
     bool hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs);
+    // The chain's input at the read positions: false without it (the chain
+    // hears silence).
+    bool chainInput(const float* in[2]) const;
     // Moves the chain's share towards its target over n frames, mixing the
     // bypass in for the rest (the output held before, prior, stays as it
     // is); then keeps the stretch's input in the bypass line.

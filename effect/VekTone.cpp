@@ -20,6 +20,11 @@ float clamp01(double v)
     return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
+static_assert(VekTone_c::Slots == VekGlo_c::UsedSlots);
+static_assert(VekTone_c::OutputVolumeArray < VekTone_c::SettingArrays);
+// Every array's bit fits the glides' array, whose values a float holds whole.
+static_assert(VekTone_c::ModArrays <= 24);
+
 } // namespace
 
 VekTone_c::VekTone_c()
@@ -89,7 +94,7 @@ void VekTone_c::createModMatrix()
 
 void VekTone_c::setModArray(int a, float* values)
 {
-    if (a >= 0 && a < ModArrays)
+    if (a >= 0 && a < Arrays)
         modArray[a] = values;
 }
 
@@ -105,6 +110,8 @@ void VekTone_c::prepProc(int voice, NoteC_c n, bool first, bool second)
         return;
     Tone_c::prepProc(voice, n, first, second);
     stepUnderWay = false;
+    // A voice starts from the settings as they are.
+    jumpSettings = true;
     if (matrixRow == nullptr)
         return;
     lfo[0].setSyncPhase(vekInst->getSyncPhase(0));
@@ -140,10 +147,12 @@ void VekTone_c::renderMod(int n)
     // A loaded program's volume glides in over ProgramVolumeSeconds: at the
     // pace that follows the modulation a change of some decibels steps.
     // Before any sound there is nothing to glide from.
-    if (glo != nullptr && glo->takeProgramChanged() && stepped)
-        volumeGlideSteps = static_cast<int32_t>(getSampleRate() * ProgramVolumeSeconds) / StepFrames;
-    premodulate();
-    controllersMoved = false;
+    if (glo != nullptr && glo->takeProgramChanged()) {
+        if (stepped)
+            volumeGlideSteps = static_cast<int32_t>(getSampleRate() * ProgramVolumeSeconds) / StepFrames;
+        // The modules glide into a loaded program their own way.
+        jumpSettings = true;
+    }
     // The steps keep the instrument's grid of 8 frames, however the host's
     // blocks cut it: a sub-block that starts inside a step goes on with the
     // values an earlier one worked out for it, and only the steps that start
@@ -153,17 +162,20 @@ void VekTone_c::renderMod(int n)
     const int entries = std::min(ModGrid::count(phase, n), static_cast<int>(ModArrayEntries));
     int first = 0;
     if (phase != 0 && stepUnderWay) {
-        for (int a = 0; a < ModArrays; ++a) {
+        for (int a = 0; a < Arrays; ++a) {
             if (modArray[a] != nullptr)
                 modArray[a][0] = stepValues[a];
         }
         first = 1;
     }
     stepIndex = first;
-    int steps = entries - first;
     // The first frame of each step worked out here: the one frame of it
     // every sub-block that holds the step has (a voice that starts inside a
     // step takes the sub-block's first).
+    stepFrame = std::max(first * StepFrames - phase, 0);
+    premodulate();
+    controllersMoved = false;
+    int steps = entries - first;
     followPos = first * StepFrames - phase;
     followFrames = n;
     if (followNeeded) {
@@ -182,24 +194,45 @@ void VekTone_c::renderMod(int n)
         }
         steps -= k;
     }
-    for (int a = 0; a < ModArrays; ++a) {
+    for (int a = 0; a < Arrays; ++a) {
         if (modArray[a] != nullptr)
             stepValues[a] = modArray[a][entries - 1];
     }
     stepUnderWay = true;
+    for (Glide_c& g : glide)
+        g.advance(n);
 }
 
 void VekTone_c::premodulate()
 {
     if (matrixRow == nullptr || vekInst == nullptr || glo == nullptr)
         return;
+    takeSettings();
+    applyBases();
+}
+
+void VekTone_c::takeSettings()
+{
     const Parameter_c* p = matrixRow;
     const double a = clamp01(vekInst->getEffectAmount());
+    float aim[Glides];
     followNeeded = false;
-    for (int s = 0; s < VekGlo_c::UsedSlots; ++s) {
-        modAmount[s] = std::clamp(p[VekGlo_c::ModAmount + s].getFl(), -1.0f, 1.0f) * static_cast<float>(a);
+    for (int s = 0; s < Slots; ++s) {
+        aim[SettingArrays + s]
+            = std::clamp(p[VekGlo_c::ModAmount + s].getFl(), -1.0f, 1.0f) * static_cast<float>(a);
         const int src = p[VekGlo_c::ModSource + s].getVal();
         followNeeded = followNeeded || src == VekGlo_c::PitchFollow || src == VekGlo_c::VolumeFollow;
+    }
+    // A slot's amount moves the array of its destination, and a slot that
+    // sets the depth of one of the first slots that slot's array too.
+    const auto arrayOf = [p](int s) {
+        const int d = p[VekGlo_c::ModDest + s].getVal();
+        return d >= 0 && d < ModArrays ? 1u << DestArray[d] : 0u;
+    };
+    for (int s = 0; s < Slots; ++s) {
+        const int d = p[VekGlo_c::ModDest + s].getVal();
+        glideArrays[SettingArrays + s]
+            = arrayOf(s) | (d >= ModArrays && d < ModArrays + AmountDests ? arrayOf(d - ModArrays) : 0u);
     }
 
     // Each module's values whole, as it last published them.
@@ -209,14 +242,13 @@ void VekTone_c::premodulate()
         const double x = a * clamp01(r);
         return static_cast<float>((2.0 - x) * x);
     };
-    std::fill(std::begin(base), std::end(base), 0.0f);
-    base[0] = static_cast<float>((1.0 - a) + a * clamp01(split.cutoff));
-    base[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.leak)) * a);
-    base[2] = clamp01(split.dryShare);
-    base[3] = static_cast<float>(clamp01(filter.hpCutoff) * a);
-    base[4] = resonance(filter.hpResonance);
-    base[5] = static_cast<float>(clamp01(filter.lpCutoff) * a + (1.0 - a));
-    base[6] = resonance(filter.lpResonance);
+    aim[0] = static_cast<float>((1.0 - a) + a * clamp01(split.cutoff));
+    aim[1] = static_cast<float>(1.0 - (1.0 - clamp01(split.leak)) * a);
+    aim[2] = clamp01(split.dryShare);
+    aim[3] = static_cast<float>(clamp01(filter.hpCutoff) * a);
+    aim[4] = resonance(filter.hpResonance);
+    aim[5] = static_cast<float>(clamp01(filter.lpCutoff) * a + (1.0 - a));
+    aim[6] = resonance(filter.lpResonance);
     const Parameter_c& volume = p[VekGlo_c::OutputVol];
     // Between two steps where a host's ramp has put it: on a line between
     // their gains.
@@ -228,15 +260,46 @@ void VekTone_c::premodulate()
     // The bottom step is silence: a gain of its own decibels would let the
     // chain be heard at "-oo dB". Toward no effect amount it opens as every
     // other step does, to 0 dB.
-    base[OutputVolumeArray] = static_cast<float>(volume.getVol() > 0.0f ? gain : gain * (1.0 - a));
-    base[12] = 1.0f; // the EQ gains are factors
-    base[14] = 1.0f;
+    aim[OutputVolumeArray] = static_cast<float>(volume.getVol() > 0.0f ? gain : gain * (1.0 - a));
+
+    // A value the host writes before its block moves across the block: a
+    // ramp written once a block plays as a line, a jump as a short one.
+    const int blockLeft = vekInst->getHostBlockLeft();
+    const int gainFrames = Glide_c::framesFor(blockLeft);
+    const int filterFrames = Glide_c::framesFor(blockLeft, Glide_c::sweepFrames(getSampleRate()));
+    settingsMove = false;
+    for (int i = 0; i < Glides; ++i) {
+        Glide_c& g = glide[i];
+        // The input filter's cutoff and the output filter's four settings
+        // sweep filters; the others are gains, and so are the slots'
+        // amounts, which scale what they add.
+        const bool filter = i == 0 || (i >= 3 && i <= 6);
+        if (jumpSettings) {
+            g.jump(aim[i]);
+            glideAtStep[i] = aim[i];
+        } else {
+            g.aim(aim[i], filter ? filterFrames : gainFrames);
+        }
+        // Until a step has the glide's end, which moves it too.
+        settingsMove = settingsMove || g.isMoving() || glideAtStep[i] != g.getTarget();
+    }
+    jumpSettings = false;
 
     const float last = vekInst->getMidiCCValues()->lastNote;
     // The last note is kept as note / 127: this is (note - 60) / 48, one
     // unit per four octaves from middle C.
     noteSource = std::isnan(last) ? 0.0f : std::clamp(last * 2.6458333f - 1.25f, -1.0f, 1.0f);
+}
 
+void VekTone_c::applyBases()
+{
+    std::fill(std::begin(base), std::end(base), 0.0f);
+    for (int i = 0; i < SettingArrays; ++i)
+        base[i] = glide[i].at(stepFrame);
+    base[12] = 1.0f; // the EQ gains are factors
+    base[14] = 1.0f;
+    for (int s = 0; s < Slots; ++s)
+        modAmount[s] = glide[SettingArrays + s].at(stepFrame);
     Tone_c::premodulate();
 }
 
@@ -253,11 +316,15 @@ void VekTone_c::rampMod(int steps)
     for (int step = 0; step < steps; ++step) {
         // The controllers, sources that hold still through a pass, moved at
         // the step before: the pass's values are made again from here on, as
-        // a sub-block starting here would.
-        if (controllersMoved) {
-            premodulate();
-            controllersMoved = false;
+        // a sub-block starting here would. Settings on their way move the
+        // base values at every step.
+        if (controllersMoved && matrixRow != nullptr && glo != nullptr) {
+            takeSettings();
+            applyBases();
+        } else if (settingsMove) {
+            applyBases();
         }
+        controllersMoved = false;
         for (int i = 0; i < Lfos; ++i)
             lfoValue[i] += lfoIncrement[i];
         if (followNeeded) {
@@ -273,11 +340,23 @@ void VekTone_c::rampMod(int steps)
         // Every 64 frames the tick has the instrument refresh its controllers.
         controllersMoved = getTick() % 64 == 0;
 
+        // Which arrays the glides moved since the step before.
+        unsigned moved = 0;
+        for (int i = 0; settingsMove && i < Glides; ++i) {
+            const float v = glide[i].at(stepFrame);
+            if (v != glideAtStep[i])
+                moved |= glideArrays[i];
+            glideAtStep[i] = v;
+        }
         // The output volume moves a quarter of the way per step: a jump of
-        // it would click. After a program change a twenty-fifth.
+        // it would click. After a program change a twenty-fifth. On the
+        // host's glide it follows the glide's line, which the module plays
+        // frame by frame.
         if (volumeGlideSteps > 0) {
             --volumeGlideSteps;
             smoothedVolume = flushTiny(0.96f * smoothedVolume + 0.04f * base[OutputVolumeArray]);
+        } else if (moved & (1u << OutputVolumeArray)) {
+            smoothedVolume = flushTiny(base[OutputVolumeArray]);
         } else {
             smoothedVolume = flushTiny(0.75f * smoothedVolume + 0.25f * base[OutputVolumeArray]);
         }
@@ -288,6 +367,9 @@ void VekTone_c::rampMod(int steps)
         }
         if (modArray[OutputVolumeArray] != nullptr)
             modArray[OutputVolumeArray][stepIndex] = smoothedVolume;
+        if (modArray[GlideArray] != nullptr)
+            modArray[GlideArray][stepIndex] = GlideSteps::value(moved);
         stepIndex = std::min(stepIndex + 1, ModArrayEntries - 1);
+        stepFrame += StepFrames;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/Glide.h"
 #include "effect/LFOSimp.h"
 #include "foundation/BlockSize.h"
 #include "framework/ModGrid.h"
@@ -24,9 +25,10 @@ public:
 // The effect's modulation voice, the voice of the effect instrument's
 // internal note. It owns the two LFOs, offers 13 sources and 26
 // destinations to the framework matrix, starts every sub-block from base
-// values taken from the module parameters and the effect amount, and then,
-// once per 8-frame step, evaluates the matrix and writes each destination's
-// value into its modulation value array, where the modules read it.
+// values taken from the module parameters and the effect amount (on their
+// way across the host's block when the host moved them), and then, once per
+// 8-frame step, evaluates the matrix and writes each destination's value
+// into its modulation value array, where the modules read it.
 //
 // Threads: create and createModMatrix run on the host thread while the
 // effect opens; everything else on the audio thread, allocation-free.
@@ -47,6 +49,16 @@ public:
     static constexpr int OutputVolumeArray = 7;
     static constexpr int OutputVolumeDest = 21;
     static constexpr int AmountDests = 3;
+    // The matrix's slots that are evaluated.
+    static constexpr int Slots = 7;
+    // Arrays 0 .. SettingArrays - 1 start from the modules' settings and
+    // the output volume, which a host may jump or ramp: their base values
+    // glide across the host's block (Glide_c), as the slots' amounts do.
+    static constexpr int SettingArrays = 8;
+    // One more array beside the destinations': per step, which arrays'
+    // base values the glides moved (GlideSteps).
+    static constexpr int GlideArray = ModArrays;
+    static constexpr int Arrays = ModArrays + 1;
 
     VekTone_c();
     ~VekTone_c() override;
@@ -59,8 +71,8 @@ public:
     void create(VekToneHost_i* plugin, VekGlo_c* glo, int index);
     // Defines the sources and destinations once instrument 0 exists.
     void createModMatrix();
-    // Array a (0..22) of the effect object's modulation values, at least
-    // ModArrayEntries long; null leaves the array unwritten.
+    // Array a (0..22, and GlideArray) of the effect object's modulation
+    // values, at least ModArrayEntries long; null leaves the array unwritten.
     void setModArray(int a, float* values);
 
     void prepProc(int voice, NoteC_c n, bool first, bool second) override;
@@ -90,6 +102,14 @@ private:
     // Takes what the parameter reactions raised for the coming sub-block:
     // LFOs to put at the instrument's sync phase.
     void takeTargets();
+    // The settings' part of premodulate: the effect amount, the slots'
+    // amounts and the base values the settings give, at which the glides
+    // aim; once per sub-block.
+    void takeSettings();
+    // The other part: the base values where the glides are at the step's
+    // first frame, the slots' amounts, and the routings that hold through
+    // the pass applied.
+    void applyBases();
     void recompile();
     // A follow buffer's value at the first frame of the current step.
     float followValue(const float* buffer) const;
@@ -112,13 +132,27 @@ private:
     float silent = 0.0f;
     float baseSave[ModArrays] = {};
     float base[ModArrays] = {};
-    float* modArray[ModArrays] = {};
+    float* modArray[Arrays] = {};
+    // The settings' base values, then the slots' amounts, on their way
+    // (audio thread); jumped, not glided, at the voice's start and after a
+    // program change, whose own glides follow.
+    static constexpr int Glides = SettingArrays + Slots;
+    Glide_c glide[Glides];
+    bool jumpSettings = true;
+    // The arrays each glide moves (a bit per array), the glides' values at
+    // the step before, and whether any of them moves the steps of this
+    // sub-block.
+    unsigned glideArrays[Glides] = { 1u << 0, 1u << 1, 1u << 2, 1u << 3, 1u << 4, 1u << 5, 1u << 6, 1u << 7 };
+    float glideAtStep[Glides] = {};
+    bool settingsMove = false;
+    // The frame of the step being worked out, from the sub-block's first.
+    int32_t stepFrame = 0;
     // Raised on whichever thread wrote the parameter.
     std::atomic<bool> lfoSyncRequest[Lfos] = {};
     int32_t stepIndex = 0;
     // The values of the step the last sub-block ended in, and whether that
     // step goes on: not before the first sub-block after the voice starts.
-    float stepValues[ModArrays] = {};
+    float stepValues[Arrays] = {};
     bool stepUnderWay = false;
     // The step before refreshed the instrument's controllers.
     bool controllersMoved = false;

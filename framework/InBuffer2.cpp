@@ -592,7 +592,7 @@ bool InBuffer2_c::isSilent()
         if (p == nullptr)
             return true;
         for (int i = 0; i < passFrames; ++i)
-            if (std::fabs(p[i]) > 0.001f)
+            if (std::fabs(p[i]) > SilentLevel)
                 return false;
         return true;
     };

@@ -34,6 +34,8 @@ public:
     static constexpr int Slots = 8;
     // Floats allocated beyond the capacity of every slot.
     static constexpr int SlotPad = 5;
+    // A sample of this magnitude or less is silence (isSilent).
+    static constexpr float SilentLevel = 0.001f;
 
     InBuffer2_c() = default;
     InBuffer2_c(const InBuffer2_c&) = delete;
@@ -68,6 +70,7 @@ public:
     // Adds the content to two arrays: mono into both, stereo per channel.
     virtual void renderOut(float* left, float* right, int n);
     virtual void forceMono(bool mix);
+    // Every sample of the pass at most SilentLevel.
     virtual bool isSilent();
     virtual bool wantWriteMono(float** p, bool direct);
     virtual bool wantWriteStereo(float** left, float** right);

@@ -365,15 +365,14 @@ void Instrument_c::renderBSLC(int n)
         return;
     }
     const bool paraTaken = parameterLock.getPermissionNow();
-    while (n > MaxSubBlock) {
-        renderAll(MaxSubBlock);
-        blockPos += MaxSubBlock;
-        n -= MaxSubBlock;
-        incBuf(MaxSubBlock);
+    while (n > 0) {
+        const int most = std::min(n, static_cast<int>(MaxSubBlock));
+        const int m = std::clamp(cutSubBlock(most), 1, most);
+        renderAll(m);
+        incBuf(m);
+        blockPos += m;
+        n -= m;
     }
-    renderAll(n);
-    incBuf(n);
-    blockPos += n;
     if (paraTaken)
         parameterLock.releasePermission();
     programLock.releasePermission();

@@ -150,6 +150,12 @@ public:
     // The note table took the voice's note away, or it ended.
     void noteVanishes(int voice, int note) override;
     virtual void renderBSLC(int n);
+    // How many of the next n frames (at most a sub-block) the coming
+    // sub-block renders: all of them, unless the instrument switches
+    // something at a frame of its own among them, where it ends the
+    // sub-block; at least 1. Called before each sub-block on the audio
+    // thread, the input read positions at the sub-block's start.
+    virtual int cutSubBlock(int n) { return n; }
     // A stretch of n frames the program lock kept from rendering (another
     // thread loads a program), or a block the event queue's lock kept: the
     // base renders nothing, a subclass may keep its output going without

@@ -130,11 +130,13 @@ struct CrossPlatform : ::testing::TestWithParam<Case> {
     {
         return run(std::string(MIRANDEL_HOST) + " " + GetParam().plugin.linuxFile + " " + arguments);
     }
-    // Arguments that name files take them through onWindows.
+    // Arguments that name files take them through onWindows. A program
+    // that crashes has wine start its debugger, which under emulation can
+    // sit for many minutes: a run is cut off long after any sound one ends.
     int windowsHost(const std::string& arguments)
     {
         const Tree& tree = GetParam().tree;
-        return run(std::string("env ") + tree.environment + " WINEPREFIX=" + tree.folder
+        return run(std::string("timeout -k 10 300 env ") + tree.environment + " WINEPREFIX=" + tree.folder
             + "/wineprefix WINELOADER=" + tree.loader
             + " WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY= " + tree.loader + " " + windowsProgram
             + " " + onWindows(windowsPlugin) + " " + arguments);

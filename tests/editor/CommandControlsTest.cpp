@@ -9,7 +9,7 @@
 
 using namespace kit;
 
-namespace {
+namespace command_controls_test {
 
 constexpr int Param = 21;
 
@@ -525,4 +525,4 @@ TEST_F(TouchArea, FramesByValueAndPicturesThatDoNotFit)
     EXPECT_EQ(host.commands.size(), 1u); // the command goes out
 }
 
-} // namespace
+} // namespace command_controls_test

@@ -11,7 +11,7 @@
 
 using namespace kit;
 
-namespace {
+namespace menus_test {
 
 constexpr int Param = 12;
 
@@ -457,4 +457,4 @@ TEST_F(FileMenus, EmptyFolderShowsTheEmptyTextAndAnEntryOutsideTheListNothing)
     EXPECT_EQ(std::string(other->getEntry(2)), std::string(335, 'n'));
 }
 
-} // namespace
+} // namespace menus_test

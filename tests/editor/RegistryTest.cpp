@@ -9,6 +9,7 @@
 #include "framework/EditorLink.h"
 #include "platform/vstgui/CParamDisplay.h"
 #include "platform/vstgui/CVuMeter.h"
+#include "tests/editor/HostWindow.h"
 #include "tests/editor/RegistrySynth.h"
 
 #ifndef _WIN32
@@ -26,9 +27,6 @@ using namespace VSTGUI;
 using namespace registry_test;
 
 namespace {
-
-int windowToken = 0;
-void* const window = &windowToken;
 
 // Counts its redraws per edit index.
 class CountingEditor : public SynthEditor_c {

@@ -6,6 +6,7 @@
 #include "framework/Synth.h"
 #include "framework/SysGlo.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "tests/editor/HostWindow.h"
 
 #ifndef _WIN32
 #include "tests/support/ScopedPreferences.h"
@@ -76,9 +77,6 @@ const Size mainSizes[3] = { { 903, 350 }, { 1355, 525 }, { 1806, 700 } };
 // page: the window follows the page it shows.
 constexpr int SmallPageId = 41;
 const Size smallPageSizes[3] = { { 96, 49 }, { 144, 74 }, { 192, 98 } };
-
-int windowToken = 0;
-void* const window = &windowToken;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "framework/SysGlo.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CParamDisplay.h"
+#include "tests/editor/HostWindow.h"
 #include "tests/editor/VekStandIn.h"
 
 #ifndef _WIN32
@@ -30,9 +31,6 @@ using namespace vek_test;
 #if defined(MIRANDEL_EDITOR_BITMAPS) && MIRANDEL_VSTGUI_PNG
 
 namespace {
-
-int windowToken = 0;
-void* const window = &windowToken;
 
 struct Placed {
     CView* view;

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace cycle_playback_test {
 
 constexpr double Rate = 44100.0;
 constexpr int Delay = 2205;
@@ -454,4 +454,4 @@ TEST(CyclePlayback, MovingTheCountersBackChangesNothingAudible)
     EXPECT_LT(fit.error, 0.002);
 }
 
-} // namespace
+} // namespace cycle_playback_test

@@ -7,6 +7,7 @@
 #include "framework/NoteFreqTable.h"
 #include "framework/Parameter.h"
 #include "tests/support/ColumnTable.h"
+#include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 #include <random>
 #include <thread>
 
-namespace {
+namespace cycle_shaper_test {
 
 using C = CycleShaper_c;
 constexpr float Rate = 44100.0f;
@@ -56,22 +57,6 @@ struct WaveParts {
         part->setSampleRate(Rate);
     }
 };
-
-double rms(const std::vector<float>& v, int from, int to)
-{
-    double s = 0.0;
-    for (int i = from; i < to; ++i)
-        s += double(v[i]) * v[i];
-    return std::sqrt(s / (to - from));
-}
-
-float peak(const std::vector<float>& v, int from, int to)
-{
-    float p = 0.0f;
-    for (int i = from; i < to; ++i)
-        p = std::max(p, std::fabs(v[i]));
-    return p;
-}
 
 // The frequency from the upward zero crossings of frames from..to.
 double frequency(const std::vector<float>& v, int from, int to, float rate = Rate)
@@ -179,7 +164,7 @@ TEST(CycleShaper, AmountZeroPlaysEveryCycleUnchanged)
         EXPECT_LT(delayedSineError(out.l, 441.0, 0.5, 0.3, Delay + 400), 0.003) << mode;
         EXPECT_LT(delayedSineError(out.r, 300.0, 0.3, 1.0, Delay + 400), 0.003) << mode;
         // Nothing before the delay has passed.
-        EXPECT_EQ(peak(out.l, 0, Delay - 1), 0.0f);
+        EXPECT_EQ(audio::peak(out.l, 0, Delay - 1), 0.0f);
     }
 }
 
@@ -246,7 +231,7 @@ TEST_P(CycleShaperCut, CyclesPassByTheirLength)
     rig.set(C::HighCut, c.lowpass);
     rig.m.setFxAmount(c.amount);
     const Stereo out = rig.play(sine(c.hz, Rate, 16000, 0.5));
-    const double level = rms(out.l, Delay + 3000, 16000);
+    const double level = audio::rms(out.l, Delay + 3000, 16000);
     if (c.passes)
         EXPECT_NEAR(level, 0.5 / std::sqrt(2.0), 0.02);
     else
@@ -288,7 +273,7 @@ TEST_P(CycleShaperEq, BandGainsFollowCycleLength)
     rig.set(c.column, c.gain);
     rig.m.setFxAmount(c.amount);
     const Stereo out = rig.play(sine(c.hz, Rate, 12000, 0.01));
-    EXPECT_NEAR(rms(out.l, Delay + 2000, 12000) / (0.01 / std::sqrt(2.0)), c.factor, 0.03 * c.factor);
+    EXPECT_NEAR(audio::rms(out.l, Delay + 2000, 12000) / (0.01 / std::sqrt(2.0)), c.factor, 0.03 * c.factor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, CycleShaperEq,
@@ -312,13 +297,14 @@ TEST(CycleShaper, CompressionMovesCyclePeaks)
         rig.set(C::Compress, c.compress);
         rig.m.setFxAmount(c.amount);
         const Stereo out = rig.play(sine(441.0, Rate, 10000, 0.1));
-        EXPECT_NEAR(peak(out.l, Delay + 1000, 10000), c.peak, 0.02 * c.peak) << c.compress << " " << c.amount;
+        EXPECT_NEAR(audio::peak(out.l, Delay + 1000, 10000), c.peak, 0.02 * c.peak) << c.compress << " " << c.amount;
     }
 }
 
 // With fix at full and amount 1 every cycle takes the period of the
 // "Frequency Note", whatever the input's pitch; a new note is heard as soon
-// as the parameter is written.
+// as the parameter is written, a new amount one latency later, as the
+// splitter and the output filter hear it.
 TEST(CycleShaper, FrequencyFixPlaysTheNote)
 {
     Rig rig;
@@ -332,7 +318,8 @@ TEST(CycleShaper, FrequencyFixPlaysTheNote)
     EXPECT_NEAR(frequency(b.l, 2000, 64 * 140), 880.0, 6.0);
     rig.m.setFxAmount(0.0f);
     const Stereo c = rig.play(sine(300.0, Rate, 64 * 140));
-    EXPECT_NEAR(frequency(c.l, 2000, 64 * 140), 300.0, 2.0);
+    EXPECT_NEAR(frequency(c.l, 0, Delay - 200), 880.0, 6.0);
+    EXPECT_NEAR(frequency(c.l, Delay + 1000, 64 * 140), 300.0, 2.0);
 }
 
 // The channels read destinations 7 onwards: output volume at 7, pitch at 9.
@@ -341,7 +328,7 @@ TEST(CycleShaper, ModulationStartsAtDestinationSeven)
     Rig vol;
     vol.fx.set(CycleShaperChannel_c::ModVolume, 0.5f);
     const Stereo a = vol.play(sine(441.0, Rate, 10000, 0.4));
-    EXPECT_NEAR(peak(a.l, Delay + 1000, 10000), 0.2f, 0.005f);
+    EXPECT_NEAR(audio::peak(a.l, Delay + 1000, 10000), 0.2f, 0.005f);
 
     Rig pitched;
     pitched.set(C::PlayMode, 1);
@@ -389,7 +376,8 @@ TEST_P(CycleShaperRate, ShapesAboveTwentyTwoKilohertzAndPassesTheInputBelow)
             std::fabs(static_cast<double>(out.r[n]) - x) });
     }
     if (c.shapes)
-        EXPECT_NEAR(frequency(out.l, frames / 2, frames, c.rate), 2.0 * 441.0 * c.rate / Rate, 0.02 * c.rate / Rate * 441.0);
+        EXPECT_NEAR(frequency(out.l, frames / 2, frames, c.rate), 2.0 * 441.0 * c.rate / Rate,
+            0.02 * c.rate / Rate * 441.0);
     else
         EXPECT_EQ(fromInput, 0.0);
 }
@@ -424,8 +412,8 @@ TEST(CycleShaper, CyclesPlayOutAfterSwitchOff)
     const Stereo out = rig.run(Stereo { in, in }, 64, [](int b) { return b < onBlocks; });
     const int off = 64 * onBlocks;
     // The delayed sine goes on until the input's last cycle has played.
-    EXPECT_NEAR(rms(out.l, off, off + Delay - 200), 0.5 / std::sqrt(2.0), 0.02);
-    EXPECT_EQ(peak(out.l, off + Delay + 100, static_cast<int>(in.size())), 0.0f);
+    EXPECT_NEAR(audio::rms(out.l, off, off + Delay - 200), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_EQ(audio::peak(out.l, off + Delay + 100, static_cast<int>(in.size())), 0.0f);
     int renderedOff = 0;
     for (size_t b = onBlocks; b < rig.rendered.size(); ++b)
         renderedOff += rig.rendered[b];
@@ -445,8 +433,8 @@ TEST(CycleShaper, SwitchingInactiveClearsTheChannels)
             rig.m.setActive();
         }
         const Stereo out = rig.play(std::vector<float>(64 * 50, 0.0f));
-        EXPECT_EQ(peak(out.l, 0, 64 * 50) > 0.4f, !toggle);
-        EXPECT_EQ(peak(out.l, Delay + 100, 64 * 50), 0.0f);
+        EXPECT_EQ(audio::peak(out.l, 0, 64 * 50) > 0.4f, !toggle);
+        EXPECT_EQ(audio::peak(out.l, Delay + 100, 64 * 50), 0.0f);
     }
 }
 
@@ -474,7 +462,7 @@ TEST(CycleShaper, StoredOnlyParametersLeaveTheSoundAlone)
         in[i] *= 1.0f - i / 12000.0f;
     const Stereo a = plain.play(in);
     const Stereo b = other.play(in);
-    EXPECT_GT(peak(a.l, 0, 12000), 0.1f);
+    EXPECT_GT(audio::peak(a.l, 0, 12000), 0.1f);
     EXPECT_EQ(a.l, b.l);
     EXPECT_EQ(a.r, b.r);
 }
@@ -498,8 +486,8 @@ TEST(CycleShaper, WaveReplaceSoundsTheWavePart)
         if (amount == 1.0f) {
             // A pulse at the sine's peaks: louder on average, same pitch.
             EXPECT_GT(error, 0.1);
-            EXPECT_GT(rms(out.l, Delay + 1000, 12000), 0.4);
-            EXPECT_LT(peak(out.l, Delay + 1000, 12000), 0.75f);
+            EXPECT_GT(audio::rms(out.l, Delay + 1000, 12000), 0.4);
+            EXPECT_LT(audio::peak(out.l, Delay + 1000, 12000), 0.75f);
         } else {
             EXPECT_LT(error, 0.003);
         }
@@ -675,4 +663,4 @@ TEST(CycleShaperConcurrency, SettingsChangeWhileTheAudioThreadRenders)
     EXPECT_TRUE(finite.load());
 }
 
-} // namespace
+} // namespace cycle_shaper_test

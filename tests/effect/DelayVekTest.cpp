@@ -5,6 +5,7 @@
 #include "framework/Parameter.h"
 #include "framework/Tempo.h"
 #include "tests/support/ColumnTable.h"
+#include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
@@ -134,12 +135,6 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
 TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
 {
     TempoScope tempo(120.0);
-    const auto largestStep = [](const std::vector<float>& x, size_t from, size_t to) {
-        float s = 0.0f;
-        for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
-            s = std::max(s, std::fabs(x[i] - x[i - 1]));
-        return s;
-    };
     for (int k = 0; k < 8; ++k) {
         Rig rig;
         rig.hardLeftRight(50);
@@ -158,8 +153,138 @@ TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
         rig.m.handlePrgChanged();
         const std::vector<float> after = rig.run(second).l;
         out.insert(out.end(), after.begin(), after.end());
-        const float own = largestStep(out, 9000, static_cast<size_t>(before));
-        EXPECT_LT(largestStep(out, static_cast<size_t>(before), out.size()), 3.0f * own) << k;
+        const double own = audio::largestStep(out, 9000, static_cast<size_t>(before));
+        EXPECT_LT(audio::largestStep(out, static_cast<size_t>(before)), 3.0 * own) << k;
+    }
+}
+
+// The same material on both inputs.
+Stereo both(const audio::Channel& x)
+{
+    return Stereo { x, x };
+}
+
+double largestStepOf(const Stereo& s, size_t from)
+{
+    return std::max(audio::largestStep(s.l, from), audio::largestStep(s.r, from));
+}
+
+struct TempoChangeCase {
+    float rate;
+    int n; // frames a sub-block
+    int every; // frames between two tempos of the ramp
+    bool chord; // or a 220 Hz tone
+};
+
+class DelayTempoChange : public ::testing::TestWithParam<TempoChangeCase> { };
+
+// The host's tempo ramped from 120 to 100 bpm over 2 s, with the feedback
+// running through both lines: whatever the sub-blocks and however often a
+// new tempo comes (a crossfade may still be under way), the echoes move
+// without a step beyond three times those the delay makes at either tempo.
+TEST_P(DelayTempoChange, ARampMovesTheEchoesWithoutAStep)
+{
+    const TempoChangeCase c = GetParam();
+    TempoScope tempo(120.0);
+    const int settle = static_cast<int>(c.rate * 1.5), ramp = static_cast<int>(c.rate * 2.0);
+    const int frames = settle + ramp + static_cast<int>(c.rate * 0.5);
+    const Stereo in = both(c.chord ? audio::chord(c.rate, frames) : audio::sine(220.0, c.rate, frames));
+    const auto made = [&](Rig& rig) {
+        rig.hardLeftRight(40);
+        rig.set(D::Stereo, 50);
+        rig.set(D::SyncLeft, 10); // 1/8
+        rig.set(D::SyncRight, 12); // dotted 1/16
+    };
+    double own = 0.0;
+    for (double bpm : { 120.0, 100.0 }) {
+        setBpm(bpm);
+        Rig steady(c.rate);
+        made(steady);
+        own = std::max(own, largestStepOf(steady.run(in, c.n), static_cast<size_t>(settle)));
+    }
+    setBpm(120.0);
+    Rig rig(c.rate);
+    made(rig);
+    Stereo out = rig.run(
+        Stereo { { in.l.begin(), in.l.begin() + settle }, { in.r.begin(), in.r.begin() + settle } }, c.n);
+    for (int at = settle; at < frames; at += c.every) {
+        setBpm(120.0 - 20.0 * std::min(1.0, static_cast<double>(at - settle) / ramp));
+        rig.m.notifyBPMChange();
+        const int k = std::min(c.every, frames - at);
+        const Stereo part = rig.run(Stereo { { in.l.begin() + at, in.l.begin() + at + k },
+                                        { in.r.begin() + at, in.r.begin() + at + k } },
+            c.n);
+        out.l.insert(out.l.end(), part.l.begin(), part.l.end());
+        out.r.insert(out.r.end(), part.r.begin(), part.r.end());
+    }
+    const double step = largestStepOf(out, static_cast<size_t>(settle));
+    EXPECT_LT(step, 3.0 * own) << step / own << " times its own";
+    // At the new tempo the echoes sit on its note values again: an eighth
+    // at 100 bpm.
+    EXPECT_EQ(rig.m.getLeftLength(), static_cast<int>(c.rate * 0.3 + 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DelayTempoChange,
+    ::testing::Values(TempoChangeCase { 44100.0f, 64, 64, false }, TempoChangeCase { 44100.0f, 64, 64, true },
+        TempoChangeCase { 22050.0f, 1, 1, false }, // a new tempo every frame
+        TempoChangeCase { 48000.0f, 17, 4096, true }, TempoChangeCase { 96000.0f, 64, 333, false },
+        TempoChangeCase { 96000.0f, 33, 1000, true }));
+
+// Once the echoes have moved to a new tempo they come exactly where its
+// note values put them, as from the start.
+TEST(DelayVek, AfterATempoChangeTheEchoComesOnTheNewNoteValue)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight();
+    rig.set(D::SyncLeft, 10); // 1/8: 11025 frames at 120 bpm
+    rig.set(D::SyncRight, 16);
+    rig.run(both(audio::sine(220.0, 44100.0, 30000)));
+    setBpm(90.0);
+    rig.m.notifyBPMChange();
+    ASSERT_EQ(rig.m.getLeftLength(), 14700);
+    // The lines played out (silence for longer than both), then a click.
+    rig.run(silence(20000));
+    const Stereo out = rig.run(impulse(16000, 1.0f, 0.0f));
+    EXPECT_EQ(firstEcho(out.l, 1), std::make_pair(14701, 0.5f));
+}
+
+// A wet share the host writes before each of its blocks, a new one each
+// block, moves across each block from the last value to the new one: a
+// line at every block size. A constant into the lines makes the echo a
+// constant, so the left output is 1 + the left weight, which is the wet
+// share at "Stereo" 100 %.
+TEST(DelayVek, AWetRampWrittenOnceABlockPlaysAsALine)
+{
+    TempoScope tempo(120.0);
+    for (int block : { 64, 333, 4096 }) {
+        Rig rig;
+        rig.hardLeftRight();
+        rig.set(D::SyncLeft, 18); // 1/64: 1378 frames
+        rig.set(D::SyncRight, 18);
+        rig.set(D::Wet, 0);
+        const Stereo one { std::vector<float>(MaxBlockSize, 1.0f), std::vector<float>(MaxBlockSize, 1.0f) };
+        const int settle = (1400 + block - 1) / block * block;
+        std::vector<float> got;
+        for (int step = 0; step <= 10; ++step) {
+            if (step > 0)
+                rig.set(D::Wet, 10 * step);
+            for (int at = 0; at < (step == 0 ? settle : block); at += MaxBlockSize) {
+                const int k = std::min(MaxBlockSize, (step == 0 ? settle : block) - at);
+                rig.m.setHostBlockLeft((step == 0 ? settle : block) - at);
+                const Stereo out = rig.run(
+                    Stereo { { one.l.begin(), one.l.begin() + k }, { one.r.begin(), one.r.begin() + k } });
+                if (step > 0)
+                    got.insert(got.end(), out.l.begin(), out.l.end());
+            }
+        }
+        double worst = 0.0;
+        for (int i = 0; i < static_cast<int>(got.size()); ++i) {
+            const int b = i / block, j = i % block;
+            const double line = 0.1 * b + 0.1 * (j + 1) / block;
+            worst = std::max(worst, std::fabs(got[i] - 1.0 - line));
+        }
+        EXPECT_LT(worst, 1e-5) << block << "-frame blocks";
     }
 }
 

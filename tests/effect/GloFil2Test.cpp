@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace {
+namespace glo_fil2_test {
 
 using G = GloFil2_c;
 
@@ -251,4 +251,4 @@ TEST(GloFil2, MeasuredCornersAndResonancePeaks)
     }
 }
 
-} // namespace
+} // namespace glo_fil2_test

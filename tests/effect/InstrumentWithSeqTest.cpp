@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace instrument_with_seq_test {
 
 using C = ChordMem_c;
 using S = StepSeq_c;
@@ -313,4 +313,4 @@ TEST(InstrumentWithSeq, StairGenerator)
     EXPECT_FLOAT_EQ(rig.ins.getArpNoteLength(), 0.5f);
 }
 
-} // namespace
+} // namespace instrument_with_seq_test

@@ -16,7 +16,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace lfo_simp_test {
 
 using L = LFOSimp_c;
 
@@ -607,4 +607,4 @@ TEST(LFOSimp, ProcessingAllocatesNothing)
         delete lfo;
 }
 
-} // namespace
+} // namespace lfo_simp_test

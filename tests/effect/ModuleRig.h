@@ -4,6 +4,7 @@
 
 #include "framework/InBuffer2.h"
 #include "framework/ParaSet.h"
+#include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +99,7 @@ inline Stereo silence(int frames)
 // The largest magnitude from sample `from` on.
 inline float peakFrom(const std::vector<float>& s, size_t from)
 {
-    float p = 0.0f;
-    for (size_t i = from; i < s.size(); ++i)
-        p = std::max(p, std::fabs(s[i]));
-    return p;
+    return static_cast<float>(audio::peak(s, from));
 }
 
 // Uniform noise of the given peak on both channels (the right one its own),

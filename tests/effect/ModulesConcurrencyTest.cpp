@@ -6,6 +6,7 @@
 #include "effect/CycleShaper.h"
 #include "effect/DelayVek.h"
 #include "effect/GloFil2.h"
+#include "effect/Latency.h"
 #include "effect/SplitDelay.h"
 
 #include <gtest/gtest.h>
@@ -140,14 +141,21 @@ TEST(ModulesConcurrency, ProgramChangesClearTheLinesBetweenSubBlocks)
 }
 
 // A new rate from another thread: what render reads is written before the
-// module lets render in again, or published for render to take.
+// module lets render in again, or published for render to take. The
+// splitter's and the output filter's program glides, which run for the
+// rate's frames, are asked for meanwhile.
 TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
 {
     const auto rate = [](int i) { return i % 2 ? 48000.0f : 44100.0f; };
     {
         SplitterRig rig;
         writeWhileRendering(
-            rig, [&](int i) { rig.m.setSampleRate(rate(i)); }, 100);
+            rig,
+            [&](int i) {
+                rig.m.handlePrgChanged();
+                rig.m.setSampleRate(rate(i));
+            },
+            100);
     }
     {
         DelayRig rig;
@@ -163,7 +171,12 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
     {
         FilterRig rig;
         writeWhileRendering(
-            rig, [&](int i) { rig.m.setSampleRate(rate(i)); }, 100);
+            rig,
+            [&](int i) {
+                rig.m.handlePrgChanged();
+                rig.m.setSampleRate(rate(i));
+            },
+            100);
     }
     {
         // Between the shaping and, below 22 kHz, the pass-through.
@@ -181,9 +194,11 @@ TEST(ModulesConcurrency, SampleRateChangesWhileRendering)
 // caching, then one cachePara or its kind), and after every sub-block the
 // audio thread finds what render took (`taken`) to be one of the two sets,
 // never part of one and part of the other. Sub-blocks of a few frames take
-// often; the writer stops after a quarter of a second.
+// often; the writer stops after a quarter of a second. A module may play a
+// set `waits` frames after it took it.
 template <class Rig>
-void takesWholeUpdates(Rig& rig, std::function<void(int)> publish, std::function<std::vector<double>()> taken)
+void takesWholeUpdates(
+    Rig& rig, std::function<void(int)> publish, std::function<std::vector<double>()> taken, int waits = 0)
 {
     Stereo in = silence(3);
     for (int i = 0; i < 3; ++i)
@@ -191,7 +206,8 @@ void takesWholeUpdates(Rig& rig, std::function<void(int)> publish, std::function
     std::vector<double> sets[2];
     for (int k = 0; k < 2; ++k) {
         publish(k);
-        rig.run(in, 3);
+        for (int frames = 0; frames <= waits; frames += 3)
+            rig.run(in, 3);
         sets[k] = taken();
     }
     ASSERT_NE(sets[0], sets[1]);
@@ -252,7 +268,8 @@ TEST(ModulesConcurrency, CycleShaperSubBlockTakesOneWholeUpdate)
     ModuleRig<CycleShaper_c> rig(44100.0f);
     rig.m.create(&fx, nullptr, CycleShaper_c::ModBase);
     // Every setting render takes differs between the two sets; the effect's
-    // amount is published with them.
+    // amount is published with them, and a set of a new amount plays one
+    // latency after it was taken.
     struct Set {
         int column;
         int raw[2];
@@ -289,7 +306,8 @@ TEST(ModulesConcurrency, CycleShaperSubBlockTakesOneWholeUpdate)
                 c.eqLowGain, c.eqHighGain, c.fixAmount, c.longestLength, c.shortestLength, c.eqLowPeriod,
                 c.eqHighPeriod, c.fixPeriod, c.trackAmount, c.speedUpFactor, c.speedDownFactor,
                 static_cast<double>(c.playMode) };
-        });
+        },
+        latencyFrames(44100.0f));
 }
 
 // The splitter and the output filter hand the modulation voice its

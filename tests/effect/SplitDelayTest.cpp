@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace {
+namespace split_delay_test {
 
 using S = SplitDelay_c;
 
@@ -227,4 +227,4 @@ TEST(SplitDelay, WithoutLinesNothingIsWritten)
     EXPECT_TRUE(rig.fx.cmds.empty());
 }
 
-} // namespace
+} // namespace split_delay_test

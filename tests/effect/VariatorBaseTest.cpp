@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,6 +121,121 @@ TEST(VariatorBase, HugeFadeTimeKeepsRenderingInsteadOfWrapping)
         ASSERT_TRUE(m.render(false, 64));
     EXPECT_GT(m.getRunOn(), INT_MAX / 2);
 }
+
+// Logs the frames it renders and those where it starts, the frame of the
+// coming call set by the test.
+class LoggingModule : public VariatorInst_c {
+public:
+    using VariatorInst_c::render;
+    void render(int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            frames.push_back(at + i);
+    }
+    float getFadeTime() override { return fade; }
+    void startRender() override
+    {
+        VariatorInst_c::startRender();
+        starts.push_back(at);
+    }
+
+    float fade = 0.0f;
+    long at = 0;
+    std::vector<long> frames;
+    std::vector<long> starts;
+};
+
+struct FrameCase {
+    const char* name;
+    float rate;
+    float fades[3];
+    int most; // frames a call may take at most
+    std::vector<std::pair<long, long>> on; // [from, to) where the first module is switched on
+    unsigned sparse; // 0, or the seed of single on-frames, one in 40 on average
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FrameByFrame : public ::testing::TestWithParam<FrameCase> { };
+
+// Three modules in a chain, the first switched frame by frame: cut where
+// framesAlike tells (and at most `most` frames a call), each renders the
+// same frames and starts at the same frames as when every frame is a call
+// of its own, and ends in the same state.
+TEST_P(FrameByFrame, CutWhereFramesAlikeTellsTheyRenderAsFrameByFrame)
+{
+    const FrameCase c = GetParam();
+    constexpr long Frames = 3000;
+    std::vector<bool> on(Frames, false);
+    for (const auto& [from, to] : c.on)
+        for (long f = from; f < to && f < Frames; ++f)
+            on[static_cast<size_t>(f)] = true;
+    for (unsigned s = c.sparse, f = 0; s != 0 && f < Frames; ++f) {
+        s = s * 1664525u + 1013904223u;
+        if ((s >> 8) % 40 == 0)
+            on[f] = true;
+    }
+    LoggingModule single[3], cut[3];
+    for (int k = 0; k < 3; ++k)
+        for (LoggingModule* m : { &single[k], &cut[k] }) {
+            m->setSampleRate(c.rate);
+            m->fade = c.fades[k];
+        }
+    for (long f = 0; f < Frames; ++f) {
+        bool r = on[static_cast<size_t>(f)];
+        for (LoggingModule& m : single) {
+            m.at = f;
+            r = m.render(r, 1);
+        }
+    }
+    int calls = 0;
+    for (long f = 0; f < Frames; ++calls) {
+        const int most = static_cast<int>(std::min<long>(c.most, Frames - f));
+        int n = cut[0].framesAlike([&](int i) { return on[static_cast<size_t>(f + i)]; }, most);
+        bool r = cut[0].rendersNext(on[static_cast<size_t>(f)]);
+        for (int k = 1; k < 3; ++k) {
+            n = cut[k].framesAlike(r, n);
+            r = cut[k].rendersNext(r);
+        }
+        ASSERT_GE(n, 1);
+        int lastOn = n - 1;
+        while (lastOn >= 0 && !on[static_cast<size_t>(f + lastOn)])
+            --lastOn;
+        for (LoggingModule& m : cut)
+            m.at = f;
+        r = cut[0].renderTo(lastOn, n);
+        r = cut[1].render(r, n);
+        cut[2].render(r, n);
+        f += n;
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(single[k].frames.empty()) << "module " << k;
+        EXPECT_EQ(cut[k].frames, single[k].frames) << "module " << k;
+        EXPECT_EQ(cut[k].starts, single[k].starts) << "module " << k;
+        EXPECT_EQ(cut[k].getRunOn(), single[k].getRunOn()) << "module " << k;
+        EXPECT_EQ(cut[k].hasRenderedLast(), single[k].hasRenderedLast()) << "module " << k;
+    }
+    // The calls take whole stretches where nothing switches.
+    EXPECT_LT(calls, Frames / 4);
+}
+
+// At 44.1 kHz 0.0005 s runs on for 22 frames, 0.001 s for 44 and 0.0003 s
+// for 13: run-ons end inside the calls. Bursts end and start again inside
+// the first module's run-on, on the frame after it ran out, and later.
+INSTANTIATE_TEST_SUITE_P(Switching, FrameByFrame,
+    ::testing::Values(
+        FrameCase { "bursts", 44100.0f, { 0.0005f, 0.001f, 0.0003f }, 64,
+            { { 5, 130 }, { 140, 141 }, { 163, 164 }, { 186, 190 }, { 400, 1000 }, { 2000, 2001 } }, 0 },
+        FrameCase { "bursts_odd_calls", 44100.0f, { 0.0005f, 0.001f, 0.0003f }, 37,
+            { { 5, 130 }, { 140, 141 }, { 163, 164 }, { 186, 190 }, { 400, 1000 }, { 2000, 2001 } }, 0 },
+        FrameCase { "single_frames", 44100.0f, { 0.0005f, 0.001f, 0.0003f }, 64, {}, 7 },
+        FrameCase { "no_run_on_in_the_middle", 48000.0f, { 0.0005f, 0.0f, 0.001f }, 64, {}, 11 },
+        FrameCase { "run_ons_longer_than_a_call", 44100.0f, { 0.055f, 0.01f, 0.002f }, 64,
+            { { 0, 64 }, { 100, 101 }, { 2600, 2610 } }, 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VariatorBase, ProgramChangeReachesInitBuffer)
 {

@@ -7,6 +7,7 @@
 #include "platform/vst2/VstRecords.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct VekEffect {
@@ -33,6 +34,28 @@ struct VekEffect {
         VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
     {
         return e->dispatcher(e, opcode, index, value, ptr, opt);
+    }
+    // A program change as a host makes it on its audio thread between two
+    // blocks: the request, then the idle calls that make it. Whether the
+    // program is the current one after them.
+    bool setProgram(int index)
+    {
+        call(effSetProgram, 0, index);
+        for (int tries = 0; tries < 100 && call(effGetProgram) != index; ++tries)
+            call(effIdle);
+        return call(effGetProgram) == index;
+    }
+    // The programs' names in the host's order, up to the first without one.
+    std::vector<std::string> programNames()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < e->numPrograms; ++i) {
+            char name[kVstMaxProgNameLen + 1] = {};
+            if (call(effGetProgramNameIndexed, i, 0, name) == 0 || std::string(name) == "unknown")
+                break;
+            names.emplace_back(name);
+        }
+        return names;
     }
     // The current program as a host's program chunk; empty without one.
     std::vector<uint8_t> program()

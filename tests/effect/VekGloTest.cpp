@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace vek_glo_test {
 
 using G = VekGlo_c;
 
@@ -180,4 +180,4 @@ TEST(VekGlo, OlderFilesSourceTextMeansNone)
     EXPECT_EQ(to.row()[G::ModSource + 1].getVal(), G::NoSource);
 }
 
-} // namespace
+} // namespace vek_glo_test

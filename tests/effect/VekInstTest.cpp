@@ -85,6 +85,58 @@ TEST(VekInst, RunOnCascadesDownTheChainAfterSilence)
     EXPECT_TRUE(rig.ins.getFlagRendering());
 }
 
+// The modules switch at frames of their own, not where the host's blocks
+// or the sub-blocks happen to end: the splitter runs on for its fade time
+// counted from the frame after the input's last sound, each later module
+// for its own from where the one before stopped, and sound after the
+// silence switches all five on at its first frame, whatever the level on
+// the other side.
+TEST(VekInst, ModulesSwitchAtTheirOwnFramesInsideTheHostsBlocks)
+{
+    struct Case {
+        float level; // where the input sounds
+        int side; // the side that sounds: 0 left, 1 right, 2 both
+    };
+    for (const Case c : { Case { 0.5f, 2 }, Case { -0.0011f, 1 }, Case { 0.02f, 0 } }) {
+        VekRig rig;
+        VariatorBase_c* m[V::Modules] = { &rig.ins.getSplitter(), &rig.ins.getDelay(),
+            &rig.ins.getCycleShaper(), &rig.ins.getChorus(), &rig.ins.getOutputFilter() };
+        // Sound up to frame 1301 (inside the host's 21st block), then silence
+        // until every module stopped, then sound again from 21 frames into a
+        // block.
+        constexpr int Sounding = 1301;
+        int silentTo = Sounding;
+        for (VariatorBase_c* module : m)
+            silentTo += module->runOnFrames();
+        silentTo = (silentTo / Block + 40) * Block + 21;
+        const int frames = silentTo + 10 * Block;
+        Stereo in = silence(frames);
+        for (int f = 0; f < frames; ++f) {
+            if (f < Sounding || f >= silentTo) {
+                in.l[f] = c.side != 1 ? c.level : 0.0f;
+                in.r[f] = c.side != 0 ? c.level : 0.0f;
+            }
+        }
+        rig.play(in);
+        const ProbeInst& ins = rig.ins;
+        // The first frame after Sounding each module no longer renders, and
+        // the first it renders again.
+        int expected = Sounding;
+        for (int i = 0; i < V::Modules; ++i) {
+            expected += m[i]->runOnFrames();
+            size_t b = 0;
+            while (b < ins.ran.size() && (ins.frameAt(b) < Sounding || ins.ran[b][i]))
+                ++b;
+            ASSERT_LT(b, ins.ran.size()) << "module " << i << " never stopped";
+            EXPECT_EQ(ins.frameAt(b), expected) << "module " << i << ", " << c.level;
+            while (b < ins.ran.size() && !ins.ran[b][i])
+                ++b;
+            ASSERT_LT(b, ins.ran.size()) << "module " << i << " never started again";
+            EXPECT_EQ(ins.frameAt(b), silentTo) << "module " << i << ", " << c.level;
+        }
+    }
+}
+
 struct RateCase {
     float rate;
     int delay, length;

@@ -12,14 +12,17 @@
 #include "framework/Parameter.h"
 
 #include "platform/vst2/VstRecords.h"
+#include "tests/effect/HostAutomation.h"
 #include "tests/support/Fft.h"
 #include "tests/support/HostAnswers.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -206,25 +209,31 @@ INSTANTIATE_TEST_SUITE_P(Rates, VekRate, testing::Values(44100.0f, 48000.0f, 960
 
 namespace {
 
-constexpr int SidebandWindow = 32768;
+// The window of the sideband measure: about 0.7 s, 32768 frames up to
+// 48 kHz and twice as many above.
+int sidebandWindow(double rate)
+{
+    return rate > 50000.0 ? 65536 : 32768;
+}
 
 // The loudest line 20 to 400 Hz either side of a tone of hz, in dB under
-// the tone's own line, over SidebandWindow frames. The Blackman-Harris
+// the tone's own line, over sidebandWindow frames. The Blackman-Harris
 // window keeps its side lobes under -92 dB and its main lobe within 6 Hz
 // of the tone at 48 kHz, and a smooth level ramp over the window stays
 // within a few hertz of it too: what rises 20 Hz and more away is the
 // ripple of a level that moves in steps.
 double sidebandsUnderTone(const float* x, double hz, double rate)
 {
-    std::vector<std::complex<double>> bins(SidebandWindow);
-    for (int i = 0; i < SidebandWindow; ++i) {
-        const double t = 2.0 * Pi * i / SidebandWindow;
+    const int size = sidebandWindow(rate);
+    std::vector<std::complex<double>> bins(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        const double t = 2.0 * Pi * i / size;
         const double w
             = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
         bins[static_cast<size_t>(i)] = w * static_cast<double>(x[i]);
     }
     fftInPlace(bins);
-    const double perBin = rate / SidebandWindow;
+    const double perBin = rate / size;
     const long at = std::lround(hz / perBin);
     double tone = 0.0;
     for (long k = at - 2; k <= at + 2; ++k)
@@ -256,61 +265,86 @@ struct LevelRamp {
 
 } // namespace
 
-// A level the host ramps, writing a new value before every block of 64
-// frames as automation comes, moves the sound as smoothly as the ramp,
-// although the parameter itself moves in steps of about 0.2 dB (60 of them
-// a second here): a sine through the chain keeps its sidebands at least
-// 85 dB under it, where the same ramp applied smoothly leaves about -107 dB
-// (held in steps, the level left them at -47 dB). The EQ's low gain is
-// heard on the 1 kHz tone with its band set to the top, 1600 Hz.
+// A level the host ramps, writing a new value before every block from its
+// automation thread, moves the sound as smoothly as the ramp, although the
+// parameter itself moves in steps of about 0.2 dB (60 of them a second here)
+// and the values come a block apart: each moves across the block from the
+// one before. A sine through the chain keeps its sidebands at least 85 dB
+// under it at blocks of up to 1000 frames and 75 dB at 4096, where the same
+// ramp applied smoothly leaves about -107 dB (held in steps, the level left
+// them at -47 dB at blocks of 64, -40 dB at 4096). The EQ's gains are heard
+// on the 1 kHz tone with the low band set to the top, 1600 Hz, and the high
+// band to the bottom, 400 Hz.
 TEST(VekLevel, HostRampsMoveTheLevelSmoothly)
 {
-    const float rate = 48000.0f;
     const double hz = 1000.0;
-    constexpr int block = 64;
-    const int latency = static_cast<int>(rate * 0.05f);
-    const int lead = 14400; // the start value settles first
-    const int rampBlocks = 900; // 1.2 s
-    const int rampFrames = rampBlocks * block;
-    const int frames = (lead + rampFrames + latency + 9600) / block * block;
-    // 72 steps of the volumes' 241 (-14.4 dB to 0 dB) and of the EQ gain's
-    // 200.
+    struct Run {
+        float rate;
+        int block;
+        double bound; // dB under the tone
+    };
+    // The sanitizer builds take the first and the last.
+    std::vector<Run> runs = { { 48000.0f, 64, -85.0 }, { 44100.0f, 64, -85.0 }, { 44100.0f, 256, -85.0 },
+        { 44100.0f, 1000, -85.0 }, { 44100.0f, 4096, -75.0 }, { 96000.0f, 64, -85.0 },
+        { 96000.0f, 256, -85.0 }, { 96000.0f, 1000, -85.0 }, { 96000.0f, 4096, -75.0 } };
+    if (SanitizedBuild)
+        runs = { runs.front(), runs.back() };
+    // 72 steps of the volumes' 241 (-14.4 dB to 0 dB) and of the EQ gains'
+    // 200, over 1.2 s.
     const LevelRamp ramps[] = {
         { VekEntry::OutputVolume, "Output Volume", 49.0f / 241.0f, 121.0f / 241.0f, 14.4, -1 },
         { VekEntry::InGain, "In Gain", 49.0f / 241.0f, 121.0f / 241.0f, 14.4, -1 },
         { VekEntry::EqLowGain, "EQ Low Gain", 0.14f, 0.5f, 17.3, VekEntry::EqLowFrequency },
+        { VekEntry::EqHighGain, "EQ High Gain", 0.14f, 0.5f, 17.3, -1 },
     };
-    const std::vector<float> in = sine(hz, rate, frames, 0.25, 0.0);
-    // The ramp as a level moving smoothly, at the volumes' slope: the
-    // measure itself reaches well under the bound.
-    std::vector<float> smooth(in);
-    for (int i = 0; i < frames; ++i)
-        smooth[static_cast<size_t>(i)] *= static_cast<float>(std::pow(10.0, (14.4 / rampFrames) * i / 20.0));
-    const double smoothFigure = sidebandsUnderTone(smooth.data() + lead, hz, rate);
-    EXPECT_LT(smoothFigure, -95.0);
-    for (const LevelRamp& r : ramps) {
-        VekRun v(rate);
-        if (r.opens >= 0)
-            v.vek->setParameter(r.opens, 1.0f);
-        v.vek->setParameter(r.entry, r.from);
-        std::vector<float> out(static_cast<size_t>(frames));
-        float right[block];
-        for (int pos = 0; pos < frames; pos += block) {
-            if (pos >= lead) {
-                const int b = std::min((pos - lead) / block, rampBlocks);
-                v.vek->setParameter(r.entry, r.from + (r.to - r.from) * static_cast<float>(b) / rampBlocks);
+    for (const auto& run : runs) {
+        const float rate = run.rate;
+        const int block = run.block;
+        const int latency = static_cast<int>(rate * 0.05f);
+        const int lead = static_cast<int>(rate * 0.3f); // the start value settles first
+        const int rampFrames = static_cast<int>(rate * 1.2f);
+        const int frames
+            = (lead + rampFrames + latency + static_cast<int>(rate * 0.2f)) / block * block + block;
+        const std::vector<float> in = sine(hz, rate, frames, 0.25, 0.0);
+        // The ramp as a level moving smoothly, at the volumes' slope: the
+        // measure itself reaches well under the bound.
+        std::vector<float> smooth(in);
+        for (int i = 0; i < frames; ++i)
+            smooth[static_cast<size_t>(i)]
+                *= static_cast<float>(std::pow(10.0, (14.4 / rampFrames) * i / 20.0));
+        const double smoothFigure = sidebandsUnderTone(smooth.data() + lead, hz, rate);
+        EXPECT_LT(smoothFigure, -95.0) << rate;
+        for (const LevelRamp& r : ramps) {
+            VekRun v(rate, block);
+            HostAutomation automation(v.vek);
+            if (r.opens >= 0)
+                automation.write(r.opens, 1.0f);
+            if (r.entry == VekEntry::EqHighGain)
+                automation.write(VekEntry::EqHighFrequency, 0.0f);
+            automation.write(r.entry, r.from);
+            std::vector<float> out(static_cast<size_t>(frames));
+            std::vector<float> right(static_cast<size_t>(block));
+            for (int pos = 0; pos < frames; pos += block) {
+                if (pos >= lead) {
+                    const float t
+                        = std::min(static_cast<float>(pos - lead) / static_cast<float>(rampFrames), 1.0f);
+                    automation.write(r.entry, r.from + (r.to - r.from) * t);
+                }
+                float* ins[2] = { const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos };
+                float* outs[2] = { out.data() + pos, right.data() };
+                v.e->processReplacing(v.e, ins, outs, block);
             }
-            float* ins[2] = { const_cast<float*>(in.data()) + pos, const_cast<float*>(in.data()) + pos };
-            float* outs[2] = { out.data() + pos, right };
-            v.e->processReplacing(v.e, ins, outs, block);
+            // Heard, and moved as far as the ramp goes.
+            const int tenth = static_cast<int>(rate * 0.1f);
+            const float* before = out.data() + lead + latency - tenth;
+            const float* after = out.data() + lead + rampFrames + latency + tenth / 2;
+            EXPECT_NEAR(rmsDb(after, tenth) - rmsDb(before, tenth), r.changeDb, 1.0) << r.name;
+            EXPECT_GT(rmsDb(after, tenth), -30.0) << r.name;
+            const double figure = sidebandsUnderTone(out.data() + lead + latency + tenth, hz, rate);
+            std::printf("%-14s %6.0f Hz, blocks of %4d: %6.1f dB\n", r.name, rate, block, figure);
+            EXPECT_LT(figure, run.bound) << r.name << " at " << rate << " Hz, blocks of " << block
+                                         << ", where the smooth ramp leaves " << smoothFigure << " dB";
         }
-        // Heard, and moved as far as the ramp goes.
-        const float* before = out.data() + lead + latency - 4800;
-        const float* after = out.data() + lead + rampFrames + latency + 2400;
-        EXPECT_NEAR(rmsDb(after, 4800) - rmsDb(before, 4800), r.changeDb, 1.0) << r.name;
-        EXPECT_GT(rmsDb(after, 4800), -30.0) << r.name;
-        const double figure = sidebandsUnderTone(out.data() + lead + latency + 4800, hz, rate);
-        EXPECT_LT(figure, -85.0) << r.name << ", where the smooth ramp leaves " << smoothFigure << " dB";
     }
 }
 

@@ -10,7 +10,7 @@ using Qua::String_c;
 using Tool::Disk::Extension_c;
 using Tool::Disk::Path_c;
 
-namespace {
+namespace file_dialog_rules_test {
 
 // Cases are written as Mac OS X paths; a Windows build puts them on a drive.
 Path_c native(const char* text)
@@ -171,4 +171,4 @@ INSTANTIATE_TEST_SUITE_P(Table, NavFilter,
             with(file("txt"), [](Item_s& i) { i.mode = MacNavFilter::Favorites; }), "*.fxp", false },
         FilterCase { "no patterns", file("fxp"), "", false }));
 
-} // namespace
+} // namespace file_dialog_rules_test

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace chunk_walk_test {
 
 using Words = std::vector<int32_t>;
 
@@ -128,4 +128,4 @@ TEST(ChunkWalk, NothingToWalk)
     EXPECT_EQ(called, 0);
 }
 
-} // namespace
+} // namespace chunk_walk_test

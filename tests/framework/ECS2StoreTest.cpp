@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace ecs2_store_test {
 
 constexpr const char* BlobKey = "mirandelECS2";
 
@@ -261,6 +261,6 @@ TEST_F(LearnStore, LearningOnTheAudioThreadWhileTheMenuIsUsed)
     }
 }
 
-} // namespace
+} // namespace ecs2_store_test
 
 #endif

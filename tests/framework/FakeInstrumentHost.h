@@ -3,6 +3,8 @@
 #include "framework/Instrument.h"
 #include "framework/InstrumentHost.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 // Stands in for the plug-in object: records the note calls and commands an
@@ -125,6 +127,21 @@ public:
     std::vector<int> rendered;
     std::vector<Run> runs;
     int sixteenths = 0;
+};
+
+// A recording instrument on the fake plug-in object at 44.1 kHz, rendering
+// even without notes.
+class InstrumentFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ins.create(&host, 0, 4, false);
+        ins.setSampleRate(44100.0f);
+        ins.setFlagAlwaysRender(true);
+    }
+
+    FakeInstrumentHost host;
+    RecordingInstrument ins;
 };
 
 inline void sendMidi(Instrument_c& ins, int delta, unsigned char status, unsigned char d1, unsigned char d2)

@@ -13,7 +13,7 @@
 
 using Tool::Disk::Path_c;
 
-namespace {
+namespace fxp_file_test {
 
 constexpr int32_t OurId = chunkIdOf("QmV0");
 constexpr const char* IdList = "QmV0";
@@ -211,4 +211,4 @@ TEST(FxpFile, OutsideNamesStayALeafInsideTheFolder)
 #endif
 }
 
-} // namespace
+} // namespace fxp_file_test

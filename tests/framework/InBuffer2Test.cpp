@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace in_buffer2_test {
 
 constexpr int N = 16;
 
@@ -579,4 +579,4 @@ TEST(InBuffer2Offset, OwnSlotsTakeTheOffsetOnlyWhereTheyAreLongEnough)
     EXPECT_EQ(perPass.getOffset(), 0);
 }
 
-} // namespace
+} // namespace in_buffer2_test

@@ -2,6 +2,7 @@
 // in progress makes it skip the stretch, a queue being written or emptied
 // makes it skip the block, and neither ever makes it wait.
 #include "FakeInstrumentHost.h"
+#include "tests/support/LockProbe.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -9,55 +10,14 @@
 
 namespace {
 
-// Holds a lock on a thread of its own until released.
-class LockHolder {
-public:
-    explicit LockHolder(Lock_c& lock)
-        : thread([this, &lock] {
-            held.store(lock.getPermission());
-            while (!release.load())
-                std::this_thread::yield();
-            if (held.load())
-                lock.releasePermission();
-            done.store(true);
-        })
-    {
-        while (!held.load() && !done.load())
-            std::this_thread::yield();
-    }
-    ~LockHolder()
-    {
-        release.store(true);
-        thread.join();
-    }
-    bool isHeld() const { return held.load(); }
-
-private:
-    std::atomic<bool> held { false };
-    std::atomic<bool> release { false };
-    std::atomic<bool> done { false };
-    std::thread thread;
-};
-
-class InstrumentConcurrency : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ins.create(&host, 0, 4, false);
-        ins.setSampleRate(44100.0f);
-        ins.setFlagAlwaysRender(true);
-    }
-
-    FakeInstrumentHost host;
-    RecordingInstrument ins;
-};
+class InstrumentConcurrency : public InstrumentFixture { };
 
 TEST_F(InstrumentConcurrency, AHeldProgramLockSkipsTheStretchButMovesOn)
 {
     sendMidi(ins, 10, 0x80, 60, 0);
     {
         LockHolder holder(ins.getProgramLock());
-        ASSERT_TRUE(holder.isHeld());
+        ASSERT_TRUE(holder.isHolding());
         std::thread audio([&] { ins.processCore(200); });
         audio.join();
     }
@@ -77,7 +37,7 @@ TEST_F(InstrumentConcurrency, AHeldProgramLockSkipsTheStretchButMovesOn)
 TEST_F(InstrumentConcurrency, AHeldParameterLockStillRenders)
 {
     LockHolder holder(ins.getParameterLock());
-    ASSERT_TRUE(holder.isHeld());
+    ASSERT_TRUE(holder.isHolding());
     std::thread audio([&] { ins.processCore(100); });
     audio.join();
     EXPECT_EQ(ins.rendered, (std::vector<int> { 64, 36 }));
@@ -88,7 +48,7 @@ TEST_F(InstrumentConcurrency, AHeldEventLockSkipsTheBlockAndKeepsTheEvents)
     sendMidi(ins, 10, 0x80, 60, 0);
     {
         LockHolder holder(ins.getEventLock());
-        ASSERT_TRUE(holder.isHeld());
+        ASSERT_TRUE(holder.isHolding());
         std::thread audio([&] {
             ins.processCore(200);
             // Queued while the lock is busy elsewhere: dropped, not waited for.

@@ -12,19 +12,6 @@
 
 namespace {
 
-class InstrumentFixture : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ins.create(&host, 0, 4, false);
-        ins.setSampleRate(44100.0f);
-        ins.setFlagAlwaysRender(true);
-    }
-
-    FakeInstrumentHost host;
-    RecordingInstrument ins;
-};
-
 // ---- sub-block cutting ----
 
 struct CutCase {

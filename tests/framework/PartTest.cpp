@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -404,10 +405,30 @@ TEST_F(Bound, FractionRelationWithColumnsOutsideTheTableDoesNothing)
 {
     a.setFreqFractRelation(0, Module::Freq, 40);
     a.setFreqFractRelation(1, 40, Module::Sync);
+    const auto table = [this] {
+        std::vector<int> values;
+        for (int set = 0; set < 3; ++set)
+            for (int column = 0; column < Module::Columns; ++column)
+                values.push_back(a.getParaVal(set, column));
+        return values;
+    };
+
+    // Each write moves its own column alone, with the sync on.
     a.setParaVal(0, Module::Sync, 2);
     a.setParaVal(0, Module::Freq, 100);
-    a.updateFreqFract(9, Module::Freq, Module::Freq, Module::Sync, false); // no such set
-    SUCCEED();
+    EXPECT_EQ(a.getParaVal(0, Module::Sync), 2);
+    EXPECT_EQ(a.getParaVal(0, Module::Freq), 100);
+    EXPECT_TRUE(host.editorCalls.empty());
+    ASSERT_EQ(host.cacheCalls.size(), 2u);
+    EXPECT_EQ(host.cacheCalls[0].column, Module::Sync);
+    EXPECT_EQ(host.cacheCalls[1].column, Module::Freq);
+
+    // A set the table does not have moves nothing.
+    const std::vector<int> before = table();
+    a.updateFreqFract(9, Module::Freq, Module::Freq, Module::Sync, false);
+    EXPECT_EQ(table(), before);
+    EXPECT_TRUE(host.editorCalls.empty());
+    EXPECT_EQ(host.cacheCalls.size(), 2u);
 }
 
 // ---- morph lists ----

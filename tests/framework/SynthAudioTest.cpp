@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace synth_audio_test {
 
 // The host's side: time information when the test gives some.
 VstTimeInfo hostTime {};
@@ -462,6 +462,6 @@ TEST_F(SynthAudioConcurrency, TempoChangeWaitsForTheLoadHoldingTheProgramLock)
     EXPECT_EQ(synth.bpmChanges, before + 1);
 }
 
-} // namespace
+} // namespace synth_audio_test
 
 #endif

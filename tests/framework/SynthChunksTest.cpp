@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace synth_chunks_test {
 
 int32_t wordAt(const std::vector<uint8_t>& b, size_t at)
 {
@@ -463,6 +463,6 @@ TEST_F(SynthMessages, TheAudioThreadDropsMessagesBeyondItsSlots)
     EXPECT_FALSE(onAudioThread);
 }
 
-} // namespace
+} // namespace synth_chunks_test
 
 #endif

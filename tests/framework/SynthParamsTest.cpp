@@ -12,6 +12,7 @@
 #include "framework/Part.h"
 #include "framework/Synth.h"
 #include "platform/vst2/AEffect.h"
+#include "tests/support/LockProbe.h"
 #include "tests/support/ScopedPreferences.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace synth_params_test {
 
 std::string hostProduct = "mirandel test host";
 // The host's automation calls: (index, value).
@@ -706,43 +707,6 @@ TEST_F(SynthParamsConcurrency, AMissingInstrumentLeavesTheNextWriteLocked)
     holder.join();
 }
 
-// Holds a lock on a thread of its own, as a user interface in a write
-// does, until release().
-class LockHolder {
-public:
-    explicit LockHolder(Lock_c& held)
-        : lock(held)
-        , thread([this] {
-            const bool taken = lock.getPermission();
-            holding.store(taken ? 1 : -1);
-            while (!releasing.load())
-                std::this_thread::yield();
-            if (taken)
-                lock.releasePermission();
-        })
-    {
-        while (holding.load() == 0)
-            std::this_thread::yield();
-    }
-    ~LockHolder() { release(); }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    bool isHolding() const { return holding.load() == 1; }
-    void release()
-    {
-        releasing.store(true);
-        if (thread.joinable())
-            thread.join();
-    }
-
-private:
-    Lock_c& lock;
-    std::atomic<int> holding { 0 }; // 1: taken, -1: refused
-    std::atomic<bool> releasing { false };
-    std::thread thread;
-};
-
 // The host's audio thread: one thread that runs what it is given, in turn.
 class HostAudioThread {
 public:
@@ -890,6 +854,6 @@ TEST_F(SynthParamsConcurrency, HostAutomationBetweenBlocksNeverWaitsForTheAudioR
         << "the learned controller was not sent";
 }
 
-} // namespace
+} // namespace synth_params_test
 
 #endif

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace tempo_test {
 
 constexpr int Playing = kVstTransportPlaying;
 constexpr int TempoOk = kVstTempoValid;
@@ -175,4 +175,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
                 { TempoOk | Playing | Changed, 120.0, false, true, false, 120.0 } } }),
     [](const testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace tempo_test

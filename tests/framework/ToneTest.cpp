@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace tone_test {
 
 constexpr int MatrixId = 0x4d545258; // 'MTRX'
 
@@ -782,4 +782,4 @@ TEST_F(ToneMatrix, CCSourcesLeaveSourceNumbersOutsideTheRangeAlone)
     EXPECT_EQ(tone.sourcePtr(20), tone.oneCell());
 }
 
-} // namespace
+} // namespace tone_test

@@ -2,6 +2,7 @@
 // the host's thread while the audio thread renders. Run under
 // ThreadSanitizer, which reports any access of the two that races.
 #include "tests/plugin/HostAudioThread.h"
+#include "tests/support/Signal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -158,10 +159,8 @@ TEST_F(VekPluginConcurrency, ProgramChangesFadeTheSoundRatherThanCuttingIt)
     const int settled = static_cast<int>(0.2 * Rate);
     double natural = 0.0, level = 0.0;
     for (int c = 0; c < 2; ++c) {
-        for (int n = settled; n < loadFrom; ++n) {
-            natural = std::max(natural, std::fabs(static_cast<double>(recorded[c][n] - recorded[c][n - 1])));
-            level = std::max(level, std::fabs(static_cast<double>(recorded[c][n])));
-        }
+        natural = std::max(natural, audio::largestStep(recorded[c], settled, loadFrom));
+        level = std::max(level, audio::peak(recorded[c], settled, loadFrom));
     }
     ASSERT_GT(level, 0.25);
     const double bound = natural + level / (0.005 * Rate);

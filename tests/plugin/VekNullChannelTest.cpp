@@ -4,6 +4,7 @@
 // the block's own and freed after it, so AddressSanitizer reports any later
 // use.
 #include "tests/plugin/VekHost.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/Signal.h"
 
 #include <array>
@@ -17,20 +18,6 @@
 namespace vek_null_channels {
 
 using namespace vek_test;
-
-// A memory test, which the address sanitizer build runs; the thread
-// sanitizer build, which builds it for the plug-in's idle thread, leaves it.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool ThreadSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool ThreadSanitized = true;
-#else
-constexpr bool ThreadSanitized = false;
-#endif
-#else
-constexpr bool ThreadSanitized = false;
-#endif
 
 constexpr float Rate = 44100.0f;
 // What a given output holds before the block: process adds to it.
@@ -139,7 +126,9 @@ struct VekNullChannels : VekPlugin {
 // out are silent.
 TEST_F(VekNullChannels, ANullChannelIsNeverWrittenAndEveryGivenOutputIs)
 {
-    if (ThreadSanitized)
+    // A memory test: the thread sanitizer build, which builds it for the
+    // plug-in's idle thread, leaves it to the address sanitizer build.
+    if (ThreadSanitizedBuild)
         GTEST_SKIP() << "a memory test: the address sanitizer build runs it";
     for (const bool replacing : { true, false }) {
         for (const Switch state : { Switch::NeverOn, Switch::On, Switch::OffAfterOn }) {

@@ -2,6 +2,7 @@
 // a switch off and on, the output volume at its bottom step. Measured on
 // the signal, through the built plug-in.
 #include "tests/plugin/VekHost.h"
+#include "tests/support/Signal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,31 +29,6 @@ std::vector<float> sine(int frames, double hz, int from = 0, double level = 0.5)
         x[static_cast<size_t>(n)]
             = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * hz * (from + n) / Rate));
     return x;
-}
-
-double peakOf(const std::vector<float>& x, size_t from, size_t to)
-{
-    double p = 0.0;
-    for (size_t n = from; n < to && n < x.size(); ++n)
-        p = std::max(p, std::fabs(static_cast<double>(x[n])));
-    return p;
-}
-
-double largestStep(const std::vector<float>& x, size_t from, size_t to)
-{
-    double s = 0.0;
-    for (size_t n = std::max<size_t>(from, 1); n < to && n < x.size(); ++n)
-        s = std::max(s, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
-    return s;
-}
-
-// The lowest peak over windows of `window` frames in [from, to).
-double lowestWindowPeak(const std::vector<float>& x, size_t from, size_t to, size_t window)
-{
-    double lowest = INFINITY;
-    for (size_t at = from; at + window <= to; at += window / 2)
-        lowest = std::min(lowest, peakOf(x, at, at + window));
-    return lowest;
 }
 
 struct VekSeam : VekPlugin {
@@ -104,13 +80,13 @@ TEST_F(VekSeam, AProgramChangeKeepsTheLeakPathSounding)
             // The tone's own: its largest step and its level, settled, on
             // both sides of the change.
             const double own
-                = std::max(largestStep(out, settled, change), largestStep(out, end - settled, end));
-            const double level = std::min(peakOf(out, settled, change), peakOf(out, end - settled, end));
+                = std::max(audio::largestStep(out, settled, change), audio::largestStep(out, end - settled, end));
+            const double level = std::min(audio::peak(out, settled, change), audio::peak(out, end - settled, end));
             ASSERT_GT(level, 0.05) << hz << " Hz";
             const size_t window = static_cast<size_t>(0.005f * Rate);
-            EXPECT_LT(largestStep(out, change, end), 3.0 * own)
+            EXPECT_LT(audio::largestStep(out, change, end), 3.0 * own)
                 << hz << " Hz, to the leaking program " << toLeaking;
-            EXPECT_GT(lowestWindowPeak(out, change, end, window), 0.5 * level)
+            EXPECT_GT(audio::lowestWindowPeak(out, change, end, window), 0.5 * level)
                 << hz << " Hz, to the leaking program " << toLeaking;
         }
     }
@@ -128,11 +104,11 @@ TEST_F(VekSeam, SwitchedOnItStartsFromSilence)
     e->setParameter(e, ChorusWet, 0.5f);
     const int frames = static_cast<int>(0.3f * Rate);
     const std::vector<float> before = play(e, sine(frames, 3000.0));
-    ASSERT_GT(peakOf(before, 0, before.size()), 0.05);
+    ASSERT_GT(audio::peak(before, 0, before.size()), 0.05);
     call(e, effMainsChanged, 0, 0);
     call(e, effMainsChanged, 0, 1);
     const std::vector<float> after = play(e, std::vector<float>(static_cast<size_t>(0.15f * Rate), 0.0f));
-    EXPECT_LT(peakOf(after, 0, after.size()), 1e-6);
+    EXPECT_LT(audio::peak(after, 0, after.size()), 1e-6);
 }
 
 // "Output Volume" at its bottom step, "-oo dB", silences everything but the
@@ -149,7 +125,7 @@ TEST_F(VekSeam, TheBottomOutputVolumeLeavesOnlyTheDryShare)
         const int frames = static_cast<int>(0.3f * Rate);
         for (double hz : { 440.0, 3000.0 }) {
             const std::vector<float> out = play(e, sine(frames, hz));
-            const double peak = peakOf(out, static_cast<size_t>(0.2f * Rate), out.size());
+            const double peak = audio::peak(out, static_cast<size_t>(0.2f * Rate), out.size());
             // The dry share of the tone's 0.5, or nothing.
             EXPECT_NEAR(peak, 0.5 * wet, 1e-3) << hz << " Hz, dry share " << wet;
         }

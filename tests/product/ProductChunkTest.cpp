@@ -11,16 +11,6 @@ namespace {
 
 using namespace product_test;
 
-std::vector<uint8_t> chunkOf(AEffect* e, bool preset)
-{
-    void* data = nullptr;
-    const VstIntPtr n = e->dispatcher(e, effGetChunk, preset ? 1 : 0, 0, &data, 0.0f);
-    if (n <= 0 || data == nullptr)
-        return {};
-    const uint8_t* b = static_cast<const uint8_t*>(data);
-    return std::vector<uint8_t>(b, b + n);
-}
-
 // The offset of the first byte in which two chunks differ, -1 when equal
 // (the sizes count as a difference at the shorter one's end).
 long firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,6 +22,23 @@ namespace product_test {
 using Entry = AEffect* (*)(audioMasterCallback);
 
 constexpr VstInt32 kProduct = TestProductId;
+
+// The input the sound tests feed: distinct samples per channel and frame.
+inline float inputSample(int channel, int n)
+{
+    return channel == 0 ? 0.01f * static_cast<float>(n % 97) : -0.02f * static_cast<float>(n % 89);
+}
+
+// The object's bank chunk, or its program chunk; empty without one.
+inline std::vector<uint8_t> chunkOf(AEffect* e, bool program)
+{
+    void* data = nullptr;
+    const VstIntPtr size = e->dispatcher(e, effGetChunk, program ? 1 : 0, 0, &data, 0.0f);
+    if (size <= 0 || data == nullptr)
+        return {};
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
 
 struct Host {
     static inline std::string product;

@@ -15,11 +15,6 @@ constexpr int Announced = 256;
 constexpr int Long = 1000;
 constexpr int NoteAt = 600; // in the third slice
 
-float inputSample(int channel, int n)
-{
-    return channel == 0 ? 0.01f * static_cast<float>(n % 97) : -0.02f * static_cast<float>(n % 89);
-}
-
 struct Slices : Product {
     AEffect* started()
     {

@@ -15,17 +15,6 @@ using namespace product_test;
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes chunkOf(AEffect* e, bool program)
-{
-    void* data = nullptr;
-    const VstIntPtr size = Product::call(e, effGetChunk, program ? 1 : 0, 0, &data);
-    if (data == nullptr || size <= 0) {
-        return {};
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return Bytes(bytes, bytes + size);
-}
-
 // An opened object with parameters away from their defaults.
 AEffect* shaped(Product& fixture)
 {

@@ -12,12 +12,6 @@ namespace {
 
 using namespace product_test;
 
-// The input every test feeds: distinct samples per channel and frame.
-float inputSample(int channel, int n)
-{
-    return channel == 0 ? 0.01f * static_cast<float>(n % 97) : -0.02f * static_cast<float>(n % 89);
-}
-
 struct Wired : Product {
     AEffect* e = nullptr;
 

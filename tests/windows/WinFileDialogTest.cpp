@@ -17,7 +17,7 @@
 using Tool::Disk::Extension_c;
 using Tool::Disk::Path_c;
 
-namespace {
+namespace win_file_dialog_test {
 
 class LibraryOwner : public FileDialogOwner_i {
 public:
@@ -368,4 +368,4 @@ INSTANTIATE_TEST_SUITE_P(Table, WinDefaultExtension,
         ExtensionCase { "*.*", "" }, ExtensionCase { "*", "" }, ExtensionCase { "", "" },
         ExtensionCase { "*.tar.gz", "gz" }, ExtensionCase { "*.fx?", "" }, ExtensionCase { "*.", "" }));
 
-} // namespace
+} // namespace win_file_dialog_test
