@@ -20,15 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <functional>
-#include <future>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,139 +36,6 @@ VstIntPtr VSTCALLBACK countingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
         automations.fetch_add(1);
     return answerHostQuery(opcode, ptr);
 }
-
-// A host whose window thread answers the callbacks made on the plug-in's
-// other threads: before it answers one it asks the plug-in for the name of
-// its program (as a host that shows it does), which waits while another
-// thread holds the plug-in's exclusion. The thread that made the callback
-// gives up after `patience`, as hosts with a time-out do. Unlike
-// WindowThreadHost it hands over the song position too, and its patience is
-// short: a host's, not a test's.
-class PatientWindowHost {
-public:
-    explicit PatientWindowHost(std::chrono::milliseconds patienceFor)
-        : patience(patienceFor)
-    {
-        current = this;
-        window = std::thread([this] {
-            windowId = std::this_thread::get_id();
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!stopping || !jobs.empty()) {
-                if (jobs.empty()) {
-                    wake.wait(lock);
-                    continue;
-                }
-                std::function<void()> job = std::move(jobs.front());
-                jobs.pop_front();
-                lock.unlock();
-                job();
-                lock.lock();
-            }
-        });
-    }
-    ~PatientWindowHost()
-    {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        window.join();
-        current = nullptr;
-    }
-    PatientWindowHost(const PatientWindowHost&) = delete;
-    PatientWindowHost& operator=(const PatientWindowHost&) = delete;
-
-    // Runs work on the window thread and waits for it.
-    template <typename Work> auto onWindow(Work work) -> decltype(work())
-    {
-        std::packaged_task<decltype(work())()> task(work);
-        auto result = task.get_future();
-        post([&task] { task(); });
-        return result.get();
-    }
-
-    static VstIntPtr VSTCALLBACK callback(AEffect* e, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-    {
-        PatientWindowHost* host = current;
-        if (host != nullptr && opcode == audioMasterAutomate)
-            host->automated.fetch_add(1);
-        if (host != nullptr && e != nullptr && opcode != audioMasterVersion && opcode != audioMasterCurrentId
-            && std::this_thread::get_id() != host->windowId)
-            host->answerOnWindow(e, opcode);
-        return answerHostQuery(opcode, ptr);
-    }
-
-    int handedOver() const { return handed.load(); }
-    // The parameter changes the host heard of, on any thread.
-    int automations() const { return automated.load(); }
-    // The callbacks given up on, by opcode.
-    std::map<int, int> gaveUp()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        return givenUp;
-    }
-    int gaveUpCount()
-    {
-        int n = 0;
-        for (const auto& [opcode, count] : gaveUp())
-            n += count;
-        return n;
-    }
-
-private:
-    void post(std::function<void()> job)
-    {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            jobs.push_back(std::move(job));
-        }
-        wake.notify_all();
-    }
-    void answerOnWindow(AEffect* e, VstInt32 opcode)
-    {
-        handed.fetch_add(1);
-        // Shared with the window thread's job, which may outlive a caller
-        // that gave up: it then leaves the plug-in, maybe gone, alone.
-        struct Answer {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool answered = false;
-            bool givenUp = false;
-        };
-        auto answer = std::make_shared<Answer>();
-        post([e, answer] {
-            {
-                std::lock_guard<std::mutex> guard(answer->mutex);
-                if (answer->givenUp)
-                    return;
-            }
-            char name[kVstMaxProgNameLen + 1] = {};
-            e->dispatcher(e, effGetProgramName, 0, 0, name, 0.0f);
-            std::lock_guard<std::mutex> guard(answer->mutex);
-            answer->answered = true;
-            answer->done.notify_all();
-        });
-        std::unique_lock<std::mutex> lock(answer->mutex);
-        if (!answer->done.wait_for(lock, patience, [&] { return answer->answered; })) {
-            answer->givenUp = true;
-            std::lock_guard<std::mutex> guard(mutex);
-            ++givenUp[opcode];
-        }
-    }
-
-    static inline PatientWindowHost* current = nullptr;
-    const std::chrono::milliseconds patience;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
-    std::map<int, int> givenUp;
-    std::atomic<int> handed { 0 };
-    std::atomic<int> automated { 0 };
-    std::atomic<std::thread::id> windowId {};
-    std::thread window;
-};
 
 // An effect object made for a host and opened at 44.1 kHz, as the host's
 // window thread makes it; its close deletes it.
@@ -524,10 +384,11 @@ TEST_F(VekIdleTimerConcurrency, ItTellsTheHostOnlyOnTheHostsThreads)
 TEST_F(VekIdleTimerConcurrency, AProgramChangeAndACloseOnTheWindowThreadWaitForNothing)
 {
     constexpr int Closes = 30;
-    PatientWindowHost host(std::chrono::seconds(3));
+    // A host's time-out, not a test's.
+    WindowThreadHost host(WindowThreadHost::Manner { std::chrono::milliseconds(0), std::chrono::seconds(3) });
     for (int i = 0; i < Closes; ++i) {
         host.onWindow([i] {
-            AEffect* e = openedEffect(PatientWindowHost::callback);
+            AEffect* e = openedEffect(WindowThreadHost::callback);
             e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
             e->dispatcher(e, effSetProgram, 0, i % 2, nullptr, 0.0f);
             // The idle timer's next tick meets the close at different points.
@@ -538,13 +399,11 @@ TEST_F(VekIdleTimerConcurrency, AProgramChangeAndACloseOnTheWindowThreadWaitForN
         });
     }
     std::printf("callbacks handed to the window thread: %d, given up: %d, parameter changes heard: %d\n",
-        host.handedOver(), host.gaveUpCount(), host.automations());
+        host.handedOver(), host.timedOut(), host.automations());
     // The host heard of the programs loaded (the load-activity entry moves
     // with each load), on its own thread.
     EXPECT_GT(host.automations(), 0);
-    EXPECT_EQ(host.gaveUpCount(), 0);
-    for (const auto& [opcode, count] : host.gaveUp())
-        ADD_FAILURE() << count << " callbacks of opcode " << opcode << " given up";
+    EXPECT_EQ(host.timedOut(), 0) << "opcodes given up: " << host.timedOutOpcodes();
 }
 
 // Switching on starts the sequencers at the song position: the plug-in
@@ -554,8 +413,9 @@ TEST_F(VekIdleTimerConcurrency, AProgramChangeAndACloseOnTheWindowThreadWaitForN
 TEST_F(VekIdleTimerConcurrency, ASwitchOnAsksForTheSongPositionBeforeKeepingTheHostOut)
 {
     constexpr int SwitchOns = 10;
-    PatientWindowHost host(std::chrono::milliseconds(500));
-    AEffect* e = host.onWindow([] { return openedEffect(PatientWindowHost::callback); });
+    WindowThreadHost host(
+        WindowThreadHost::Manner { std::chrono::milliseconds(0), std::chrono::milliseconds(500), true });
+    AEffect* e = host.onWindow([] { return openedEffect(WindowThreadHost::callback); });
     std::thread worker([e] {
         for (int i = 0; i < SwitchOns; ++i) {
             e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
@@ -564,13 +424,10 @@ TEST_F(VekIdleTimerConcurrency, ASwitchOnAsksForTheSongPositionBeforeKeepingTheH
     });
     worker.join();
     host.onWindow([e] { return e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
-    const std::map<int, int> gaveUp = host.gaveUp();
-    const auto time = gaveUp.find(audioMasterGetTime);
     std::printf("callbacks handed to the window thread: %d, given up: %d (song position %d)\n",
-        host.handedOver(), host.gaveUpCount(), time == gaveUp.end() ? 0 : time->second);
+        host.handedOver(), host.timedOut(), host.timedOut(audioMasterGetTime));
     EXPECT_GT(host.handedOver(), 0);
-    for (const auto& [opcode, count] : gaveUp)
-        ADD_FAILURE() << count << " callbacks of opcode " << opcode << " given up";
+    EXPECT_EQ(host.timedOut(), 0) << "opcodes given up: " << host.timedOutOpcodes();
 }
 
 } // namespace

@@ -76,35 +76,10 @@ TEST_F(VekEditorWindow, OutlivesTheHostWindow)
     }
 }
 
-// An id that names no window (one the host has already taken away) gets
-// no window and ends nothing; the editor shows itself in the next good one.
-TEST_F(VekEditorWindow, SurvivesAnIdThatNamesNoWindow)
-{
-    if (x.get() == nullptr)
-        GTEST_SKIP() << "no Xvfb";
-    AEffect* e = start(48000.0f);
-    ASSERT_NE(e, nullptr);
-    const Window w = hostWindow();
-    dropHostWindow(w);
-    call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
-    idle(e, 2);
-    call(e, effEditClose);
-    const Window good = hostWindow();
-    EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
-    idle(e, 2);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_NE(XQueryTree(x.get(), good, &root, &parent, &children, &count), 0);
-    if (children != nullptr)
-        XFree(children);
-    EXPECT_EQ(count, 1u);
-    call(e, effEditClose);
-    dropHostWindow(good);
-}
-
 // The editor opens only in a window of the host's that exists: a parent the
 // host has taken away, an id that names no window and none at all are
-// refused (0), and the editor opens in the next good one.
+// refused (0) and end nothing, and the editor shows itself in the next good
+// one, as its only child window.
 TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
 {
     if (x.get() == nullptr)
@@ -127,6 +102,12 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
     const Window good = hostWindow();
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_NE(XQueryTree(x.get(), good, &root, &parent, &children, &count), 0);
+    if (children != nullptr)
+        XFree(children);
+    EXPECT_EQ(count, 1u);
     call(e, effEditClose);
     dropHostWindow(good);
 }
