@@ -468,6 +468,8 @@ void Vek_c::setSyncStepUp()
         ins[0].setSyncStepUp(i, tone[0].getLfo(i).getSyncStepUp(0) * (1.0 / ModGrid::Frames));
 }
 
+// Every output channel has an array: the host's of this block, or the
+// stand-in for one it leaves out (OutputConfig_c).
 void Vek_c::updateOutBuf()
 {
     float* out[2] = { outputConfig.getOutput(0), outputConfig.getOutput(1) };
@@ -477,8 +479,7 @@ void Vek_c::updateOutBuf()
 
 void Vek_c::prepareInput(float** inputs, int frames)
 {
-    if (inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr)
-        return;
+    // A channel the host leaves out reads as silence from here on.
     Synth::prepareInput(inputs, frames);
     // The input is copied before the outputs are cleared: a host may hand
     // the same arrays in and out. A longer block is read where the host put
@@ -488,6 +489,8 @@ void Vek_c::prepareInput(float** inputs, int frames)
         || frames > outputConfig.getInputCopyFrames())
         return;
     for (int c = 0; c < 2; ++c) {
+        if (inputReadPos[c] == nullptr)
+            continue;
         if (inputReadPos[c] != copy[c])
             std::memcpy(copy[c], inputReadPos[c], sizeof(float) * static_cast<size_t>(frames));
         inputReadPos[c] = copy[c];

@@ -28,6 +28,12 @@ public:
     void stopTimer();
 
     bool isRunning() const { return running.load(std::memory_order_acquire); }
+    // Whether the calling thread is one the platform made to fire timers
+    // rather than one of the host's. On Mac OS X timers fire on the main
+    // run loop and on Windows on the thread that started them, both the
+    // host's; outside a Mac the stand-in's main run loop may run on a
+    // thread of its own, on which no host answers.
+    static bool onOwnThread();
     int getPeriod() const { return period.load(std::memory_order_relaxed); }
 
     // The platform's side of the timer (its run-loop timer and the guard the

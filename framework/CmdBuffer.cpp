@@ -155,6 +155,33 @@ bool CmdBuffer_c::isThere(const HoldData_c* rec)
     return there;
 }
 
+bool CmdBuffer_c::takeOut(HoldData_c* rec)
+{
+    if (records == nullptr || rec == nullptr)
+        return false;
+    const bool audioThread = AudioThreadMark_c::isCurrent();
+    if (!enterWriters(audioThread))
+        return false;
+    bool found = false;
+    if (excludeReader(audioThread)) {
+        HoldData_c newest;
+        const int w = writeIdx.load(std::memory_order_relaxed);
+        for (int i = readIdx.load(std::memory_order_acquire); i != w; i = next(i)) {
+            if (records[i].isEqual(*rec)) {
+                newest = records[i];
+                found = true;
+            }
+        }
+        if (found) {
+            removeLocked(*rec);
+            *rec = newest;
+        }
+        admitReader();
+    }
+    writers.releasePermission();
+    return found;
+}
+
 bool CmdBuffer_c::resetMIDI()
 {
     if (records == nullptr)

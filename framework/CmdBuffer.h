@@ -53,6 +53,11 @@ public:
     bool remove(const HoldData_c* rec);
     // Whether a command equal to rec is pending.
     bool isThere(const HoldData_c* rec);
+    // The newest pending command equal to rec into rec, taken out with every
+    // other equal one (the others keep their order): for a writer that makes
+    // the command itself rather than leave it to the reader. False when none
+    // is pending, or it could not get in (audio thread only).
+    bool takeOut(HoldData_c* rec);
     // Pending 'Q' commands become command 0, which the reader ignores.
     // False when it could not get in (audio thread only).
     bool resetMIDI();

@@ -22,7 +22,8 @@
 // the slots: a set that finds every other slot held by a writer (writers
 // that the system stopped mid-copy may hold them for as long as it likes)
 // is kept and published by its next take, unless a later publish of its own
-// replaces it. Slots - 1 writers can publish at once; a further writer that
+// replaces it or another thread has published since: that set is the newer
+// one and stays. Slots - 1 writers can publish at once; a further writer that
 // may wait (any thread but the audio thread) yields until one of them is
 // done. Among writers at once, the last to finish is the one that stays. The
 // values cross as atomic words, so no thread reads memory another one
@@ -44,9 +45,12 @@ public:
     void publish(const T& value)
     {
         if (AudioThreadMark_c::isCurrent()) {
+            const uint32_t before = publishes.load(std::memory_order_acquire);
             kept = !tryPublish(value);
-            if (kept)
+            if (kept) {
                 keptSet = value;
+                keptOver = before;
+            }
             return;
         }
         while (!tryPublish(value))
@@ -58,7 +62,8 @@ public:
     // false (and `into` as it was) while a writer is at the slot.
     bool tryTake(T& into)
     {
-        if (kept && tryPublish(keptSet))
+        // A set published since the one kept was made is newer: it stays.
+        if (kept && (publishes.load(std::memory_order_acquire) != keptOver || tryPublish(keptSet)))
             kept = false;
         return tryCopy(into);
     }
@@ -94,6 +99,7 @@ private:
             store(s, value);
             s.count.store(count + 2, std::memory_order_release);
             current.store(i, std::memory_order_release);
+            publishes.fetch_add(1, std::memory_order_acq_rel);
             return true;
         }
         return false;
@@ -130,7 +136,12 @@ private:
 
     Slot slots[Slots];
     std::atomic<int> current { 0 };
-    // The audio thread's own: a set its publish could not place yet.
+    // Publishes made so far (wrapping), which tell a kept set whether a
+    // newer one came.
+    std::atomic<uint32_t> publishes { 0 };
+    // The audio thread's own: a set its publish could not place yet, and
+    // the publishes made before it was.
     T keptSet {};
+    uint32_t keptOver = 0;
     bool kept = false;
 };

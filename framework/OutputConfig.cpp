@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -93,6 +94,8 @@ void OutputConfig_c::initOutputConfiguration(int stereo, int mono, int in)
         outputs = std::move(newOutputs);
         outputSame = std::move(newSame);
         capacity = needed;
+        if (blockFrames > 0)
+            allocateStandIns(capacity, blockFrames);
     }
     for (int i = 0; i < capacity; ++i) {
         outputs[i].store(nullptr, std::memory_order_relaxed);
@@ -168,20 +171,35 @@ void OutputConfig_c::clearOut(float** outs, int frames)
     ensureValidated();
     if (outs == nullptr || frames < 1)
         return;
+    // A host may leave out any channel, the first too; the channels after
+    // a missing one are still the host's to be cleared.
     const int channels = std::min(getOutputChannels(), capacity);
-    for (int i = 0; i < channels && outs[i] != nullptr; ++i)
-        std::memset(outs[i], 0, sizeof(float) * static_cast<size_t>(frames));
+    for (int i = 0; i < channels; ++i) {
+        if (outs[i] != nullptr)
+            std::memset(outs[i], 0, sizeof(float) * static_cast<size_t>(frames));
+    }
+}
+
+float* OutputConfig_c::standIn(int i) const
+{
+    return i >= 0 && i < standInChannels ? standIns.get() + static_cast<size_t>(i) * blockFrames : nullptr;
 }
 
 void OutputConfig_c::makeOptOut(float** outs)
 {
     ensureValidated();
-    if (outs == nullptr)
-        return;
     const int channels = std::min(getOutputChannels(), capacity);
     bool changed = false;
     for (int i = 0; i < channels; ++i) {
-        float* p = outs[i];
+        float* p = outs != nullptr ? outs[i] : nullptr;
+        if (p == nullptr) {
+            // The host's array of the last block is the host's again: a
+            // channel it leaves out is rendered into a stand-in, which the
+            // modules add to, and dropped.
+            p = standIn(i);
+            if (p != nullptr)
+                std::memset(p, 0, sizeof(float) * static_cast<size_t>(blockFrames));
+        }
         const bool same = outputs[i].load(std::memory_order_relaxed) == p;
         outputs[i].store(p, std::memory_order_relaxed);
         outputSame[i].store(same, std::memory_order_relaxed);
@@ -193,23 +211,36 @@ void OutputConfig_c::makeOptOut(float** outs)
 
 void OutputConfig_c::prepareInput(float** ins, int frames)
 {
-    if (ins == nullptr || ins[0] == nullptr || ins[1] == nullptr)
-        return;
-    inLeft = ins[0];
-    inRight = ins[1];
+    float* given[2] = { ins != nullptr ? ins[0] : nullptr, ins != nullptr ? ins[1] : nullptr };
+    float* copy[2] = { copyLeft, copyRight };
     // The copies hold this block's input only when it fits them; otherwise
     // the host's arrays are read.
-    if (copyLeft == nullptr || copyRight == nullptr || frames < 0 || frames > copyFrames)
-        return;
+    const bool fits = copyLeft != nullptr && copyRight != nullptr && frames >= 0 && frames <= copyFrames;
     // A sample that is not a number would stay in every recursive path it
     // reaches: such a block is read from the copies, with those samples at 0.
-    const bool copies = host != nullptr && host->getHost() == HostReadsInputCopies;
-    if (!copies && allFinite(ins[0], frames) && allFinite(ins[1], frames))
-        return;
-    copyFinite(copyLeft, ins[0], frames);
-    copyFinite(copyRight, ins[1], frames);
-    inLeft = copyLeft;
-    inRight = copyRight;
+    const bool copies = fits
+        && ((host != nullptr && host->getHost() == HostReadsInputCopies)
+            || (given[0] != nullptr && !allFinite(given[0], frames))
+            || (given[1] != nullptr && !allFinite(given[1], frames)));
+    float* read[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        if (given[c] == nullptr) {
+            // A channel the host leaves out is silence, never its array of
+            // an earlier block; with no room for the silence the rendering
+            // reads no input at all.
+            if (fits) {
+                std::memset(copy[c], 0, sizeof(float) * static_cast<size_t>(frames));
+                read[c] = copy[c];
+            }
+        } else if (copies) {
+            copyFinite(copy[c], given[c], frames);
+            read[c] = copy[c];
+        } else {
+            read[c] = given[c];
+        }
+    }
+    inLeft = read[0];
+    inRight = read[1];
 }
 
 void OutputConfig_c::setInsOutIdx(int instrument)
@@ -248,24 +279,45 @@ int OutputConfig_c::getOutputProperties(int index, VstPinProperties* props)
     return 1;
 }
 
-bool OutputConfig_c::setInputCopySize(int n)
+bool OutputConfig_c::allocateStandIns(int channels, int n)
 {
-    if (getInputs() < 1)
-        return true;
+    std::unique_ptr<float[]> made(
+        new (std::nothrow) float[static_cast<size_t>(channels) * static_cast<size_t>(n)]());
+    if (made == nullptr)
+        return false;
+    standIns = std::move(made);
+    standInChannels = channels;
+    blockFrames = n;
+    return true;
+}
+
+bool OutputConfig_c::setBlockFrames(int n)
+{
     if (n < 1 || n > (1 << 24))
         return false;
-    const size_t bytes = sizeof(float) * static_cast<size_t>(n + InputCopyPad);
-    float* left = static_cast<float*>(std::calloc(1, bytes));
-    float* right = static_cast<float*>(std::calloc(1, bytes));
-    if (left == nullptr || right == nullptr) {
+    float* left = nullptr;
+    float* right = nullptr;
+    if (getInputs() > 0) {
+        const size_t bytes = sizeof(float) * static_cast<size_t>(n + InputCopyPad);
+        left = static_cast<float*>(std::calloc(1, bytes));
+        right = static_cast<float*>(std::calloc(1, bytes));
+        if (left == nullptr || right == nullptr) {
+            std::free(left);
+            std::free(right);
+            return false;
+        }
+    }
+    if (!allocateStandIns(capacity, n)) {
         std::free(left);
         std::free(right);
         return false;
     }
-    std::free(copyLeft);
-    std::free(copyRight);
-    copyLeft = left;
-    copyRight = right;
-    copyFrames = n;
+    if (getInputs() > 0) {
+        std::free(copyLeft);
+        std::free(copyRight);
+        copyLeft = left;
+        copyRight = right;
+        copyFrames = n;
+    }
     return true;
 }

@@ -39,7 +39,12 @@ public:
 // shown to the host, shrunk to those the host has connected; the output
 // arrays of the last block; the input arrays the rendering reads.
 //
-// Threads: initOutputConfiguration, validateOutputs, setInputCopySize and
+// A channel the host leaves out (a null array, in or out) is one of the
+// configuration's own for the block: silence for an input, a stand-in that
+// is rendered into and dropped for an output. The host's arrays are those
+// of the block at hand only; an earlier block's are never used again.
+//
+// Threads: initOutputConfiguration, validateOutputs, setBlockFrames and
 // getOutputProperties run on the user-interface side (or during set-up);
 // clearOut, makeOptOut and prepareInput on the audio thread. The counts
 // are published as one atomic word, and the arrays the audio thread uses
@@ -79,15 +84,24 @@ public:
     bool ensureValidated();
     // The next block asks for a validation again (after a bank load).
     void clearValidated();
+    // Zeroes frames of every output channel the host gives.
     virtual void clearOut(float** outputs, int frames);
+    // The block's output arrays (a stand-in, cleared, where the host gives
+    // none); the product is told when one differs from the last block's.
     virtual void makeOptOut(float** outputs);
+    // The block's input arrays: the host's, or a copy of them (host 18,
+    // samples that are not numbers), or silence where the host gives none.
     virtual void prepareInput(float** inputs, int frames);
     virtual void setInsOutIdx(int instrument);
     virtual int getOutputProperties(int index, VstPinProperties* props);
-    // The two input copy buffers for a host block of n frames, when the
-    // object has inputs; false (the old ones kept) when n is below 1 or the
-    // memory cannot be had. Only while no block runs.
-    bool setInputCopySize(int n);
+    // The two input copy buffers (when the object has inputs) and the
+    // stand-ins for outputs the host leaves out, for host blocks of n
+    // frames; false (the old ones kept) when n is below 1 or the memory
+    // cannot be had. Only while no block runs.
+    bool setBlockFrames(int n);
+    // The longest block the copies and stand-ins hold (0 before the first
+    // setBlockFrames): longer host blocks are rendered in slices of it.
+    int getBlockFrames() const { return blockFrames; }
     // Fills the process-wide zero block.
     static void initAudioCopyBuffers();
 
@@ -125,9 +139,19 @@ private:
     std::unique_ptr<std::atomic<bool>[]> outputSame;
     std::atomic<bool> validated { false };
     std::atomic<bool> requested { false };
+    // The stand-in of output channel i, blockFrames long; null before the
+    // first setBlockFrames.
+    float* standIn(int i) const;
+    // Allocates the stand-ins of channels output channels for blocks of n
+    // frames; the old ones (and their frames) stay when that fails.
+    bool allocateStandIns(int channels, int n);
+
     float* copyLeft = nullptr;
     float* copyRight = nullptr;
     int copyFrames = 0;
+    std::unique_ptr<float[]> standIns;
+    int standInChannels = 0;
+    int blockFrames = 0;
     float* inLeft = nullptr;
     float* inRight = nullptr;
 };

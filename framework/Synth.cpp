@@ -4,6 +4,7 @@
 #include "foundation/MemC.h"
 #include "foundation/OsLib.h"
 #include "foundation/SafeDivision.h"
+#include "framework/AudioThreadMark.h"
 #include "framework/Instrument.h"
 #include "framework/ParaSet.h"
 #include "framework/Part.h"
@@ -114,6 +115,11 @@ Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
     copyText(versionText, shape.version, sizeof(versionText));
     maxHostBlockSize = MaxBlockSize;
     initOutputConfiguration(shape.stereoOuts, shape.monoOuts, shape.inputs);
+    // A host that never announces its block size still has blocks rendered
+    // in slices the input copies and the outputs' stand-ins hold.
+    if (!outputConfig.setBlockFrames(maxHostBlockSize)) {
+        return;
+    }
 
     bankList = allocTable<FileList_c>(numIns);
     presetList = allocTable<FileList_c>(numIns);
@@ -201,10 +207,21 @@ bool Synth::isEditorCall(VstInt32 opcode)
 
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (!isSerialisedCall(opcode))
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (!isSerialisedCall(opcode)) {
+        const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        // What the idle timer kept for the host on a thread of its own
+        // reaches it on the host's next call, unless that is a call of the
+        // audio thread, which never waits for the host, or another thread
+        // holds the exclusion (which tells the host as it lets go).
+        if (opcode != effProcessEvents && !onAudioThread() && !AudioThreadMark_c::isCurrent()
+            && exclusionOwner.load() == std::thread::id())
+            makeHeldBackHostCalls();
+        return result;
+    }
     if ((opcode == effMainsChanged && value != 0) || opcode == effSetChunk)
         askOutputPins();
+    if (opcode == effMainsChanged && value != 0)
+        askSongPosition();
     // Any of them may open the object first (openOnDemand).
     if (opcode != effClose && !opened.load())
         askWhatTheOpenAsks();
@@ -220,6 +237,9 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         HostExclusion exclusion(this, true);
         if (exclusion.isHeld())
             result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        // The answer serves this switch-on only.
+        if (opcode == effMainsChanged && value != 0)
+            forgetSongPosition();
     }
     if (editorCall)
         editorCallLock.releasePermission();
@@ -238,13 +258,33 @@ void Synth::askOutputPins()
         pinAnswers[i].store(AudioEffectX::isOutputConnected(i) ? 1 : 0);
 }
 
+void Synth::askSongPosition()
+{
+    const VstTimeInfo* time = AudioEffectX::getTimeInfo(TimeInfoFilterPosition);
+    std::lock_guard<std::mutex> guard(identityMutex);
+    songPositionHeard = time != nullptr;
+    if (time != nullptr)
+        heardSongPosition = *time;
+}
+
+void Synth::forgetSongPosition()
+{
+    std::lock_guard<std::mutex> guard(identityMutex);
+    songPositionHeard = false;
+}
+
 bool Synth::isOutputConnected(VstInt32 index)
 {
-    if (holdsHostExclusion() && index >= 0 && index < KnownPins) {
+    const bool ownThread = Timer_c::onOwnThread();
+    if ((ownThread || holdsHostExclusion()) && index >= 0 && index < KnownPins) {
         const int known = pinAnswers[index].load();
         if (known >= 0)
             return known == 1;
     }
+    // No host answers on the idle timer's own thread: an output it never
+    // answered about counts as connected, as for a host that is not asked.
+    if (ownThread)
+        return true;
     return AudioEffectX::isOutputConnected(index);
 }
 
@@ -253,8 +293,11 @@ void Synth::stopIdleTimerForClose()
     // Stopping waits for a tick under way, and a tick tells the host of its
     // changes once it has let go of the exclusion: a host that answers on
     // its window thread, while that thread waits for the exclusion, would
-    // keep both waiting if the close held it meanwhile. No block comes
-    // after keepAudioOut to start the timer again.
+    // keep both waiting if the close held it meanwhile. "loading" may fall
+    // again before the close gets the exclusion (a bank load's pause ends),
+    // so the blocks learn of the close itself: one that began before it is
+    // waited for here, any later one leaves the timer stopped.
+    closing.store(true);
     keepAudioOut();
     idleTimer.stopTimer();
 }
@@ -278,7 +321,7 @@ void Synth::giveExclusionBack()
         PersonWait_c::leave(&exclusionLink);
     }
     hostLock.releasePermission();
-    if (outermost)
+    if (outermost && !Timer_c::onOwnThread())
         makeHeldBackHostCalls();
 }
 
@@ -290,7 +333,8 @@ int Synth::ExclusionLink::letGo()
     for (int i = 0; i < taken; ++i)
         synth->hostLock.releasePermission();
     // The host hears of what came before the person's work at once.
-    synth->makeHeldBackHostCalls();
+    if (!Timer_c::onOwnThread())
+        synth->makeHeldBackHostCalls();
     return taken;
 }
 
@@ -321,7 +365,11 @@ bool Synth::holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, f
     default:
         return false;
     }
-    if (!holdsHostExclusion())
+    // On the idle timer's own thread (Linux) no host answers: what the
+    // timer's work tells the host waits for the host's next call on a
+    // thread of its own, so a close on the host's window thread never waits
+    // for a tick that waits for that very thread.
+    if (!holdsHostExclusion() && !Timer_c::onOwnThread())
         return false;
     std::lock_guard<std::mutex> guard(heldBackMutex);
     heldBack.push_back(HeldBackCall_t { opcode, index, value, opt });
@@ -410,6 +458,7 @@ void Synth::open()
         return;
     }
     OpenScope scope(this);
+    closing.store(false);
     openingCounter = 1;
     initAudioCopyBuffers();
     // What an earlier open that failed half-way left is not kept.
@@ -599,9 +648,7 @@ void Synth::resume()
             // A resume ends a close's pause too.
             loading.store(false);
         }
-        if (!stateLoaded) {
-            loadStartupPatches();
-        }
+        loadStartupPatchesOrLists();
         wantEvents(1);
     }
     AudioEffectX::resume();
@@ -653,7 +700,7 @@ void Synth::setSampleRate(float rate)
 void Synth::setBlockSize(VstInt32 n)
 {
     AudioPause pause(this);
-    outputConfig.setInputCopySize(n);
+    outputConfig.setBlockFrames(n);
     AudioEffectX::setBlockSize(n);
     maxHostBlockSize = n;
 }

@@ -774,8 +774,15 @@ public:
     // for each setting of its path.
     virtual void loadStartupPatches();
     // The same for a host that asks for program names, which are those of
-    // the startup preset's bank; nothing once the state is loaded.
+    // the startup preset's bank; nothing once the state is loaded and the
+    // edit instrument's programs are listed.
     void loadStartupPatchesForNames();
+    // The startup preset, when the state was not given otherwise; when it
+    // was, the preset lists that were never made, around the preset the
+    // state came from or else the startup preset, which is not loaded.
+    void loadStartupPatchesOrLists();
+    // Whether the instrument's preset list was made (from a folder) at all.
+    bool listsMade(int instrument) const;
     // The preset lists of instrument rebuilt around its last loaded preset,
     // moved into this machine's library folder.
     virtual void refreshPrgListFromLoaded(int instrument);
@@ -880,6 +887,11 @@ protected:
     // the answers under it.
     void askWhatTheOpenAsks();
     void askHostIdentity();
+    // Asks the host for the song position before a switch-on takes the
+    // exclusion: the sequencers start at it (getPosInBar) under it. The
+    // answer is forgotten as the switch-on ends.
+    void askSongPosition();
+    void forgetSongPosition();
     // A block or an event intake runs: events may arrive on another thread
     // than the blocks, so the flag alone could be cleared under a block.
     bool audioRunning() const { return inBlock.load() || audioEntryCounter.load() > 0; }
@@ -927,6 +939,9 @@ protected:
     }
     // Host writes the audio thread held back for a busy lock, made now.
     void makePendingWrites();
+    // A host program change still waiting for the idle side, made before a
+    // parameter write of another thread (under the exclusion).
+    void makeHostProgramChangeFirst();
 
     // ---- Helpers (SynthLearn.cpp) ----
     void stepByNRPN(int number, int value);
@@ -1022,6 +1037,10 @@ protected:
     };
     std::mutex identityMutex;
     HostIdentity_t heardIdentity;
+    // The host's last answer on the song position (askSongPosition), under
+    // identityMutex; none while it gave none.
+    VstTimeInfo heardSongPosition {};
+    bool songPositionHeard = false;
     std::mutex heldBackMutex;
     std::deque<HeldBackCall_t> heldBack;
     bool heldBackRunning = false;
@@ -1043,6 +1062,8 @@ protected:
     std::atomic<bool> inEventIntake { false };
     std::atomic<bool> loading { false };
     std::atomic<bool> ready { false };
+    // A close has stopped the idle timer: blocks no longer start it again.
+    std::atomic<bool> closing { false };
     // A bank, a program, a program file or a parameter write came (from the
     // host, the editor or the startup preset): the startup preset no longer
     // replaces the state. Any thread.

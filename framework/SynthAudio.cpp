@@ -22,16 +22,16 @@ int Synth::getSliceFrames()
     int n = getMaxHostBlockSize();
     if (n < 1)
         n = MaxBlockSize;
-    const int copies = outputConfig.getInputCopyFrames();
-    if (numInputs > 0 && copies > 0)
-        n = std::min(n, copies);
-    return n;
+    // What the input copies and the outputs' stand-ins hold (the old ones,
+    // when the memory for a larger block could not be had).
+    return std::min(n, outputConfig.getBlockFrames());
 }
 
 template <typename Block> void Synth::inSlices(float** inputs, float** outputs, int frames, Block block)
 {
     const int slice = getSliceFrames();
-    if (frames <= slice || (inputs == nullptr && outputs == nullptr)) {
+    // Without arrays too: what stands in for them holds a slice.
+    if (frames <= slice) {
         sliceLeft = frames;
         block(inputs, outputs, frames);
         sliceLeft = 0;
@@ -150,7 +150,7 @@ void Synth::processAll(int frames)
         = static_cast<int32_t>(static_cast<uint32_t>(framesSinceNote) + static_cast<uint32_t>(frames));
     if (noteAge >= 0)
         noteAge = noteAge > INT32_MAX - frames ? INT32_MAX : noteAge + frames;
-    if (!idleTimer.isRunning())
+    if (!closing.load() && !idleTimer.isRunning())
         idleTimer.startTimer(idleProc, IdlePeriod, this);
     audioEntryCounter.fetch_sub(1);
     inBlock.store(false);
@@ -224,11 +224,20 @@ void Synth::notifyBPMChange()
 
 bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar)
 {
-    const VstTimeInfo* time = getTimeInfo(TimeInfoFilterPosition);
-    if (time != nullptr)
-        hostTime = *time;
+    VstTimeInfo time;
+    if (holdsHostExclusion()) {
+        // A switch-on starts the sequencers under the exclusion, where the
+        // host is not asked: its answer from just before it was taken
+        // (askSongPosition), else the last block's.
+        std::lock_guard<std::mutex> guard(identityMutex);
+        time = songPositionHeard ? heardSongPosition : hostTime;
+    } else {
+        if (const VstTimeInfo* asked = getTimeInfo(TimeInfoFilterPosition))
+            hostTime = *asked;
+        time = hostTime;
+    }
     PosInBar_t pos;
-    const bool playing = ::getPosInBar(hostTime, sRate, framesSinceNote, &pos);
+    const bool playing = ::getPosInBar(time, sRate, framesSinceNote, &pos);
     pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }

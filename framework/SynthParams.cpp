@@ -203,6 +203,7 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
         exclusion.emplace(this, true);
         if (!exclusion->isHeld())
             return;
+        makeHostProgramChangeFirst();
     }
     int hostIns = 0;
     EPASTable_c::splitHostIndex(h, stride, numIns, &hostIns, nullptr);
@@ -236,6 +237,18 @@ void Synth::setParameterIntern(int h, float v, bool recordUndo)
     // thread runs at all.
     if (audioBlockRan())
         holdCmdtoRT('Y', ins, local, nullptr, nullptr, HD_Append);
+}
+
+void Synth::makeHostProgramChangeFirst()
+{
+    // A host that restores its session chooses the program and then writes
+    // the parameters: the change it chose first, which waits for the idle
+    // side, is made here, so that the program does not replace the values
+    // written after it. Only the change: the idle side's other work (the
+    // editor's) waits for its own turn.
+    HoldData_c change('I', 0, 0, nullptr, nullptr);
+    if (guiCmdBuffer.takeOut(&change))
+        setProgramCore(change.b);
 }
 
 void Synth::setParameterCore(int local, Part_c* part, int instrument, int parameter, float v, bool now)

@@ -258,9 +258,7 @@ void Synth::setProgramCore(int program)
     }
     // The host's program numbers are the startup preset's bank until the
     // state comes from elsewhere.
-    if (!stateLoaded.load()) {
-        loadStartupPatches();
-    }
+    loadStartupPatchesOrLists();
     if (program != synGloIns.getParaVal(editIns, SynGloIns_c::Program)) {
         setInsPrg(editIns, program);
     }
@@ -311,13 +309,42 @@ bool Synth::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* t
 
 void Synth::loadStartupPatchesForNames()
 {
-    if (stateLoaded.load()) {
+    if (stateLoaded.load() && listsMade(editIns)) {
         return;
     }
     HostCall call(this);
     refreshAfterLoad = false;
-    loadStartupPatches();
+    loadStartupPatchesOrLists();
     refreshAfterLoad = true;
+}
+
+void Synth::loadStartupPatchesOrLists()
+{
+    if (!stateLoaded.load()) {
+        loadStartupPatches();
+        return;
+    }
+    // The host gave the state (a parameter, a chunk) before the startup
+    // preset loaded: it keeps that state, and its programs are still those
+    // of the startup preset's bank, or of the bank of the preset the state
+    // came from.
+    for (int i = 0; i < numIns; ++i) {
+        if (listsMade(i)) {
+            continue;
+        }
+        Path_c path = getLastLoadedPreset(i);
+        ForceLibPath(path);
+        if (path.empty() && i == 0 && startupProgram) {
+            path = sysGlo.getSPP();
+        }
+        refreshPrgList(i, path);
+    }
+}
+
+bool Synth::listsMade(int instrument) const
+{
+    return presetList == nullptr || instrument < 0 || instrument >= numIns
+        || !presetList[instrument].getFolder().empty();
 }
 
 void Synth::setProgramName(char* /*text*/)

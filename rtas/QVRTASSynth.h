@@ -76,6 +76,11 @@ public:
     // plug-in, and takes the display values above straight: its gestures
     // and changes go at once, in the order they are made.
     bool holdBackHostCall(VstInt32, VstInt32, VstIntPtr, float) override { return false; }
+    // The bridge's view hands the window of the port it draws in, which its
+    // host keeps while the view shows, and draws the editor itself: a
+    // window of the Mac OS X window manager, which the toolkit's windowing
+    // system (X11 outside a Mac) cannot know.
+    bool isEditorParent(void* window) override { return window != nullptr; }
 
     // A display value into the parameter: the item number of an
     // enumeration, decibels of a volume, the state of an on/off, the unit

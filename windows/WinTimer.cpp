@@ -168,4 +168,10 @@ void Timer_c::stopTimer()
     LeaveCriticalSection(&platform->guard);
 }
 
+// A thread timer fires on the thread that started it, which is the host's.
+bool Timer_c::onOwnThread()
+{
+    return false;
+}
+
 #endif

@@ -11,6 +11,9 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <pthread.h>
+#ifdef MIRANDEL_MAC_STAND_IN
+#include "platform/macos/StandIn.h"
+#endif
 
 struct Timer_c::Platform {
     explicit Platform(Timer_c* timer)
@@ -110,4 +113,13 @@ void Timer_c::stopTimer()
     pthread_mutex_lock(&platform->mutex);
     platform->stop();
     pthread_mutex_unlock(&platform->mutex);
+}
+
+bool Timer_c::onOwnThread()
+{
+#ifdef MIRANDEL_MAC_STAND_IN
+    return MacStandIn::onLayerThread();
+#else
+    return false;
+#endif
 }

@@ -124,8 +124,11 @@ int fireDueTimers(MacCFRunLoop& loop, std::unique_lock<std::mutex>& lock)
     return fired;
 }
 
+thread_local bool isLayerThread = false;
+
 void runLayerThread()
 {
+    isLayerThread = true;
     MacCFRunLoop& loop = mainLoop();
     std::unique_lock<std::mutex> lock(loop.mutex);
     while (!loop.stopLayerThread) {
@@ -184,6 +187,11 @@ void releaseMainRunLoop()
     std::lock_guard<std::mutex> lock(loop.mutex);
     loop.taken = false;
     startLayerThreadIfNeeded(loop);
+}
+
+bool onLayerThread()
+{
+    return isLayerThread;
 }
 
 int runMainLoop(double maxSeconds)

@@ -27,6 +27,9 @@ void releaseMainRunLoop();
 // that is due, waiting up to maxSeconds for the first one when none is due
 // yet (0: only what is due now). Returns how many callouts ran.
 int runMainLoop(double maxSeconds = 0.0);
+// Whether the calling thread is the layer's own, which runs the loop while
+// no thread has taken it: no host made it, and no host answers on it.
+bool onLayerThread();
 
 // ---- Alerts --------------------------------------------------------------
 

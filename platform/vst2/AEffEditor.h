@@ -24,6 +24,10 @@ public:
         *rect = nullptr;
         return false;
     }
+    // Whether `window` can be the editor's parent: a window of the host's
+    // that exists. The host's open with one that is not (none, or one the
+    // host has taken away) is refused.
+    virtual bool isParentWindow(void* window) { return window != nullptr; }
     // `window` is the host's system window to open in.
     virtual bool open(void* window)
     {

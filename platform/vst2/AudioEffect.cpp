@@ -287,7 +287,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         }
         return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
     case effEditOpen:
-        return editor != nullptr && editor->open(ptr) ? 1 : 0;
+        return editor != nullptr && isEditorParent(ptr) && editor->open(ptr) ? 1 : 0;
     case effEditClose:
         if (editor != nullptr) {
             editor->close();

@@ -92,6 +92,9 @@ protected:
         VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     // The host callback at once.
     VstIntPtr callHostNow(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    // Whether the host's window may hold the editor (effEditOpen): by
+    // default the editor's answer (AEffEditor::isParentWindow).
+    virtual bool isEditorParent(void* window) { return editor != nullptr && editor->isParentWindow(window); }
     // True when the subclass keeps the call to make it later itself.
     virtual bool holdBackHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
     {

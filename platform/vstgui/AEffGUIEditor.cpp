@@ -1,6 +1,7 @@
 #include "platform/vstgui/AEffGUIEditor.h"
 
 #include "platform/vst2/AudioEffectX.h"
+#include "platform/vstgui/PlatformWindow.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect)
     : AEffEditor(effect)
@@ -13,6 +14,11 @@ bool AEffGUIEditor::getRect(ERect** out)
         return false;
     *out = &rect;
     return true;
+}
+
+bool AEffGUIEditor::isParentWindow(void* window)
+{
+    return VSTGUI::PlatformWindow_i::isParentWindow(window);
 }
 
 bool AEffGUIEditor::open(void* window)

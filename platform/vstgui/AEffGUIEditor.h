@@ -12,6 +12,8 @@ public:
     explicit AEffGUIEditor(AudioEffect* effect);
 
     bool getRect(ERect** rect) override;
+    // The windowing system's answer (PlatformWindow_i::isParentWindow).
+    bool isParentWindow(void* window) override;
     bool open(void* window) override;
     void close() override;
     void idle() override;

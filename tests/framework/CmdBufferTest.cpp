@@ -219,6 +219,21 @@ TEST(CmdBuffer, ProgramChangeReplacesEveryPendingOne)
     EXPECT_EQ(left[1].b, 2);
 }
 
+// A writer that makes a command itself takes the newest equal one out, with
+// every other equal one; the rest stay for the reader, in their order.
+TEST(CmdBuffer, TakeOutGivesTheNewestEqualCommandAndLeavesTheRest)
+{
+    CmdBuffer_c ring(16);
+    for (const HoldData_c& rec : { cmd('Y', 1), cmd('I', 0, 5), cmd('Y', 2), cmd('I', 0, 9), cmd('Y', 3) })
+        ASSERT_TRUE(ring.holdEvent(&rec, HD_Append));
+    HoldData_c change = cmd('I');
+    ASSERT_TRUE(ring.takeOut(&change));
+    EXPECT_EQ(change.command, 'I');
+    EXPECT_EQ(change.b, 9);
+    EXPECT_FALSE(ring.takeOut(&change));
+    EXPECT_EQ(argsA(drain(ring)), (std::vector<int> { 1, 2, 3 }));
+}
+
 // A full ring still takes a mode-0 command whose equal was pending, and a
 // mode-1 command whose equal is pending reports success without a slot.
 TEST(CmdBuffer, FullRingAndTheRemovingModes)

@@ -110,6 +110,33 @@ TEST(HandoffConcurrency, TheAudioThreadNeverWaitsForAWriterToPublish)
     EXPECT_EQ(taken, 2);
 }
 
+// A set the audio thread kept, as every other slot was held, is not
+// published over one that another thread published after it: its next take
+// finds the newer set and keeps that.
+TEST(HandoffConcurrency, AKeptSetNeverReplacesANewerOne)
+{
+    using H = Handoff<Set>;
+    H h(setOf(1));
+    const auto onTheAudioThread = [](auto work) {
+        std::thread([&work] {
+            AudioThreadMark_c mark;
+            work();
+        }).join();
+    };
+    HandoffProbe<H>::holdOrLetGoTheOtherSlots(h);
+    onTheAudioThread([&h] { h.publish(setOf(2)); });
+    HandoffProbe<H>::holdOrLetGoTheOtherSlots(h);
+    h.publish(setOf(3));
+    int taken = -2;
+    onTheAudioThread([&h, &taken] {
+        Set s;
+        if (h.tryTake(s))
+            taken = wholeSetNumber(s);
+    });
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(wholeSetNumber(h.read()), 3);
+}
+
 // Writer threads publish sets by turns (the host's, the editor's and the
 // audio thread's own writes can meet) while a reader takes as a sub-block
 // does: every set it takes is whole, and it sees the writers' sets move on.

@@ -161,23 +161,27 @@ TEST(OutputConfig, AudioThreadNeverAsksTheHost)
     EXPECT_EQ(host0.validationRequests.load(), 0);
 }
 
-TEST(OutputConfig, ClearOutZeroesEveryChannelUpToTheFirstMissing)
+// A host may leave out any channel, the first too.
+TEST(OutputConfig, ClearOutZeroesEveryChannelTheHostGives)
 {
     FakeOutputHost host;
     host.hostId = 0;
     OutputConfig_c out(&host, "mirandel");
     out.initOutputConfiguration(2, 0, 2);
-    std::vector<float> ch[4];
-    for (auto& v : ch)
-        v.assign(10, 1.0f);
-    float* outs[4] = { ch[0].data(), ch[1].data(), nullptr, ch[3].data() };
-    out.clearOut(outs, 8);
-    for (int k : { 0, 1 }) {
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(ch[k][i], 0.0f);
-        EXPECT_EQ(ch[k][8], 1.0f);
+    for (int leftOut = 0; leftOut < 4; ++leftOut) {
+        std::vector<float> ch[4];
+        float* outs[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            ch[k].assign(10, 1.0f);
+            outs[k] = k == leftOut ? nullptr : ch[k].data();
+        }
+        out.clearOut(outs, 8);
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(ch[k][i], k == leftOut ? 1.0f : 0.0f) << "channel " << leftOut << " left out";
+            EXPECT_EQ(ch[k][8], 1.0f);
+        }
     }
-    EXPECT_EQ(ch[3][0], 1.0f);
 }
 
 TEST(OutputConfig, MakeOptOutNoticesChangedArrays)
@@ -200,6 +204,36 @@ TEST(OutputConfig, MakeOptOutNoticesChangedArrays)
     EXPECT_TRUE(out.isOutputSame(0));
     EXPECT_FALSE(out.isOutputSame(1));
     EXPECT_EQ(out.getOutput(1), c);
+}
+
+// A channel the host leaves out is rendered into a stand-in of the block's
+// length, cleared for each block, never into the host's array of the block
+// before; the array list left out whole likewise.
+TEST(OutputConfig, AChannelLeftOutGetsAClearedStandIn)
+{
+    FakeOutputHost host;
+    host.hostId = 5;
+    OutputConfig_c out(&host, "mirandel");
+    out.initOutputConfiguration(1, 0, 2);
+    ASSERT_TRUE(out.setBlockFrames(16));
+    float a[16], b[16];
+    float* both[2] = { a, b };
+    out.makeOptOut(both);
+    float* rightOnly[2] = { nullptr, b };
+    out.makeOptOut(rightOnly);
+    float* standIn = out.getOutput(0);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_NE(standIn, a);
+    EXPECT_FALSE(out.isOutputSame(0));
+    EXPECT_EQ(out.getOutput(1), b);
+    std::fill(standIn, standIn + 16, 3.0f);
+    out.makeOptOut(rightOnly);
+    EXPECT_EQ(out.getOutput(0), standIn);
+    EXPECT_EQ(standIn[15], 0.0f);
+    out.makeOptOut(nullptr);
+    EXPECT_NE(out.getOutput(1), b);
+    EXPECT_NE(out.getOutput(1), nullptr);
+    EXPECT_NE(out.getOutput(0), out.getOutput(1));
 }
 
 struct PinCase {
@@ -246,7 +280,7 @@ struct CopyingConfig {
     {
         host.hostId = id;
         out.initOutputConfiguration(1, 0, 2);
-        EXPECT_TRUE(out.setInputCopySize(16));
+        EXPECT_TRUE(out.setBlockFrames(16));
     }
 };
 
@@ -273,11 +307,14 @@ TEST(OutputConfig, PrepareInputReadsTheCopiesOnlyForHost18)
             EXPECT_EQ(out.getInputLeft(), l);
             EXPECT_EQ(out.getInputRight(), r);
         }
+        // A channel the host leaves out is silence, never an earlier
+        // block's array.
         float* half[2] = { l, nullptr };
-        float* before = out.getInputLeft();
         out.prepareInput(half, 16);
-        EXPECT_EQ(out.getInputLeft(), before);
-        EXPECT_FALSE(out.setInputCopySize(0));
+        EXPECT_EQ(out.getInputLeft()[15], 15.0f);
+        ASSERT_EQ(out.getInputRight(), out.getInputCopy(1));
+        EXPECT_EQ(out.getInputRight()[15], 0.0f);
+        EXPECT_FALSE(out.setBlockFrames(0));
         EXPECT_EQ(out.getInputCopyFrames(), 16);
     }
 }

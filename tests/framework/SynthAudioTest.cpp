@@ -388,6 +388,35 @@ TEST_F(SynthAudioConcurrency, CloseWaitsForTheBlockAndStopsLaterOnes)
     audio.join();
 }
 
+// A close stops the idle timer before it waits for the host call under way
+// (here a bank load: the exclusion and a pause of the audio thread): a
+// block that comes as the load lets the audio thread in again leaves the
+// timer stopped, or the close would stop it again under the exclusion,
+// waiting for a tick that may be waiting for the host's window thread.
+TEST_F(SynthAudioConcurrency, ABlockAsTheCloseWaitsLeavesTheTimerStopped)
+{
+    AudioSynth synth;
+    synth.start();
+    ASSERT_TRUE(synth.isIdleTimerRunning());
+    std::thread closer;
+    {
+        Synth::HostExclusion load(&synth, true);
+        ASSERT_TRUE(load.isHeld());
+        {
+            Synth::AudioPause pause(&synth);
+            closer = std::thread([&] { synth.dispatcher(effClose, 0, 0, nullptr, 0.0f); });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (synth.isIdleTimerRunning() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            EXPECT_FALSE(synth.isIdleTimerRunning());
+        }
+        std::thread([&] { block(synth); }).join();
+        EXPECT_FALSE(synth.isIdleTimerRunning());
+    }
+    closer.join();
+    EXPECT_FALSE(synth.isIdleTimerRunning());
+}
+
 // The product with a real instrument object in place of the plain group: it
 // has the program lock that a preset load holds.
 class LoadingSynth : public AudioSynth {

@@ -76,19 +76,29 @@ TEST_F(VekEditorWindow, OutlivesTheHostWindow)
     }
 }
 
-// An id that names no window (one the host has already taken away) gets
-// no window and ends nothing; the editor shows itself in the next good one.
-TEST_F(VekEditorWindow, SurvivesAnIdThatNamesNoWindow)
+// The editor opens only in a window of the host's that exists: a parent the
+// host has taken away, an id that names no window and none at all are
+// refused (0) and end nothing, and the editor shows itself in the next good
+// one, as its only child window.
+TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
 {
     if (x.get() == nullptr)
         GTEST_SKIP() << "no Xvfb";
-    AEffect* e = start(48000.0f);
+    AEffect* e = start(44100.0f);
     ASSERT_NE(e, nullptr);
-    const Window w = hostWindow();
-    dropHostWindow(w);
-    call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
-    idle(e, 2);
-    call(e, effEditClose);
+    const Window gone = hostWindow();
+    dropHostWindow(gone);
+    const struct {
+        void* parent;
+        const char* name;
+    } refused[] = { { reinterpret_cast<void*>(gone), "a window the host destroyed" },
+        { reinterpret_cast<void*>(uintptr_t(0x1fffffe)), "an id that names no window" },
+        { nullptr, "no window" } };
+    for (const auto& r : refused) {
+        EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
+        idle(e, 2);
+        call(e, effEditClose);
+    }
     const Window good = hostWindow();
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);

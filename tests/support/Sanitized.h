@@ -2,15 +2,24 @@
 
 // Whether the test program runs under AddressSanitizer or ThreadSanitizer,
 // where it runs many times slower: long sound tests render a shorter
-// stretch there, or leave the measuring to the default build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool SanitizedBuild = true;
+// stretch there, or leave the measuring to the default build. GCC names the
+// sanitizer in a macro, Clang answers __has_feature.
+#if defined(__has_feature)
+#define MIRANDEL_TEST_HAS_FEATURE(name) __has_feature(name)
 #else
-inline constexpr bool SanitizedBuild = false;
+#define MIRANDEL_TEST_HAS_FEATURE(name) 0
 #endif
+
+#if defined(__SANITIZE_THREAD__) || MIRANDEL_TEST_HAS_FEATURE(thread_sanitizer)
+// A memory test that the thread build compiles for the threads it starts
+// leaves its work to the address build.
+inline constexpr bool ThreadSanitizedBuild = true;
 #else
-inline constexpr bool SanitizedBuild = false;
+inline constexpr bool ThreadSanitizedBuild = false;
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || MIRANDEL_TEST_HAS_FEATURE(address_sanitizer)
+inline constexpr bool SanitizedBuild = true;
+#else
+inline constexpr bool SanitizedBuild = ThreadSanitizedBuild;
 #endif

@@ -9,6 +9,7 @@
 #include "platform/vst2/VstRecords.h"
 #include "tests/support/HostAnswers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,15 +29,32 @@
 // thread does), which waits while the plug-in holds its exclusion.
 class WindowThreadHost {
 public:
-    // How long a handed-over callback waits for the window thread: far more
-    // than a bank takes, under a sanitizer on a busy machine too; a callback
-    // made under the plug-in's exclusion waits this long in vain.
+    // How long a handed-over callback waits for the window thread by
+    // default: far more than a bank takes, under a sanitizer on a busy
+    // machine too; a callback made under the plug-in's exclusion waits this
+    // long in vain.
     static constexpr auto Patience = std::chrono::seconds(10);
 
-    // busyFor: how long the window thread is busy with its own work (its
-    // drawing, say) before it takes up a handed-over callback.
+    struct Manner {
+        // How long the window thread is busy with its own work (its
+        // drawing, say) before it takes up a handed-over callback.
+        std::chrono::milliseconds busy { 0 };
+        // How long a handed-over callback waits: a host's time-out, where
+        // shorter than the default.
+        std::chrono::milliseconds patience = Patience;
+        // Whether the song position too is answered on the window thread,
+        // as by a host whose transport lives there.
+        bool songPositionOnWindow = false;
+    };
+
     explicit WindowThreadHost(std::chrono::milliseconds busyFor = std::chrono::milliseconds(0))
-        : busy(busyFor)
+        : WindowThreadHost(Manner { busyFor })
+    {
+    }
+    explicit WindowThreadHost(const Manner& manner)
+        : busy(manner.busy)
+        , patience(manner.patience)
+        , songPositionOnWindow(manner.songPositionOnWindow)
         , window([this] { run(); })
     {
         current = this;
@@ -71,10 +89,13 @@ public:
         (void)value;
         (void)opt;
         WindowThreadHost* host = current;
-        // Its version, the song position and the plug-in's identity every
-        // host answers at once, on any thread.
-        if (host == nullptr || e == nullptr || opcode == audioMasterVersion || opcode == audioMasterGetTime
-            || opcode == audioMasterCurrentId || std::this_thread::get_id() == host->windowId)
+        if (host != nullptr && opcode == audioMasterAutomate)
+            host->automatedCount.fetch_add(1);
+        // Its version and the plug-in's identity every host answers at once,
+        // on any thread, and most hosts the song position too.
+        if (host == nullptr || e == nullptr || opcode == audioMasterVersion
+            || (opcode == audioMasterGetTime && !host->songPositionOnWindow) || opcode == audioMasterCurrentId
+            || std::this_thread::get_id() == host->windowId)
             return answerHostQuery(opcode, ptr);
         host->handOver(e, opcode);
         return answerHostQuery(opcode, ptr);
@@ -82,6 +103,14 @@ public:
 
     int handedOver() const { return handedCount.load(); }
     int timedOut() const { return timedOutCount.load(); }
+    // The parameter changes the host heard of, on any thread.
+    int automations() const { return automatedCount.load(); }
+    // Those of one opcode.
+    int timedOut(VstInt32 opcode)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return static_cast<int>(std::count(gaveUp.begin(), gaveUp.end(), opcode));
+    }
     std::string timedOutOpcodes()
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -114,7 +143,7 @@ private:
             e->dispatcher(e, effGetChunk, 0, 0, &data, 0.0f);
             handed->answered.set_value();
         });
-        if (done.wait_for(Patience) != std::future_status::ready) {
+        if (done.wait_for(patience) != std::future_status::ready) {
             timedOutCount.fetch_add(1);
             {
                 std::lock_guard<std::mutex> guard(mutex);
@@ -153,12 +182,15 @@ private:
 
     static inline WindowThreadHost* current = nullptr;
     const std::chrono::milliseconds busy;
+    const std::chrono::milliseconds patience;
+    const bool songPositionOnWindow;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
     std::atomic<int> handedCount { 0 };
     std::atomic<int> timedOutCount { 0 };
+    std::atomic<int> automatedCount { 0 };
     std::vector<int> gaveUp;
     std::atomic<std::thread::id> windowId {};
     std::thread window; // last: it starts once the rest stands

@@ -77,9 +77,10 @@ protected:
         editor = dynamic_cast<VekEditor_c*>(vek->getEditor());
         ASSERT_NE(editor, nullptr);
         // No window: the editor draws into its frame, which the test's
-        // mouse drives as a window would.
+        // mouse drives as a window would. Opened as the editor object, which
+        // takes any handle; the host's open takes only a window that exists.
         static int token = 0;
-        ASSERT_EQ(call(effEditOpen, 0, 0, &token), 1);
+        ASSERT_TRUE(editor->open(&token));
         gestures.clear();
     }
     void TearDown() override

@@ -381,6 +381,24 @@ LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM w, LPARAM l
 
 } // namespace
 
+// The host's open takes only a window that exists: one the host destroyed
+// and none at all are refused, and the editor opens in the next good one.
+TEST_F(WinEditorWindowFixture, TheHostsOpenTakesOnlyAWindowThatExists)
+{
+    editor->close();
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    for (void* parent : { static_cast<void*>(gone), static_cast<void*>(nullptr) }) {
+        EXPECT_EQ(effect->dispatcher(effEditOpen, 0, 0, parent, 0.0f), 0) << parent;
+        effect->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    EXPECT_EQ(effect->dispatcher(effEditOpen, 0, 0, host, 0.0f), 1);
+    child = GetWindow(host, GW_CHILD);
+    EXPECT_NE(child, nullptr);
+    idle();
+}
+
 // The host destroyed its window, and the editor's with it, and the editor
 // is not closed yet: its idle passes, a changed frame to show included,
 // ask no other window to be drawn again (a window handle of null would

@@ -8,4 +8,9 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame*, void*, int, 
     return nullptr;
 }
 
+bool PlatformWindow_i::isParentWindow(void* parent)
+{
+    return parent != nullptr;
+}
+
 } // namespace VSTGUI

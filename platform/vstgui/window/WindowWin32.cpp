@@ -404,10 +404,15 @@ bool Win32Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
 
 } // namespace
 
+bool PlatformWindow_i::isParentWindow(void* parent)
+{
+    return parent != nullptr && IsWindow(static_cast<HWND>(parent));
+}
+
 std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* parent, int width, int height)
 {
     HWND host = static_cast<HWND>(parent);
-    if (frame == nullptr || host == nullptr || !IsWindow(host) || !registerClass())
+    if (frame == nullptr || !isParentWindow(parent) || !registerClass())
         return nullptr;
     auto window = std::make_unique<Win32Window_c>(frame, width, height);
     if (!window->make(host))

@@ -554,7 +554,32 @@ int X11Window_c::runMenu(
     return *result;
 }
 
+// Whether the display knows the window: a wrong id gives an error, not a
+// window. Called with the errors trapped and counted from 0.
+bool windowExists(Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && xErrors.load() == 0;
+}
+
 } // namespace
+
+bool PlatformWindow_i::isParentWindow(void* parent)
+{
+    if (parent == nullptr)
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return true;
+    bool known = false;
+    {
+        ErrorTrap_c trap(display);
+        xErrors.store(0);
+        known = windowExists(display, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
+    }
+    XCloseDisplay(display);
+    return known;
+}
 
 std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* parent, int width, int height)
 {
@@ -569,15 +594,13 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
         return nullptr;
     }
     const Window host = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-    // The host's window must exist: a wrong id gives an error, not a window.
     bool known = false;
     Window window = 0;
     {
         ErrorTrap_c trap(display);
         xErrors.store(0);
-        XWindowAttributes attributes {};
-        known = XGetWindowAttributes(display, host, &attributes) != 0;
-        if (known && xErrors.load() == 0) {
+        known = windowExists(display, host);
+        if (known) {
             window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
                 unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
             XSelectInput(display, window,
