@@ -336,32 +336,18 @@ struct Open {
 const Open OpenChanges[] = {
     // From or to a program that pitches the cycles: the cycle shaper's
     // voices of the program before play their passes out past the latency,
-    // over the new program's sound (from "Monotone Robot", "Fifth Up" or
-    // "Octave Down", "Dark Quarter Echo"'s leak meets them: without the
-    // leak, or from "Init", it does not swell), and at 8 kHz and 96 kHz the
-    // new program's pitched voices start over full scale.
-    { "Dark Quarter Echo", "Monotone Robot" },
-    { "Envelope Wah", "Octave Up Echo" },
+    // over the new program's sound. A slowed voice stretches one cycle of
+    // its input over many frames ("Monotone Robot" a 1 kHz tone's over
+    // 7.6 ms), so its last pass runs on that long past the latency: it
+    // meets "Dark Quarter Echo"'s leak (a swell) or sounds through
+    // "Telephone Band"'s band (a gap); without the leak or the band, or
+    // from "Init", it does not.
     { "Fifth Up", "Dark Quarter Echo" },
-    { "Fifth Up", "Eighth Gate" },
-    { "Fifth Up", "Slapback" },
-    { "Fifth Up", "Tempo Wobble" },
     { "Monotone Robot", "Dark Quarter Echo" },
     { "Monotone Robot", "Eighth Gate" },
-    { "Monotone Robot", "Monotone Robot" },
-    { "Monotone Robot", "Slapback" },
     { "Monotone Robot", "Telephone Band" },
-    { "Monotone Robot", "Tempo Wobble" },
     { "Octave Down", "Dark Quarter Echo" },
     { "Octave Down", "Telephone Band" },
-    { "Octave Up Echo", "Slapback" },
-    { "Octave Up Echo", "Tempo Wobble" },
-    { "Ping-Pong Eighths", "Monotone Robot" },
-    { "Slapback", "Fifth Up" },
-    { "Slapback", "Monotone Robot" },
-    { "Slapback", "Octave Down" },
-    { "Slapback", "Octave Up Echo" },
-    { "Telephone Band", "Monotone Robot" },
     { "Telephone Band", "Octave Down" },
     // To and from the chorus's long, fed-back line: its voices' crossfade
     // dips a 100 Hz tone and swells a 220 Hz one.
