@@ -77,12 +77,14 @@ void CSynthProcessRTAS7::RenderAudio(float** inputs, float** outputs, long frame
         passThrough(inputs, outputs, frames);
         return;
     }
+    const AudioThreadMark_c audioThread;
     // The effect reads the time information in every block, MIDI or not.
     if (IsMIDILoggedIn()) {
         ProcessMIDIEvents();
     } else {
         UpdateTimeInfo();
     }
+    publishedTime.publish(timeInfo);
     float* pair[2] = { nullptr, nullptr };
     if (inputs != nullptr) {
         const long sideChain = GetSideChainConnectionNum();
@@ -166,7 +168,12 @@ void CSynthProcessRTAS7::UpdateTimeInfo()
 
 VstTimeInfo* CSynthProcessRTAS7::getTimeInfo(long /*filter*/)
 {
-    return &timeInfo;
+    if (AudioThreadMark_c::isCurrent())
+        return &timeInfo;
+    // Each thread its own copy, valid until it asks again, as hosts keep it.
+    static thread_local VstTimeInfo copy;
+    copy = publishedTime.read();
+    return &copy;
 }
 
 bool CSynthProcessRTAS7::sendVstEventsToHost(VstEvents* events)

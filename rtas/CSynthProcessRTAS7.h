@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/Handoff.h"
 #include "rtas/CSynthProcess.h"
 
 #include <cstddef>
@@ -52,5 +53,10 @@ private:
     CEffectMIDITransport* transport = nullptr;
     VstMidiEvent eventSlots[kEventSlots] {};
     EventList* eventList = nullptr;
+    // The block's time information, the audio thread's own; and a copy of
+    // each block's for other threads (a switch-on asks for the song
+    // position on the thread that switches), which must never read the
+    // audio thread's as it is written.
     VstTimeInfo timeInfo {};
+    Handoff<VstTimeInfo> publishedTime;
 };
