@@ -233,7 +233,13 @@ void ChorusM_c::clearLines()
     writeIndex = lineLength;
     sweeps.readBase = writeIndex - halfTime;
     resync = true;
+    // The sweeps start as a new instance's do, whichever way they ran
+    // before: what plays after a switch-on never depends on what played
+    // before it.
     sweeps.offset1 = sweeps.offset2 = 0.0;
+    sweeps.step1 = std::fabs(sweeps.step1);
+    sweeps.step2 = std::fabs(sweeps.step2);
+    sweeps.order = sweeps.armed = false;
     // Nothing sounds that a glide would lead on from.
     timeGlide.jump(static_cast<float>(halfTime));
     wetGlide.jump(static_cast<float>(wet));

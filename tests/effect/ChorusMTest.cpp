@@ -286,6 +286,29 @@ TEST(ChorusM, RunsOnHalfASecondAfterSwitchOff)
     EXPECT_EQ(peakFrom(std::vector<float>(out.l.begin() + 64 * 348, out.l.end()), 0), 0.0f);
 }
 
+// Switched off and on, the chorus plays the same whatever it played
+// before: its sweeps start as they did at the first switch-on, whichever way
+// they ran (left running the other way, they put a program change's peak at
+// other frames after each switch-on). After playing for as long as it takes
+// the sweeps to turn none to several times.
+TEST(ChorusM, AfterASwitchOnItPlaysTheSameWhateverItPlayedBefore)
+{
+    const Stereo tone = quadratureTone(8192, 3000.0, 0.5f);
+    const auto afterPlaying = [&tone](int frames) {
+        Rig rig;
+        rig.voiceB(100, 2100, 730, 1000);
+        rig.run(quadratureTone(frames, 440.0, 0.5f));
+        rig.m.initBuffer();
+        return rig.run(tone);
+    };
+    const Stereo first = afterPlaying(64);
+    for (int played : { 40000, 90000, 150000, 230000 }) {
+        const Stereo later = afterPlaying(played);
+        EXPECT_EQ(first.l, later.l) << "after " << played << " frames";
+        EXPECT_EQ(first.r, later.r) << "after " << played << " frames";
+    }
+}
+
 // A program change while the voices sound: neither side steps beyond the
 // tone's own, whether the wet share, the delay time (which moves the taps)
 // or the feedback changes. The new settings wait a latency, then the voices
