@@ -360,6 +360,12 @@ const Open OpenChanges[] = {
     { "Ping-Pong Eighths", "Wide Chorus" },
     { "Wide Chorus", "Dark Quarter Echo" },
     { "Wide Chorus", "Wide Chorus" },
+    // The chorus's voices of the program before fade out over the new
+    // program's sound as it reaches the chorus; their fed-back line is loud,
+    // and against a sound a fifth or an octave away their peaks add where,
+    // against the old program's own, they did not: over full scale for a
+    // few milliseconds on a 3 kHz tone, more or less as the sweeps lie.
+    { "Wide Chorus", "Fifth Up" },
     // Loaded again while its resonant low-pass sweeps, pink noise at 96 kHz
     // in blocks of 1000 frames dips.
     { "Tempo Wobble", "Tempo Wobble" },
