@@ -351,13 +351,9 @@ const Open OpenChanges[] = {
     { "Telephone Band", "Octave Down" },
     // To and from the chorus's long, fed-back line: its voices' crossfade
     // dips a 100 Hz tone and swells a 220 Hz one.
-    { "Dotted Echo", "Wide Chorus" },
-    { "Envelope Wah", "Wide Chorus" },
     { "Fifth Up", "Wide Chorus" },
-    { "Init", "Wide Chorus" },
     { "Monotone Robot", "Wide Chorus" },
     { "Octave Down", "Wide Chorus" },
-    { "Ping-Pong Eighths", "Wide Chorus" },
     { "Wide Chorus", "Dark Quarter Echo" },
     { "Wide Chorus", "Wide Chorus" },
     // The chorus's voices of the program before fade out over the new
