@@ -8,62 +8,21 @@
 // side) waits for the block after, which a test of the sound would find as
 // a ramp's step at a moment no run repeats.
 #include "effect/Vek.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "tests/support/JobThread.h"
 
 class HostAutomation {
 public:
     explicit HostAutomation(Vek_c* vek)
         : vek(vek)
-        , thread([this] { run(); })
     {
     }
-    ~HostAutomation()
-    {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            stop = true;
-        }
-        wake.notify_all();
-        thread.join();
-    }
-    HostAutomation(const HostAutomation&) = delete;
-    HostAutomation& operator=(const HostAutomation&) = delete;
 
     void write(int entry, float value)
     {
-        std::unique_lock<std::mutex> hold(mutex);
-        pending = Write_t { entry, value };
-        waiting = true;
-        wake.notify_all();
-        wake.wait(hold, [this] { return !waiting; });
+        thread.post([this, entry, value] { vek->setParameter(entry, value); }).wait();
     }
 
 private:
-    struct Write_t {
-        int entry;
-        float value;
-    };
-    void run()
-    {
-        std::unique_lock<std::mutex> hold(mutex);
-        for (;;) {
-            wake.wait(hold, [this] { return waiting || stop; });
-            if (stop)
-                return;
-            vek->setParameter(pending.entry, pending.value);
-            waiting = false;
-            wake.notify_all();
-        }
-    }
-
     Vek_c* vek;
-    std::mutex mutex;
-    std::condition_variable wake;
-    Write_t pending {};
-    bool waiting = false;
-    bool stop = false;
-    std::thread thread;
+    JobThread thread;
 };

@@ -12,6 +12,7 @@
 #include "framework/Part.h"
 #include "framework/Synth.h"
 #include "platform/vst2/AEffect.h"
+#include "tests/support/JobThread.h"
 #include "tests/support/LockProbe.h"
 #include "tests/support/ScopedPreferences.h"
 
@@ -19,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -708,59 +708,7 @@ TEST_F(SynthParamsConcurrency, AMissingInstrumentLeavesTheNextWriteLocked)
 }
 
 // The host's audio thread: one thread that runs what it is given, in turn.
-class HostAudioThread {
-public:
-    HostAudioThread()
-        : worker([this] { serve(); })
-    {
-    }
-    ~HostAudioThread()
-    {
-        {
-            std::lock_guard<std::mutex> l(mutex);
-            stopping = true;
-        }
-        wake.notify_all();
-        worker.join();
-    }
-    HostAudioThread(const HostAudioThread&) = delete;
-    HostAudioThread& operator=(const HostAudioThread&) = delete;
-
-    std::future<void> post(std::function<void()> job)
-    {
-        std::packaged_task<void()> task(std::move(job));
-        std::future<void> done = task.get_future();
-        {
-            std::lock_guard<std::mutex> l(mutex);
-            jobs.push_back(std::move(task));
-        }
-        wake.notify_one();
-        return done;
-    }
-
-private:
-    void serve()
-    {
-        for (;;) {
-            std::packaged_task<void()> job;
-            {
-                std::unique_lock<std::mutex> l(mutex);
-                wake.wait(l, [this] { return stopping || !jobs.empty(); });
-                if (jobs.empty())
-                    return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::packaged_task<void()>> jobs;
-    bool stopping = false;
-    std::thread worker;
-};
+using HostAudioThread = JobThread;
 
 // A write that waits for a lock never comes back while the lock is held;
 // one that only tries comes back at once. Generous, so that a slow build
