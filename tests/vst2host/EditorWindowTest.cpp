@@ -37,6 +37,15 @@ using namespace x_person;
 
 namespace {
 
+// A pop-up a failed case left waiting is closed, so that the test ends.
+void closeLeftPopups(Display* display)
+{
+    for (int tries = 0; tries < 5 && !popupsShown(display).empty(); ++tries) {
+        typeKey(display, XK_Escape);
+        waitForPopups(display, 0, 500);
+    }
+}
+
 // The only child window of the host's window: the editor's.
 Window editorWindow(Display* display, Window host)
 {
@@ -313,13 +322,31 @@ TEST(HostEditorWindow, LongMenusStayOnTheScreen)
             XTestFakeKeyEvent(other, escape, False, CurrentTime);
             XSync(other, False);
             leftOpen = !waitForPopups(other, 0).empty();
-            // A pop-up left waiting is closed, so that the test ends.
-            for (int tries = 0; tries < 5 && !popupsShown(other).empty(); ++tries) {
-                typeKey(other, XK_Escape);
-                waitForPopups(other, 0, 500);
-            }
+            closeLeftPopups(other);
         });
         EXPECT_FALSE(leftOpen);
+
+        // On a busy machine a key can come between the pop-up's showing and
+        // its taking the keys; it reaches the editor's window, which has had
+        // them since the click. Escape there still closes the pop-up.
+        bool stayedOpen = false;
+        const Window ours = editorWindow(display, host);
+        openMenu(20, [&](Display* other) {
+            if (waitForPopups(other, 1).size() != 1)
+                return;
+            XKeyEvent key {};
+            key.type = KeyPress;
+            key.display = other;
+            key.window = ours;
+            key.root = DefaultRootWindow(other);
+            key.keycode = XKeysymToKeycode(other, XK_Escape);
+            key.same_screen = True;
+            XSendEvent(other, ours, False, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+            XSync(other, False);
+            stayedOpen = !waitForPopups(other, 0).empty();
+            closeLeftPopups(other);
+        });
+        EXPECT_FALSE(stayedOpen);
 
         editor->close();
         XDestroyWindow(display, host);

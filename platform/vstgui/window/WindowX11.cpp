@@ -462,14 +462,17 @@ void X11Window_c::drawMenu(const MenuLevel& level)
 
 std::optional<int> X11Window_c::menuEvent(MenuLevel& level, XEvent& event, COptionMenu*& chosen, int& index)
 {
-    if (event.xany.window == window) {
+    // A key typed before this level took the keys reached the window that
+    // had them: another level's, or ours, which has them since the click
+    // that opened the pop-up. It is this level's all the same.
+    const bool key = event.type == KeyPress || event.type == KeyRelease;
+    if (event.xany.window == window && !key) {
         if (!ownEventInMenu(event))
             return -1;
         return std::nullopt;
     }
-    // The other levels' windows are drawn again when they go on; a key
-    // that reached one before this level took the keys is this level's.
-    if (event.xany.window != level.list && event.type != KeyPress)
+    // The other levels' windows are drawn again when they go on.
+    if (event.xany.window != level.list && !key)
         return std::nullopt;
     switch (event.type) {
     case Expose:
