@@ -113,6 +113,9 @@ void DelayVek_c::allocateLines(float rate)
     leftLag = rightLag = 1;
     crossing = 0;
     linesUsed = false;
+    // Render reads the fades' frames, so they are in place before it comes
+    // back; the part's rate is written only after.
+    lineFadeFrames = lineSize > 0 ? std::max(static_cast<int>(rate * LineFadeSeconds), 1) : 1;
     Targets_t t = targets.read();
     t.leftLength = t.rightLength = 0;
     targets.publish(t);
@@ -279,11 +282,6 @@ void DelayVek_c::takeTargets()
         rightLag = toRight;
         crossing = fadeFrames();
     }
-}
-
-int DelayVek_c::fadeFrames() const
-{
-    return std::max(static_cast<int>(getSampleRate() * LineFadeSeconds), 1);
 }
 
 namespace {

@@ -100,7 +100,7 @@ private:
     // hold nothing to glide or fade from: there the settings hold at once.
     void takeTargets();
     // The frames of a fade (see handlePrgChanged) at the rate.
-    int fadeFrames() const;
+    int fadeFrames() const { return lineFadeFrames; }
     // m frames (at most MaxBlockSize) through the lines.
     void play(const float* inL, const float* inR, float* outL, float* outR, int m);
     void allocateLines(float rate);
@@ -123,6 +123,8 @@ private:
     int leftLagBefore = 1;
     int rightLagBefore = 1;
     int crossing = 0;
+    // The frames of a fade at the lines' rate, set with the lines.
+    int lineFadeFrames = 1;
     Glide_c gains[Gains];
     // Frames left of the old echoes' fade-out, and of the input's fade-in
     // into the cleared lines (audio thread).
