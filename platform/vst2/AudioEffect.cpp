@@ -27,36 +27,52 @@ VstIntPtr VSTCALLBACK dispatchEffect(
     return result;
 }
 
-// A host that hands no buffers, or a negative length, gets nothing done.
-bool blockUsable(AEffect* effect, void* inputs, void* outputs, VstInt32 sampleFrames)
+// Input channels a host can leave out all at once, by handing no input
+// array: far more than any plug-in of ours has.
+constexpr VstInt32 MaxLeftOutInputs = 64;
+
+// Runs the block with the host's arrays. A host that hands no input array
+// plays silence in: the object gets an array of its channels, each left out,
+// as when the host leaves out one channel, and writes its outputs as ever. A
+// host that hands no outputs, or a negative length, gets nothing done.
+template <typename Sample, typename Render>
+void renderBlock(AEffect* effect, Sample** inputs, Sample** outputs, VstInt32 sampleFrames, Render render)
 {
-    return sampleFrames > 0 && (outputs != nullptr || effect->numOutputs == 0)
-        && (inputs != nullptr || effect->numInputs == 0);
+    if (sampleFrames <= 0 || (outputs == nullptr && effect->numOutputs != 0))
+        return;
+    if (inputs != nullptr || effect->numInputs <= 0) {
+        render(inputs, outputs, sampleFrames);
+        return;
+    }
+    if (effect->numInputs > MaxLeftOutInputs)
+        return;
+    Sample* leftOut[MaxLeftOutInputs] = {};
+    render(leftOut, outputs, sampleFrames);
 }
 
 void VSTCALLBACK processAccumulating(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     AudioEffect* object = objectOf(effect);
-    if (object != nullptr && blockUsable(effect, inputs, outputs, sampleFrames)) {
-        object->process(inputs, outputs, sampleFrames);
-    }
+    if (object != nullptr)
+        renderBlock(effect, inputs, outputs, sampleFrames,
+            [object](float** in, float** out, VstInt32 n) { object->process(in, out, n); });
 }
 
 void VSTCALLBACK processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     AudioEffect* object = objectOf(effect);
-    if (object != nullptr && blockUsable(effect, inputs, outputs, sampleFrames)) {
-        object->processReplacing(inputs, outputs, sampleFrames);
-    }
+    if (object != nullptr)
+        renderBlock(effect, inputs, outputs, sampleFrames,
+            [object](float** in, float** out, VstInt32 n) { object->processReplacing(in, out, n); });
 }
 
 void VSTCALLBACK processDoubleReplacing(
     AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     AudioEffect* object = objectOf(effect);
-    if (object != nullptr && blockUsable(effect, inputs, outputs, sampleFrames)) {
-        object->processDoubleReplacing(inputs, outputs, sampleFrames);
-    }
+    if (object != nullptr)
+        renderBlock(effect, inputs, outputs, sampleFrames,
+            [object](double** in, double** out, VstInt32 n) { object->processDoubleReplacing(in, out, n); });
 }
 
 void VSTCALLBACK setParameterEntry(AEffect* effect, VstInt32 index, float value)

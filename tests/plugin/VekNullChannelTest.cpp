@@ -169,4 +169,122 @@ TEST_F(VekNullChannels, ANullChannelIsNeverWrittenAndEveryGivenOutputIs)
     }
 }
 
+// A host may hand no input array at all rather than a null channel. That is
+// silence in: every output the host gives is written, as it is for the same
+// blocks with every input left out one by one, in every switch state and
+// through both processing calls; with no output array either, nothing is
+// written anywhere.
+enum class Stage { BeforeOpen, BeforeSwitchOn, On, SwitchedOff };
+
+struct NoInputArray {
+    Stage stage;
+    bool replacing;
+
+    std::string name() const
+    {
+        const char* stages[] = { "before open", "before switch-on", "on", "after switch-off" };
+        return std::string(replacing ? "processReplacing" : "process") + ", " + stages[static_cast<int>(stage)];
+    }
+};
+
+// The blocks each case plays in turn, as frame counts.
+constexpr int BlockFrames[] = { 0, 1, 37, 4099 };
+
+struct VekNoInputArray : VekNullChannels {
+    // The outputs of each block, after a chord into the chain when it is
+    // on; the blocks' inputs are no array at all, or two left out. Each
+    // block's outputs hold one more frame than the block, which the plug-in
+    // must leave alone.
+    std::vector<std::array<std::vector<float>, 2>> render(const NoInputArray& r, bool noArray)
+    {
+        std::vector<std::array<std::vector<float>, 2>> blocks;
+        AEffect* e = make();
+        if (e == nullptr)
+            return blocks;
+        if (r.stage != Stage::BeforeOpen) {
+            call(e, effOpen);
+            call(e, effSetSampleRate, 0, 0, nullptr, Rate);
+            call(e, effSetBlockSize, 0, 4099);
+        }
+        if (r.stage == Stage::On || r.stage == Stage::SwitchedOff)
+            call(e, effMainsChanged, 0, 1);
+        if (r.stage == Stage::On) {
+            // A chord still in the chain when the blocks come.
+            std::array<audio::Channel, 2> chord, heard;
+            float* sound[2] = {};
+            float* heardOut[2] = {};
+            for (int c = 0; c < 2; ++c) {
+                chord[c] = audio::chord(Rate, 2048);
+                heard[c].resize(2048);
+                sound[c] = chord[c].data();
+                heardOut[c] = heard[c].data();
+            }
+            e->processReplacing(e, sound, heardOut, 2048);
+        }
+        if (r.stage == Stage::SwitchedOff)
+            call(e, effMainsChanged, 0, 0);
+        for (const int frames : BlockFrames) {
+            const size_t n = static_cast<size_t>(frames);
+            std::array<std::vector<float>, 2> outs;
+            float* outputs[2] = {};
+            for (int c = 0; c < 2; ++c) {
+                outs[c].assign(n + 1, Before);
+                outputs[c] = outs[c].data();
+            }
+            float* leftOut[2] = {};
+            float** inputs = noArray ? nullptr : leftOut;
+            if (r.replacing) {
+                e->processReplacing(e, inputs, outputs, frames);
+                e->processReplacing(e, nullptr, nullptr, frames);
+            } else {
+                e->process(e, inputs, outputs, frames);
+                e->process(e, nullptr, nullptr, frames);
+            }
+            blocks.push_back(std::move(outs));
+        }
+        return blocks;
+    }
+};
+
+TEST_F(VekNoInputArray, IsSilenceInAndEveryGivenOutputIsWritten)
+{
+    if (ThreadSanitizedBuild)
+        GTEST_SKIP() << "a memory test: the address sanitizer build runs it";
+    for (const Stage stage : { Stage::BeforeOpen, Stage::BeforeSwitchOn, Stage::On, Stage::SwitchedOff }) {
+        for (const bool replacing : { true, false }) {
+            const NoInputArray r { stage, replacing };
+            const auto got = render(r, true);
+            const auto want = render(r, false);
+            ASSERT_EQ(got.size(), std::size(BlockFrames)) << r.name();
+            ASSERT_EQ(want.size(), got.size()) << r.name();
+            double sound = 0.0;
+            for (size_t k = 0; k < got.size(); ++k) {
+                const int frames = BlockFrames[k];
+                for (int c = 0; c < 2; ++c) {
+                    const std::vector<float>& g = got[k][static_cast<size_t>(c)];
+                    const std::vector<float>& w = want[k][static_cast<size_t>(c)];
+                    int unwritten = 0, apart = 0;
+                    for (int i = 0; i < frames; ++i) {
+                        const float v = g[static_cast<size_t>(i)];
+                        ASSERT_TRUE(std::isfinite(v)) << r.name() << ", channel " << c << ", frame " << i;
+                        if (replacing && v == Before)
+                            ++unwritten;
+                        if (std::fabs(v - w[static_cast<size_t>(i)]) > 1e-6f)
+                            ++apart;
+                        sound = std::max(sound, std::fabs(static_cast<double>(v) - (replacing ? 0.0 : Before)));
+                    }
+                    EXPECT_EQ(unwritten, 0) << r.name() << ", " << frames << " frames, channel " << c;
+                    EXPECT_EQ(apart, 0) << r.name() << ", " << frames << " frames, channel " << c;
+                    EXPECT_EQ(g[static_cast<size_t>(frames)], Before)
+                        << r.name() << ", " << frames << " frames, channel " << c << ": written past the block";
+                }
+            }
+            // The chord before the blocks still sounds in them.
+            if (stage == Stage::On) {
+                EXPECT_GT(sound, 0.01) << r.name();
+            }
+        }
+    }
+}
+
 } // namespace vek_null_channels
