@@ -1,6 +1,7 @@
 #include "effect/LFOSimp.h"
 
 #include "effect/FractToQuarterMultiple.h"
+#include "foundation/Random.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ChunkId.h"
 #include "framework/ParaSet.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -81,9 +81,10 @@ void LFOSimp_c::initWaveforms()
     fill(Triangle, TriangleTable);
     fill(Sawtooth, SawtoothTable);
     fill(Square, SquareTable);
+    uint64_t stream = Qua::newRandomSeed();
     for (uint8_t& r : randomTable)
-        r = static_cast<uint8_t>(std::rand() & 0xFF);
-    startState = static_cast<uint32_t>(std::rand()) * 2654435761u + 1u;
+        r = static_cast<uint8_t>(Qua::nextRandom(stream) & 0xFF);
+    startState = static_cast<uint32_t>(Qua::nextRandom(stream)) * 2654435761u + 1u;
 }
 
 int LFOSimp_c::getChunkId()

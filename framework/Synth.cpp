@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 #include <new>
 #include <thread>
@@ -129,7 +128,6 @@ Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
         return;
     }
     setBpm(120.0);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (audioMaster != nullptr) {
         programsAreChunks(true);
         canProcessReplacing(true);

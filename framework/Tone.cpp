@@ -1,5 +1,6 @@
 #include "framework/Tone.h"
 
+#include "foundation/Random.h"
 #include "foundation/SafeDivision.h"
 #include "framework/ModGrid.h"
 #include "framework/Parameter.h"
@@ -9,8 +10,6 @@
 #include "framework/ToneHost.h"
 #include "framework/ToneSource.h"
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -37,29 +36,11 @@ int clampi(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-uint64_t splitMix(uint64_t& state)
-{
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// Every voice draws from a stream of its own: the seeds of voices built one
-// after the other lie far apart, and differ from run to run.
-uint64_t nextSeed()
-{
-    static std::atomic<uint64_t> counter { 0 };
-    uint64_t s = counter.fetch_add(1, std::memory_order_relaxed) * 0xD1B54A32D192ED03ull;
-    s ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return splitMix(s);
-}
-
 } // namespace
 
 Tone_c::Tone_c(bool useScaled_)
     : useScaled(useScaled_)
-    , rndState(nextSeed())
+    , rndState(Qua::newRandomSeed())
 {
     note.init();
     for (float*& d : modDest)
@@ -141,7 +122,7 @@ void Tone_c::prepProc(int idx, NoteC_c n, bool first, bool second)
 
 int32_t Tone_c::nextRandom31()
 {
-    return static_cast<int32_t>(splitMix(rndState) >> 33);
+    return static_cast<int32_t>(Qua::nextRandom(rndState) >> 33);
 }
 
 int Tone_c::slotValue(Part_c* part, int column)
