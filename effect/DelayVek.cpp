@@ -115,11 +115,30 @@ void DelayVek_c::allocateLines(float rate)
     linesUsed = false;
     // Render reads the fades' frames, so they are in place before it comes
     // back; the part's rate is written only after.
+    const int fadeBefore = lineFadeFrames;
     lineFadeFrames = lineSize > 0 ? std::max(static_cast<int>(rate * LineFadeSeconds), 1) : 1;
+    carryFades(fadeBefore);
     Targets_t t = targets.read();
     t.leftLength = t.rightLength = 0;
     targets.publish(t);
     ReadyThenCache(CacheReason_t::SwitchedOn);
+}
+
+void DelayVek_c::carryFades(int fadeBefore)
+{
+    // A fade weighs its frames left by its frames in all: frames counted at
+    // the old rate, weighed by the new rate's fade, would weigh far past 1
+    // at a lower rate. The old echoes went with the old lines, so a fade-out
+    // under way has nothing left to fade: it ends, and the input fades into
+    // the new lines as it would have once the fade-out was over. A fade-in
+    // under way goes on from the share it had reached.
+    if (fadingOut > 0) {
+        fadingOut = 0;
+        fadingIn = lineFadeFrames;
+    } else if (fadingIn > 0) {
+        const long long left = static_cast<long long>(std::min(fadingIn, fadeBefore)) * lineFadeFrames;
+        fadingIn = static_cast<int>((left + fadeBefore - 1) / fadeBefore);
+    }
 }
 
 void DelayVek_c::initBuffer()

@@ -104,6 +104,9 @@ private:
     // m frames (at most MaxBlockSize) through the lines.
     void play(const float* inL, const float* inR, float* outL, float* outR, int m);
     void allocateLines(float rate);
+    // Carries the fades under way over to new lines at another rate, whose
+    // fade lasts lineFadeFrames where it lasted fadeBefore frames.
+    void carryFades(int fadeBefore);
     void freeLines();
 
     std::atomic<float> fxAmount { 0.0f };

@@ -169,6 +169,62 @@ double largestStepOf(const Stereo& s, size_t from)
     return std::max(audio::largestStep(s.l, from), audio::largestStep(s.r, from));
 }
 
+// A host's new rate, without a switch-off, while a program change fades the
+// old echoes out or the input into the cleared lines: a 220 Hz tone at
+// -10 dBFS, from echoes of a dotted 1/8 and a 1/8 at 40 % feedback into a
+// ping-pong of eighths at 50 %. Whatever rate the fade was counted at,
+// nothing after the change comes out louder than after the same change once
+// the fades are over.
+struct RateChangeCase {
+    float from, to;
+};
+
+class DelayRateChange : public ::testing::TestWithParam<RateChangeCase> { };
+
+TEST_P(DelayRateChange, AFadeUnderWayComesOutNoLouderThanOneOver)
+{
+    const RateChangeCase c = GetParam();
+    TempoScope tempo(120.0);
+    const double level = std::pow(10.0, -10.0 / 20.0);
+    // The peak of both outputs over a second at the new rate, the rate
+    // changed `at` frames after the program change.
+    const auto peakAfterChange = [&](int at) {
+        Rig rig(c.from);
+        rig.set(D::Wet, 50);
+        rig.set(D::Feedback, 40);
+        rig.set(D::SyncLeft, 9); // dotted 1/8
+        rig.set(D::SyncRight, 10); // 1/8
+        const int settle = static_cast<int>(c.from * 0.5f);
+        const audio::Channel first = audio::sine(220.0, c.from, static_cast<size_t>(settle + at), level);
+        rig.run(both({ first.begin(), first.begin() + settle }));
+        rig.m.handlePrgChanged();
+        rig.set(D::Stereo, 100);
+        rig.set(D::Feedback, 50);
+        rig.set(D::SyncLeft, 10);
+        rig.run(both({ first.begin() + settle, first.end() }));
+        rig.m.setSampleRate(c.to);
+        const double phase = 2.0 * Pi * 220.0 * (settle + at) / c.from;
+        const Stereo out = rig.run(both(audio::sine(220.0, c.to, static_cast<size_t>(c.to), level, phase)));
+        return std::max(peakFrom(out.l, 0), peakFrom(out.r, 0));
+    };
+    // The old echoes fade out over 5 ms, then the input fades in over 5 ms.
+    const int fade = static_cast<int>(c.from * 0.005f);
+    const float over = peakAfterChange(3 * fade);
+    const struct {
+        const char* phase;
+        int at;
+    } phases[] = { { "fading out", fade / 2 }, { "fading in", fade + fade / 2 } };
+    for (const auto& p : phases) {
+        const float peak = peakAfterChange(p.at);
+        EXPECT_LE(peak, 1.01f * over) << c.from << " to " << c.to << " Hz, " << p.phase << ": " << peak
+                                      << " where the fades over give " << over;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatePairs, DelayRateChange,
+    ::testing::Values(RateChangeCase { 384000.0f, 8000.0f }, RateChangeCase { 8000.0f, 384000.0f },
+        RateChangeCase { 192000.0f, 44100.0f }, RateChangeCase { 44100.0f, 96000.0f }));
+
 struct TempoChangeCase {
     float rate;
     int n; // frames a sub-block

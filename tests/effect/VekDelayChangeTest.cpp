@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,7 @@ struct DelayHost : VekEffect {
     {
         setTempo(bpm);
         call(effMainsChanged, 0, 1);
-        const std::string file = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp";
-        const auto id = static_cast<uint32_t>(e->uniqueID);
-        const char ids[] = { static_cast<char>(id >> 24), static_cast<char>(id >> 16),
-            static_cast<char>(id >> 8), static_cast<char>(id), ' ', '\0' };
-        std::vector<uint8_t> chunk;
-        loaded = FxpFile_c::readFile(Tool::Disk::Path_c(file.c_str()), ids, &chunk) == FxpFile_c::Ok
-            && call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) > 0;
+        loaded = load(program);
     }
     ~DelayHost()
     {
@@ -93,6 +88,25 @@ struct DelayHost : VekEffect {
         hostTime.tempo = bpm;
         hostTime.flags = kVstTempoValid;
     }
+    // A factory program loaded from its file, as a host loads a program
+    // chunk; whether it was.
+    bool load(const std::string& program)
+    {
+        const std::string file = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp";
+        const auto id = static_cast<uint32_t>(e->uniqueID);
+        const char ids[] = { static_cast<char>(id >> 24), static_cast<char>(id >> 16),
+            static_cast<char>(id >> 8), static_cast<char>(id), ' ', '\0' };
+        std::vector<uint8_t> chunk;
+        return FxpFile_c::readFile(Tool::Disk::Path_c(file.c_str()), ids, &chunk) == FxpFile_c::Ok
+            && call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) > 0;
+    }
+    // A new rate between two blocks, the effect left switched on.
+    void setRate(float r)
+    {
+        rate = r;
+        hostTime.sampleRate = r;
+        call(effSetSampleRate, 0, 0, nullptr, r);
+    }
     void set(int entry, float value) { e->setParameter(e, entry, value); }
     std::size_t frames(double seconds) const { return static_cast<std::size_t>(seconds * rate); }
 
@@ -100,7 +114,10 @@ struct DelayHost : VekEffect {
     // `before` runs ahead of each block with the block's first frame.
     Sound play(Material material, double seconds, const std::function<void(std::size_t)>& before = nullptr)
     {
-        const audio::Channel in = material(rate, frames(seconds));
+        return play(material(rate, frames(seconds)), before);
+    }
+    Sound play(const audio::Channel& in, const std::function<void(std::size_t)>& before = nullptr)
+    {
         Sound out;
         std::vector<float> inL(block), inR(block), outL(block), outR(block);
         for (std::size_t at = 0; at < in.size(); at += static_cast<std::size_t>(block)) {
@@ -326,6 +343,62 @@ TEST_F(VekDelayChange, WetJumpedToARandomShareEvery100MsMovesWithoutAStep)
                                    << " times its own";
     }
 }
+
+// ---- the host's rate ----
+
+struct RateCase {
+    float from, to;
+};
+
+class VekDelayRate : public VekDelayChange, public ::testing::WithParamInterface<RateCase> { };
+
+// "Dotted Echo" loaded into "Ping-Pong Eighths" under a 220 Hz tone at
+// -10 dBFS, the host's rate changed between two blocks with the effect left
+// switched on: while the delay fades the old echoes out, while it fades the
+// input into its cleared lines, and a latency on, where the later modules
+// take the new program. Nothing after the change comes out louder than after
+// the same change once the program change is over. Blocks of 16 frames, so
+// that the 5 ms fades hold a block between them at 8 kHz too.
+TEST_P(VekDelayRate, AChangeDuringTheProgramChangesFadesIsNoLouderThanAfterThem)
+{
+    const RateCase c = GetParam();
+    constexpr int Block = 16;
+    const double level = std::pow(10.0, -10.0 / 20.0);
+    // The peak of both outputs over a second at the new rate, the rate
+    // changed the first block `seconds` or more after the program change.
+    const auto peakAfterChange = [&](double seconds) {
+        DelayHost fx("Dotted Echo", 120.0, Block, c.from);
+        EXPECT_TRUE(fx.loaded);
+        double played = 0.0; // seconds of the tone so far
+        const auto tone = [&](std::size_t frames) {
+            const audio::Channel x
+                = audio::sine(220.0, fx.rate, frames, level, 2.0 * std::numbers::pi * 220.0 * played);
+            played += static_cast<double>(frames) / fx.rate;
+            return x;
+        };
+        fx.play(tone(fx.frames(0.5)));
+        EXPECT_TRUE(fx.load("Ping-Pong Eighths"));
+        fx.play(tone((fx.frames(seconds) + Block - 1) / Block * Block));
+        fx.setRate(c.to);
+        const Sound out = fx.play(tone(fx.frames(1.0)));
+        return std::max(audio::peak(out.ch[0]), audio::peak(out.ch[1]));
+    };
+    const double over = peakAfterChange(0.2);
+    const struct {
+        const char* phase;
+        double seconds;
+    } phases[] = { { "fading the echoes out", 0.0025 }, { "fading the input in", 0.0075 },
+        { "a latency on", 0.0525 } };
+    for (const auto& p : phases) {
+        const double peak = peakAfterChange(p.seconds);
+        EXPECT_LE(peak, 1.02 * over) << c.from << " to " << c.to << " Hz, " << p.phase << ": " << peak
+                                     << " where the program change over gives " << over;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatePairs, VekDelayRate,
+    ::testing::Values(RateCase { 384000.0f, 8000.0f }, RateCase { 8000.0f, 384000.0f },
+        RateCase { 192000.0f, 44100.0f }, RateCase { 44100.0f, 96000.0f }));
 
 } // namespace vek_delay_change_test
 
