@@ -1,13 +1,18 @@
 // The editor's window as hosts treat it: some take their own window away
 // before they close the editor, or while it is shown. Xlib ends a process on
 // an X error nobody handles, so a request on the editor's window that went
-// with the host's would end the host.
+// with the host's would end the host; and Xlib has one error handler for the
+// whole process, the host's, which the plug-in may borrow but must give back.
 #if defined(MIRANDEL_TEST_X11)
 
 #include "tests/plugin/VekHost.h"
 
 #include "tests/editor/XvfbDisplay.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +115,132 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
     EXPECT_EQ(count, 1u);
     call(e, effEditClose);
     dropHostWindow(good);
+}
+
+// The host's own X error handler: it counts the errors of the host's own
+// connections, and apart those of any other connection (the plug-in's) that
+// reach it.
+struct HostXErrors {
+    static inline std::atomic<int> own { 0 };
+    static inline std::atomic<int> others { 0 };
+    static inline std::array<std::atomic<Display*>, 3> displays {};
+
+    static int handler(Display* display, XErrorEvent*)
+    {
+        for (const auto& d : displays)
+            if (d.load() == display) {
+                own.fetch_add(1);
+                return 0;
+            }
+        others.fetch_add(1);
+        return 0;
+    }
+};
+
+// Two instances open and close their editors on two threads of the host's,
+// with an id of nothing and a window the host destroyed, and one of them
+// (the instances' editors share the toolkit's pictures, fonts and timers)
+// with a live window too, which the host takes away with the editor open
+// every other time; meanwhile the host makes X errors of its own on its own
+// connection. Every open is answered as its window asks, no error of the
+// plug-in's reaches the host's handler, every error of the host's does, the
+// handler in place afterwards is the host's, and it still is once the
+// plug-in has been unloaded: an X error then reaches it.
+TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* host = x.get();
+    const Window nothing = 0x1fffffe;
+    FreshLibrary library(0, false);
+    ASSERT_NE(library.entry, nullptr) << dlerror();
+    constexpr int Threads = 2;
+    std::array<Display*, Threads> connections {};
+    HostXErrors::displays[0] = host;
+    for (int t = 0; t < Threads; ++t) {
+        connections[t] = XOpenDisplay(nullptr);
+        ASSERT_NE(connections[t], nullptr);
+        HostXErrors::displays[t + 1] = connections[t];
+    }
+    HostXErrors::own = 0;
+    HostXErrors::others = 0;
+    const XErrorHandler before = XSetErrorHandler(HostXErrors::handler);
+
+    std::array<AEffect*, Threads> effects {};
+    for (AEffect*& e : effects) {
+        e = library.entry(Host::callback);
+        ASSERT_NE(e, nullptr);
+        VekPlugin::call(e, effOpen);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    std::atomic<int> wrongAnswers { 0 };
+    std::atomic<int> opens { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            AEffect* e = effects[t];
+            Display* d = connections[t];
+            // 0: an id of nothing, 1: a window destroyed, 2: a live one, 3: a
+            // live one destroyed with the editor open.
+            const int kinds = t == 0 ? 2 : 4;
+            for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+                const int kind = round % kinds;
+                Window w = nothing;
+                if (kind != 0) {
+                    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
+                    XMapWindow(d, w);
+                    if (kind == 1)
+                        XDestroyWindow(d, w);
+                    XSync(d, False);
+                }
+                const VstIntPtr opened = VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
+                if (opened != (kind >= 2 ? 1 : 0))
+                    wrongAnswers.fetch_add(1);
+                opens.fetch_add(1);
+                VekPlugin::call(e, effEditIdle);
+                if (kind == 3) {
+                    XDestroyWindow(d, w);
+                    XSync(d, False);
+                    VekPlugin::call(e, effEditIdle);
+                }
+                VekPlugin::call(e, effEditClose);
+                if (kind == 2) {
+                    XDestroyWindow(d, w);
+                    XSync(d, False);
+                }
+            }
+        });
+    int made = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(host, nothing, &attributes);
+        ++made;
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (AEffect* e : effects)
+        VekPlugin::call(e, effClose);
+
+    EXPECT_GT(opens.load(), 8);
+    EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
+    EXPECT_EQ(HostXErrors::others.load(), 0);
+    EXPECT_EQ(HostXErrors::own.load(), made);
+    // The host's handler goes back in place whatever was left there, so
+    // that a failing run does not go on into a library that is no more.
+    const XErrorHandler left = XSetErrorHandler(HostXErrors::handler);
+    EXPECT_EQ(left, &HostXErrors::handler);
+
+    EXPECT_TRUE(library.unload());
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(host, nothing, &attributes);
+    EXPECT_EQ(HostXErrors::own.load(), made + 1);
+
+    XSetErrorHandler(before);
+    for (Display* d : connections)
+        XCloseDisplay(d);
+    for (auto& d : HostXErrors::displays)
+        d = nullptr;
 }
 
 } // namespace
