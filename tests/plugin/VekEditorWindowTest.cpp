@@ -31,6 +31,40 @@ protected:
         XSync(d, False);
         return w;
     }
+    // The child windows of the host's window.
+    std::vector<Window> childrenOf(Window host)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x.get(), host, &root, &parent, &children, &count) == 0)
+            return {};
+        std::vector<Window> all(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        return all;
+    }
+    // A click of the left button the editor's window (the host's only
+    // child window) has yet to take, at a corner of the editor where
+    // nothing is; false when the host's window holds no single child.
+    bool clickWaitingIn(Window host)
+    {
+        const std::vector<Window> children = childrenOf(host);
+        if (children.size() != 1)
+            return false;
+        Display* d = x.get();
+        XButtonEvent click {};
+        click.type = ButtonPress;
+        click.display = d;
+        click.window = children[0];
+        click.root = DefaultRootWindow(d);
+        click.x = 2;
+        click.y = 2;
+        click.button = Button1;
+        click.same_screen = True;
+        XSendEvent(d, click.window, False, ButtonPressMask, reinterpret_cast<XEvent*>(&click));
+        XSync(d, False);
+        return true;
+    }
     void dropHostWindow(Window w)
     {
         XDestroyWindow(x.get(), w);
@@ -43,20 +77,28 @@ protected:
     }
 };
 
-// Each way the host's window can go first; the plug-in goes on rendering
+// Each way the host's window can go first (before the editor's first idle
+// pass, and with a click waiting for it too); the plug-in goes on rendering
 // and opens its editor again into a new window.
 TEST_F(VekEditorWindow, OutlivesTheHostWindow)
 {
     if (x.get() == nullptr)
         GTEST_SKIP() << "no Xvfb";
-    enum When { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin };
-    for (When when : { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin }) {
+    enum When { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin, BeforeTheFirstIdle, WithAClickWaiting };
+    for (When when :
+        { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin, BeforeTheFirstIdle, WithAClickWaiting }) {
         AEffect* e = start(44100.0f, 256);
         ASSERT_NE(e, nullptr);
         const Window w = hostWindow();
         ASSERT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w)), 1);
-        idle(e, 3);
+        if (when != BeforeTheFirstIdle)
+            idle(e, 3);
+        if (when == WithAClickWaiting) {
+            ASSERT_TRUE(clickWaitingIn(w));
+        }
         dropHostWindow(w);
+        if (when == BeforeTheFirstIdle || when == WithAClickWaiting)
+            idle(e, 3);
         if (when == BeforeIdle) {
             // A change to show, drawn into a window that is no more.
             e->setParameter(e, 0, 0.25f);
@@ -107,12 +149,7 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
     const Window good = hostWindow();
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_NE(XQueryTree(x.get(), good, &root, &parent, &children, &count), 0);
-    if (children != nullptr)
-        XFree(children);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(childrenOf(good).size(), 1u);
     call(e, effEditClose);
     dropHostWindow(good);
 }

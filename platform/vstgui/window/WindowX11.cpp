@@ -158,14 +158,14 @@ long buttonsOf(unsigned int state)
 
 class X11Window_c : public PlatformWindow_i {
 public:
-    X11Window_c(CFrame* frame, Display* display, Window window, int width, int height)
+    X11Window_c(CFrame* frame, Display* display, Window window, GC gc, int width, int height)
         : frame(frame)
         , display(display)
         , window(window)
+        , gc(gc)
         , width(width)
         , height(height)
     {
-        gc = XCreateGC(display, window, 0, nullptr);
     }
     ~X11Window_c() override
     {
@@ -287,8 +287,12 @@ void X11Window_c::pump()
                 lastPress = b.time;
                 lastPressPoint = where;
             }
-            // Keys go to the window that was clicked (text fields).
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            // Keys go to the window that was clicked (text fields). The
+            // host may have hidden or taken its window since the click.
+            {
+                ErrorTrap_c trap(display);
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            }
             frame->mouseDown(where, buttons);
             break;
         }
@@ -648,29 +652,35 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
         return nullptr;
     }
     const Window host = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-    bool known = false;
     Window window = 0;
+    GC gc = nullptr;
+    bool made = false;
     {
+        // The host may take its window away at any point of this, and ours
+        // with it: whatever was made is taken back inside the trap.
         ErrorTrap_c trap(display);
-        known = windowExists(display, host, trap);
-        if (known) {
+        if (windowExists(display, host, trap)) {
             window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
                 unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
             XSelectInput(display, window,
                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
                     | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
             XMapWindow(display, window);
-            known = trap.errors() == 0;
+            gc = XCreateGC(display, window, 0, nullptr);
+            made = window != 0 && gc != nullptr && trap.errors() == 0;
+        }
+        if (!made) {
+            if (gc != nullptr)
+                XFreeGC(display, gc);
+            if (window != 0)
+                XDestroyWindow(display, window);
         }
     }
-    const bool failed = !known || window == 0;
-    if (failed) {
-        if (window != 0)
-            XDestroyWindow(display, window);
+    if (!made) {
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<X11Window_c>(frame, display, window, width, height);
+    return std::make_unique<X11Window_c>(frame, display, window, gc, width, height);
 }
 
 } // namespace VSTGUI
