@@ -6,12 +6,15 @@
 #if defined(MIRANDEL_TEST_X11)
 
 #include "tests/plugin/VekHost.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include "tests/editor/XvfbDisplay.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,10 +126,12 @@ TEST_F(VekEditorWindow, OutlivesTheHostWindow)
     }
 }
 
-// The editor opens only in a window of the host's that exists: a parent the
-// host has taken away, an id that names no window and none at all are
-// refused (0) and end nothing, and the editor shows itself in the next good
-// one, as its only child window.
+// The editor opens only in a window of the host's that exists, on a display
+// it can reach: a parent the host has taken away, an id that names no
+// window and none at all are refused (0) and end nothing, and so is any
+// parent while no display is named or the one named has no server; nothing
+// shows in the host's window meanwhile, and the editor shows itself in the
+// next good one, as its only child window.
 TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
 {
     if (x.get() == nullptr)
@@ -135,18 +140,36 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
     ASSERT_NE(e, nullptr);
     const Window gone = hostWindow();
     dropHostWindow(gone);
+    const Window good = hostWindow();
+    // A display number whose server socket does not exist.
+    int absent = 59999;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(absent)))
+        --absent;
+    void* const nothing = reinterpret_cast<void*>(uintptr_t(0x1fffffe));
+    enum Reach { Ours, NoneNamed, NoServer };
     const struct {
+        Reach display;
         void* parent;
         const char* name;
-    } refused[] = { { reinterpret_cast<void*>(gone), "a window the host destroyed" },
-        { reinterpret_cast<void*>(uintptr_t(0x1fffffe)), "an id that names no window" },
-        { nullptr, "no window" } };
+    } refused[] = { { Ours, reinterpret_cast<void*>(gone), "a window the host destroyed" },
+        { Ours, nothing, "an id that names no window" }, { Ours, nullptr, "no window" },
+        { NoneNamed, nothing, "no display, an id of nothing" },
+        { NoneNamed, nullptr, "no display, no window" },
+        { NoneNamed, reinterpret_cast<void*>(good), "no display, a window of another display" },
+        { NoServer, nothing, "no server, an id of nothing" }, { NoServer, nullptr, "no server, no window" } };
     for (const auto& r : refused) {
-        EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
-        idle(e, 2);
+        {
+            ScopedEnvironment keep({ "DISPLAY" });
+            if (r.display == NoneNamed)
+                ScopedEnvironment::unset("DISPLAY");
+            if (r.display == NoServer)
+                ScopedEnvironment::set("DISPLAY", ":" + std::to_string(absent));
+            EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
+            idle(e, 2);
+        }
+        EXPECT_TRUE(childrenOf(good).empty()) << r.name;
         call(e, effEditClose);
     }
-    const Window good = hostWindow();
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);
     EXPECT_EQ(childrenOf(good).size(), 1u);

@@ -627,9 +627,10 @@ bool PlatformWindow_i::isParentWindow(void* parent)
 {
     if (parent == nullptr)
         return false;
+    // Without a display to ask, nothing could show the window.
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return true;
+        return false;
     bool known = false;
     {
         ErrorTrap_c trap(display);
