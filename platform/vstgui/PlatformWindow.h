@@ -36,11 +36,12 @@ public:
     // on Windows); null where there is no windowing system or parent is not
     // a window.
     static std::unique_ptr<PlatformWindow_i> create(CFrame* frame, void* parent, int width, int height);
-    // Whether parent names a window that exists: false for null, and for a
+    // Whether parent names a window that exists: false for null, for a
     // window the system does not know (one the host destroyed, an id or
-    // handle of nothing). Where there is no windowing system to ask, any
-    // handle is taken: the frame draws only into its pixels there, for a
-    // host that shows them in a view of its own.
+    // handle of nothing), and on X11 when no display can be reached to ask.
+    // In a build without a windowing system any handle is taken: the frame
+    // draws only into its pixels there, for a host that shows them in a view
+    // of its own.
     static bool isParentWindow(void* parent);
 };
 

@@ -1,13 +1,21 @@
 // The editor's window as hosts treat it: some take their own window away
 // before they close the editor, or while it is shown. Xlib ends a process on
 // an X error nobody handles, so a request on the editor's window that went
-// with the host's would end the host.
+// with the host's would end the host; and Xlib has one error handler for the
+// whole process, the host's, which the plug-in may borrow but must give back.
 #if defined(MIRANDEL_TEST_X11)
 
 #include "tests/plugin/VekHost.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include "tests/editor/XvfbDisplay.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +34,40 @@ protected:
         XSync(d, False);
         return w;
     }
+    // The child windows of the host's window.
+    std::vector<Window> childrenOf(Window host)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(x.get(), host, &root, &parent, &children, &count) == 0)
+            return {};
+        std::vector<Window> all(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+        return all;
+    }
+    // A click of the left button the editor's window (the host's only
+    // child window) has yet to take, at a corner of the editor where
+    // nothing is; false when the host's window holds no single child.
+    bool clickWaitingIn(Window host)
+    {
+        const std::vector<Window> children = childrenOf(host);
+        if (children.size() != 1)
+            return false;
+        Display* d = x.get();
+        XButtonEvent click {};
+        click.type = ButtonPress;
+        click.display = d;
+        click.window = children[0];
+        click.root = DefaultRootWindow(d);
+        click.x = 2;
+        click.y = 2;
+        click.button = Button1;
+        click.same_screen = True;
+        XSendEvent(d, click.window, False, ButtonPressMask, reinterpret_cast<XEvent*>(&click));
+        XSync(d, False);
+        return true;
+    }
     void dropHostWindow(Window w)
     {
         XDestroyWindow(x.get(), w);
@@ -38,20 +80,28 @@ protected:
     }
 };
 
-// Each way the host's window can go first; the plug-in goes on rendering
+// Each way the host's window can go first (before the editor's first idle
+// pass, and with a click waiting for it too); the plug-in goes on rendering
 // and opens its editor again into a new window.
 TEST_F(VekEditorWindow, OutlivesTheHostWindow)
 {
     if (x.get() == nullptr)
         GTEST_SKIP() << "no Xvfb";
-    enum When { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin };
-    for (When when : { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin }) {
+    enum When { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin, BeforeTheFirstIdle, WithAClickWaiting };
+    for (When when :
+        { BeforeClose, BeforeIdle, BeforeCloseOfThePlugin, BeforeTheFirstIdle, WithAClickWaiting }) {
         AEffect* e = start(44100.0f, 256);
         ASSERT_NE(e, nullptr);
         const Window w = hostWindow();
         ASSERT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w)), 1);
-        idle(e, 3);
+        if (when != BeforeTheFirstIdle)
+            idle(e, 3);
+        if (when == WithAClickWaiting) {
+            ASSERT_TRUE(clickWaitingIn(w));
+        }
         dropHostWindow(w);
+        if (when == BeforeTheFirstIdle || when == WithAClickWaiting)
+            idle(e, 3);
         if (when == BeforeIdle) {
             // A change to show, drawn into a window that is no more.
             e->setParameter(e, 0, 0.25f);
@@ -76,10 +126,12 @@ TEST_F(VekEditorWindow, OutlivesTheHostWindow)
     }
 }
 
-// The editor opens only in a window of the host's that exists: a parent the
-// host has taken away, an id that names no window and none at all are
-// refused (0) and end nothing, and the editor shows itself in the next good
-// one, as its only child window.
+// The editor opens only in a window of the host's that exists, on a display
+// it can reach: a parent the host has taken away, an id that names no
+// window and none at all are refused (0) and end nothing, and so is any
+// parent while no display is named or the one named has no server; nothing
+// shows in the host's window meanwhile, and the editor shows itself in the
+// next good one, as its only child window.
 TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
 {
     if (x.get() == nullptr)
@@ -88,28 +140,167 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
     ASSERT_NE(e, nullptr);
     const Window gone = hostWindow();
     dropHostWindow(gone);
+    const Window good = hostWindow();
+    // A display number whose server socket does not exist.
+    int absent = 59999;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(absent)))
+        --absent;
+    void* const nothing = reinterpret_cast<void*>(uintptr_t(0x1fffffe));
+    enum Reach { Ours, NoneNamed, NoServer };
     const struct {
+        Reach display;
         void* parent;
         const char* name;
-    } refused[] = { { reinterpret_cast<void*>(gone), "a window the host destroyed" },
-        { reinterpret_cast<void*>(uintptr_t(0x1fffffe)), "an id that names no window" },
-        { nullptr, "no window" } };
+    } refused[] = { { Ours, reinterpret_cast<void*>(gone), "a window the host destroyed" },
+        { Ours, nothing, "an id that names no window" }, { Ours, nullptr, "no window" },
+        { NoneNamed, nothing, "no display, an id of nothing" },
+        { NoneNamed, nullptr, "no display, no window" },
+        { NoneNamed, reinterpret_cast<void*>(good), "no display, a window of another display" },
+        { NoServer, nothing, "no server, an id of nothing" }, { NoServer, nullptr, "no server, no window" } };
     for (const auto& r : refused) {
-        EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
-        idle(e, 2);
+        {
+            ScopedEnvironment keep({ "DISPLAY" });
+            if (r.display == NoneNamed)
+                ScopedEnvironment::unset("DISPLAY");
+            if (r.display == NoServer)
+                ScopedEnvironment::set("DISPLAY", ":" + std::to_string(absent));
+            EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
+            idle(e, 2);
+        }
+        EXPECT_TRUE(childrenOf(good).empty()) << r.name;
         call(e, effEditClose);
     }
-    const Window good = hostWindow();
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ASSERT_NE(XQueryTree(x.get(), good, &root, &parent, &children, &count), 0);
-    if (children != nullptr)
-        XFree(children);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(childrenOf(good).size(), 1u);
     call(e, effEditClose);
     dropHostWindow(good);
+}
+
+// The host's own X error handler: it counts the errors of the host's own
+// connections, and apart those of any other connection (the plug-in's) that
+// reach it.
+struct HostXErrors {
+    static inline std::atomic<int> own { 0 };
+    static inline std::atomic<int> others { 0 };
+    static inline std::array<std::atomic<Display*>, 3> displays {};
+
+    static int handler(Display* display, XErrorEvent*)
+    {
+        for (const auto& d : displays)
+            if (d.load() == display) {
+                own.fetch_add(1);
+                return 0;
+            }
+        others.fetch_add(1);
+        return 0;
+    }
+};
+
+// Two instances open and close their editors on two threads of the host's,
+// with an id of nothing and a window the host destroyed, and one of them
+// (the instances' editors share the toolkit's pictures, fonts and timers)
+// with a live window too, which the host takes away with the editor open
+// every other time; meanwhile the host makes X errors of its own on its own
+// connection. Every open is answered as its window asks, no error of the
+// plug-in's reaches the host's handler, every error of the host's does, the
+// handler in place afterwards is the host's, and it still is once the
+// plug-in has been unloaded: an X error then reaches it.
+TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* host = x.get();
+    const Window nothing = 0x1fffffe;
+    FreshLibrary library(0, false);
+    ASSERT_NE(library.entry, nullptr) << dlerror();
+    constexpr int Threads = 2;
+    std::array<Display*, Threads> connections {};
+    HostXErrors::displays[0] = host;
+    for (int t = 0; t < Threads; ++t) {
+        connections[t] = XOpenDisplay(nullptr);
+        ASSERT_NE(connections[t], nullptr);
+        HostXErrors::displays[t + 1] = connections[t];
+    }
+    HostXErrors::own = 0;
+    HostXErrors::others = 0;
+    const XErrorHandler before = XSetErrorHandler(HostXErrors::handler);
+
+    std::array<AEffect*, Threads> effects {};
+    for (AEffect*& e : effects) {
+        e = library.entry(Host::callback);
+        ASSERT_NE(e, nullptr);
+        VekPlugin::call(e, effOpen);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    std::atomic<int> wrongAnswers { 0 };
+    std::atomic<int> opens { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            AEffect* e = effects[t];
+            Display* d = connections[t];
+            // 0: an id of nothing, 1: a window destroyed, 2: a live one, 3: a
+            // live one destroyed with the editor open.
+            const int kinds = t == 0 ? 2 : 4;
+            for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+                const int kind = round % kinds;
+                Window w = nothing;
+                if (kind != 0) {
+                    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
+                    XMapWindow(d, w);
+                    if (kind == 1)
+                        XDestroyWindow(d, w);
+                    XSync(d, False);
+                }
+                const VstIntPtr opened = VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
+                if (opened != (kind >= 2 ? 1 : 0))
+                    wrongAnswers.fetch_add(1);
+                opens.fetch_add(1);
+                VekPlugin::call(e, effEditIdle);
+                if (kind == 3) {
+                    XDestroyWindow(d, w);
+                    XSync(d, False);
+                    VekPlugin::call(e, effEditIdle);
+                }
+                VekPlugin::call(e, effEditClose);
+                if (kind == 2) {
+                    XDestroyWindow(d, w);
+                    XSync(d, False);
+                }
+            }
+        });
+    int made = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(host, nothing, &attributes);
+        ++made;
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (AEffect* e : effects)
+        VekPlugin::call(e, effClose);
+
+    EXPECT_GT(opens.load(), 8);
+    EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
+    EXPECT_EQ(HostXErrors::others.load(), 0);
+    EXPECT_EQ(HostXErrors::own.load(), made);
+    // The host's handler goes back in place whatever was left there, so
+    // that a failing run does not go on into a library that is no more.
+    const XErrorHandler left = XSetErrorHandler(HostXErrors::handler);
+    EXPECT_EQ(left, &HostXErrors::handler);
+
+    EXPECT_TRUE(library.unload());
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(host, nothing, &attributes);
+    EXPECT_EQ(HostXErrors::own.load(), made + 1);
+
+    XSetErrorHandler(before);
+    for (Display* d : connections)
+        XCloseDisplay(d);
+    for (auto& d : HostXErrors::displays)
+        d = nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "effect/VekEntries.h"
 #include "platform/vst2/VstRecords.h"
 #include "tests/support/HostAnswers.h"
+#include "tests/support/Sanitized.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,71 @@ struct Host {
     {
         return answerHostQuery(opcode, ptr, &time);
     }
+};
+
+// The plug-in loaded for the first time: a copy of its file (its pictures
+// beside it) in a folder of its own, so that the loader sets up its static
+// data anew. Kept mapped
+// after dlclose, as its objects' static data live as long as the process,
+// unless the test unloads it on purpose, as a host may.
+struct FreshLibrary {
+    std::string folder;
+    std::string file;
+    void* handle = nullptr;
+    Entry entry = nullptr;
+
+    explicit FreshLibrary(int n, bool keepMapped = true)
+    {
+        if (!keepMapped)
+            leaksIgnored.emplace();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vek-first-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder = pattern;
+        file = folder + "/Vek" + std::to_string(n) + ".so";
+        std::error_code failed;
+        std::filesystem::copy_file(MIRANDEL_VEK_PLUGIN, file, failed);
+        if (failed)
+            return;
+        // Its pictures, which it looks for beside itself.
+        const std::filesystem::path pictures
+            = std::filesystem::path(MIRANDEL_VEK_PLUGIN).parent_path() / "Vek-bitmaps";
+        std::filesystem::create_directory_symlink(pictures, folder + "/Vek-bitmaps", failed);
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
+        if (handle != nullptr)
+            entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
+    }
+    ~FreshLibrary()
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+    FreshLibrary(const FreshLibrary&) = delete;
+    FreshLibrary& operator=(const FreshLibrary&) = delete;
+
+    // Closes the library now: true when nothing of its file stays mapped.
+    bool unload()
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+        handle = nullptr;
+        entry = nullptr;
+        leaksIgnored.reset();
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find(file) != std::string::npos)
+                return false;
+        return true;
+    }
+
+private:
+    // What a library that is unloaded set up on this thread for the life of
+    // the process goes with it unreferenced.
+    std::optional<LeaksIgnoredOnThisThread> leaksIgnored;
 };
 
 struct VekPlugin : ::testing::Test {

@@ -7,12 +7,9 @@
 #include "tests/plugin/VekHost.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,39 +144,6 @@ TEST_F(VekHostThreadsConcurrency, AnEmptyChunkIsRefusedAndChangesNothing)
     EXPECT_EQ(take(e, false), bank);
     EXPECT_EQ(take(e, true), preset);
 }
-
-// A library loaded for the first time: a copy of the plug-in file in a
-// folder of its own, so that the loader sets up its own static data anew.
-struct FreshLibrary {
-    std::string folder;
-    void* handle = nullptr;
-    Entry entry = nullptr;
-
-    explicit FreshLibrary(int n)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vek-first-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        folder = pattern;
-        const std::string file = folder + "/Vek" + std::to_string(n) + ".so";
-        std::error_code failed;
-        std::filesystem::copy_file(MIRANDEL_VEK_PLUGIN, file, failed);
-        if (failed)
-            return;
-        // Kept mapped: its objects' static data live as long as the process.
-        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (handle != nullptr)
-            entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-    }
-    ~FreshLibrary()
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
-};
 
 // A host that scans on eight threads makes the first objects of a library
 // just loaded all at once: each is made whole, and the library's shared

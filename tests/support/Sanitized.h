@@ -23,3 +23,22 @@ inline constexpr bool SanitizedBuild = true;
 #else
 inline constexpr bool SanitizedBuild = ThreadSanitizedBuild;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__) || MIRANDEL_TEST_HAS_FEATURE(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// What this thread allocates while the object lives is never reported as a
+// leak: a library the test unloads on purpose loses the data it keeps for
+// the life of the process.
+class LeaksIgnoredOnThisThread {
+public:
+#if defined(__SANITIZE_ADDRESS__) || MIRANDEL_TEST_HAS_FEATURE(address_sanitizer)
+    LeaksIgnoredOnThisThread() { __lsan_disable(); }
+    ~LeaksIgnoredOnThisThread() { __lsan_enable(); }
+#else
+    LeaksIgnoredOnThisThread() = default;
+#endif
+    LeaksIgnoredOnThisThread(const LeaksIgnoredOnThisThread&) = delete;
+    LeaksIgnoredOnThisThread& operator=(const LeaksIgnoredOnThisThread&) = delete;
+};

@@ -13,9 +13,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,39 +24,91 @@ namespace VSTGUI {
 
 namespace {
 
-// X errors of our requests (a parent id that names no window) must not end
-// the host: they are counted while a check runs.
-std::atomic<int> xErrors { 0 };
+// Xlib keeps one error handler for the whole process: the host's, another
+// plug-in's, ours, whatever thread each runs on. Ours is in place only
+// while a trap of ours is open on some thread; the first trap in puts it in
+// place and the last one out puts back what it found, so the host finds its
+// own handler again once no trap is open (and after this library has gone).
+// Ours counts the errors of the displays that have a trap open (each trap
+// its own, on the connection the window opened for itself) and hands any
+// other display's error on to the handler it found.
+//
+// The lock is held only to enter and leave a trap and to count: never
+// across a request (our handler takes it), nor across a wait for another
+// thread.
+class ErrorTrap_c;
+std::mutex trapLock;
+int trapUsers = 0;
+XErrorHandler foundHandler = nullptr;
+ErrorTrap_c* openTraps = nullptr;
 
-int countError(Display*, XErrorEvent*)
-{
-    xErrors.fetch_add(1);
-    return 0;
-}
+int countError(Display* display, XErrorEvent* event);
 
-// Counts instead of ending the process while it lives, for requests on a
-// window the host may have taken away with its own; the requests are
-// answered before it ends.
+// Counts the errors of its display's requests instead of letting them end
+// the process, for requests on a window the host may have taken away with
+// its own; the requests are answered before it ends.
 class ErrorTrap_c {
 public:
     explicit ErrorTrap_c(Display* display)
         : display(display)
     {
+        // Errors of what was asked before are not this trap's.
         XSync(display, False);
-        previous = XSetErrorHandler(countError);
+        std::lock_guard<std::mutex> hold(trapLock);
+        if (trapUsers++ == 0)
+            foundHandler = XSetErrorHandler(countError);
+        next = openTraps;
+        openTraps = this;
     }
     ~ErrorTrap_c()
     {
         XSync(display, False);
-        XSetErrorHandler(previous);
+        std::lock_guard<std::mutex> hold(trapLock);
+        for (ErrorTrap_c** t = &openTraps; *t != nullptr; t = &(*t)->next)
+            if (*t == this) {
+                *t = next;
+                break;
+            }
+        // A handler someone put in place meanwhile is theirs to keep.
+        if (--trapUsers == 0) {
+            const XErrorHandler current = XSetErrorHandler(foundHandler);
+            if (current != countError)
+                XSetErrorHandler(current);
+        }
     }
     ErrorTrap_c(const ErrorTrap_c&) = delete;
     ErrorTrap_c& operator=(const ErrorTrap_c&) = delete;
 
+    // The errors of the display's requests since the trap began, all of
+    // them answered.
+    int errors()
+    {
+        XSync(display, False);
+        std::lock_guard<std::mutex> hold(trapLock);
+        return count;
+    }
+
 private:
+    friend int countError(Display*, XErrorEvent*);
     Display* display;
-    XErrorHandler previous = nullptr;
+    int count = 0;
+    ErrorTrap_c* next = nullptr;
 };
+
+int countError(Display* display, XErrorEvent* event)
+{
+    XErrorHandler passOn = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(trapLock);
+        for (ErrorTrap_c* t = openTraps; t != nullptr; t = t->next)
+            if (t->display == display) {
+                ++t->count;
+                return 0;
+            }
+        passOn = foundHandler;
+    }
+    return passOn != nullptr && passOn != countError ? passOn(display, event) : 0;
+}
 
 // The keys that type nothing, by the names hosts read.
 VstVirtualKey namedKey(KeySym sym)
@@ -106,14 +158,14 @@ long buttonsOf(unsigned int state)
 
 class X11Window_c : public PlatformWindow_i {
 public:
-    X11Window_c(CFrame* frame, Display* display, Window window, int width, int height)
+    X11Window_c(CFrame* frame, Display* display, Window window, GC gc, int width, int height)
         : frame(frame)
         , display(display)
         , window(window)
+        , gc(gc)
         , width(width)
         , height(height)
     {
-        gc = XCreateGC(display, window, 0, nullptr);
     }
     ~X11Window_c() override
     {
@@ -235,8 +287,12 @@ void X11Window_c::pump()
                 lastPress = b.time;
                 lastPressPoint = where;
             }
-            // Keys go to the window that was clicked (text fields).
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            // Keys go to the window that was clicked (text fields). The
+            // host may have hidden or taken its window since the click.
+            {
+                ErrorTrap_c trap(display);
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            }
             frame->mouseDown(where, buttons);
             break;
         }
@@ -320,12 +376,12 @@ bool X11Window_c::popup(COptionMenu* menu, COptionMenu*& chosen, int& index)
     {
         // The host's window (and ours with it) may be going.
         ErrorTrap_c trap(display);
-        xErrors.store(0);
         Window through = 0;
         placed = XTranslateCoordinates(
-            display, window, DefaultRootWindow(display), place.left, place.top, &x, &y, &through);
+                     display, window, DefaultRootWindow(display), place.left, place.top, &x, &y, &through)
+            && trap.errors() == 0;
     }
-    if (!placed || xErrors.load() != 0)
+    if (!placed)
         return false;
     heldEvents.clear();
     const bool done
@@ -558,11 +614,11 @@ int X11Window_c::runMenu(
 }
 
 // Whether the display knows the window: a wrong id gives an error, not a
-// window. Called with the errors trapped and counted from 0.
-bool windowExists(Display* display, Window window)
+// window. The trap is the display's, with no error counted yet.
+bool windowExists(Display* display, Window window, ErrorTrap_c& trap)
 {
     XWindowAttributes attributes {};
-    return XGetWindowAttributes(display, window, &attributes) != 0 && xErrors.load() == 0;
+    return XGetWindowAttributes(display, window, &attributes) != 0 && trap.errors() == 0;
 }
 
 } // namespace
@@ -571,14 +627,14 @@ bool PlatformWindow_i::isParentWindow(void* parent)
 {
     if (parent == nullptr)
         return false;
+    // Without a display to ask, nothing could show the window.
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return true;
+        return false;
     bool known = false;
     {
         ErrorTrap_c trap(display);
-        xErrors.store(0);
-        known = windowExists(display, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
+        known = windowExists(display, static_cast<Window>(reinterpret_cast<uintptr_t>(parent)), trap);
     }
     XCloseDisplay(display);
     return known;
@@ -597,29 +653,35 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
         return nullptr;
     }
     const Window host = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-    bool known = false;
     Window window = 0;
+    GC gc = nullptr;
+    bool made = false;
     {
+        // The host may take its window away at any point of this, and ours
+        // with it: whatever was made is taken back inside the trap.
         ErrorTrap_c trap(display);
-        xErrors.store(0);
-        known = windowExists(display, host);
-        if (known) {
+        if (windowExists(display, host, trap)) {
             window = XCreateSimpleWindow(display, host, 0, 0, unsigned(std::max(width, 1)),
                 unsigned(std::max(height, 1)), 0, BlackPixel(display, screen), BlackPixel(display, screen));
             XSelectInput(display, window,
                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
                     | KeyReleaseMask | LeaveWindowMask | StructureNotifyMask);
             XMapWindow(display, window);
+            gc = XCreateGC(display, window, 0, nullptr);
+            made = window != 0 && gc != nullptr && trap.errors() == 0;
+        }
+        if (!made) {
+            if (gc != nullptr)
+                XFreeGC(display, gc);
+            if (window != 0)
+                XDestroyWindow(display, window);
         }
     }
-    const bool failed = !known || xErrors.load() != 0 || window == 0;
-    if (failed) {
-        if (window != 0)
-            XDestroyWindow(display, window);
+    if (!made) {
         XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<X11Window_c>(frame, display, window, width, height);
+    return std::make_unique<X11Window_c>(frame, display, window, gc, width, height);
 }
 
 } // namespace VSTGUI
