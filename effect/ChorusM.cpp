@@ -228,6 +228,15 @@ void ChorusM_c::initBuffer()
     request(ClearLines);
 }
 
+void ChorusM_c::restart()
+{
+    VariatorInst_c::restart();
+    programArmed = false;
+    if (!linesReady.load())
+        return;
+    clearLines();
+}
+
 void ChorusM_c::clearLines()
 {
     writeIndex = lineLength;
