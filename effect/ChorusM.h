@@ -104,7 +104,8 @@ public:
     void setWriteIndexForTest(int w);
 
 protected:
-    // A switch-on: the lines, the filters and the taps start again.
+    // A switch-on: the lines, the filters and the taps start as a new
+    // chorus's do.
     void restart() override;
 
 private:

@@ -81,19 +81,25 @@ void VekInst_c::allocRings(float rate)
     while (ccLength < ccDelay + 40)
         ccLength *= 2;
     ccMask = ccLength - 1;
+    bool all = true;
+    for (float*& r : rings) {
+        r = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(ccLength) + 1)));
+        all = all && r != nullptr;
+    }
+    clearRings();
+    ccReady.store(all);
+}
+
+void VekInst_c::clearRings()
+{
     ccWrite = ccMask;
     ccBase = ccWrite;
     ccStep = 0;
     ccFirst = 0;
-    bool all = true;
-    for (float*& r : rings) {
-        r = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(ccLength) + 1)));
-        if (r == nullptr)
-            all = false;
-        else
+    for (float* r : rings) {
+        if (r != nullptr)
             std::fill(r, r + ccLength, 0.0f);
     }
-    ccReady.store(all);
 }
 
 void VekInst_c::setSampleRate(float rate)
@@ -210,7 +216,8 @@ bool VekInst_c::chainInput(const float* in[2]) const
 int VekInst_c::cutSubBlock(int n)
 {
     // A switch-on starts the chain as a new one starts, before anything of
-    // this sub-block reads it: the modules' switching first.
+    // this sub-block reads it: the modules' switching, the modulation voice's
+    // followers (which read the cycle shaper) and the controllers.
     takeRestart();
     for (VariatorBase_c* module : chain())
         module->takeRestart();
@@ -309,6 +316,7 @@ void VekInst_c::takeRestart()
 {
     if (!restartAsked.load(std::memory_order_relaxed) || !restartAsked.exchange(false))
         return;
+    clearRings();
     std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);
     bypassPos = 0;
     chainGain = 1.0f;

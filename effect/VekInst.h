@@ -108,8 +108,12 @@ public:
 private:
     void freeRings();
     void allocRings(float rate);
+    // The controller rings as new ones start: zeros, read from their start
+    // (audio thread, or no block under way).
+    void clearRings();
     // After a switch-on, before the first sub-block's work (audio thread):
-    // the bypass line and the chain's share as a new instrument's.
+    // the controller rings, the bypass line and the chain's share as a new
+    // instrument's.
     void takeRestart();
     // The five modules in chain order.
     std::array<VariatorBase_c*, Modules> chain() { return { &splitter, &delay, &shaper, &chorus, &filter }; }

@@ -1,9 +1,13 @@
-// A switch-on (effMainsChanged 1) starts the effect from silence: whatever a
-// host gave it before (sound while it was on, a block while it was off or
-// not yet on), silence after the switch-on is silence out. Measured on the
-// whole effect as a host drives it, through every factory program.
+// A switch-on (effMainsChanged 1) starts the effect as a new instance
+// starts: whatever a host gave it before (sound while it was on, a block
+// while it was off or not yet on), silence after the switch-on is silence
+// out, and sound after it comes out as from an instance that never played.
+// Measured on the whole effect as a host drives it, through every factory
+// program.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
+#include "effect/VekEntries.h"
+#include "effect/VekGlo.h"
 #include "tests/effect/FactoryBank.h"
 #include "tests/support/Signal.h"
 
@@ -115,6 +119,77 @@ TEST_F(VekSwitchOn, SoundGivenWhileOffIsNotHeardAfterTheSwitchOn)
         }
     }
     EXPECT_TRUE(heard.str().empty()) << "sound after the switch-on over silent input:" << heard.str();
+}
+
+// Whether a program's modulation matrix reads an LFO or a step modulator.
+// Where those stand at a switch-on is the modulators' own timing, not
+// compared here: such slots get no depth, in both instances alike.
+void stillModulators(Effect& fx)
+{
+    for (int s = 0; s < VekGlo_c::UsedSlots; ++s) {
+        const int source = fx.vek->getGlo().getParaVal(0, VekGlo_c::ModSource + s);
+        if (source == VekGlo_c::Lfo1 || source == VekGlo_c::Lfo2 || source == VekGlo_c::StepMod1
+            || source == VekGlo_c::StepMod2)
+            fx.e->setParameter(fx.e, VekEntry::ModAmount1 + s, 0.5f); // a depth of 0
+    }
+}
+
+// The first 2 s of the loop, after the instance played its first second
+// and was switched off and on, come out as they come out of an instance
+// that never played, in every factory program, under a host whose
+// transport does not play (the sanitizer builds play the first program,
+// 1 s of the loop after half a second). What a switch-on keeps (the output filter's
+// coefficients, which settle in the silence of the first latency before any
+// sound reaches the filter) leaves at most rounding: a millionth of the
+// peak (-120 dB).
+TEST_F(VekSwitchOn, AfterASwitchOnTheLoopPlaysAsInANewInstance)
+{
+    const float seconds = SanitizedBuild ? 1.0f : 2.0f;
+    audio::Channel left = audio::loop(Rate);
+    left.resize(static_cast<size_t>(seconds * Rate));
+    // The right side 23 frames later and 3 dB quieter.
+    audio::Channel right(left.size(), 0.0f);
+    for (size_t n = 23; n < left.size(); ++n)
+        right[n] = 0.7f * left[n - 23];
+    const Stereo loop { { left, right } };
+    const long played = static_cast<long>(seconds * 0.5f * Rate);
+    const Stereo before { { audio::Channel(left.begin(), left.begin() + played),
+        audio::Channel(right.begin(), right.begin() + played) } };
+
+    VekEffect keeper(plainHost, Rate, Block);
+    const std::vector<std::string> names = keeper.programNames();
+    ASSERT_GE(names.size(), 12u) << "the factory bank's programs";
+    const int programs = static_cast<int>(names.size());
+    std::ostringstream differing;
+    for (int p = 0; p < programs; p += SanitizedBuild ? programs : 1) {
+        Effect fresh;
+        ASSERT_TRUE(fresh.load(p, programs)) << names[p];
+        stillModulators(fresh);
+        fresh.on();
+        const Stereo a = fresh.play(loop);
+
+        Effect used;
+        ASSERT_TRUE(used.load(p, programs)) << names[p];
+        stillModulators(used);
+        used.on();
+        used.play(before);
+        used.off();
+        used.on();
+        const Stereo b = used.play(loop);
+
+        ASSERT_GT(peakOf(a), 0.1) << names[p];
+        for (int c = 0; c < 2; ++c) {
+            const double db = audio::differenceDb(a.ch[c], b.ch[c]);
+            if (db <= -120.0)
+                continue;
+            size_t from = 0;
+            while (from < a.ch[c].size() && a.ch[c][from] == b.ch[c][from])
+                ++from;
+            differing << "\n  \"" << names[p] << "\", channel " << c << ": " << db << " dB of the peak, from "
+                      << static_cast<double>(from) / Rate << " s";
+        }
+    }
+    EXPECT_TRUE(differing.str().empty()) << "after a switch-on against a new instance:" << differing.str();
 }
 
 } // namespace vek_switch_on_test
