@@ -228,6 +228,19 @@ void ChorusM_c::initBuffer()
     request(ClearLines);
 }
 
+void ChorusM_c::restart()
+{
+    VariatorInst_c::restart();
+    programArmed = false;
+    if (!linesReady.load())
+        return;
+    // No settings taken yet, as in a new chorus: the first delay time taken
+    // moves the sweeps' offsets out to it (the taps at the newest frame,
+    // about to turn), where a new chorus's sweeps start.
+    halfTime = wet = feedback = 0.0;
+    clearLines();
+}
+
 void ChorusM_c::clearLines()
 {
     writeIndex = lineLength;

@@ -103,6 +103,11 @@ public:
     // Moves the write index, for a test of the fold near 2^21.
     void setWriteIndexForTest(int w);
 
+protected:
+    // A switch-on: the lines, the filters and the taps start as a new
+    // chorus's do.
+    void restart() override;
+
 private:
     enum Request_t : unsigned { ClearLines = 1, NewProgram = 2 };
     static constexpr float CrossfadeSeconds = 0.005f;

@@ -150,6 +150,20 @@ void CycleShaper_c::initBuffer()
     request(ClearChannels);
 }
 
+void CycleShaper_c::restart()
+{
+    VariatorInst_c::restart();
+    if (renderReady.load() || passReady.load()) {
+        left.clearAll();
+        right.clearAll();
+    }
+    played = false;
+    holdLeft = 0;
+    settle = true;
+    waitingCount = 0;
+    takeAtOnce = true;
+}
+
 void CycleShaper_c::setInactive()
 {
     const bool wasActive = isActive();

@@ -101,6 +101,11 @@ public:
     CycleShaperChannel_c& getChannel(int i) { return i == 0 ? left : right; }
     WaveROM3C2_c* getWaves() const { return waves; }
 
+protected:
+    // A switch-on: the rings, the cycles and the voices start from silence,
+    // and the settings are taken as they come.
+    void restart() override;
+
 private:
     enum Request_t : unsigned { ClearChannels = 1, HoldSettings = 2 };
     // Works the targets out of the parameters and the amount, and publishes

@@ -171,6 +171,17 @@ void DelayVek_c::resume()
     ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
+void DelayVek_c::restart()
+{
+    VariatorInst_c::restart();
+    if (!linesReady.load())
+        return;
+    clearLines();
+    fadingOut = fadingIn = 0;
+    writePos = 0;
+    crossing = 0;
+}
+
 void DelayVek_c::setFxAmount(float a)
 {
     fxAmount.store(std::clamp(a, 0.0f, 1.0f), std::memory_order_relaxed);

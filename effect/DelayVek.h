@@ -78,6 +78,11 @@ public:
     // or less.
     static double syncTime(int v, int lineFrames, float rate);
 
+protected:
+    // A switch-on: the lines start from silence, written from their start,
+    // and the settings hold at once.
+    void restart() override;
+
 private:
     enum Request_t : unsigned { ClearLines = 1, FadeLines = 2 };
     static constexpr float LineFadeSeconds = 0.005f;

@@ -171,10 +171,16 @@ void SplitDelay_c::clearLines()
         std::memset(line, 0, sizeof(float) * static_cast<size_t>(lineLength));
 }
 
-void SplitDelay_c::resume()
+void SplitDelay_c::restart()
 {
-    VariatorInst_c::resume();
-    request(ClearFilter);
+    VariatorInst_c::restart();
+    if (linesReady.load())
+        clearLines();
+    clearFilter();
+    settle = true;
+    glideLeft = 0;
+    stepShares = lineFrom = Shares_t {};
+    onLine = false;
 }
 
 void SplitDelay_c::clearFilter()
@@ -237,8 +243,6 @@ void SplitDelay_c::render(int n)
     const unsigned asked = takeRequests();
     if (asked & ClearLines)
         clearLines();
-    if (asked & ClearFilter)
-        clearFilter();
     if ((asked & ProgramGlide) && !settle) {
         // From where the last sub-block left the shares.
         glideLeft = programGlideFrames.load(std::memory_order_relaxed);

@@ -21,7 +21,7 @@ class EffectHost_i;
 // thread takes at the start of each sub-block (takeTargets); the lines are
 // replaced only behind a closed render gate once render has left.
 // initBuffer and resume, safe from any thread, leave the clearing of the
-// lines and of the filter to render's next sub-block.
+// lines (and at a switch-on of the filter) to the audio thread.
 class SplitDelay_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
@@ -61,7 +61,6 @@ public:
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** slot, int sets) override;
     void setSampleRate(float rate) override;
-    void resume() override;
     // The lines start again from silence at render's next sub-block.
     void initBuffer() override;
     // A loaded program keeps the lines: they hold the latency of input the
@@ -112,8 +111,13 @@ public:
     double getDryShare() const { return targets.read().dryShare; }
     int getLineLength() const { return lineLength; }
 
+protected:
+    // A switch-on: the lines and the filter start from silence, and the
+    // shares where they settle.
+    void restart() override;
+
 private:
-    enum Request_t : unsigned { ClearLines = 1, ClearFilter = 2, ProgramGlide = 4 };
+    enum Request_t : unsigned { ClearLines = 1, ProgramGlide = 4 };
     static constexpr float ProgramGlideSeconds = 0.025f;
     // The time constant of that glide.
     static constexpr float ProgramGlideTimeConstant = 0.001f;

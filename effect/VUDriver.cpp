@@ -34,6 +34,13 @@ VUDriver_c::VUDriver_c(VUHost_i* plugin_, Part_c* part_, int paraIdx_, int steps
 {
 }
 
+void VUDriver_c::clear()
+{
+    peak = 0.0f;
+    holdCountdown = 0;
+    sendCountdown = 0;
+}
+
 double VUDriver_c::getMaxAudioTransmit(float level) const
 {
     static const float Limits[MaxSteps] = { 1.0f, 0.71f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f };

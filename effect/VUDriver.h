@@ -27,6 +27,9 @@ public:
     void updateVU(float level, int n);
     // Once per sub-block of n frames that the module did not render.
     void idleVU(int n);
+    // Nothing measured yet, as a new meter starts: what the module played
+    // before a switch-on is neither held nor sent after it.
+    void clear();
     // The quantised meter value of a peak: (steps - i) / steps for the first
     // threshold i the peak reaches, else 0.
     double getMaxAudioTransmit(float peak) const;

@@ -30,12 +30,42 @@ void VariatorBase_c::setSampleRate(float rate)
     Part_c::setSampleRate(rate);
 }
 
+void VariatorBase_c::resume()
+{
+    Part_c::resume();
+    restartAsked.store(true);
+}
+
+void VariatorBase_c::restartNow()
+{
+    if (!restartAsked.exchange(false))
+        return;
+    // A module that has not rendered since it was made or last restarted
+    // holds what a new one holds: its lines need no clearing.
+    if (!renderedSinceRestart)
+        return;
+    // Behind the render gate, as render: a module's lines are freed or
+    // replaced only once no render is under way.
+    PartRendering_c mark(*this);
+    restart();
+    renderedSinceRestart = false;
+}
+
+void VariatorBase_c::restart()
+{
+    started = false;
+    renderedLast = false;
+    runOn = 0;
+}
+
 bool VariatorBase_c::render(bool on, int n)
 {
+    takeRestart();
     if (on) {
         if (!renderedLast && runOn < 1)
             startRender();
         renderedLast = true;
+        renderedSinceRestart = true;
         render(n);
         return true;
     }
@@ -43,6 +73,7 @@ bool VariatorBase_c::render(bool on, int n)
         runOn = runOnFrames();
     bool ran = false;
     if (runOn > 0) {
+        renderedSinceRestart = true;
         render(n);
         runOn -= n;
         ran = true;

@@ -16,14 +16,32 @@ enum XModMode_t : int32_t {
 // that its delay line or filter tail dies away before it goes quiet. The
 // chain passes whether one module rendered as the next module's switch.
 //
+// A switch-on (resume) starts the module as a fresh one starts: off, with
+// no run-on left, and with nothing of what it took in or worked out before
+// (restart), so that whatever came before it, the block a host gives while
+// the plug-in is off too, never sounds after it.
+//
 // Threads: the switching runs on the audio thread. What a module clears on
-// behalf of another thread (its lines after a program change, its filter
-// state on resume) it asks for with request; render takes the requests at
-// the start of its next sub-block, so the clearing never meets a render.
+// behalf of another thread (its lines after a program change, all it holds
+// at a switch-on) it asks for with request or resume; render takes the
+// requests at the start of its next sub-block, and the switch-on's restart
+// is taken before the module's next switching (takeRestart), so the
+// clearing never meets a render.
 class VariatorBase_c : public Part_c {
 public:
     // Every module's run-on follows the rate it was last given.
     void setSampleRate(float rate) override;
+    // Asks for the restart; safe from any thread.
+    void resume() override;
+    // The restart a switch-on asked for, if any, before the module's
+    // switching of the coming sub-block (audio thread): the chain takes it
+    // for every module before it works out their switching, and render
+    // (bool, int) for a module rendered on its own.
+    void takeRestart()
+    {
+        if (restartAsked.load(std::memory_order_relaxed))
+            restartNow();
+    }
     // The module's own rendering of n frames.
     virtual void render(int /*n*/) { }
     // Switched rendering, on when something was written into the input
@@ -75,6 +93,11 @@ public:
     XModMode_t getXModModeIn() const { return xModMode; }
 
 protected:
+    // What a switch-on clears: here the switching, in a module's override
+    // all it holds besides, back to how a new module starts. On the audio
+    // thread, marked as rendering as render is: an override touches lines
+    // that another thread may free only where render's own gate lets it.
+    virtual void restart();
     // Work a module leaves to render: bits of the module's own choosing.
     void request(unsigned what) { requests.fetch_or(what); }
     // The requests made since the last call, now cleared.
@@ -92,11 +115,17 @@ protected:
     XModMode_t xModMode = XModNone;
 
 private:
+    // takeRestart's work, once one was asked.
+    void restartNow();
     // The run-on before the coming frame, were the module off there.
     int runOnLeft() { return renderedLast ? runOnFrames() : runOn; }
 
     std::atomic<float> runOnRate { 0.0f };
     std::atomic<unsigned> requests { 0u };
+    std::atomic<bool> restartAsked { false };
+    // render (n) ran since the module was made or last restarted (audio
+    // thread).
+    bool renderedSinceRestart = false;
 };
 
 template <class On> int VariatorBase_c::framesAlike(On&& on, int n)

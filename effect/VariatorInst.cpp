@@ -8,6 +8,13 @@ VariatorInst_c::VariatorInst_c()
 
 VariatorInst_c::~VariatorInst_c() = default;
 
+void VariatorInst_c::restart()
+{
+    VariatorBase_c::restart();
+    if (vuDriver != nullptr)
+        vuDriver->clear();
+}
+
 void VariatorInst_c::idleVU(int n)
 {
     if (vuDriver != nullptr)

@@ -37,6 +37,9 @@ public:
     float* getExtModWork(int i) const { return i >= 0 && i < MaxExtMod ? extModWork[i] : nullptr; }
 
 protected:
+    // A switch-on clears the meter too.
+    void restart() override;
+
     std::unique_ptr<VUDriver_c> vuDriver;
     bool extMod = false;
     int extModCount = 0;

@@ -81,19 +81,25 @@ void VekInst_c::allocRings(float rate)
     while (ccLength < ccDelay + 40)
         ccLength *= 2;
     ccMask = ccLength - 1;
+    bool all = true;
+    for (float*& r : rings) {
+        r = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(ccLength) + 1)));
+        all = all && r != nullptr;
+    }
+    clearRings();
+    ccReady.store(all);
+}
+
+void VekInst_c::clearRings()
+{
     ccWrite = ccMask;
     ccBase = ccWrite;
     ccStep = 0;
     ccFirst = 0;
-    bool all = true;
-    for (float*& r : rings) {
-        r = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<size_t>(ccLength) + 1)));
-        if (r == nullptr)
-            all = false;
-        else
+    for (float* r : rings) {
+        if (r != nullptr)
             std::fill(r, r + ccLength, 0.0f);
     }
-    ccReady.store(all);
 }
 
 void VekInst_c::setSampleRate(float rate)
@@ -166,7 +172,7 @@ void VekInst_c::syncMIDICCValues()
 void VekInst_c::resume()
 {
     Instrument_c::resume();
-    bypassForget.store(true);
+    restartAsked.store(true);
     startArps();
 }
 
@@ -209,6 +215,12 @@ bool VekInst_c::chainInput(const float* in[2]) const
 
 int VekInst_c::cutSubBlock(int n)
 {
+    // A switch-on starts the chain as a new one starts, before anything of
+    // this sub-block reads it: the modules' switching, the modulation voice's
+    // followers (which read the cycle shaper) and the controllers.
+    takeRestart();
+    for (VariatorBase_c* module : chain())
+        module->takeRestart();
     // The switching is decided frame by frame, as though each frame were a
     // sub-block of its own: the splitter is on at every frame where the
     // input sounds, each later module while the one before it renders.
@@ -270,8 +282,7 @@ void VekInst_c::render(int n)
             std::fill_n(held[1], n, 0.0f);
         }
     }
-    VariatorBase_c* const chain[] = { &splitter, &delay, &shaper, &chorus, &filter };
-    for (VariatorBase_c* module : chain)
+    for (VariatorBase_c* module : chain())
         module->setHostBlockLeft(getHostBlockLeft());
     // Sub-blocks are cut where a module switches (cutSubBlock): each
     // renders all of this one or none of it.
@@ -301,8 +312,20 @@ void VekInst_c::render(int n)
     setQuietForLoad(loadWaits && chainGain == 0.0f);
 }
 
+void VekInst_c::takeRestart()
+{
+    if (!restartAsked.load(std::memory_order_relaxed) || !restartAsked.exchange(false))
+        return;
+    clearRings();
+    std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);
+    bypassPos = 0;
+    chainGain = 1.0f;
+    chainHeldBack = 0;
+}
+
 void VekInst_c::renderHeld(int n)
 {
+    takeRestart();
     RenderBuffers_c outputs;
     float* arrays[2] = {};
     float* out[2] = {};
@@ -338,8 +361,6 @@ bool VekInst_c::hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs
 void VekInst_c::mixBypass(
     float* const in[2], float* const out[2], const float* const prior[2], int n, float target)
 {
-    if (bypassForget.exchange(false))
-        std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);
     const int delay = bypassDelay.load(std::memory_order_relaxed);
     float* const line[2] = { bypass.get(), bypass.get() + BypassFrames };
     if (out != nullptr) {

@@ -8,6 +8,7 @@
 #include "effect/SplitDelay.h"
 #include "effect/VekHost.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -107,6 +108,15 @@ public:
 private:
     void freeRings();
     void allocRings(float rate);
+    // The controller rings as new ones start: zeros, read from their start
+    // (audio thread, or no block under way).
+    void clearRings();
+    // After a switch-on, before the first sub-block's work (audio thread):
+    // the controller rings, the bypass line and the chain's share as a new
+    // instrument's.
+    void takeRestart();
+    // The five modules in chain order.
+    std::array<VariatorBase_c*, Modules> chain() { return { &splitter, &delay, &shaper, &chorus, &filter }; }
     // The host's arrays of the stretch: false when there are none.
     bool hostArrays(float* in[2], float* out[2], RenderBuffers_c& outputs);
     // The chain's input at the read positions: false without it (the chain
@@ -150,9 +160,9 @@ private:
     float chainGain = 1.0f;
     // Frames the chain stays out after the lock held it.
     int32_t chainHeldBack = 0;
-    // Switched on again: the bypass line forgets the input from before at
-    // the next render (set by resume).
-    std::atomic<bool> bypassForget { false };
+    // Switched on again: the next sub-block starts the instrument's own
+    // state afresh (set by resume, taken by takeRestart).
+    std::atomic<bool> restartAsked { false };
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;

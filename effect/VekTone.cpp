@@ -117,6 +117,24 @@ void VekTone_c::setSampleRate(float rate)
     programVolumeMove = static_cast<float>(1.0 - programKeep);
 }
 
+void VekTone_c::resume()
+{
+    Tone_c::resume();
+    restartAsked.store(true);
+}
+
+void VekTone_c::restart()
+{
+    // Nothing has sounded that the output volume or the settings would
+    // glide on from.
+    smoothedVolume = 1.0f;
+    volumeGlideSteps = 0;
+    stepped = false;
+    stepUnderWay = false;
+    jumpSettings = true;
+    controllersMoved = false;
+}
+
 void VekTone_c::prepProc(int voice, NoteC_c n, bool first, bool second)
 {
     if (plugin == nullptr || vekInst == nullptr || glo == nullptr)
@@ -137,6 +155,8 @@ bool VekTone_c::render(int n)
     if (vekInst == nullptr)
         return false;
     n = std::clamp(n, 0, MaxBlockSize);
+    if (restartAsked.load(std::memory_order_relaxed) && restartAsked.exchange(false))
+        restart();
     // Matrix edits take effect within RefreshFrames.
     const int phase = vekInst->getModPhase();
     const int starting = ModGrid::count(phase, n) - (phase != 0 && stepUnderWay ? 1 : 0);

@@ -76,6 +76,10 @@ public:
     void setModArray(int a, float* values);
 
     void setSampleRate(float rate) override;
+    // A switch-on: the voice's next sub-block starts as a new voice's first
+    // does, its output volume and its steps from where a new one starts.
+    // Safe from any thread.
+    void resume() override;
     void prepProc(int voice, NoteC_c n, bool first, bool second) override;
     // One sub-block of n frames; the voice never ends.
     bool render(int n) override;
@@ -112,6 +116,8 @@ private:
     // the pass applied.
     void applyBases();
     void recompile();
+    // What a switch-on starts afresh (audio thread).
+    void restart();
     // A follow buffer's value at the first frame of the current step.
     float followValue(const float* buffer) const;
 
@@ -150,6 +156,8 @@ private:
     int32_t stepFrame = 0;
     // Raised on whichever thread wrote the parameter.
     std::atomic<bool> lfoSyncRequest[Lfos] = {};
+    // Raised by resume, taken by render.
+    std::atomic<bool> restartAsked { false };
     int32_t stepIndex = 0;
     // The values of the step the last sub-block ended in, and whether that
     // step goes on: not before the first sub-block after the voice starts.

@@ -145,6 +145,9 @@ void Instrument_c::resume()
     for (double& p : syncPhase)
         p = 0.0;
     modPhase = 0;
+    // The modulation of before the switch-off is not delayed into the
+    // sound after it: the rings start as new ones do.
+    clearModDelay();
     PartGroup_c::resume();
 }
 
@@ -591,23 +594,28 @@ void Instrument_c::defineModDelay(int steps)
     modDelay = steps;
     modRingLen = steps + ModRingExtra;
     if (steps != 0) {
-        for (int s = 0; s < delayedSources; ++s) {
-            float*& ring = modRing[s];
-            ring = new (std::nothrow) float[modRingLen + 11];
-            if (ring != nullptr)
-                std::fill(ring, ring + modRingLen + 11, 0.0f);
-        }
+        for (int s = 0; s < delayedSources; ++s)
+            modRing[s] = new (std::nothrow) float[modRingLen + 11];
     }
+    clearModDelay();
+    if (locked)
+        programLock.releasePermission();
+}
+
+void Instrument_c::clearModDelay()
+{
     // The rings start as nothing but zeros.
+    for (float* ring : modRing) {
+        if (ring != nullptr)
+            std::fill(ring, ring + modRingLen + 11, 0.0f);
+    }
     for (int i = 0; i < InstrumentHost_i::ModSources; ++i) {
         modLast[i] = 0;
         modRun[i] = modRingLen;
     }
     // The first step goes to position L and is read L steps later, from 0.
-    modLatest = steps - 1;
+    modLatest = modDelay - 1;
     modRead = 0;
-    if (locked)
-        programLock.releasePermission();
 }
 
 void Instrument_c::delayModValues(int n)

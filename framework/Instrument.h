@@ -302,6 +302,9 @@ protected:
     // Renders frames from the block position up to target (clamped to the block).
     void renderUpTo(int target);
     void freeModRings();
+    // The modulation delay's rings back to zeros, read from their start
+    // (no block under way).
+    void clearModDelay();
 
     InstrumentHost_i* host = nullptr;
     Synth* owner = nullptr;

@@ -6,11 +6,17 @@
 #include "effect/Vek.h"
 #include "platform/vst2/VstRecords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct VekEffect {
+    // Two channels of samples, left and right.
+    struct Channels {
+        std::vector<float> ch[2];
+    };
+
     Vek_c* vek;
     AEffect* e;
 
@@ -44,6 +50,21 @@ struct VekEffect {
         for (int tries = 0; tries < 100 && call(effGetProgram) != index; ++tries)
             call(effIdle);
         return call(effGetProgram) == index;
+    }
+    // The input through the effect in host blocks of `block` frames; the
+    // output (a sample left at 9 was never written).
+    Channels play(const Channels& in, int block)
+    {
+        const int frames = static_cast<int>(in.ch[0].size());
+        Channels out { { std::vector<float>(in.ch[0].size(), 9.0f), std::vector<float>(in.ch[1].size(), 9.0f) } };
+        for (int at = 0; at < frames; at += block) {
+            const int n = std::min(block, frames - at);
+            float* ins[2]
+                = { const_cast<float*>(in.ch[0].data()) + at, const_cast<float*>(in.ch[1].data()) + at };
+            float* outs[2] = { out.ch[0].data() + at, out.ch[1].data() + at };
+            e->processReplacing(e, ins, outs, n);
+        }
+        return out;
     }
     // The programs' names in the host's order, up to the first without one.
     std::vector<std::string> programNames()

@@ -350,11 +350,14 @@ const Open OpenChanges[] = {
     { "Octave Down", "Telephone Band" },
     { "Telephone Band", "Octave Down" },
     // To and from the chorus's long, fed-back line: its voices' crossfade
-    // dips a 100 Hz tone and swells a 220 Hz one.
-    { "Fifth Up", "Wide Chorus" },
-    { "Monotone Robot", "Wide Chorus" },
+    // dips a 100 Hz tone and swells a 220 Hz one, as the sweeps lie at the
+    // change. Each case switches on before it plays, and a switch-on starts
+    // the sweeps where a new instance's start: from there these pairs meet
+    // at such moments.
+    { "Dotted Echo", "Wide Chorus" },
+    { "Envelope Wah", "Wide Chorus" },
     { "Octave Down", "Wide Chorus" },
-    { "Wide Chorus", "Dark Quarter Echo" },
+    { "Octave Up Echo", "Wide Chorus" },
     { "Wide Chorus", "Wide Chorus" },
     // The chorus's voices of the program before fade out over the new
     // program's sound as it reaches the chorus; their fed-back line is loud,
@@ -362,6 +365,8 @@ const Open OpenChanges[] = {
     // against the old program's own, they did not: over full scale for a
     // few milliseconds on a 3 kHz tone, more or less as the sweeps lie.
     { "Wide Chorus", "Fifth Up" },
+    { "Wide Chorus", "Octave Down" },
+    { "Wide Chorus", "Octave Up Echo" },
     // Loaded again while its resonant low-pass sweeps, pink noise at 96 kHz
     // in blocks of 1000 frames dips.
     { "Tempo Wobble", "Tempo Wobble" },

@@ -21,9 +21,7 @@
 
 namespace vek_silence_test {
 
-struct Stereo {
-    audio::Channel ch[2];
-};
+using Stereo = VekEffect::Channels;
 
 // The effect object opened at a rate and switched on, with program
 // `program` of the factory bank set as a host sets it: the request, then
@@ -34,20 +32,6 @@ struct Effect : VekEffect {
     {
         call(effMainsChanged, 0, 1);
         loaded = setProgram(program);
-    }
-    // The input through the effect in host blocks of `block` frames.
-    Stereo play(const Stereo& in, int block)
-    {
-        const int frames = static_cast<int>(in.ch[0].size());
-        Stereo out { { audio::Channel(in.ch[0].size(), 9.0f), audio::Channel(in.ch[1].size(), 9.0f) } };
-        for (int at = 0; at < frames; at += block) {
-            const int n = std::min(block, frames - at);
-            float* ins[2]
-                = { const_cast<float*>(in.ch[0].data()) + at, const_cast<float*>(in.ch[1].data()) + at };
-            float* outs[2] = { out.ch[0].data() + at, out.ch[1].data() + at };
-            e->processReplacing(e, ins, outs, n);
-        }
-        return out;
     }
     bool loaded = false;
 };

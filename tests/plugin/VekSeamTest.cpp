@@ -92,23 +92,49 @@ TEST_F(VekSeam, AProgramChangeKeepsTheLeakPathSounding)
     }
 }
 
-// Switched off and on again, the plug-in plays nothing of what came before:
-// after a tone, silence in gives silence out, whatever part of the chain
-// held the tone (the chain, the leak path, the echoes, the chorus).
+// Switched on, the plug-in plays nothing of what came before: after a tone,
+// silence in gives silence out, every sample 0, whatever part of the chain
+// held the tone (the chain, the leak path, the echoes, the chorus), and
+// whether the host gave the tone while the plug-in was on, while it was off
+// (hosts may go on calling processReplacing) or before its first switch-on.
 TEST_F(VekSeam, SwitchedOnItStartsFromSilence)
 {
-    AEffect* e = start(Rate, Block);
-    ASSERT_NE(e, nullptr);
-    e->setParameter(e, InFilterFreq, 0.45f);
-    e->setParameter(e, DelayWet, 0.5f);
-    e->setParameter(e, ChorusWet, 0.5f);
     const int frames = static_cast<int>(0.3f * Rate);
-    const std::vector<float> before = play(e, sine(frames, 3000.0));
-    ASSERT_GT(audio::peak(before, 0, before.size()), 0.05);
-    call(e, effMainsChanged, 0, 0);
-    call(e, effMainsChanged, 0, 1);
-    const std::vector<float> after = play(e, std::vector<float>(static_cast<size_t>(0.15f * Rate), 0.0f));
-    EXPECT_LT(audio::peak(after, 0, after.size()), 1e-6);
+    const std::vector<float> tone = sine(frames, 3000.0);
+    const std::vector<float> quiet(static_cast<size_t>(0.15f * Rate), 0.0f);
+    const struct {
+        const char* order;
+        void (*before)(AEffect* e, const std::vector<float>& tone);
+    } orders[] = {
+        { "played while on, off, on",
+            [](AEffect* e, const std::vector<float>& t) {
+                call(e, effMainsChanged, 0, 1);
+                play(e, t);
+                call(e, effMainsChanged, 0, 0);
+            } },
+        { "on, silence, off, played while off, on",
+            [](AEffect* e, const std::vector<float>& t) {
+                call(e, effMainsChanged, 0, 1);
+                play(e, std::vector<float>(t.size(), 0.0f));
+                call(e, effMainsChanged, 0, 0);
+                play(e, t);
+            } },
+        { "played before the first switch-on, on", [](AEffect* e, const std::vector<float>& t) { play(e, t); } },
+    };
+    for (const auto& o : orders) {
+        AEffect* e = make();
+        ASSERT_NE(e, nullptr);
+        call(e, effOpen);
+        call(e, effSetSampleRate, 0, 0, nullptr, Rate);
+        call(e, effSetBlockSize, 0, Block);
+        e->setParameter(e, InFilterFreq, 0.45f);
+        e->setParameter(e, DelayWet, 0.5f);
+        e->setParameter(e, ChorusWet, 0.5f);
+        o.before(e, tone);
+        call(e, effMainsChanged, 0, 1);
+        const std::vector<float> after = play(e, quiet);
+        EXPECT_EQ(audio::peak(after, 0, after.size()), 0.0) << o.order;
+    }
 }
 
 // "Output Volume" at its bottom step, "-oo dB", silences everything but the

@@ -1,5 +1,6 @@
 // The Windows plug-in libraries as a Windows host meets them: LoadLibrary,
 // then the exported main, called with the host's callback.
+#include "effect/VekEntries.h"
 #include "platform/vst2/VstRecords.h"
 #include "platform/vstgui/PngCodec.h"
 #include "tests/support/PluginPath.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,67 @@ TEST_P(Products, CarryTheEditorsPictures)
         EXPECT_EQ(image.height, picture.height) << picture.id;
     }
     EXPECT_EQ(FindResourceA(product.module, MAKEINTRESOURCEA(2), "PNG"), nullptr);
+}
+
+// The effect's library as a host drives it: a block of a 0.5 sine given
+// while it is off, or before its first switch-on, is not heard after the
+// switch-on: 100 blocks of silence then come out as exact zeros. At 48 kHz
+// in blocks of 512, with the default program and with one that sends the
+// input through the leak, the echoes and the chorus.
+TEST(WinEntry, TheEffectStartsFromSilenceAtASwitchOnWhateverCameWhileItWasOff)
+{
+    const auto vek = std::find_if(std::begin(productLibraries), std::end(productLibraries),
+        [](const ProductLibrary& l) { return std::strcmp(l.name, "Vek") == 0; });
+    if (vek == std::end(productLibraries))
+        GTEST_SKIP() << "the effect's library is not built";
+    Library library(vek->file);
+    ASSERT_NE(library.module, nullptr) << GetLastError();
+    auto main = library.find<Entry>("main");
+    ASSERT_NE(main, nullptr);
+
+    constexpr int Block = 512;
+    std::vector<float> sine(Block), quiet(Block, 0.0f), out[2] = { std::vector<float>(Block), std::vector<float>(Block) };
+    for (int i = 0; i < Block; ++i)
+        sine[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * i / 48000.0));
+    // The peak of the output of `blocks` blocks of the input.
+    const auto play = [&](AEffect* e, std::vector<float>& in, int blocks) {
+        float peak = 0.0f;
+        float* ins[2] = { in.data(), in.data() };
+        float* outs[2] = { out[0].data(), out[1].data() };
+        for (int b = 0; b < blocks; ++b) {
+            e->processReplacing(e, ins, outs, Block);
+            for (const std::vector<float>& channel : out)
+                for (float v : channel)
+                    peak = std::max(peak, std::fabs(v));
+        }
+        return peak;
+    };
+    for (bool wetPaths : { false, true }) {
+        for (bool firstOn : { false, true }) {
+            AEffect* e = main(host);
+            ASSERT_NE(e, nullptr);
+            e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+            e->dispatcher(e, effSetBlockSize, 0, Block, nullptr, 0.0f);
+            if (wetPaths) {
+                e->setParameter(e, VekEntry::InFilterFreq, 0.45f);
+                e->setParameter(e, VekEntry::DelayWet, 0.5f);
+                e->setParameter(e, VekEntry::ChorusWet, 0.5f);
+            }
+            if (!firstOn) {
+                e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+                play(e, quiet, 50);
+                e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+            }
+            play(e, sine, 1);
+            e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+            EXPECT_EQ(play(e, quiet, 100), 0.0f)
+                << (firstOn ? "the block before the first switch-on" : "the block while off")
+                << (wetPaths ? ", leak, echoes and chorus" : ", the default program");
+            e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+            e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+        }
+    }
 }
 
 } // namespace
