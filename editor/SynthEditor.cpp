@@ -77,13 +77,20 @@ SynthEditor_c::~SynthEditor_c()
     // thread when it deletes it; an editor never opened runs none.
     if (everOpened)
         OsLib_c::xSleep(250);
-    if (sEditorInstanceCount.fetch_sub(1) - 1 == 0 && sSharedLock->getPermission()) {
-        for (CBitmap*& bitmap : sBitmapSharedStore) {
-            if (bitmap != nullptr)
-                bitmap->forget();
-            bitmap = nullptr;
+    // Counted down under the lock, as it is counted up: an editor made on
+    // another thread meanwhile either finds the store still full or starts
+    // it anew, and never has its new pictures freed under it.
+    if (sSharedLock->getPermission()) {
+        if (sEditorInstanceCount.fetch_sub(1) - 1 == 0) {
+            for (CBitmap*& bitmap : sBitmapSharedStore) {
+                if (bitmap != nullptr)
+                    bitmap->forget();
+                bitmap = nullptr;
+            }
         }
         sSharedLock->releasePermission();
+    } else {
+        sEditorInstanceCount.fetch_sub(1);
     }
     for (CFontDesc* font : fonts) {
         if (font != nullptr)
@@ -130,7 +137,11 @@ CBitmap* SynthEditor_c::loadBitmap(int id)
 
 CBitmap* SynthEditor_c::storedBitmap(int id)
 {
-    return id >= 0 && id < StoreSize ? sBitmapSharedStore[id] : nullptr;
+    if (id < 0 || id >= StoreSize || !sSharedLock->getPermission())
+        return nullptr;
+    CBitmap* stored = sBitmapSharedStore[id];
+    sSharedLock->releasePermission();
+    return stored;
 }
 
 int SynthEditor_c::scale(int value)

@@ -130,9 +130,10 @@ void CMIKnob::draw(CDrawContext* context)
 
 // ---- CModDepthDisp ----
 
-CModDepthDisp::CModDepthDisp(const CRect& size, CControlListenerQx* listener, int tag, ControlHost_i* host)
+// The host is taken as by the other value controls; the amount needs
+// nothing of it.
+CModDepthDisp::CModDepthDisp(const CRect& size, CControlListenerQx* listener, int tag, ControlHost_i*)
     : CControlQx(size, listener, tag)
-    , host(host)
 {
     setDrawColor(kBlackCColor);
     setDoubleClickEnable(true);

@@ -103,7 +103,6 @@ public:
     static float accelerate(float pixels);
 
 private:
-    ControlHost_i* host;
     ValueQuery_i* valueQuery = nullptr;
     float remembered = -1.0f;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
+
 namespace VSTGUI {
 
 enum CMessageResult { kMessageUnknown = 0, kMessageNotified = 1 };
 
 // Every toolkit object is counted: it starts with one reference, remember
-// adds one, and the forget that gives back the last one deletes it.
+// adds one, and the forget that gives back the last one deletes it. The
+// count is atomic: editors of several instances, each on a thread of its
+// own, hold the same pictures of the shared store and the same standard
+// fonts.
 class CBaseObject {
 public:
     CBaseObject() = default;
@@ -14,13 +19,15 @@ public:
     CBaseObject& operator=(const CBaseObject&) = delete;
     virtual ~CBaseObject() = default;
 
-    void remember() { ++references; }
+    void remember() { references.fetch_add(1, std::memory_order_relaxed); }
     void forget()
     {
-        if (--references == 0)
+        // What this thread did to the object comes before its deletion on
+        // whichever thread gives back the last reference.
+        if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
-    int getNbReference() const { return references; }
+    int getNbReference() const { return references.load(std::memory_order_relaxed); }
 
     // Messages between objects; timers send CVSTGUITimer::kMsgTimer.
     virtual CMessageResult notify(CBaseObject* sender, const char* message)
@@ -31,7 +38,7 @@ public:
     }
 
 private:
-    int references = 1;
+    std::atomic<int> references { 1 };
 };
 
 // held := next, next gaining a reference and the old one giving one back

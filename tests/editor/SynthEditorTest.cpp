@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace VSTGUI;
 
@@ -316,6 +318,42 @@ TEST_F(SynthEditorFixture, BitmapsAreSharedAndFreedWithTheLastEditor)
     // A later first editor starts with a fresh store.
     auto later = makeEditor();
     EXPECT_NE(SynthEditor_c::storedBitmap(1), nullptr);
+}
+
+// The lock of the store, which a test holds to stop another thread at it.
+struct StoreLock : SynthEditor_c {
+    static Lock_c& get() { return *sSharedLock; }
+};
+
+// The last editor goes on one thread while another thread makes the next:
+// here the store's lock is held (by the thread that makes the next editor)
+// while the last one goes, as if the new one had come first. The new
+// editor's pictures stay in the store, and are freed with it only.
+TEST_F(SynthEditorFixture, AnEditorMadeWhileTheLastGoesKeepsItsPictures)
+{
+    auto last = makeEditor();
+    ASSERT_NE(last->getMainBitmap(), nullptr);
+    ASSERT_TRUE(StoreLock::get().getPermission());
+    std::thread going([&last] { last.reset(); });
+    // The going editor counts itself out only once it has the lock; give it
+    // the time to do so if it would not wait.
+    for (int i = 0; i < 20 && SynthEditor_c::getInstanceCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto next = makeEditor();
+    StoreLock::get().releasePermission();
+    going.join();
+
+    EXPECT_EQ(SynthEditor_c::getInstanceCount(), 1);
+    CBitmap* main = next->getMainBitmap();
+    ASSERT_NE(main, nullptr);
+    // Compared before they are looked at: a picture the store gave back
+    // is gone.
+    ASSERT_EQ(SynthEditor_c::storedBitmap(1), main);
+    ASSERT_EQ(SynthEditor_c::storedBitmap(9), next->getOptionsBitmap());
+    EXPECT_EQ(main->getNbReference(), 1);
+    ASSERT_TRUE(next->open(window));
+    next->getFrame()->redraw();
+    EXPECT_EQ(next->getFrame()->getDrawContext()->getPixel(1, 1), main->getPixel(1, 1));
 }
 
 // Each resolution's pictures stay in the store once loaded.

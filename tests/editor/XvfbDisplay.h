@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 class XvfbDisplay {
 public:
@@ -92,3 +93,27 @@ private:
     pid_t server = -1;
     Display* display = nullptr;
 };
+
+// The child windows of a window (none when the display knows no such
+// window).
+inline std::vector<Window> childrenOf(Display* display, Window parent)
+{
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0)
+        return {};
+    std::vector<Window> all(children, children + count);
+    if (children != nullptr)
+        XFree(children);
+    return all;
+}
+
+// The only child window of a window (an editor's in its host's); 0 when it
+// holds none or several.
+inline Window onlyChildOf(Display* display, Window parent)
+{
+    const std::vector<Window> children = childrenOf(display, parent);
+    return children.size() == 1 ? children[0] : 0;
+}

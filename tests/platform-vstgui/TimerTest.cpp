@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace VSTGUI;
@@ -41,7 +44,9 @@ protected:
     }
     void TearDown() override { CVSTGUITimer::setClock(nullptr); }
 
-    void runUntil(uint32_t elapsed, uint32_t step = 10)
+    void runUntil(uint32_t elapsed, uint32_t step = 10) { runUntilOn(elapsed, step); }
+    // The clock moved on and the timers ticked on the calling thread.
+    static void runUntilOn(uint32_t elapsed, uint32_t step = 10)
     {
         const uint32_t start = now;
         while (now - start < elapsed) {
@@ -139,6 +144,76 @@ TEST_F(Timers, ATimerStartedWhileTickingWaitsItsPeriod)
     EXPECT_EQ(late.ticks.size(), 1u);
     timer->forget();
     started->forget();
+}
+
+// Each instance's editor may run on a thread of its own; its controls'
+// timers tick in its own idle passes only.
+class TimersConcurrency : public Timers { };
+
+TEST_F(TimersConcurrency, ATimerTicksOnlyOnTheThreadThatStartedIt)
+{
+    Target target;
+    auto* timer = new CVSTGUITimer(&target, 100);
+    std::atomic<bool> started { false };
+    std::atomic<bool> passed { false };
+    std::thread own([&] {
+        timer->start();
+        started = true;
+        while (!passed)
+            std::this_thread::yield();
+        runUntilOn(100);
+    });
+    while (!started)
+        std::this_thread::yield();
+    runUntil(500);
+    EXPECT_TRUE(target.ticks.empty());
+    passed = true;
+    own.join();
+    EXPECT_EQ(target.ticks.size(), 1u);
+    // Started again here, it is this thread's.
+    timer->start();
+    runUntil(100);
+    EXPECT_EQ(target.ticks.size(), 2u);
+    timer->forget();
+}
+
+// A stop or a forget on another thread while the timer ticks returns once
+// the tick is over, and the timer ticks no more.
+TEST_F(TimersConcurrency, AStopOrForgetElsewhereWaitsForTheTickUnderWay)
+{
+    for (bool forget : { false, true }) {
+        SCOPED_TRACE(forget ? "forget" : "stop");
+        Target target;
+        std::atomic<bool> inside { false };
+        std::atomic<bool> over { false };
+        std::atomic<bool> stopped { false };
+        target.onTick = [&](CBaseObject*) {
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            over = true;
+        };
+        auto* timer = new CVSTGUITimer(&target, 100);
+        std::thread idle([&] {
+            timer->start();
+            runUntilOn(100);
+            while (!stopped)
+                std::this_thread::yield();
+            runUntilOn(500);
+        });
+        while (!inside)
+            std::this_thread::yield();
+        if (forget)
+            timer->forget();
+        else
+            timer->stop();
+        const bool overWhenStopped = over;
+        stopped = true;
+        idle.join();
+        EXPECT_TRUE(overWhenStopped);
+        EXPECT_EQ(target.ticks.size(), 1u);
+        if (!forget)
+            timer->forget();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // whole process, the host's, which the plug-in may borrow but must give back.
 #if defined(MIRANDEL_TEST_X11)
 
+#include "editor/VekLayout.h"
 #include "tests/plugin/VekHost.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -22,6 +23,36 @@ namespace {
 
 using namespace vek_test;
 
+// A button event of the pointer at (x, y) of a window, as the server would
+// send it: ButtonPress, ButtonRelease or (with the button held in state)
+// MotionNotify.
+void sendPointer(Display* d, Window w, int type, int x, int y, unsigned int state = 0, Time time = 0)
+{
+    XEvent event {};
+    event.type = type;
+    auto place = [&](auto& e) {
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.x = x;
+        e.y = y;
+        e.state = state;
+        e.time = time;
+        e.same_screen = True;
+    };
+    if (type == MotionNotify) {
+        place(event.xmotion);
+    } else {
+        place(event.xbutton);
+        event.xbutton.button = Button1;
+    }
+    const long mask = type == ButtonPress ? ButtonPressMask
+        : type == ButtonRelease           ? ButtonReleaseMask
+                                          : PointerMotionMask;
+    XSendEvent(d, w, False, mask, &event);
+    XSync(d, False);
+}
+
 class VekEditorWindow : public VekPlugin {
 protected:
     XvfbDisplay x;
@@ -34,38 +65,15 @@ protected:
         XSync(d, False);
         return w;
     }
-    // The child windows of the host's window.
-    std::vector<Window> childrenOf(Window host)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(x.get(), host, &root, &parent, &children, &count) == 0)
-            return {};
-        std::vector<Window> all(children, children + count);
-        if (children != nullptr)
-            XFree(children);
-        return all;
-    }
     // A click of the left button the editor's window (the host's only
     // child window) has yet to take, at a corner of the editor where
     // nothing is; false when the host's window holds no single child.
     bool clickWaitingIn(Window host)
     {
-        const std::vector<Window> children = childrenOf(host);
-        if (children.size() != 1)
+        const Window editor = onlyChildOf(x.get(), host);
+        if (editor == 0)
             return false;
-        Display* d = x.get();
-        XButtonEvent click {};
-        click.type = ButtonPress;
-        click.display = d;
-        click.window = children[0];
-        click.root = DefaultRootWindow(d);
-        click.x = 2;
-        click.y = 2;
-        click.button = Button1;
-        click.same_screen = True;
-        XSendEvent(d, click.window, False, ButtonPressMask, reinterpret_cast<XEvent*>(&click));
-        XSync(d, False);
+        sendPointer(x.get(), editor, ButtonPress, 2, 2);
         return true;
     }
     void dropHostWindow(Window w)
@@ -167,12 +175,12 @@ TEST_F(VekEditorWindow, OpensOnlyInAWindowThatExists)
             EXPECT_EQ(call(e, effEditOpen, 0, 0, r.parent), 0) << r.name;
             idle(e, 2);
         }
-        EXPECT_TRUE(childrenOf(good).empty()) << r.name;
+        EXPECT_TRUE(childrenOf(x.get(), good).empty()) << r.name;
         call(e, effEditClose);
     }
     EXPECT_EQ(call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(good)), 1);
     idle(e, 2);
-    EXPECT_EQ(childrenOf(good).size(), 1u);
+    EXPECT_EQ(childrenOf(x.get(), good).size(), 1u);
     call(e, effEditClose);
     dropHostWindow(good);
 }
@@ -197,15 +205,60 @@ struct HostXErrors {
     }
 };
 
+// The host of the test below: it counts, per instance, the automation of
+// one entry that the instance's editor writes.
+struct TwoEditorsHost {
+    static inline std::array<std::atomic<AEffect*>, 2> effects {};
+    static inline std::array<std::atomic<int>, 2> automated {};
+    static constexpr int Entry = VekEntry::InGain;
+
+    static VstIntPtr VSTCALLBACK callback(
+        AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+    {
+        if (opcode == audioMasterAutomate && index == Entry)
+            for (size_t i = 0; i < effects.size(); ++i)
+                if (effects[i].load() == e)
+                    automated[i].fetch_add(1);
+        return Host::callback(e, opcode, index, value, ptr, opt);
+    }
+};
+
+// At resolution r, the rectangles of the main page's controls that a press
+// leaves waiting for nothing (no menu, no chooser, no page switch), and
+// apart the one of the entry the host counts.
+struct PressableControls {
+    std::vector<VekLayout::Rect> others;
+    VekLayout::Rect counted {};
+
+    explicit PressableControls(int r)
+    {
+        using VekLayout::Kind;
+        for (const VekLayout::Placement& p : VekLayout::Controls) {
+            const bool pressable = p.kind == Kind::Knob || p.kind == Kind::SliderV || p.kind == Kind::SliderH
+                || p.kind == Kind::Wheel || p.kind == Kind::Depth;
+            if (!pressable || p.page != VekLayout::Page::Main)
+                continue;
+            if (p.entry == TwoEditorsHost::Entry)
+                counted = VekLayout::rectAt(p, r);
+            else
+                others.push_back(VekLayout::rectAt(p, r));
+        }
+    }
+};
+
 // Two instances open and close their editors on two threads of the host's,
-// with an id of nothing and a window the host destroyed, and one of them
-// (the instances' editors share the toolkit's pictures, fonts and timers)
-// with a live window too, which the host takes away with the editor open
-// every other time; meanwhile the host makes X errors of its own on its own
-// connection. Every open is answered as its window asks, no error of the
-// plug-in's reaches the host's handler, every error of the host's does, the
-// handler in place afterwards is the host's, and it still is once the
-// plug-in has been unloaded: an X error then reaches it.
+// each with an id of nothing, a window the host destroyed and a live window,
+// which the host takes away with the editor open every other time. The
+// instances' editors share the toolkit's pictures, fonts and timers: in a
+// live window each editor is drawn and idled and takes presses, drags and
+// releases on its controls, and holds its gain knob down with alt, which
+// steps the gain at once and again when the knob's repeat timer comes.
+// Meanwhile the host makes X errors of its own on its own connection.
+// Nothing is lost or freed twice; every open is answered as its window
+// asks; every hold of the knob is stepped again by its own editor's timer;
+// no error of the plug-in's reaches the host's handler, every error of the
+// host's does, the handler in place afterwards is the host's, and it still
+// is once the plug-in has been unloaded: an X error then reaches it.
 TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
 {
     XvfbDisplay x;
@@ -228,24 +281,71 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
     const XErrorHandler before = XSetErrorHandler(HostXErrors::handler);
 
     std::array<AEffect*, Threads> effects {};
-    for (AEffect*& e : effects) {
-        e = library.entry(Host::callback);
+    for (int t = 0; t < Threads; ++t) {
+        AEffect*& e = effects[t];
+        e = library.entry(TwoEditorsHost::callback);
         ASSERT_NE(e, nullptr);
+        TwoEditorsHost::effects[t] = e;
+        TwoEditorsHost::automated[t] = 0;
         VekPlugin::call(e, effOpen);
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(1000);
     std::atomic<int> wrongAnswers { 0 };
     std::atomic<int> opens { 0 };
+    std::array<int, Threads> holds {};
+    std::array<int, Threads> holdsRepeated {};
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
             AEffect* e = effects[t];
             Display* d = connections[t];
+            auto idle = [e] { VekPlugin::call(e, effEditIdle); };
+            Time time = 0;
+            // Presses, a drag and releases on the controls of the editor's
+            // window; the gain knob held with alt until its repeat is due.
+            auto handle = [&](Window editor, int round) {
+                ERect* size = nullptr;
+                VekPlugin::call(e, effEditGetRect, 0, 0, &size);
+                const int r = size == nullptr ? 0 : size->right >= 1800 ? 2 : size->right >= 1300 ? 1 : 0;
+                const PressableControls controls(r);
+                for (int i = 0; i < 3; ++i) {
+                    const VekLayout::Rect& c
+                        = controls.others[size_t(round * 3 + i + 7 * t) % controls.others.size()];
+                    const int cx = (c.left + c.right) / 2;
+                    const int cy = (c.top + c.bottom) / 2;
+                    time += 2000;
+                    sendPointer(d, editor, ButtonPress, cx, cy, 0, time);
+                    idle();
+                    sendPointer(d, editor, MotionNotify, cx + 2, cy + 3, Button1Mask, time + 10);
+                    idle();
+                    sendPointer(d, editor, ButtonRelease, cx + 2, cy + 3, Button1Mask, time + 20);
+                    idle();
+                }
+                const VekLayout::Rect& knob = controls.counted;
+                // Above the knob's middle a step up, below it one down.
+                const bool up = e->getParameter(e, TwoEditorsHost::Entry) < 0.5f;
+                const int ky = up ? knob.top + 1 : knob.bottom - 2;
+                const int kx = (knob.left + knob.right) / 2;
+                const int automatedBefore = TwoEditorsHost::automated[t].load();
+                time += 2000;
+                sendPointer(d, editor, ButtonPress, kx, ky, Mod1Mask, time);
+                idle();
+                const auto pressed = Clock::now();
+                while (Clock::now() - pressed < std::chrono::milliseconds(220)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    idle();
+                }
+                sendPointer(d, editor, ButtonRelease, kx, ky, Mod1Mask | Button1Mask, time + 300);
+                idle();
+                ++holds[t];
+                if (TwoEditorsHost::automated[t].load() - automatedBefore >= 2)
+                    ++holdsRepeated[t];
+            };
             // 0: an id of nothing, 1: a window destroyed, 2: a live one, 3: a
-            // live one destroyed with the editor open.
-            const int kinds = t == 0 ? 2 : 4;
-            for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
-                const int kind = round % kinds;
+            // live one destroyed with the editor open; each at least once.
+            for (int round = 0; round < 4 || Clock::now() < until; ++round) {
+                const int kind = round % 4;
                 Window w = nothing;
                 if (kind != 0) {
                     w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
@@ -258,11 +358,18 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
                 if (opened != (kind >= 2 ? 1 : 0))
                     wrongAnswers.fetch_add(1);
                 opens.fetch_add(1);
-                VekPlugin::call(e, effEditIdle);
+                idle();
+                if (kind >= 2) {
+                    const Window editor = onlyChildOf(d, w);
+                    if (editor != 0)
+                        handle(editor, round);
+                    else
+                        wrongAnswers.fetch_add(1);
+                }
                 if (kind == 3) {
                     XDestroyWindow(d, w);
                     XSync(d, False);
-                    VekPlugin::call(e, effEditIdle);
+                    idle();
                 }
                 VekPlugin::call(e, effEditClose);
                 if (kind == 2) {
@@ -272,7 +379,7 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
             }
         });
     int made = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (Clock::now() < until) {
         XWindowAttributes attributes {};
         XGetWindowAttributes(host, nothing, &attributes);
         ++made;
@@ -281,9 +388,14 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
         t.join();
     for (AEffect* e : effects)
         VekPlugin::call(e, effClose);
+    for (auto& e : TwoEditorsHost::effects)
+        e = nullptr;
 
-    EXPECT_GT(opens.load(), 8);
     EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_GT(holds[t], 0) << t;
+        EXPECT_EQ(holdsRepeated[t], holds[t]) << t;
+    }
     EXPECT_EQ(HostXErrors::others.load(), 0);
     EXPECT_EQ(HostXErrors::own.load(), made);
     // The host's handler goes back in place whatever was left there, so

@@ -46,21 +46,6 @@ void closeLeftPopups(Display* display)
     }
 }
 
-// The only child window of the host's window: the editor's.
-Window editorWindow(Display* display, Window host)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, host, &root, &parent, &children, &count) == 0)
-        return 0;
-    const Window found = count == 1 ? children[0] : 0;
-    if (children != nullptr)
-        XFree(children);
-    return found;
-}
-
 } // namespace
 
 TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
@@ -97,7 +82,7 @@ TEST(HostEditorWindow, OpensDrawsAndTakesADrag)
     for (int tries = 0; tries < 50 && differing >= width * height / 100; ++tries) {
         usleep(100000);
         XSync(display, False);
-        editor = editorWindow(display, Window(host));
+        editor = onlyChildOf(display, Window(host));
         if (editor == 0)
             continue;
         XImage* shot
@@ -252,7 +237,7 @@ TEST(HostEditorWindow, LongMenusStayOnTheScreen)
             int ox = 0;
             int oy = 0;
             Window through = 0;
-            XTranslateCoordinates(display, editorWindow(display, host), DefaultRootWindow(display),
+            XTranslateCoordinates(display, onlyChildOf(display, host), DefaultRootWindow(display),
                 menu.left + 5, menu.top + 5, &ox, &oy, &through);
             std::thread person([&user] {
                 Display* other = XOpenDisplay(nullptr);
@@ -330,7 +315,7 @@ TEST(HostEditorWindow, LongMenusStayOnTheScreen)
         // its taking the keys; it reaches the editor's window, which has had
         // them since the click. Escape there still closes the pop-up.
         bool stayedOpen = false;
-        const Window ours = editorWindow(display, host);
+        const Window ours = onlyChildOf(display, host);
         openMenu(20, [&](Display* other) {
             if (waitForPopups(other, 1).size() != 1)
                 return;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -304,11 +305,14 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
     return self != nullptr ? self->handle(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
-// Windows of the class now; user-interface thread only, like the windows.
+// Windows of the class now. Each instance's editor may have a thread of
+// its own, so the count and the class change under a lock.
+std::mutex classLock;
 int windowCount = 0;
 
 bool registerClass()
 {
+    const std::lock_guard<std::mutex> hold(classLock);
     if (windowCount == 0) {
         WNDCLASSEXW c {};
         c.cbSize = sizeof c;
@@ -326,6 +330,7 @@ bool registerClass()
 
 void unregisterClass()
 {
+    const std::lock_guard<std::mutex> hold(classLock);
     if (windowCount > 0 && --windowCount == 0)
         UnregisterClassW(ClassName, thisModule());
 }
