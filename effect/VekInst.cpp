@@ -423,7 +423,7 @@ void VekInst_c::syncArps(int samplesPerBar, int position, int bar)
         if (seqs[slot] != nullptr)
             seqs[slot]->fullReset(true);
     // A host's position near the end of the int range must not wrap.
-    const int at = static_cast<int>(std::clamp(static_cast<long long>(getBlockPos()) + position,
+    const int at = static_cast<int>(std::clamp(static_cast<long long>(getSongBlockPos()) + position,
         static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
     for (int slot = 1; slot <= 2; ++slot)
         if (seqs[slot] != nullptr)

@@ -309,6 +309,7 @@ void Instrument_c::processCore(int frames)
         renderHeld(frames);
         return;
     }
+    inBlock = true;
     const int count = eventCount.load();
     const bool continues = host != nullptr && host->hostBlockContinues();
     int kept = 0;
@@ -329,6 +330,7 @@ void Instrument_c::processCore(int frames)
     resetBuf(frames);
     eventCount.store(kept);
     eventLock.releasePermission();
+    inBlock = false;
 }
 
 void Instrument_c::renderUpTo(int target)
@@ -695,11 +697,7 @@ bool Instrument_c::getPosInBar(int* barFrames, int* posFrames, int* numerator, i
     bool playing = false;
     if (host != nullptr) {
         playing = host->getPosInBar(&at.barFrames, &at.posFrames, &at.numerator, &at.denominator, &at.bar);
-        at.posFrames += blockPos;
-        if (at.barFrames > 0 && at.posFrames >= at.barFrames) {
-            at.posFrames %= at.barFrames;
-            ++at.bar;
-        }
+        at.advance(getSongBlockPos());
     }
     at.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;

@@ -251,6 +251,10 @@ public:
         return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)];
     }
     int getBlockPos() const { return blockPos; }
+    // Where in the host's block a song position the host gives now lies:
+    // the block position while the block renders; between blocks nothing
+    // of the next one is rendered yet (a transport start, a switch-on).
+    int getSongBlockPos() const { return inBlock ? blockPos : 0; }
     // Frames from the start of the sub-block being rendered to the end of
     // the host's block (audio thread): a setting the host wrote before the
     // block moves across it, so a ramp written once a block plays as a line.
@@ -374,6 +378,7 @@ protected:
     bool acceptChVol = false;
 
     int32_t blockPos = 0;
+    bool inBlock = false; // processCore renders (audio thread)
     // The host's block, from the start of the slice being rendered.
     int32_t hostBlockFrames = 0;
 

@@ -50,6 +50,9 @@ struct PosInBar_t {
     int denominator = 4;
     int bar = 0; // bar number, from 0; negative before the song's start
 
+    // The position `frames` later in the song, into the next bar when it
+    // passes this one's end.
+    void advance(int frames);
     // Hands the position out through the five out-parameters the
     // instruments and the effect ask with; a null one is passed over.
     void copyTo(int* barFramesOut, int* posFramesOut, int* numeratorOut, int* denominatorOut, int* barOut) const;
