@@ -36,6 +36,9 @@ public:
 
     bool isTempoSeen() const { return tempoSeen; }
     bool wasPlaying() const { return lastPlaying; }
+    // The next block that plays is a start (a switch-on: what played before
+    // it is no guide to where the song is now).
+    void forgetPlaying() { lastPlaying = false; }
 
 private:
     bool tempoSeen = false;
