@@ -1176,14 +1176,16 @@ protected:
     float modValues[ModSources][ModSteps] = {};
     // The host's channel arrays moved along a block that is rendered in
     // slices, sized with the output configuration (never on the audio
-    // thread); sliceContinues is true while a later slice follows, and
-    // sliceLeft counts the frames from the slice's start to the block's end.
+    // thread); sliceContinues is true while a later slice follows,
+    // sliceLeft counts the frames from the slice's start to the block's end
+    // and sliceStart those from the block's start to the slice's.
     std::unique_ptr<float*[]> sliceInputs;
     std::unique_ptr<float*[]> sliceOutputs;
     int sliceInputCount = 0;
     int sliceOutputCount = 0;
     bool sliceContinues = false;
     int sliceLeft = 0;
+    int sliceStart = 0;
     // Renders frames of the host's block in slices; block(in, out, n) runs
     // each slice.
     template <typename Block> void inSlices(float** inputs, float** outputs, int frames, Block block);

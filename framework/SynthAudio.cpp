@@ -47,12 +47,14 @@ template <typename Block> void Synth::inSlices(float** inputs, float** outputs, 
             sliceOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
         sliceContinues = done + n < frames;
         sliceLeft = frames - done;
+        sliceStart = done;
         block(inputs != nullptr ? sliceInputs.get() : nullptr,
             outputs != nullptr ? sliceOutputs.get() : nullptr, n);
         done += n;
     }
     sliceContinues = false;
     sliceLeft = 0;
+    sliceStart = 0;
 }
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
@@ -163,7 +165,12 @@ void Synth::getHostTempoInfo()
     const VstTimeInfo* time = getTimeInfo(TimeInfoFilterBlock);
     if (time != nullptr)
         hostTime = *time;
-    const HostTransport_c::Change_t change = hostTransport.update(hostTime);
+    // The host's word of a transport change is about its block's start: a
+    // later slice of that block is no new start.
+    VstTimeInfo heard = hostTime;
+    if (sliceStart > 0)
+        heard.flags &= ~kVstTransportChanged;
+    const HostTransport_c::Change_t change = hostTransport.update(heard);
     if (change.tempo)
         tempoPending = true;
     if (tempoPending)
@@ -238,6 +245,10 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
     }
     PosInBar_t pos;
     const bool playing = ::getPosInBar(time, sRate, framesSinceNote, &pos);
+    // The host's position is its block's start; a slice of it (on the audio
+    // thread) starts later.
+    if (playing && AudioThreadMark_c::isCurrent())
+        pos.advance(sliceStart);
     pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }
