@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -402,18 +403,42 @@ void StepSeq_c::renderBSL(int n)
     }
 }
 
+int StepSeq_c::startStep()
+{
+    if (instrument == nullptr)
+        return INT_MAX;
+    takeParameters();
+    if (opMode == ModeOff || position < 0)
+        return INT_MAX;
+    checkForStart();
+    return std::max(gateLength + restLength - position, 1);
+}
+
+void StepSeq_c::announceStep()
+{
+    const int s = stepMode(currentStep);
+    if (s != Tie)
+        instrument->setArpModSource(slot, s * 0.007874016f, opMode == ModeModOnly);
+}
+
+void StepSeq_c::setStepLength(float frames)
+{
+    stepLength = std::clamp(frames, 1.0f, MaxStepFrames);
+    gateLength = std::max(1, static_cast<int>(stepLength * noteLength + 0.5f));
+    restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+}
+
 void StepSeq_c::checkForStart()
 {
-    if (instrument == nullptr || seqHost == nullptr || position != 0)
+    if (instrument == nullptr || seqHost == nullptr || position != 0 || stepStarted)
         return;
+    stepStarted = true;
     length = std::clamp(length, 2, MaxSteps);
     currentStep = std::clamp(currentStep, 0, length - 1);
     const int s = stepMode(currentStep);
-    if (s != Tie) {
-        if (s != Rest && opMode != ModeModOnly)
-            ArpNoteOn();
-        instrument->setArpModSource(slot, s * 0.007874016f, opMode == ModeModOnly);
-    }
+    if (s != Tie && s != Rest && opMode != ModeModOnly)
+        ArpNoteOn();
+    announceStep();
     const float b = getBaseStepLength();
     stepLength = currentStep % 2 == 0 ? b * (1.0f + 0.5f * swing) : b * (1.0f - 0.5f * swing);
     if (syncPending) {
@@ -427,11 +452,9 @@ void StepSeq_c::checkForStart()
         stepLength += o;
         if (stepLength < 0.0f)
             stepLength += b;
-        stepLength = std::clamp(stepLength, 1.0f, MaxStepFrames);
         syncOffset = 0.0f;
     }
-    gateLength = std::max(1, static_cast<int>(stepLength * noteLength + 0.5f));
-    restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+    setStepLength(stepLength);
     syncPending = false;
 }
 
@@ -448,6 +471,7 @@ void StepSeq_c::ArpNextStep()
     currentStep = (currentStep + 1) % length;
     showStep();
     position = 0;
+    stepStarted = false;
     const int s = stepMode(currentStep);
     if (s == Rest || s == Tie)
         return;
@@ -559,8 +583,10 @@ void StepSeq_c::handleNoteOn(NoteC_c n, NoteC_c incoming)
         return;
     allKeysUp = false;
     syncPending = true;
-    if (position == -1 || restart)
+    if (position == -1 || restart) {
         position = 0;
+        stepStarted = false;
+    }
     if (restart)
         currentStep = 0;
     current = held[0];
