@@ -842,13 +842,20 @@ void StepSeq_c::offerSync(int samplesPerBar, int position_, int bar)
     syncOffset = static_cast<float>(r >= b / 2.0 ? b - r : -r);
 }
 
+int StepSeq_c::songStep(int position_)
+{
+    // The step whose start is nearest: one more than half over runs on to
+    // the boundary after next (offerSync), so it counts as the next step.
+    const float steps = std::floor(so_fdiv(static_cast<float>(position_), getBaseStepLength()) + 0.5f);
+    const int step = static_cast<int>(std::clamp(steps, -1e6f, 1e6f));
+    return ((step % length) + length) % length;
+}
+
 void StepSeq_c::fullSync(int samplesPerBar, int position_, int bar)
 {
     takeParameters();
     offerSync(samplesPerBar, position_, bar);
-    const float steps = so_fdiv(static_cast<float>(position_), getBaseStepLength()) + 0.25f;
-    const int step = static_cast<int>(std::clamp(steps, -1e6f, 1e6f));
-    currentStep = ((step % length) + length) % length;
+    currentStep = songStep(position_);
 }
 
 float StepSeq_c::getSync(bool previous, int otherResolution)

@@ -197,6 +197,8 @@ private:
     void showInText(int set, char* text) const;
     void readSteps();
     uint32_t nextRandom();
+    // The step of the pattern the song is at, a position into its bar.
+    int songStep(int position);
     // The gate and the rest of a step of `frames`.
     void setStepLength(float frames);
     // The slot's modulation source from the current step (a tie keeps it).
