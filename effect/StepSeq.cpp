@@ -24,6 +24,9 @@ constexpr const char* FileItems = "Load Save Copy PasteInit ";
 constexpr int DefaultResolution = 13;
 // The longest step the clock counts in frames without overflowing.
 constexpr float MaxStepFrames = 1e9f;
+// Frames by which the song's position and a sequencer's count of it may
+// round apart.
+constexpr double FollowSlack = 2.0;
 
 int clampNote(int n)
 {
@@ -856,6 +859,48 @@ void StepSeq_c::fullSync(int samplesPerBar, int position_, int bar)
     takeParameters();
     offerSync(samplesPerBar, position_, bar);
     currentStep = songStep(position_);
+}
+
+void StepSeq_c::followSong(int samplesPerBar, int position_, int bar)
+{
+    if (instrument == nullptr)
+        return;
+    takeParameters();
+    if (opMode == ModeOff || position < 0)
+        return;
+    // Frames into the song's step. A boundary a frame or two ahead is taken
+    // as reached: the song's count and the sequencer's round apart by that
+    // much, and the step under way must not come back for those frames.
+    const double b = getBaseStepLength();
+    double into = std::fmod(static_cast<double>(bar) * samplesPerBar + position_, b);
+    if (into < 0.0)
+        into += b;
+    if (b - into <= std::min(FollowSlack, 0.25 * b))
+        into -= b;
+    const int step = songStep(static_cast<int>(std::lround(position_ - into)));
+    if (step != currentStep) {
+        currentStep = step;
+        showStep();
+        if (position > 0 || stepStarted)
+            announceStep();
+    }
+    // The step ends at the song's next step boundary. One that has not
+    // started yet takes the length as it starts.
+    const float left = static_cast<float>(b - into);
+    if (position == 0 && !stepStarted) {
+        syncOffset = left - static_cast<float>(b);
+        syncPending = true;
+        return;
+    }
+    // A gate still open closes after now.
+    const bool open = position < gateLength;
+    setStepLength(static_cast<float>(position) + left);
+    if (open && gateLength <= position) {
+        gateLength = position + 1;
+        restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+    }
+    syncOffset = 0.0f;
+    syncPending = false;
 }
 
 float StepSeq_c::getSync(bool previous, int otherResolution)

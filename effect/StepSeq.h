@@ -135,6 +135,9 @@ public:
     // boundary (offerSync), and the current step follows the bar (fullSync).
     void offerSync(int samplesPerBar, int position, int bar);
     void fullSync(int samplesPerBar, int position, int bar);
+    // A new tempo while the song plays on: a running sequencer goes on from
+    // the step the song is at, which ends where the song's steps do.
+    void followSong(int samplesPerBar, int position, int bar);
 
     // The frames of one step at the current tempo, sample rate and "Resolution".
     float getBaseStepLength();

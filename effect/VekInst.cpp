@@ -7,6 +7,7 @@
 #include "framework/ModGrid.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
+#include "framework/Tempo.h"
 
 #include <algorithm>
 #include <climits>
@@ -415,6 +416,19 @@ void VekInst_c::stopArps()
     plugin->raiseAudioEntry();
     releaseNote(NoteC_c(InternalNote, InternalVelocity, 0));
     plugin->lowerAudioEntry();
+}
+
+void VekInst_c::followSong(unsigned phases, int samplesPerBar, int position, int bar)
+{
+    PosInBar_t at;
+    at.barFrames = samplesPerBar;
+    at.posFrames = position;
+    at.bar = bar;
+    at.advance(getSongBlockPos());
+    placeSyncPhases(phases, at.barFrames, at.posFrames, at.bar);
+    for (int slot = 1; slot <= 2; ++slot)
+        if (seqs[slot] != nullptr)
+            seqs[slot]->followSong(at.barFrames, at.posFrames, at.bar);
 }
 
 void VekInst_c::syncArps(int samplesPerBar, int position, int bar)

@@ -707,11 +707,18 @@ int Instrument_c::SyncModInt()
 {
     int spb = 0, pos = 0, num = 4, den = 4, bar = 0;
     const bool playing = getPosInBar(&spb, &pos, &num, &den, &bar);
-    if (spb <= 0 || pos < 0)
+    if (!placeSyncPhases(AllSyncPhases, spb, pos, bar))
         return 0;
+    return playing ? 1 : 0;
+}
+
+bool Instrument_c::placeSyncPhases(unsigned which, int spb, int pos, int bar)
+{
+    if (spb <= 0 || pos < 0)
+        return false;
     for (int i = 0; i < SyncPhases; ++i) {
         const double rate = sync[i].rate.load(std::memory_order_relaxed);
-        if (!syncToSong[i].load(std::memory_order_relaxed) || !(rate > 0.0))
+        if ((which & (1u << i)) == 0 || !syncToSong[i].load(std::memory_order_relaxed) || !(rate > 0.0))
             continue;
         const double a = fract(double(pos) * rate);
         const double b = fract(double(spb) * rate);
@@ -729,7 +736,7 @@ int Instrument_c::SyncModInt()
         }
         syncPhase[i] = wrapAboveOne(phase0 + offset);
     }
-    return playing ? 1 : 0;
+    return true;
 }
 
 // ---- MIDI ----

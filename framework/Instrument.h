@@ -101,6 +101,11 @@ public:
     // Brings the synchronised phases to the song position; 1 while the
     // transport plays, else 0.
     virtual int SyncModInt();
+    // Brings the synchronised phases whose bits are set in `which` to a
+    // song position (frames per bar, frames into the bar, bar); false,
+    // moving none, for a position without a bar.
+    bool placeSyncPhases(unsigned which, int spb, int pos, int bar);
+    static constexpr unsigned AllSyncPhases = (1u << SyncPhases) - 1;
     // Queues one event of the coming block (3 bytes); never waits.
     virtual void rememberEvent(int delta, const unsigned char* bytes);
     void rememberEvent(int delta, unsigned char* bytes) override

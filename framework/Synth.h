@@ -327,11 +327,16 @@ public:
     virtual void getHostTempoInfo();
     virtual void notifyBPMChange();
     // The block's tempo notification, kept for a later block while a load
-    // holds an instrument's or FX's program lock.
-    void notifyBPMChangeUnlessLoading();
+    // holds an instrument's or FX's program lock; `playing`: the song plays
+    // on through the new tempo (PlaybackTempoChanged).
+    void notifyBPMChangeUnlessLoading(bool playing = false);
     // Transport hooks, run from the block when the host starts or stops.
     virtual void PlaybackStarted() { }
     virtual void PlaybackStopped() { }
+    // Run from the block, after the parts have heard of it, when the tempo
+    // changes while the song plays on; every instrument's and FX's program
+    // lock is held.
+    virtual void PlaybackTempoChanged() { }
     // The transport position in the bar (see Tempo.h); true while playing.
     bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
     // Commands to the audio thread and to the idle side; false when dropped.

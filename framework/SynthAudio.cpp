@@ -173,8 +173,9 @@ void Synth::getHostTempoInfo()
     const HostTransport_c::Change_t change = hostTransport.update(heard);
     if (change.tempo)
         tempoPending = true;
+    // A start places everything at the song position anyway.
     if (tempoPending)
-        notifyBPMChangeUnlessLoading();
+        notifyBPMChangeUnlessLoading(!change.started && hostTransport.wasPlaying());
     if (change.started)
         PlaybackStarted();
     if (change.stopped)
@@ -186,7 +187,7 @@ void Synth::getHostTempoInfo()
 // parameters, so they wait for a block that gets every program lock (only
 // tried, as the render does). The tempo itself is already the new one: the
 // load's caches read it, and the late notification makes them again.
-void Synth::notifyBPMChangeUnlessLoading()
+void Synth::notifyBPMChangeUnlessLoading(bool playing)
 {
     const auto programLock = [this](int i) -> Lock_c* {
         Instrument_c* object = getRenderObject(i);
@@ -203,6 +204,8 @@ void Synth::notifyBPMChangeUnlessLoading()
     if (taken == count) {
         tempoPending = false;
         notifyBPMChange();
+        if (playing)
+            PlaybackTempoChanged();
     }
     for (int i = 0; i < taken; ++i) {
         if (Lock_c* lock = programLock(i))
