@@ -8,10 +8,8 @@
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
 #include "effect/VekEntries.h"
-#include "foundation/Path.h"
-#include "framework/FxpFile.h"
 #include "framework/Tempo.h"
-#include "tests/effect/VekEffect.h"
+#include "tests/effect/FactoryBank.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/Sanitized.h"
 #include "tests/support/Signal.h"
@@ -70,13 +68,7 @@ struct DelayHost : VekEffect {
     {
         setTempo(bpm);
         call(effMainsChanged, 0, 1);
-        const std::string file = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp";
-        const auto id = static_cast<uint32_t>(e->uniqueID);
-        const char ids[] = { static_cast<char>(id >> 24), static_cast<char>(id >> 16),
-            static_cast<char>(id >> 8), static_cast<char>(id), ' ', '\0' };
-        std::vector<uint8_t> chunk;
-        loaded = FxpFile_c::readFile(Tool::Disk::Path_c(file.c_str()), ids, &chunk) == FxpFile_c::Ok
-            && call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) > 0;
+        loaded = loadFactoryProgram(*this, program);
     }
     ~DelayHost()
     {
