@@ -357,7 +357,6 @@ const Open OpenChanges[] = {
     // from "Init", it does not.
     { "Fifth Up", "Dark Quarter Echo" },
     { "Monotone Robot", "Dark Quarter Echo" },
-    { "Monotone Robot", "Eighth Gate" },
     { "Monotone Robot", "Telephone Band" },
     { "Octave Down", "Dark Quarter Echo" },
     { "Octave Down", "Telephone Band" },
