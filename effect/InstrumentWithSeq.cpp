@@ -3,6 +3,8 @@
 #include "framework/PartHost.h"
 #include "platform/vst2/VstRecords.h"
 
+#include <algorithm>
+
 InstrumentWithSeq_c::InstrumentWithSeq_c(int outputs)
     : Instrument_c(outputs, false)
 {
@@ -137,9 +139,19 @@ void InstrumentWithSeq_c::renderBSL(int n)
         renderBSLC(n);
         return;
     }
-    for (StepSeq_c* s : seqs)
-        if (s != nullptr)
-            s->renderBSL(n);
+    // The first sequencer renders the sound; the others only keep time and
+    // modulate it. Their steps start before the frames they modulate are
+    // rendered, and the stretches end where their steps do.
+    while (n > 0) {
+        int m = n;
+        for (int i = 1; i < Slots; ++i)
+            if (seqs[i] != nullptr)
+                m = std::min(m, seqs[i]->startStep());
+        for (StepSeq_c* s : seqs)
+            if (s != nullptr)
+                s->renderBSL(m);
+        n -= m;
+    }
     programLock.releasePermission();
 }
 

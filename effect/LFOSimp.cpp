@@ -129,6 +129,17 @@ void LFOSimp_c::postprocessParaChange(int set, int column)
 
 // ---- rate and lengths ----
 
+bool LFOSimp_c::isNoteValue(const Parameter_c& note, int value)
+{
+    return value > note.getLowValue();
+}
+
+bool LFOSimp_c::followsTempo() const
+{
+    return renderPara != nullptr
+        && isNoteValue(renderPara[SyncFrequency], renderPara[SyncFrequency].getVal());
+}
+
 float LFOSimp_c::getRate(const Parameter_c* p) const
 {
     if (p == nullptr)
@@ -139,7 +150,7 @@ float LFOSimp_c::getRate(const Parameter_c* p) const
     const double bpm = Bpm.load(std::memory_order_relaxed);
     // Beyond a million cycles per second every segment is a jump anyway;
     // the bound keeps an absurd tempo inside the float's range.
-    if (fraction > note.getLowValue() && bpm >= 6.0)
+    if (isNoteValue(note, fraction) && bpm >= 6.0)
         return static_cast<float>(std::min(bpm / (FractToQuarterMultiple(fraction) * 60.0), 1e6));
     return p[Frequency].getFl();
 }
@@ -343,7 +354,7 @@ float LFOSimp_c::getSyncStepUp(int instrument)
         return 0.0f;
     const Parameter_c& note = p[SyncFrequency];
     double f = p[Frequency].getFl();
-    if (note.getVal() > note.getLowValue())
+    if (isNoteValue(note, note.getVal()))
         f = Bpm.load(std::memory_order_relaxed) / (FractToQuarterMultiple(note.getVal()) * 60.0);
     const int shape = std::clamp(p[Waveform].getVal(), static_cast<int>(Sine), static_cast<int>(SampleHold));
     // One synchronised cycle spans the random table's 32 cycles.

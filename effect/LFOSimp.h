@@ -70,6 +70,9 @@ public:
     // The share of a tempo-synchronised cycle per step, for the instrument's
     // parameters; 0 without them or without a rate.
     float getSyncStepUp(int instrument);
+    // Whether the rate is a note value of the tempo (not the free rate in
+    // Hz), for the parameters the LFO runs on.
+    bool followsTempo() const;
     // Places the shape at phase (0..1) of its cycle and writes the cells.
     void setSyncPhase(double phase);
     // Segment k of the current breakpoint shape in whole steps; the fraction
@@ -99,6 +102,9 @@ private:
     float segmentShare(int shape, int k) const;
     float randomLevel(int i) const;
     void writeOutputs();
+    // Whether a "Frequency" note value stands for a note value of the tempo
+    // rather than for the free rate.
+    static bool isNoteValue(const Parameter_c& note, int value);
     // Without a usable rate the value stays: no increment may run on.
     void hold();
     // The lengths' factor from the rate factors and the rate modulation.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,9 @@ constexpr const char* FileItems = "Load Save Copy PasteInit ";
 constexpr int DefaultResolution = 13;
 // The longest step the clock counts in frames without overflowing.
 constexpr float MaxStepFrames = 1e9f;
+// Frames by which the song's position and a sequencer's count of it may
+// round apart.
+constexpr double FollowSlack = 2.0;
 
 int clampNote(int n)
 {
@@ -402,18 +406,42 @@ void StepSeq_c::renderBSL(int n)
     }
 }
 
+int StepSeq_c::startStep()
+{
+    if (instrument == nullptr)
+        return INT_MAX;
+    takeParameters();
+    if (opMode == ModeOff || position < 0)
+        return INT_MAX;
+    checkForStart();
+    return std::max(gateLength + restLength - position, 1);
+}
+
+void StepSeq_c::announceStep()
+{
+    const int s = stepMode(currentStep);
+    if (s != Tie)
+        instrument->setArpModSource(slot, s * 0.007874016f, opMode == ModeModOnly);
+}
+
+void StepSeq_c::setStepLength(float frames)
+{
+    stepLength = std::clamp(frames, 1.0f, MaxStepFrames);
+    gateLength = std::max(1, static_cast<int>(stepLength * noteLength + 0.5f));
+    restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+}
+
 void StepSeq_c::checkForStart()
 {
-    if (instrument == nullptr || seqHost == nullptr || position != 0)
+    if (instrument == nullptr || seqHost == nullptr || position != 0 || stepStarted)
         return;
+    stepStarted = true;
     length = std::clamp(length, 2, MaxSteps);
     currentStep = std::clamp(currentStep, 0, length - 1);
     const int s = stepMode(currentStep);
-    if (s != Tie) {
-        if (s != Rest && opMode != ModeModOnly)
-            ArpNoteOn();
-        instrument->setArpModSource(slot, s * 0.007874016f, opMode == ModeModOnly);
-    }
+    if (s != Tie && s != Rest && opMode != ModeModOnly)
+        ArpNoteOn();
+    announceStep();
     const float b = getBaseStepLength();
     stepLength = currentStep % 2 == 0 ? b * (1.0f + 0.5f * swing) : b * (1.0f - 0.5f * swing);
     if (syncPending) {
@@ -427,11 +455,9 @@ void StepSeq_c::checkForStart()
         stepLength += o;
         if (stepLength < 0.0f)
             stepLength += b;
-        stepLength = std::clamp(stepLength, 1.0f, MaxStepFrames);
         syncOffset = 0.0f;
     }
-    gateLength = std::max(1, static_cast<int>(stepLength * noteLength + 0.5f));
-    restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+    setStepLength(stepLength);
     syncPending = false;
 }
 
@@ -448,6 +474,7 @@ void StepSeq_c::ArpNextStep()
     currentStep = (currentStep + 1) % length;
     showStep();
     position = 0;
+    stepStarted = false;
     const int s = stepMode(currentStep);
     if (s == Rest || s == Tie)
         return;
@@ -559,8 +586,10 @@ void StepSeq_c::handleNoteOn(NoteC_c n, NoteC_c incoming)
         return;
     allKeysUp = false;
     syncPending = true;
-    if (position == -1 || restart)
+    if (position == -1 || restart) {
         position = 0;
+        stepStarted = false;
+    }
     if (restart)
         currentStep = 0;
     current = held[0];
@@ -816,13 +845,62 @@ void StepSeq_c::offerSync(int samplesPerBar, int position_, int bar)
     syncOffset = static_cast<float>(r >= b / 2.0 ? b - r : -r);
 }
 
+int StepSeq_c::songStep(int position_)
+{
+    // The step whose start is nearest: one more than half over runs on to
+    // the boundary after next (offerSync), so it counts as the next step.
+    const float steps = std::floor(so_fdiv(static_cast<float>(position_), getBaseStepLength()) + 0.5f);
+    const int step = static_cast<int>(std::clamp(steps, -1e6f, 1e6f));
+    return ((step % length) + length) % length;
+}
+
 void StepSeq_c::fullSync(int samplesPerBar, int position_, int bar)
 {
     takeParameters();
     offerSync(samplesPerBar, position_, bar);
-    const float steps = so_fdiv(static_cast<float>(position_), getBaseStepLength()) + 0.25f;
-    const int step = static_cast<int>(std::clamp(steps, -1e6f, 1e6f));
-    currentStep = ((step % length) + length) % length;
+    currentStep = songStep(position_);
+}
+
+void StepSeq_c::followSong(int samplesPerBar, int position_, int bar)
+{
+    if (instrument == nullptr)
+        return;
+    takeParameters();
+    if (opMode == ModeOff || position < 0)
+        return;
+    // Frames into the song's step. A boundary a frame or two ahead is taken
+    // as reached: the song's count and the sequencer's round apart by that
+    // much, and the step under way must not come back for those frames.
+    const double b = getBaseStepLength();
+    double into = std::fmod(static_cast<double>(bar) * samplesPerBar + position_, b);
+    if (into < 0.0)
+        into += b;
+    if (b - into <= std::min(FollowSlack, 0.25 * b))
+        into -= b;
+    const int step = songStep(static_cast<int>(std::lround(position_ - into)));
+    if (step != currentStep) {
+        currentStep = step;
+        showStep();
+        if (position > 0 || stepStarted)
+            announceStep();
+    }
+    // The step ends at the song's next step boundary. One that has not
+    // started yet takes the length as it starts.
+    const float left = static_cast<float>(b - into);
+    if (position == 0 && !stepStarted) {
+        syncOffset = left - static_cast<float>(b);
+        syncPending = true;
+        return;
+    }
+    // A gate still open closes after now.
+    const bool open = position < gateLength;
+    setStepLength(static_cast<float>(position) + left);
+    if (open && gateLength <= position) {
+        gateLength = position + 1;
+        restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+    }
+    syncOffset = 0.0f;
+    syncPending = false;
 }
 
 float StepSeq_c::getSync(bool previous, int otherResolution)

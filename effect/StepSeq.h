@@ -124,6 +124,10 @@ public:
     // n frames of the clock; in slot 0 the instrument renders in pieces that
     // end at every gate end and step end.
     void renderBSL(int n);
+    // A step due to start here starts now, before the frames it modulates
+    // render; the frames left in the step under way (INT_MAX while the
+    // sequencer stands).
+    int startStep();
     // fullReset, back to step 0 only with the restart flag.
     void AllNotesOff();
     void fullReset(bool resetStep);
@@ -131,6 +135,9 @@ public:
     // boundary (offerSync), and the current step follows the bar (fullSync).
     void offerSync(int samplesPerBar, int position, int bar);
     void fullSync(int samplesPerBar, int position, int bar);
+    // A new tempo while the song plays on: a running sequencer goes on from
+    // the step the song is at, which ends where the song's steps do.
+    void followSong(int samplesPerBar, int position, int bar);
 
     // The frames of one step at the current tempo, sample rate and "Resolution".
     float getBaseStepLength();
@@ -193,6 +200,12 @@ private:
     void showInText(int set, char* text) const;
     void readSteps();
     uint32_t nextRandom();
+    // The step of the pattern the song is at, a position into its bar.
+    int songStep(int position);
+    // The gate and the rest of a step of `frames`.
+    void setStepLength(float frames);
+    // The slot's modulation source from the current step (a tie keeps it).
+    void announceStep();
 
     StepSeqInstrument_i* instrument = nullptr;
     int32_t maxLength = -1;
@@ -214,6 +227,8 @@ private:
     int32_t playingCount = 0;
     HeldNote_t current;
     int32_t position = -1;
+    // checkForStart has run for the step at position 0.
+    bool stepStarted = false;
     int32_t previousPosition = -1;
     int32_t arrivalCounter = 0;
     int32_t direction = 0;

@@ -513,6 +513,30 @@ void Vek_c::PlaybackStarted()
     syncMod();
 }
 
+void Vek_c::PlaybackTempoChanged()
+{
+    Synth::PlaybackTempoChanged();
+    // The tempo-synchronised LFOs and the step modulators timed what they
+    // run at the old tempo: they go on from where the song is now, at the
+    // new one. On the song already, they keep their values: only the rest
+    // of the segment or step is timed anew.
+    int barFrames = 0;
+    int position = 0;
+    int numerator = 0;
+    int denominator = 0;
+    int bar = 0;
+    if (!getPosInBar(&barFrames, &position, &numerator, &denominator, &bar))
+        return;
+    unsigned synced = 0;
+    for (int i = 0; i < VekTone_c::Lfos; ++i)
+        if (tone[0].getLfo(i).followsTempo())
+            synced |= 1u << i;
+    ins[0].followSong(synced, barFrames, position, bar);
+    for (int i = 0; i < VekTone_c::Lfos; ++i)
+        if ((synced & (1u << i)) != 0)
+            tone[0].getLfo(i).setSyncPhase(ins[0].getSyncPhase(i));
+}
+
 void Vek_c::MidiReset()
 {
     if (!AudioThreadMark_c::isCurrent()) {

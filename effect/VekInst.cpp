@@ -7,6 +7,7 @@
 #include "framework/ModGrid.h"
 #include "framework/Parameter.h"
 #include "framework/RenderBuffers.h"
+#include "framework/Tempo.h"
 
 #include <algorithm>
 #include <climits>
@@ -438,13 +439,26 @@ void VekInst_c::stopArps()
     plugin->lowerAudioEntry();
 }
 
+void VekInst_c::followSong(unsigned phases, int samplesPerBar, int position, int bar)
+{
+    PosInBar_t at;
+    at.barFrames = samplesPerBar;
+    at.posFrames = position;
+    at.bar = bar;
+    at.advance(getSongBlockPos());
+    placeSyncPhases(phases, at.barFrames, at.posFrames, at.bar);
+    for (int slot = 1; slot <= 2; ++slot)
+        if (seqs[slot] != nullptr)
+            seqs[slot]->followSong(at.barFrames, at.posFrames, at.bar);
+}
+
 void VekInst_c::syncArps(int samplesPerBar, int position, int bar)
 {
     for (int slot = 1; slot <= 2; ++slot)
         if (seqs[slot] != nullptr)
             seqs[slot]->fullReset(true);
     // A host's position near the end of the int range must not wrap.
-    const int at = static_cast<int>(std::clamp(static_cast<long long>(getBlockPos()) + position,
+    const int at = static_cast<int>(std::clamp(static_cast<long long>(getSongBlockPos()) + position,
         static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
     for (int slot = 1; slot <= 2; ++slot)
         if (seqs[slot] != nullptr)

@@ -87,6 +87,11 @@ public:
     // Step modulators only: the arpeggiator keeps its own pattern.
     virtual void syncArps(int samplesPerBar, int position, int bar);
     virtual void startArps();
+    // The song plays on at a new tempo, at a position of the block's start:
+    // the synchronised phases whose bits are set in `phases` and the running
+    // step modulators go on from where the song is (placeSyncPhases,
+    // StepSeq_c::followSong).
+    void followSong(unsigned phases, int samplesPerBar, int position, int bar);
 
     float getEffectAmount() const { return effectAmount.load(std::memory_order_relaxed); }
     void setEffectAmount(float a) { effectAmount.store(a, std::memory_order_relaxed); }

@@ -312,6 +312,7 @@ void Instrument_c::processCore(int frames)
         renderHeld(frames);
         return;
     }
+    inBlock = true;
     const int count = eventCount.load();
     const bool continues = host != nullptr && host->hostBlockContinues();
     int kept = 0;
@@ -332,6 +333,7 @@ void Instrument_c::processCore(int frames)
     resetBuf(frames);
     eventCount.store(kept);
     eventLock.releasePermission();
+    inBlock = false;
 }
 
 void Instrument_c::renderUpTo(int target)
@@ -703,11 +705,7 @@ bool Instrument_c::getPosInBar(int* barFrames, int* posFrames, int* numerator, i
     bool playing = false;
     if (host != nullptr) {
         playing = host->getPosInBar(&at.barFrames, &at.posFrames, &at.numerator, &at.denominator, &at.bar);
-        at.posFrames += blockPos;
-        if (at.barFrames > 0 && at.posFrames >= at.barFrames) {
-            at.posFrames %= at.barFrames;
-            ++at.bar;
-        }
+        at.advance(getSongBlockPos());
     }
     at.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
@@ -717,11 +715,18 @@ int Instrument_c::SyncModInt()
 {
     int spb = 0, pos = 0, num = 4, den = 4, bar = 0;
     const bool playing = getPosInBar(&spb, &pos, &num, &den, &bar);
-    if (spb <= 0 || pos < 0)
+    if (!placeSyncPhases(AllSyncPhases, spb, pos, bar))
         return 0;
+    return playing ? 1 : 0;
+}
+
+bool Instrument_c::placeSyncPhases(unsigned which, int spb, int pos, int bar)
+{
+    if (spb <= 0 || pos < 0)
+        return false;
     for (int i = 0; i < SyncPhases; ++i) {
         const double rate = sync[i].rate.load(std::memory_order_relaxed);
-        if (!syncToSong[i].load(std::memory_order_relaxed) || !(rate > 0.0))
+        if ((which & (1u << i)) == 0 || !syncToSong[i].load(std::memory_order_relaxed) || !(rate > 0.0))
             continue;
         const double a = fract(double(pos) * rate);
         const double b = fract(double(spb) * rate);
@@ -739,7 +744,7 @@ int Instrument_c::SyncModInt()
         }
         syncPhase[i] = wrapAboveOne(phase0 + offset);
     }
-    return playing ? 1 : 0;
+    return true;
 }
 
 // ---- MIDI ----

@@ -101,6 +101,11 @@ public:
     // Brings the synchronised phases to the song position; 1 while the
     // transport plays, else 0.
     virtual int SyncModInt();
+    // Brings the synchronised phases whose bits are set in `which` to a
+    // song position (frames per bar, frames into the bar, bar); false,
+    // moving none, for a position without a bar.
+    bool placeSyncPhases(unsigned which, int spb, int pos, int bar);
+    static constexpr unsigned AllSyncPhases = (1u << SyncPhases) - 1;
     // Queues one event of the coming block (3 bytes); never waits.
     virtual void rememberEvent(int delta, const unsigned char* bytes);
     void rememberEvent(int delta, unsigned char* bytes) override
@@ -251,6 +256,10 @@ public:
         return events[i < 0 ? 0 : (i >= EventSlots ? EventSlots - 1 : i)];
     }
     int getBlockPos() const { return blockPos; }
+    // Where in the host's block a song position the host gives now lies:
+    // the block position while the block renders; between blocks nothing
+    // of the next one is rendered yet (a transport start, a switch-on).
+    int getSongBlockPos() const { return inBlock ? blockPos : 0; }
     // Frames from the start of the sub-block being rendered to the end of
     // the host's block (audio thread): a setting the host wrote before the
     // block moves across it, so a ramp written once a block plays as a line.
@@ -377,6 +386,7 @@ protected:
     bool acceptChVol = false;
 
     int32_t blockPos = 0;
+    bool inBlock = false; // processCore renders (audio thread)
     // The host's block, from the start of the slice being rendered.
     int32_t hostBlockFrames = 0;
 

@@ -639,6 +639,9 @@ void Synth::resume()
             }
             forEachGroup(insTab, numIns, [](PartGroup_c& g) { g.resume(); });
             forEachGroup(fxTab, numFx, [](PartGroup_c& g) { g.resume(); });
+            // The song may have moved while the object was off: the first
+            // block that plays starts it.
+            hostTransport.forgetPlaying();
             // The host is asked here, before the first block, never from a block.
             if (!outputsValidated.load()) {
                 validateOutputs();

@@ -327,11 +327,16 @@ public:
     virtual void getHostTempoInfo();
     virtual void notifyBPMChange();
     // The block's tempo notification, kept for a later block while a load
-    // holds an instrument's or FX's program lock.
-    void notifyBPMChangeUnlessLoading();
+    // holds an instrument's or FX's program lock; `playing`: the song plays
+    // on through the new tempo (PlaybackTempoChanged).
+    void notifyBPMChangeUnlessLoading(bool playing = false);
     // Transport hooks, run from the block when the host starts or stops.
     virtual void PlaybackStarted() { }
     virtual void PlaybackStopped() { }
+    // Run from the block, after the parts have heard of it, when the tempo
+    // changes while the song plays on; every instrument's and FX's program
+    // lock is held.
+    virtual void PlaybackTempoChanged() { }
     // The transport position in the bar (see Tempo.h); true while playing.
     bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
     // Commands to the audio thread and to the idle side; false when dropped.
@@ -1176,14 +1181,16 @@ protected:
     float modValues[ModSources][ModSteps] = {};
     // The host's channel arrays moved along a block that is rendered in
     // slices, sized with the output configuration (never on the audio
-    // thread); sliceContinues is true while a later slice follows, and
-    // sliceLeft counts the frames from the slice's start to the block's end.
+    // thread); sliceContinues is true while a later slice follows,
+    // sliceLeft counts the frames from the slice's start to the block's end
+    // and sliceStart those from the block's start to the slice's.
     std::unique_ptr<float*[]> sliceInputs;
     std::unique_ptr<float*[]> sliceOutputs;
     int sliceInputCount = 0;
     int sliceOutputCount = 0;
     bool sliceContinues = false;
     int sliceLeft = 0;
+    int sliceStart = 0;
     // Renders frames of the host's block in slices; block(in, out, n) runs
     // each slice.
     template <typename Block> void inSlices(float** inputs, float** outputs, int frames, Block block);

@@ -47,12 +47,14 @@ template <typename Block> void Synth::inSlices(float** inputs, float** outputs, 
             sliceOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
         sliceContinues = done + n < frames;
         sliceLeft = frames - done;
+        sliceStart = done;
         block(inputs != nullptr ? sliceInputs.get() : nullptr,
             outputs != nullptr ? sliceOutputs.get() : nullptr, n);
         done += n;
     }
     sliceContinues = false;
     sliceLeft = 0;
+    sliceStart = 0;
 }
 
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames)
@@ -163,11 +165,17 @@ void Synth::getHostTempoInfo()
     const VstTimeInfo* time = getTimeInfo(TimeInfoFilterBlock);
     if (time != nullptr)
         hostTime = *time;
-    const HostTransport_c::Change_t change = hostTransport.update(hostTime);
+    // The host's word of a transport change is about its block's start: a
+    // later slice of that block is no new start.
+    VstTimeInfo heard = hostTime;
+    if (sliceStart > 0)
+        heard.flags &= ~kVstTransportChanged;
+    const HostTransport_c::Change_t change = hostTransport.update(heard);
     if (change.tempo)
         tempoPending = true;
+    // A start places everything at the song position anyway.
     if (tempoPending)
-        notifyBPMChangeUnlessLoading();
+        notifyBPMChangeUnlessLoading(!change.started && hostTransport.wasPlaying());
     if (change.started)
         PlaybackStarted();
     if (change.stopped)
@@ -179,7 +187,7 @@ void Synth::getHostTempoInfo()
 // parameters, so they wait for a block that gets every program lock (only
 // tried, as the render does). The tempo itself is already the new one: the
 // load's caches read it, and the late notification makes them again.
-void Synth::notifyBPMChangeUnlessLoading()
+void Synth::notifyBPMChangeUnlessLoading(bool playing)
 {
     const auto programLock = [this](int i) -> Lock_c* {
         Instrument_c* object = getRenderObject(i);
@@ -196,6 +204,8 @@ void Synth::notifyBPMChangeUnlessLoading()
     if (taken == count) {
         tempoPending = false;
         notifyBPMChange();
+        if (playing)
+            PlaybackTempoChanged();
     }
     for (int i = 0; i < taken; ++i) {
         if (Lock_c* lock = programLock(i))
@@ -238,6 +248,10 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
     }
     PosInBar_t pos;
     const bool playing = ::getPosInBar(time, sRate, framesSinceNote, &pos);
+    // The host's position is its block's start; a slice of it (on the audio
+    // thread) starts later.
+    if (playing && AudioThreadMark_c::isCurrent())
+        pos.advance(sliceStart);
     pos.copyTo(barFrames, posFrames, numerator, denominator, bar);
     return playing;
 }

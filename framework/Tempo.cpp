@@ -2,6 +2,7 @@
 
 #include "foundation/SafeDivision.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -49,6 +50,18 @@ int toInt(double v)
 }
 
 } // namespace
+
+void PosInBar_t::advance(int frames)
+{
+    // In 64 bits: a host's position near the end of the int range.
+    long long at = static_cast<long long>(posFrames) + frames;
+    if (barFrames > 0 && at >= barFrames) {
+        at %= barFrames;
+        ++bar;
+    }
+    posFrames
+        = static_cast<int>(std::clamp(at, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
 
 void PosInBar_t::copyTo(
     int* barFramesOut, int* posFramesOut, int* numeratorOut, int* denominatorOut, int* barOut) const

@@ -36,6 +36,9 @@ public:
 
     bool isTempoSeen() const { return tempoSeen; }
     bool wasPlaying() const { return lastPlaying; }
+    // The next block that plays is a start (a switch-on: what played before
+    // it is no guide to where the song is now).
+    void forgetPlaying() { lastPlaying = false; }
 
 private:
     bool tempoSeen = false;
@@ -50,6 +53,9 @@ struct PosInBar_t {
     int denominator = 4;
     int bar = 0; // bar number, from 0; negative before the song's start
 
+    // The position `frames` later in the song, into the next bar when it
+    // passes this one's end.
+    void advance(int frames);
     // Hands the position out through the five out-parameters the
     // instruments and the effect ask with; a null one is passed over.
     void copyTo(int* barFramesOut, int* posFramesOut, int* numeratorOut, int* denominatorOut, int* barOut) const;

@@ -8,10 +8,8 @@
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
 #include "effect/VekEntries.h"
-#include "foundation/Path.h"
-#include "framework/FxpFile.h"
 #include "framework/Tempo.h"
-#include "tests/effect/VekEffect.h"
+#include "tests/effect/FactoryBank.h"
 #include "tests/support/HostAnswers.h"
 #include "tests/support/Sanitized.h"
 #include "tests/support/Signal.h"
@@ -71,7 +69,7 @@ struct DelayHost : VekEffect {
     {
         setTempo(bpm);
         call(effMainsChanged, 0, 1);
-        loaded = load(program);
+        loaded = loadFactoryProgram(*this, program);
     }
     ~DelayHost()
     {
@@ -87,18 +85,6 @@ struct DelayHost : VekEffect {
         hostTime.sampleRate = rate;
         hostTime.tempo = bpm;
         hostTime.flags = kVstTempoValid;
-    }
-    // A factory program loaded from its file, as a host loads a program
-    // chunk; whether it was.
-    bool load(const std::string& program)
-    {
-        const std::string file = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp";
-        const auto id = static_cast<uint32_t>(e->uniqueID);
-        const char ids[] = { static_cast<char>(id >> 24), static_cast<char>(id >> 16),
-            static_cast<char>(id >> 8), static_cast<char>(id), ' ', '\0' };
-        std::vector<uint8_t> chunk;
-        return FxpFile_c::readFile(Tool::Disk::Path_c(file.c_str()), ids, &chunk) == FxpFile_c::Ok
-            && call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) > 0;
     }
     // A new rate between two blocks, the effect left switched on.
     void setRate(float r)
@@ -377,7 +363,7 @@ TEST_P(VekDelayRate, AChangeDuringTheProgramChangesFadesIsNoLouderThanAfterThem)
             return x;
         };
         fx.play(tone(fx.frames(0.5)));
-        EXPECT_TRUE(fx.load("Ping-Pong Eighths"));
+        EXPECT_TRUE(loadFactoryProgram(fx, "Ping-Pong Eighths"));
         fx.play(tone((fx.frames(seconds) + Block - 1) / Block * Block));
         fx.setRate(c.to);
         const Sound out = fx.play(tone(fx.frames(1.0)));

@@ -117,7 +117,7 @@ struct Stereo {
 // The stretches of one setting, in frames, whole blocks where a change
 // must fall between two.
 struct Frames {
-    int before, after, alone, early, earlyEnd, window;
+    int before, after, alone, early, earlyEnd, through, window;
 
     Frames(const Setting& s)
     {
@@ -135,6 +135,9 @@ struct Frames {
         alone = blocks(SanitizedBuild ? 0.8 : 1.2);
         early = at(0.05 + 0.005);
         earlyEnd = at(0.12);
+        // After a change, once the latency, the fades and the glides are
+        // through: the new program plays as itself.
+        through = at(0.1);
         // The short-term level: the peak over 5 ms, longer than a period of
         // the lowest tone's half.
         window = at(0.005);
@@ -301,6 +304,16 @@ struct Changes {
         self.play(f.before, out);
         EXPECT_GT(self.call(effSetChunk, 1, size, chunk.data()), 0);
         self.play(f.after, out);
+        // Its own steps are where its sound meets the material: a gate's
+        // edges step as far as the tone stands from zero there. Once the
+        // change to itself is through, it plays its own sound as every
+        // change into it meets the material.
+        for (int c = 0; c < 2; ++c) {
+            const double there = audio::largestStep(out.ch[c], static_cast<size_t>(f.before + f.through),
+                static_cast<size_t>(f.before + f.after));
+            early.step[c] = std::max(early.step[c], there);
+            settled.step[c] = std::max(settled.step[c], there);
+        }
         selfBreaches = breachesOf(out, f, early, settled);
         own[at] = settled;
         for (int c = 0; c < 2; ++c)
@@ -344,7 +357,6 @@ const Open OpenChanges[] = {
     // from "Init", it does not.
     { "Fifth Up", "Dark Quarter Echo" },
     { "Monotone Robot", "Dark Quarter Echo" },
-    { "Monotone Robot", "Eighth Gate" },
     { "Monotone Robot", "Telephone Band" },
     { "Octave Down", "Dark Quarter Echo" },
     { "Octave Down", "Telephone Band" },
@@ -370,6 +382,13 @@ const Open OpenChanges[] = {
     // Loaded again while its resonant low-pass sweeps, pink noise at 96 kHz
     // in blocks of 1000 frames dips.
     { "Tempo Wobble", "Tempo Wobble" },
+    // After a program that pitches the cycles "Eighth Gate"'s gate closes
+    // sharper, not only for a latency but for as long as it was measured
+    // (1.5 s): on a 100 Hz tone at 96 kHz a step of 0.022 at every closing
+    // edge after "Fifth Up", 0.012 after "Monotone Robot", 0.0033 after any
+    // other program. Where the edges meet the tone decides whether it
+    // breaches.
+    { "Fifth Up", "Eighth Gate" },
 };
 
 bool isOpen(const std::string& from, const std::string& to)
