@@ -170,7 +170,10 @@ void Synth::getHostTempoInfo()
     VstTimeInfo heard = hostTime;
     if (sliceStart > 0)
         heard.flags &= ~kVstTransportChanged;
-    const HostTransport_c::Change_t change = hostTransport.update(heard);
+    // A song that jumped with no word of it is started where it is now.
+    const bool jumped = sliceStart == 0 && hostTransport.songJumped(heard, getSynthSampleRate(), sliceLeft);
+    HostTransport_c::Change_t change = hostTransport.update(heard);
+    change.started = change.started || jumped;
     if (change.tempo)
         tempoPending = true;
     // A start places everything at the song position anyway.

@@ -34,6 +34,25 @@ HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
     return change;
 }
 
+bool HostTransport_c::songJumped(const VstTimeInfo& time, double sampleRate, int frames)
+{
+    const int placed = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid;
+    const bool known = (time.flags & placed) == placed && time.tempo > 1.0 && std::isfinite(time.tempo)
+        && std::isfinite(time.ppqPos) && sampleRate > 0.0 && frames > 0;
+    bool jumped = false;
+    if (known && songKnown && lastPlaying) {
+        // Across a tempo that moves between the blocks, the mean of the two
+        // is the ramp's.
+        const double beats = songSeconds * (songTempo + time.tempo) / 120.0;
+        jumped = std::fabs(time.ppqPos - (songPpq + beats)) * 60.0 / time.tempo > JumpSeconds;
+    }
+    songKnown = known;
+    songPpq = time.ppqPos;
+    songTempo = time.tempo;
+    songSeconds = frames / sampleRate;
+    return jumped;
+}
+
 namespace {
 
 // Truncation toward zero that stays defined for anything a host sends: NaN

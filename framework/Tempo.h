@@ -14,9 +14,11 @@ void setBpm(double bpm);
 
 // The time information the plug-in asks the host for once per block, and
 // with the ppq position for the bar position.
-constexpr int TimeInfoFilterBlock
-    = kVstTempoValid | kVstTimeSigValid | kVstTransportChanged | kVstTransportPlaying;
-constexpr int TimeInfoFilterPosition = TimeInfoFilterBlock | kVstPpqPosValid;
+// The block's own asks for the position too: a host that loops without
+// saying so is known by it.
+constexpr int TimeInfoFilterPosition
+    = kVstTempoValid | kVstTimeSigValid | kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid;
+constexpr int TimeInfoFilterBlock = TimeInfoFilterPosition;
 
 // What changed since the previous block, as the block's tempo and transport
 // tracking saw it. A plug-in object keeps one and feeds it the host time
@@ -34,15 +36,36 @@ public:
     // current playing state.
     Change_t update(const VstTimeInfo& time);
 
+    // Whether the song position of a host block that plays on (frames
+    // long, at the sample rate) is not where the previous block's left it:
+    // the host looped or moved it without the transport-changed bit. Called
+    // once per host block, before update; the first block that plays, or
+    // one without a song position, has nothing to be measured against.
+    bool songJumped(const VstTimeInfo& time, double sampleRate, int frames);
+
     bool isTempoSeen() const { return tempoSeen; }
     bool wasPlaying() const { return lastPlaying; }
     // The next block that plays is a start (a switch-on: what played before
     // it is no guide to where the song is now).
-    void forgetPlaying() { lastPlaying = false; }
+    void forgetPlaying()
+    {
+        lastPlaying = false;
+        songKnown = false;
+    }
 
 private:
+    // A position further than this from where the song should be is a
+    // jump: well above the rounding of a host's own count, well below
+    // anything a musician would hear as on the beat.
+    static constexpr double JumpSeconds = 0.002;
+
     bool tempoSeen = false;
     bool lastPlaying = false;
+    // The previous host block that played, for songJumped.
+    bool songKnown = false;
+    double songPpq = 0.0;
+    double songTempo = 0.0;
+    double songSeconds = 0.0;
 };
 
 // The transport position in the bar, from the host time copy.

@@ -153,7 +153,17 @@ struct SongHost : VekEffect {
 };
 
 // How the host's transport starts or moves.
-enum class Move { Fresh, OffAndOn, OffAndOnPlaying, StopAndStart, LoopBack, MidBar, TempoJump, TempoRamp };
+enum class Move {
+    Fresh,
+    OffAndOn,
+    OffAndOnPlaying,
+    StopAndStart,
+    LoopBack,
+    LoopBackUnsaid,
+    MidBar,
+    TempoJump,
+    TempoRamp
+};
 
 const char* name(Move m)
 {
@@ -168,6 +178,8 @@ const char* name(Move m)
         return "stopped and started";
     case Move::LoopBack:
         return "looped back";
+    case Move::LoopBackUnsaid:
+        return "looped back without the transport-changed bit";
     case Move::MidBar:
         return "started mid-bar";
     case Move::TempoJump:
@@ -213,10 +225,12 @@ size_t playMove(SongHost& h, Move m)
         h.start(0.0);
         break;
     case Move::LoopBack:
+    case Move::LoopBackUnsaid:
         // Back while playing, to a loop start off every grid, more than half
-        // of a sixteenth into one.
+        // of a sixteenth into one. Some hosts say nothing of it.
         h.play(Before);
         h.start(0.4);
+        h.changed = m == Move::LoopBack;
         break;
     }
     const size_t from = h.out.size();
@@ -406,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, VekTempoSync, ::testing::ValuesIn([] {
     for (const Measure& m : Measures)
         for (const auto& [block, announced] : blocks)
             for (Move move : { Move::Fresh, Move::OffAndOn, Move::OffAndOnPlaying, Move::StopAndStart,
-                     Move::LoopBack, Move::MidBar, Move::TempoJump, Move::TempoRamp })
+                     Move::LoopBack, Move::LoopBackUnsaid, Move::MidBar, Move::TempoJump, Move::TempoRamp })
                 cases.push_back({ &m, block, announced, move });
     return cases;
 }()),
