@@ -258,7 +258,7 @@ void Synth::askOutputPins()
 
 void Synth::askSongPosition()
 {
-    const VstTimeInfo* time = AudioEffectX::getTimeInfo(TimeInfoFilterPosition);
+    const VstTimeInfo* time = AudioEffectX::getTimeInfo(TimeInfoFilter);
     std::lock_guard<std::mutex> guard(identityMutex);
     songPositionHeard = time != nullptr;
     if (time != nullptr)

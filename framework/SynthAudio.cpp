@@ -162,7 +162,7 @@ void Synth::processAll(int frames)
 
 void Synth::getHostTempoInfo()
 {
-    const VstTimeInfo* time = getTimeInfo(TimeInfoFilterBlock);
+    const VstTimeInfo* time = getTimeInfo(TimeInfoFilter);
     if (time != nullptr)
         hostTime = *time;
     // The host's word of a transport change is about its block's start: a
@@ -245,7 +245,7 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
         std::lock_guard<std::mutex> guard(identityMutex);
         time = songPositionHeard ? heardSongPosition : hostTime;
     } else {
-        if (const VstTimeInfo* asked = getTimeInfo(TimeInfoFilterPosition))
+        if (const VstTimeInfo* asked = getTimeInfo(TimeInfoFilter))
             hostTime = *asked;
         time = hostTime;
     }

@@ -12,13 +12,11 @@ extern std::atomic<double> RecBpm; // 1 / Bpm
 // Sets Bpm and RecBpm together.
 void setBpm(double bpm);
 
-// The time information the plug-in asks the host for once per block, and
-// with the ppq position for the bar position.
-// The block's own asks for the position too: a host that loops without
-// saying so is known by it.
-constexpr int TimeInfoFilterPosition
+// The time information the plug-in asks the host for, once per block and
+// for the bar position: the position too in every block, so that a host that
+// loops without saying so is known by it.
+constexpr int TimeInfoFilter
     = kVstTempoValid | kVstTimeSigValid | kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid;
-constexpr int TimeInfoFilterBlock = TimeInfoFilterPosition;
 
 // What changed since the previous block, as the block's tempo and transport
 // tracking saw it. A plug-in object keeps one and feeds it the host time
