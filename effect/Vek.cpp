@@ -513,13 +513,14 @@ void Vek_c::PlaybackStarted()
     syncMod();
 }
 
-void Vek_c::PlaybackTempoChanged()
+void Vek_c::PlaybackFollowSong()
 {
-    Synth::PlaybackTempoChanged();
+    Synth::PlaybackFollowSong();
     // The tempo-synchronised LFOs and the step modulators timed what they
-    // run at the old tempo: they go on from where the song is now, at the
-    // new one. On the song already, they keep their values: only the rest
-    // of the segment or step is timed anew.
+    // run at the old tempo, or from where the host's clock stood before it
+    // was corrected: they go on from where the song is now. On the song
+    // already, they keep their values: only the rest of the segment or step
+    // is timed anew.
     int barFrames = 0;
     int position = 0;
     int numerator = 0;
@@ -623,6 +624,7 @@ void Vek_c::syncModLocked()
     in.startArps();
     for (int i = 0; i < VekTone_c::Lfos; ++i)
         tone[0].getLfo(i).setSyncPhase(in.getSyncPhase(i));
+    songPlaced();
 }
 
 bool Vek_c::processGUICmd(int command, int a, int b, void* p)

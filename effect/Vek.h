@@ -70,7 +70,7 @@ public:
     void prepareInput(float** inputs, int frames) override;
     void processRTCmd(HoldData_c cmd) override;
     void PlaybackStarted() override;
-    void PlaybackTempoChanged() override;
+    void PlaybackFollowSong() override;
     // On the audio thread (a MIDI system reset) the internal note, ended
     // with every other, starts again as after a load.
     void MidiReset() override;

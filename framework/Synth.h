@@ -328,15 +328,23 @@ public:
     virtual void notifyBPMChange();
     // The block's tempo notification, kept for a later block while a load
     // holds an instrument's or FX's program lock; `playing`: the song plays
-    // on through the new tempo (PlaybackTempoChanged).
+    // on through the new tempo (PlaybackFollowSong).
     void notifyBPMChangeUnlessLoading(bool playing = false);
+    // Runs `work` holding every instrument's and FX's program lock, when
+    // all of them can be had at once (only tried, as the render does);
+    // whether it ran.
+    template <typename Work> bool underProgramLocks(Work work);
+    // The modulators were just placed at the block's song position (a
+    // start, a load): their own count of the song goes on from there.
+    void songPlaced() { songPlacedAnew.store(true); }
     // Transport hooks, run from the block when the host starts or stops.
     virtual void PlaybackStarted() { }
     virtual void PlaybackStopped() { }
-    // Run from the block, after the parts have heard of it, when the tempo
-    // changes while the song plays on; every instrument's and FX's program
-    // lock is held.
-    virtual void PlaybackTempoChanged() { }
+    // Run from the block, after the parts have heard of it, when the song
+    // moves under the running modulators: its tempo changes while it plays
+    // on, or the host corrects its clock; every instrument's and FX's
+    // program lock is held.
+    virtual void PlaybackFollowSong() { }
     // The transport position in the bar (see Tempo.h); true while playing.
     bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) override;
     // Commands to the audio thread and to the idle side; false when dropped.
@@ -988,6 +996,9 @@ protected:
     VstTimeInfo hostTime {}; // the host's last time information, audio thread only
     HostTransport_c hostTransport;
     bool tempoPending = false; // a tempo change the parts have not heard of, audio thread only
+    // The modulators were placed at the song position anew (songPlaced),
+    // on any thread: the next block counts the song from there.
+    std::atomic<bool> songPlacedAnew { false };
     std::atomic<uint32_t> framesProcessed { 0 }; // 0: no block has run yet
     std::atomic<std::thread::id> audioThread {}; // none until a block has run
     // Host writes on the audio thread that found their lock busy.

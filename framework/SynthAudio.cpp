@@ -160,37 +160,7 @@ void Synth::processAll(int frames)
 
 // ---- Tempo and transport ----
 
-void Synth::getHostTempoInfo()
-{
-    const VstTimeInfo* time = getTimeInfo(TimeInfoFilter);
-    if (time != nullptr)
-        hostTime = *time;
-    // The host's word of a transport change is about its block's start: a
-    // later slice of that block is no new start.
-    VstTimeInfo heard = hostTime;
-    if (sliceStart > 0)
-        heard.flags &= ~kVstTransportChanged;
-    // A song that jumped with no word of it is started where it is now.
-    const bool jumped = sliceStart == 0 && hostTransport.songJumped(heard, getSynthSampleRate(), sliceLeft);
-    HostTransport_c::Change_t change = hostTransport.update(heard);
-    change.started = change.started || jumped;
-    if (change.tempo)
-        tempoPending = true;
-    // A start places everything at the song position anyway.
-    if (tempoPending)
-        notifyBPMChangeUnlessLoading(!change.started && hostTransport.wasPlaying());
-    if (change.started)
-        PlaybackStarted();
-    if (change.stopped)
-        PlaybackStopped();
-}
-
-// A load holds the object's program lock while it writes the parameters and
-// caches their values; the parts' caches of the tempo are made from those
-// parameters, so they wait for a block that gets every program lock (only
-// tried, as the render does). The tempo itself is already the new one: the
-// load's caches read it, and the late notification makes them again.
-void Synth::notifyBPMChangeUnlessLoading(bool playing)
+template <typename Work> bool Synth::underProgramLocks(Work work)
 {
     const auto programLock = [this](int i) -> Lock_c* {
         Instrument_c* object = getRenderObject(i);
@@ -204,16 +174,62 @@ void Synth::notifyBPMChangeUnlessLoading(bool playing)
             break;
         ++taken;
     }
-    if (taken == count) {
-        tempoPending = false;
-        notifyBPMChange();
-        if (playing)
-            PlaybackTempoChanged();
-    }
+    if (taken == count)
+        work();
     for (int i = 0; i < taken; ++i) {
         if (Lock_c* lock = programLock(i))
             lock->releasePermission();
     }
+    return taken == count;
+}
+
+void Synth::getHostTempoInfo()
+{
+    const VstTimeInfo* time = getTimeInfo(TimeInfoFilter);
+    if (time != nullptr)
+        hostTime = *time;
+    // The host's word of a transport change is about its block's start: a
+    // later slice of that block is no new start.
+    VstTimeInfo heard = hostTime;
+    if (sliceStart > 0)
+        heard.flags &= ~kVstTransportChanged;
+    if (songPlacedAnew.exchange(false))
+        hostTransport.songPlaced();
+    // A song that jumped with no word of it is started where it is now; one
+    // that drifted for good is followed.
+    const HostTransport_c::SongMove_t moved = sliceStart == 0
+        ? hostTransport.songMoved(heard, getSynthSampleRate(), sliceLeft)
+        : HostTransport_c::SongMove_t::None;
+    if (moved == HostTransport_c::SongMove_t::ToldAgain)
+        heard.flags &= ~kVstTransportChanged;
+    HostTransport_c::Change_t change = hostTransport.update(heard);
+    change.started = change.started || moved == HostTransport_c::SongMove_t::Jumped;
+    if (change.tempo)
+        tempoPending = true;
+    // A start places everything at the song position anyway.
+    if (tempoPending)
+        notifyBPMChangeUnlessLoading(!change.started && hostTransport.wasPlaying());
+    else if (moved == HostTransport_c::SongMove_t::Drifted && !change.started)
+        underProgramLocks([this] { PlaybackFollowSong(); });
+    if (change.started)
+        PlaybackStarted();
+    if (change.stopped)
+        PlaybackStopped();
+}
+
+// A load holds the object's program lock while it writes the parameters and
+// caches their values; the parts' caches of the tempo are made from those
+// parameters, so they wait for a block that gets every program lock (only
+// tried, as the render does). The tempo itself is already the new one: the
+// load's caches read it, and the late notification makes them again.
+void Synth::notifyBPMChangeUnlessLoading(bool playing)
+{
+    underProgramLocks([this, playing] {
+        tempoPending = false;
+        notifyBPMChange();
+        if (playing)
+            PlaybackFollowSong();
+    });
 }
 
 void Synth::notifyBPMChange()

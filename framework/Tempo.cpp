@@ -34,23 +34,68 @@ HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
     return change;
 }
 
-bool HostTransport_c::songJumped(const VstTimeInfo& time, double sampleRate, int frames)
+HostTransport_c::SongMove_t HostTransport_c::songMoved(const VstTimeInfo& time, double sampleRate, int frames)
 {
     const int placed = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid;
-    const bool known = (time.flags & placed) == placed && time.tempo > 1.0 && std::isfinite(time.tempo)
-        && std::isfinite(time.ppqPos) && sampleRate > 0.0 && frames > 0;
-    bool jumped = false;
-    if (known && songKnown && lastPlaying) {
-        // Across a tempo that moves between the blocks, the mean of the two
-        // is the ramp's.
-        const double beats = songSeconds * (songTempo + time.tempo) / 120.0;
-        jumped = std::fabs(time.ppqPos - (songPpq + beats)) * 60.0 / time.tempo > JumpSeconds;
+    if ((time.flags & placed) != placed || !(time.tempo > 1.0) || !std::isfinite(time.tempo)
+        || !std::isfinite(time.ppqPos) || !(sampleRate > 0.0) || frames < 1) {
+        songKnown = false;
+        return SongMove_t::None;
     }
-    songKnown = known;
-    songPpq = time.ppqPos;
+    const double beat = 60.0 / time.tempo;
+    const bool changed = (time.flags & kVstTransportChanged) != 0;
+    SongMove_t move = SongMove_t::None;
+    if (songKnown && lastPlaying && time.ppqPos == toldPpq && time.tempo == songTempo) {
+        // The time told again (a later slice of the host's buffer), or a
+        // position that stands still: the count runs on.
+        if (changed)
+            move = SongMove_t::ToldAgain;
+    } else if (!songKnown || !lastPlaying || changed || time.tempo != songTempo) {
+        // A start, or a new tempo (whose notification places the modulators
+        // at the song position): counted from where the host says.
+        songPpq = time.ppqPos;
+        driftBlocks = 0;
+    } else {
+        const double off = time.ppqPos - songPpq;
+        if (std::fabs(off) > std::max(JumpBeats, JumpSeconds / beat))
+            move = SongMove_t::Jumped;
+        else if (drifted(off * beat))
+            move = SongMove_t::Drifted;
+        if (move != SongMove_t::None) {
+            songPpq = time.ppqPos;
+            driftBlocks = 0;
+        }
+    }
+    songKnown = true;
     songTempo = time.tempo;
-    songSeconds = frames / sampleRate;
-    return jumped;
+    toldPpq = time.ppqPos;
+    const double seconds = frames / sampleRate;
+    toldBeats = seconds / beat;
+    songPpq += toldBeats;
+    driftSeconds += seconds;
+    return move;
+}
+
+bool HostTransport_c::drifted(double off)
+{
+    if (std::fabs(off) <= DriftSeconds) {
+        driftBlocks = 0;
+        return false;
+    }
+    const double least = std::min(driftLeast, off);
+    const double most = std::max(driftMost, off);
+    // On the other side, or wider than a correction: noise so far, and a
+    // run of its own from here.
+    if (driftBlocks == 0 || (off > 0.0) != (driftMost > 0.0) || most - least > DriftSpreadSeconds) {
+        driftBlocks = 1;
+        driftSeconds = 0.0;
+        driftLeast = driftMost = off;
+        return false;
+    }
+    ++driftBlocks;
+    driftLeast = least;
+    driftMost = most;
+    return driftBlocks >= DriftForBlocks && driftSeconds >= DriftForSeconds;
 }
 
 namespace {

@@ -34,12 +34,17 @@ public:
     // current playing state.
     Change_t update(const VstTimeInfo& time);
 
-    // Whether the song position of a host block that plays on (frames
-    // long, at the sample rate) is not where the previous block's left it:
-    // the host looped or moved it without the transport-changed bit. Called
-    // once per host block, before update; the first block that plays, or
-    // one without a song position, has nothing to be measured against.
-    bool songJumped(const VstTimeInfo& time, double sampleRate, int frames);
+    // How the song position of a host block (frames long, at the sample
+    // rate) stands against where the modulators' own count has the song:
+    // nowhere else; jumped (the host looped or moved it without the
+    // transport-changed bit: a start); drifted a little for good (the host
+    // corrected its clock: followed, the running steps kept); or the start
+    // just made told again, the bit and all, for a later slice of the
+    // host's buffer (no new start). A clock's noise, a position told again
+    // or one that stands still are none of these: the modulators run on
+    // from their own count. Called once per host block, before update.
+    enum class SongMove_t { None, Jumped, Drifted, ToldAgain };
+    SongMove_t songMoved(const VstTimeInfo& time, double sampleRate, int frames);
 
     bool isTempoSeen() const { return tempoSeen; }
     bool wasPlaying() const { return lastPlaying; }
@@ -50,20 +55,48 @@ public:
         lastPlaying = false;
         songKnown = false;
     }
+    // The modulators were placed at the song position the last block was
+    // told (a load, a start): their count starts there.
+    void songPlaced()
+    {
+        songPpq = toldPpq + toldBeats;
+        driftBlocks = 0;
+    }
 
 private:
-    // A position further than this from where the song should be is a
-    // jump: well above the rounding of a host's own count, well below
-    // anything a musician would hear as on the beat.
-    static constexpr double JumpSeconds = 0.002;
+    // A position further than this from the modulators' count is a jump:
+    // a sixty-fourth note, beyond a host's ticks of 1/24 beat, or 10 ms at
+    // fast tempos, beyond a clock's jitter.
+    static constexpr double JumpBeats = 1.0 / 16.0;
+    static constexpr double JumpSeconds = 0.010;
+    // A drift is followed once the position has stood this far off the
+    // count, within this much, for this long and this many blocks: a
+    // correction, where a clock's noise comes and goes.
+    static constexpr double DriftSeconds = 0.001;
+    static constexpr double DriftSpreadSeconds = 0.0005;
+    static constexpr double DriftForSeconds = 0.2;
+    static constexpr int DriftForBlocks = 4;
 
     bool tempoSeen = false;
     bool lastPlaying = false;
-    // The previous host block that played, for songJumped.
+    // Whether the position, off by `off` seconds, has stood off the count
+    // long enough to be followed.
+    bool drifted(double off);
+
+    // The modulators' own count of the song: where it has the next block
+    // start, at the tempo of the last block; the position the host told
+    // last, and that block's length in beats.
     bool songKnown = false;
     double songPpq = 0.0;
     double songTempo = 0.0;
-    double songSeconds = 0.0;
+    double toldPpq = 0.0;
+    double toldBeats = 0.0;
+    // The blocks whose positions stood off the count on one side, by how
+    // much at least and at most in seconds, and the time since the first.
+    int driftBlocks = 0;
+    double driftSeconds = 0.0;
+    double driftLeast = 0.0;
+    double driftMost = 0.0;
 };
 
 // The transport position in the bar, from the host time copy.

@@ -175,4 +175,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
                 { TempoOk | Playing | Changed, 120.0, false, true, false, 120.0 } } }),
     [](const testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
+// Host blocks of 0.1 s at 48 kHz, each told the song position: where the
+// song is (moved by `jump` beats before the block: a loop or a move), off
+// by `offMs` (the clock's error), or the position told for the block before
+// (`again`); what the tracker makes of each against its own count.
+using Move = HostTransport_c::SongMove_t;
+
+struct SongStep {
+    Move want;
+    double offMs = 0.0;
+    double jump = 0.0;
+    int flags = 0; // besides playing, tempo and position
+    bool again = false;
+    double tempo = 120.0;
+};
+
+struct SongCase {
+    const char* name;
+    std::vector<SongStep> steps;
+};
+
+class HostTransportSong : public testing::TestWithParam<SongCase> {
+protected:
+    void SetUp() override { setBpm(120.0); }
+    void TearDown() override { setBpm(120.0); }
+};
+
+TEST_P(HostTransportSong, TellsJumpsAndCorrectionsFromTheClocksNoise)
+{
+    constexpr double Rate = 48000.0;
+    constexpr int Frames = 4800;
+    HostTransport_c transport;
+    double song = 3.0; // quarter notes
+    double told = song;
+    int i = 0;
+    for (const SongStep& step : GetParam().steps) {
+        song += step.jump;
+        if (!step.again)
+            told = song + step.offMs * step.tempo / 60000.0;
+        const int flags = Playing | TempoOk | kVstPpqPosValid | step.flags;
+        const VstTimeInfo time = timeInfo(flags, step.tempo, told);
+        EXPECT_EQ(transport.songMoved(time, Rate, Frames), step.want) << "block " << i;
+        transport.update(time);
+        song += Frames / Rate * step.tempo / 60.0;
+        ++i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostTransportSong,
+    testing::Values(SongCase { "ExactClock", std::vector<SongStep>(8, SongStep { Move::None }) },
+        // A clock's noise, and ticks of 1/24 beat (20.8 ms), come and go.
+        SongCase { "Jitter",
+            { { Move::None }, { Move::None, 2.5 }, { Move::None, -2.5 }, { Move::None, 1.8 },
+                { Move::None, 2.4 }, { Move::None, 2.2 }, { Move::None, 2.5 }, { Move::None, -1.0 } } },
+        SongCase { "Ticks",
+            { { Move::None }, { Move::None, -20.0 }, { Move::None, -8.0 }, { Move::None, -16.0 },
+                { Move::None, -2.0 }, { Move::None, -20.5 } } },
+        // Beyond a sixty-fourth note: a loop or a move the host did not report.
+        SongCase {
+            "JumpForward", { { Move::None }, { Move::None }, { Move::Jumped, 0.0, 0.5 }, { Move::None } } },
+        SongCase {
+            "LoopBack", { { Move::None }, { Move::None }, { Move::Jumped, 0.0, -1.0 }, { Move::None } } },
+        SongCase { "ReportedLoop", { { Move::None }, { Move::None, 0.0, -1.0, Changed }, { Move::None } } },
+        // A lasting correction is followed once it has held for 0.2 s and
+        // four blocks, as a correction the size of the noise is not.
+        SongCase { "Correction",
+            { { Move::None }, { Move::None, 3.0 }, { Move::None, 3.0 }, { Move::None, 3.0 },
+                { Move::Drifted, 3.0 }, { Move::None, 3.0 }, { Move::None, 3.0 } } },
+        SongCase { "CorrectionWithinTheRounding", std::vector<SongStep>(8, SongStep { Move::None, 0.9 }) },
+        SongCase { "NoiseOnOneSide",
+            { { Move::None }, { Move::None, 3.0 }, { Move::None, 1.5 }, { Move::None, 3.0 },
+                { Move::None, 1.5 }, { Move::None, 3.0 } } },
+        // A position told again, or standing still, is no move; the start
+        // told again, the bit and all, is no new start.
+        SongCase { "ToldAgain",
+            { { Move::None }, { Move::None, 0.0, 0.0, 0, true }, { Move::None, 0.0, 0.0, 0, true },
+                { Move::None }, { Move::None, 0.0, 0.0, 0, true } } },
+        SongCase { "StartToldAgain",
+            { { Move::None, 0.0, 0.0, Changed }, { Move::ToldAgain, 0.0, 0.0, Changed, true },
+                { Move::ToldAgain, 0.0, 0.0, Changed, true }, { Move::None } } },
+        // A new tempo places the modulators where the host says, however it
+        // counts: the count starts there.
+        SongCase { "NewTempo",
+            { { Move::None }, { Move::None, 80.0, 0.0, 0, false, 100.0 },
+                { Move::None, 80.0, 0.0, 0, false, 100.0 }, { Move::None, 80.0, 0.0, 0, false, 100.0 } } }),
+    [](const testing::TestParamInfo<SongCase>& info) { return std::string(info.param.name); });
+
 } // namespace tempo_test
