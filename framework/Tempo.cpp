@@ -20,8 +20,12 @@ HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
     Change_t change;
     if ((time.flags & kVstTempoValid) == 0)
         return change;
-    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != Bpm.load(std::memory_order_relaxed))) {
+    // Against the tempo this object took last, not Bpm: another instance
+    // may have taken the new tempo first, and this one's parts must hear of
+    // it all the same.
+    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != takenTempo)) {
         tempoSeen = true;
+        takenTempo = time.tempo;
         setBpm(time.tempo);
         change.tempo = true;
     }

@@ -29,9 +29,10 @@ public:
         bool stopped = false; // run the playback-stopped hook
     };
 
-    // A tempo of 1 or below is not taken; a tempo equal to Bpm is taken only
-    // the first time. The transport-changed bit repeats the hook of the
-    // current playing state.
+    // A tempo of 1 or below is not taken; a tempo is news the first time and
+    // whenever it is not the one this object took last, whatever Bpm holds
+    // (another instance may have taken it first). The transport-changed bit
+    // repeats the hook of the current playing state.
     Change_t update(const VstTimeInfo& time);
 
     // How the song position of a host block (frames long, at the sample
@@ -78,6 +79,7 @@ private:
     static constexpr int DriftForBlocks = 4;
 
     bool tempoSeen = false;
+    double takenTempo = 0.0;
     bool lastPlaying = false;
     // Whether the position, off by `off` seconds, has stood off the count
     // long enough to be followed.

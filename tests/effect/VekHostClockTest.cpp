@@ -462,6 +462,34 @@ INSTANTIATE_TEST_SUITE_P(Clocks, VekHostClock, ::testing::ValuesIn([] {
 }()),
     caseName);
 
+// Two instances along one song, each block played by one and then the
+// other, as a host plays two tracks: the tempo moves, and both hear of it.
+// The tempo is the process's, and only the first instance to play the new
+// one found it new: the second ran on at the old tempo.
+TEST(VekHostClockInstances, EveryInstanceFollowsTheTempoTheOtherSawFirst)
+{
+    constexpr int Block = 512;
+    std::vector<std::unique_ptr<SongHost>> hosts;
+    for (int i = 0; i < 2; ++i) {
+        hosts.push_back(std::make_unique<SongHost>("Eighth Gate", Block, Block, 0.0));
+        ASSERT_TRUE(hosts.back()->loaded);
+    }
+    const auto frames = static_cast<size_t>(Seconds * Rate);
+    for (size_t done = 0; done < frames; done += Block)
+        for (auto& h : hosts) {
+            h->tempo = done < frames / 4 ? 120.0 : 100.0;
+            h->publish();
+            h->changed = false;
+            h->render(Block);
+        }
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const OffGrid g = offGrid(openings(*hosts[i], 0), 0.5, 0.0);
+        EXPECT_GE(g.marks, 12) << "instance " << i + 1;
+        EXPECT_LT(std::fabs(g.worstMs), 1.0)
+            << "instance " << i + 1 << ": the farthest opening " << g.worstMs << " ms off the grid";
+    }
+}
+
 } // namespace vek_host_clock_test
 
 #endif

@@ -175,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
                 { TempoOk | Playing | Changed, 120.0, false, true, false, 120.0 } } }),
     [](const testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
+// Two plug-in objects in one process share Bpm: the second to see a new
+// tempo hears of it all the same, or its parts would keep the old one.
+TEST(HostTransportInstances, EachHearsOfANewTempo)
+{
+    setBpm(120.0);
+    HostTransport_c first, second;
+    for (HostTransport_c* t : { &first, &second })
+        EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 120.0)).tempo);
+    for (HostTransport_c* t : { &first, &second })
+        EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
+    for (HostTransport_c* t : { &first, &second })
+        EXPECT_FALSE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
+    EXPECT_EQ(Bpm.load(), 96.0);
+    setBpm(120.0);
+}
+
 // Host blocks of 0.1 s at 48 kHz, each told the song position: where the
 // song is (moved by `jump` beats before the block: a loop or a move), off
 // by `offMs` (the clock's error), or the position told for the block before
