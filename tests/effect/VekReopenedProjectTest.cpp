@@ -2,9 +2,11 @@
 // the chunk the host stored, against the instance that played. A value the
 // host wrote between two of a parameter's steps is stored on the step, and
 // most parameters play the step, so the two render alike; the gains and the
-// chorus play the value as written and so render otherwise.
+// chorus play the value as written and so render otherwise. The LFO shapes
+// that draw random values draw them anew in every instance.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR) && defined(MIRANDEL_PROGRAMS_DIR)
 
+#include "effect/LFOSimp.h"
 #include "effect/VekEntries.h"
 #include "effect/VekGlo.h"
 #include "effect/VekInst.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <set>
 #include <string>
@@ -238,6 +241,67 @@ TEST_F(VekReopenedProject, AValueBetweenStepsPlaysAsStoredButForTheGainsAndTheCh
             EXPECT_GT(level, std::min(rmsOf(replayed), rmsOf(nextStep))) << name;
             EXPECT_LT(level, std::max(rmsOf(replayed), rmsOf(nextStep))) << name;
         }
+    }
+}
+
+// "Tempo Wobble" (a resonant low-pass swept by LFO 1 in quarter notes) with
+// LFO 1's shape set to one that draws random values: two instances in one
+// process draw their own and sound apart throughout, where with the
+// program's own sine they render alike; and the C library's random numbers,
+// which are the host's, run on as they would have without the plug-in. (The
+// sanitizer builds take the first two, on a shorter stretch.)
+TEST_F(VekReopenedProject, RandomLfoShapesDrawAnewInEveryInstance)
+{
+    audio::Channel loop = audio::loop(Rate);
+    loop.resize(static_cast<size_t>(Rate * (SanitizedBuild ? 0.5 : 2.0)));
+    const double scale = 0.5 / audio::peak(loop); // -6 dBFS
+    for (float& x : loop)
+        x = static_cast<float>(x * scale);
+    const Stereo in { { loop, loop } };
+    struct Shape {
+        const char* name;
+        int shape;
+    };
+    std::vector<Shape> shapes
+        = { { "Sine", LFOSimp_c::Sine }, { "Noise", LFOSimp_c::Noise }, { "Sam&Ho", LFOSimp_c::SampleHold } };
+    if (SanitizedBuild)
+        shapes.pop_back();
+    for (const Shape& s : shapes) {
+        std::srand(1234);
+        const int first = std::rand();
+        Stereo out[2];
+        for (Stereo& o : out) {
+            Effect fx;
+            ASSERT_TRUE(loadFactoryProgram(fx, "Tempo Wobble"));
+            fx.vek->setParameter(VekEntry::Lfo1Wave, hostValueOf(fx, VekEntry::Lfo1Wave, s.shape));
+            o = fx.playFromTheStart(in);
+        }
+        const int second = std::rand();
+        std::srand(1234);
+        EXPECT_EQ(std::rand(), first) << s.name;
+        EXPECT_EQ(std::rand(), second) << s.name << ": the plug-in drew from the host's random numbers";
+
+        const double apart = largestDifference(out[0], out[1]);
+        // In windows of 100 ms after the first latency.
+        const size_t window = static_cast<size_t>(Rate / 10);
+        int windows = 0, differing = 0;
+        for (size_t at = window / 2; at + window <= loop.size(); at += window, ++windows) {
+            Stereo a, b;
+            for (int c = 0; c < 2; ++c) {
+                a.ch[c].assign(out[0].ch[c].begin() + at, out[0].ch[c].begin() + at + window);
+                b.ch[c].assign(out[1].ch[c].begin() + at, out[1].ch[c].begin() + at + window);
+            }
+            differing += largestDifference(a, b) > 0.01 * peakOf(a) ? 1 : 0;
+        }
+        std::printf(
+            "LFO 1 %-6s: two instances %.1f dB of the render's peak apart, in %d of %d windows of 100 ms\n",
+            s.name, audio::db(apart / peakOf(out[0])), differing, windows);
+        if (s.shape == LFOSimp_c::Sine) {
+            EXPECT_EQ(apart, 0.0);
+            continue;
+        }
+        EXPECT_GT(audio::db(apart / peakOf(out[0])), -10.0) << s.name;
+        EXPECT_EQ(differing, windows) << s.name;
     }
 }
 
