@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
         LengthCase { 120.0, 48000.0f, 10, 12000 }, // an eighth
         LengthCase { 140.0, 44100.0f, 13, 4725 }, // a sixteenth: 0.10714 s
         LengthCase { 90.0, 96000.0f, 22, 80000 }, // 5/8: 1.6667 s halved to 0.8333 s
+        LengthCase { 90.0, 48000.0f, 4, 32000 }, // a half note (1.3333 s) halved to 0.6667 s
         LengthCase { 120.0, 44100.0f, 18, 1378 }, // a sixty-fourth: 31.25 ms
         LengthCase { 120.0, 8000.0f, 7, 4000 })); // the lowest rate a host runs
 

@@ -25,17 +25,22 @@ inline VstIntPtr VSTCALLBACK plainHost(AEffect*, VstInt32 opcode, VstInt32, VstI
     return answerHostQuery(opcode, ptr);
 }
 
-// A factory program loaded from its file as a host loads a program chunk;
-// whether the effect took it.
-inline bool loadFactoryProgram(VekEffect& fx, const std::string& program)
+// A program file loaded as a host loads a program chunk; whether the effect
+// took it.
+inline bool loadProgramFile(VekEffect& fx, const std::string& file)
 {
-    const std::string file = std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp";
     const auto id = static_cast<uint32_t>(fx.e->uniqueID);
     const char ids[] = { static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
         static_cast<char>(id), ' ', '\0' };
     std::vector<uint8_t> chunk;
     return FxpFile_c::readFile(Tool::Disk::Path_c(file.c_str()), ids, &chunk) == FxpFile_c::Ok
         && fx.call(effSetChunk, 1, static_cast<VstIntPtr>(chunk.size()), chunk.data()) > 0;
+}
+
+// A factory program loaded from its file; whether the effect took it.
+inline bool loadFactoryProgram(VekEffect& fx, const std::string& program)
+{
+    return loadProgramFile(fx, std::string(MIRANDEL_FACTORY_BANK_DIR) + "/" + program + ".fxp");
 }
 
 // A settings store of the test's own, its startup preset in the factory

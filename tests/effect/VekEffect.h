@@ -79,10 +79,16 @@ struct VekEffect {
         return names;
     }
     // The current program as a host's program chunk; empty without one.
-    std::vector<uint8_t> program()
+    std::vector<uint8_t> program() { return chunk(1); }
+    // The whole state as a host's bank chunk, as it stores it in a project;
+    // empty without one.
+    std::vector<uint8_t> bank() { return chunk(0); }
+
+private:
+    std::vector<uint8_t> chunk(VstInt32 isPreset)
     {
         void* data = nullptr;
-        const VstIntPtr n = call(effGetChunk, 1, 0, &data);
+        const VstIntPtr n = call(effGetChunk, isPreset, 0, &data);
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         return n > 0 && bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + n) : std::vector<uint8_t>();
     }
