@@ -212,7 +212,13 @@ bool SynthEditor_c::getRect(ERect** out)
         else if (resIdx == 1 && setting == 2)
             f = 1.333;
     }
-    rect = ERect { 0, 0, VstInt16(height * f + 0.25), VstInt16(width * f + 0.25) };
+    const ERect asked { 0, 0, VstInt16(height * f + 0.25), VstInt16(width * f + 0.25) };
+    // The host reads the answer after the call, outside the exclusion,
+    // while another of its threads may ask again: an answer that stays the
+    // same is not written again under it.
+    if (rect.top != asked.top || rect.left != asked.left || rect.bottom != asked.bottom
+        || rect.right != asked.right)
+        rect = asked;
     *out = &rect;
     return true;
 }

@@ -125,7 +125,7 @@ void CFrame::doIdleStuff()
 {
     if (platform != nullptr)
         platform->pump();
-    CVSTGUITimer::fireDue();
+    CVSTGUITimer::fireDue(*this);
     const bool drawn = !invalidArea.isEmpty() || isDirty();
     if (drawn)
         redraw();

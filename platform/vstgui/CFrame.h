@@ -75,8 +75,9 @@ public:
 
     // Part of the window to draw again at the next idle pass.
     void invalidRect(const CRect& rect);
-    // The idle pass: the due timers of the calling thread fire (CVSTGUITimer),
-    // then the frame is drawn again when a view asked for it or is dirty.
+    // The idle pass: the due timers of the frame's own views fire
+    // (CVSTGUITimer), then the frame is drawn again when a view asked for it
+    // or is dirty.
     void doIdleStuff();
     // Draws the whole frame now.
     void redraw();

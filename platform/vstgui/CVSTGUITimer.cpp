@@ -1,9 +1,12 @@
 #include "platform/vstgui/CVSTGUITimer.h"
 
+#include "platform/vstgui/CViewContainer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <vector>
 
 namespace VSTGUI {
@@ -77,7 +80,6 @@ bool CVSTGUITimer::start()
 {
     const std::lock_guard<std::mutex> hold(list().lock);
     due = now() + uint32_t(fireTime);
-    thread = std::this_thread::get_id();
     running = true;
     return true;
 }
@@ -115,7 +117,7 @@ bool CVSTGUITimer::isRunning() const
     return running;
 }
 
-void CVSTGUITimer::fireDue()
+void CVSTGUITimer::fireDue(const CViewContainer& owner)
 {
     TimerList& all = list();
     const std::thread::id self = std::this_thread::get_id();
@@ -127,8 +129,11 @@ void CVSTGUITimer::fireDue()
     const size_t count = all.timers.size();
     for (size_t i = 0; i < count; ++i) {
         CVSTGUITimer* timer = all.timers[i];
-        if (timer == nullptr || timer->thread != self || !timer->running || int32_t(time - timer->due) < 0
-            || timer->target == nullptr)
+        if (timer == nullptr || !timer->running || int32_t(time - timer->due) < 0 || timer->target == nullptr)
+            continue;
+        // Another editor's target is only compared, never touched: it is
+        // that editor's, on that editor's thread.
+        if (timer->target != &owner && !owner.isChildDeep(timer->target))
             continue;
         timer->due = time + uint32_t(timer->fireTime);
         CBaseObject* target = timer->target;

@@ -4,23 +4,29 @@
 
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 namespace VSTGUI {
+
+class CViewContainer;
 
 // A periodic message to a target on the user-interface thread: each tick
 // calls target->notify(timer, CVSTGUITimer::kMsgTimer). Ticks come from the
 // frames' idle passes (fireDue), so a timer fires at the first idle pass
 // after its time; a late pass fires it once, not once per missed period.
 //
-// A timer belongs to the thread that started it, as a system timer does:
-// only that thread's idle passes fire it. Hosts may run each instance's
-// editor on a thread of its own, and a target is its editor's, to be
-// called only in turn with that editor's other calls. Any thread may make,
-// start, stop and forget timers. A target may stop, forget (and so delete)
-// its timer, or other timers, from inside notify; a stop or a forget on
-// another thread waits for a notify of that timer under way, so the timer
-// is not called once its stop has returned, nor deleted while it fires.
+// A timer belongs to the frame that holds its target: only that frame's
+// idle passes fire it, on whichever thread the host idles that editor (a
+// target that no frame holds, such as a control of a page not shown, waits
+// until one does). Hosts may run each instance's editor on a thread of its
+// own, and a target is its editor's, to be called only in turn with that
+// editor's other calls, under its own instance's exclusion: a pass of
+// another instance's editor holds that instance's exclusion, and a tick
+// there would wait for its own while its own instance's close, holding it,
+// waited for the tick. Any thread may make, start, stop and forget timers. A target may stop,
+// forget (and so delete) its timer, or other timers, from inside notify; a
+// stop or a forget on another thread waits for a notify of that timer under
+// way, so the timer is not called once its stop has returned, nor deleted
+// while it fires.
 class CVSTGUITimer : public CBaseObject {
 public:
     static const char* const kMsgTimer;
@@ -30,7 +36,7 @@ public:
     ~CVSTGUITimer() override;
 
     // The first tick comes one period after the start; a running timer
-    // starts its period again. The calling thread's idle passes fire it.
+    // starts its period again.
     bool start();
     bool stop();
     // Takes effect at the next start (or at once when running: the period
@@ -39,8 +45,9 @@ public:
     int getFireTime() const;
     bool isRunning() const;
 
-    // Ticks every running timer of the calling thread whose time has come.
-    static void fireDue();
+    // Ticks every running timer whose time has come and whose target is the
+    // owner or a view held anywhere in it (an editor's frame).
+    static void fireDue(const CViewContainer& owner);
     // The millisecond clock the timers read, wrapping at 32 bits; tests put
     // their own in (null: the steady clock).
     using Clock = uint32_t (*)();
@@ -57,7 +64,6 @@ private:
     int fireTime;
     bool running = false;
     uint32_t due = 0;
-    std::thread::id thread;
 };
 
 } // namespace VSTGUI

@@ -57,12 +57,12 @@ bool CViewContainer::isChild(CView* view) const
     return std::find(views.begin(), views.end(), view) != views.end();
 }
 
-bool CViewContainer::isChildDeep(CView* view) const
+bool CViewContainer::isChildDeep(const CBaseObject* object) const
 {
     for (CView* held : views) {
-        if (held == view)
+        if (held == object)
             return true;
-        if (held->isTypeOf("CViewContainer") && static_cast<CViewContainer*>(held)->isChildDeep(view))
+        if (held->isTypeOf("CViewContainer") && static_cast<CViewContainer*>(held)->isChildDeep(object))
             return true;
     }
     return false;

@@ -24,8 +24,9 @@ public:
     virtual bool removeView(CView* view, bool forget = true);
     virtual void removeAll(bool forget = true);
     bool isChild(CView* view) const;
-    // Held anywhere below this container.
-    bool isChildDeep(CView* view) const;
+    // Held anywhere below this container. Only compares the pointer: the
+    // object may be anything (a timer's target), of any editor.
+    bool isChildDeep(const CBaseObject* object) const;
     int getNbViews() const { return int(views.size()); }
     CView* getView(int index) const;
     // The topmost held view under the point (not looking inside nested

@@ -166,7 +166,7 @@ protected:
     void advance(uint32_t milliseconds)
     {
         now += milliseconds;
-        CVSTGUITimer::fireDue();
+        CVSTGUITimer::fireDue(*frame);
     }
     // Runs the idle pass every step milliseconds.
     void idleFor(uint32_t milliseconds, uint32_t step = 10)

@@ -143,11 +143,11 @@ protected:
         CPoint where(x, y);
         return control->onMouseUp(where, 0);
     }
-    // Moves the clock on and runs the timers that are due.
+    // Moves the clock on and runs the frame's timers that are due.
     void advance(uint32_t milliseconds)
     {
         now += milliseconds;
-        CVSTGUITimer::fireDue();
+        CVSTGUITimer::fireDue(*frame);
     }
     Log take()
     {

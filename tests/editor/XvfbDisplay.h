@@ -76,7 +76,8 @@ public:
     bool ok() const { return display != nullptr; }
     Display* get() const { return display; }
 
-private:
+    // Stops the server now: for a test that ends the program without its
+    // destructors (tests/support/Watchdog.h).
     void stop()
     {
         if (server > 0) {
@@ -87,6 +88,7 @@ private:
         server = -1;
     }
 
+private:
     std::string name;
     std::string previous;
     bool hadPrevious = false;

@@ -1,6 +1,8 @@
 // The toolkit's timers, ticked by hand on a clock of the test's own.
 #include "platform/vstgui/CVSTGUITimer.h"
 
+#include "platform/vstgui/CFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,8 +21,14 @@ uint32_t fakeClock()
     return now;
 }
 
-class Target : public CBaseObject {
+// A view whose ticks the test counts.
+class Target : public CView {
 public:
+    Target()
+        : CView(CRect(0, 0, 10, 10))
+    {
+    }
+
     std::vector<uint32_t> ticks;
     std::function<void(CBaseObject*)> onTick;
 
@@ -41,24 +49,39 @@ protected:
     {
         now = 0xFFFFFF00u; // close to the wrap of the clock
         CVSTGUITimer::setClock(&fakeClock);
+        frame = new CFrame(CRect(0, 0, 100, 100), nullptr, nullptr);
     }
-    void TearDown() override { CVSTGUITimer::setClock(nullptr); }
+    void TearDown() override
+    {
+        frame->forget();
+        CVSTGUITimer::setClock(nullptr);
+    }
 
-    void runUntil(uint32_t elapsed, uint32_t step = 10) { runUntilOn(elapsed, step); }
-    // The clock moved on and the timers ticked on the calling thread.
-    static void runUntilOn(uint32_t elapsed, uint32_t step = 10)
+    // A target held by the container (the frame when none is given).
+    Target& add(CViewContainer* container = nullptr)
+    {
+        auto* target = new Target;
+        (container != nullptr ? container : frame)->addView(target);
+        return *target;
+    }
+    void runUntil(uint32_t elapsed, uint32_t step = 10) { runUntilIn(*frame, elapsed, step); }
+    // The clock moved on and the frame's timers ticked, on the calling
+    // thread.
+    static void runUntilIn(const CViewContainer& owner, uint32_t elapsed, uint32_t step = 10)
     {
         const uint32_t start = now;
         while (now - start < elapsed) {
             now += step;
-            CVSTGUITimer::fireDue();
+            CVSTGUITimer::fireDue(owner);
         }
     }
+
+    CFrame* frame = nullptr;
 };
 
 TEST_F(Timers, FireOncePerPeriodWhileRunning)
 {
-    Target target;
+    Target& target = add();
     auto* timer = new CVSTGUITimer(&target, 200);
     runUntil(500);
     EXPECT_TRUE(target.ticks.empty()); // not started
@@ -76,21 +99,21 @@ TEST_F(Timers, FireOncePerPeriodWhileRunning)
 
 TEST_F(Timers, ALatePassFiresOnce)
 {
-    Target target;
+    Target& target = add();
     auto* timer = new CVSTGUITimer(&target, 50);
     timer->start();
     now += 1000;
-    CVSTGUITimer::fireDue();
+    CVSTGUITimer::fireDue(*frame);
     EXPECT_EQ(target.ticks.size(), 1u);
     now += 49;
-    CVSTGUITimer::fireDue();
+    CVSTGUITimer::fireDue(*frame);
     EXPECT_EQ(target.ticks.size(), 1u);
     timer->forget();
 }
 
 TEST_F(Timers, FireTimeRestartsARunningTimer)
 {
-    Target target;
+    Target& target = add();
     auto* timer = new CVSTGUITimer(&target, 0);
     EXPECT_EQ(timer->getFireTime(), 1);
     timer->setFireTime(300);
@@ -106,8 +129,8 @@ TEST_F(Timers, FireTimeRestartsARunningTimer)
 
 TEST_F(Timers, ATargetMayDropItsOwnTimerAndOthersWhileTicking)
 {
-    Target target;
-    Target other;
+    Target& target = add();
+    Target& other = add();
     CVSTGUITimer* own = new CVSTGUITimer(&target, 100);
     CVSTGUITimer* second = new CVSTGUITimer(&other, 100);
     target.onTick = [&](CBaseObject* sender) {
@@ -126,8 +149,8 @@ TEST_F(Timers, ATargetMayDropItsOwnTimerAndOthersWhileTicking)
 
 TEST_F(Timers, ATimerStartedWhileTickingWaitsItsPeriod)
 {
-    Target target;
-    Target late;
+    Target& target = add();
+    Target& late = add();
     CVSTGUITimer* started = nullptr;
     auto* timer = new CVSTGUITimer(&target, 100);
     target.onTick = [&](CBaseObject*) {
@@ -146,35 +169,40 @@ TEST_F(Timers, ATimerStartedWhileTickingWaitsItsPeriod)
     started->forget();
 }
 
-// Each instance's editor may run on a thread of its own; its controls'
-// timers tick in its own idle passes only.
+// Each instance's editor may run on a thread of its own, and a host may
+// idle one instance's editor on the thread that handed another's its
+// clicks. A control's timers tick in its own editor's idle passes only,
+// whichever thread makes them: a pass of another editor runs under another
+// instance's exclusion.
 class TimersConcurrency : public Timers { };
 
-TEST_F(TimersConcurrency, ATimerTicksOnlyOnTheThreadThatStartedIt)
+TEST_F(TimersConcurrency, ATimerTicksOnlyInItsOwnFramesPasses)
 {
-    Target target;
+    // Deep in the frame, as a control on a page.
+    auto* page = new CViewContainer(CRect(0, 0, 50, 50), frame);
+    frame->addView(page);
+    Target& target = add(page);
+    auto* other = new CFrame(CRect(0, 0, 100, 100), nullptr, nullptr);
     auto* timer = new CVSTGUITimer(&target, 100);
-    std::atomic<bool> started { false };
-    std::atomic<bool> passed { false };
-    std::thread own([&] {
+    // Started on a thread that then idles the other frame only.
+    std::thread([&] {
         timer->start();
-        started = true;
-        while (!passed)
-            std::this_thread::yield();
-        runUntilOn(100);
-    });
-    while (!started)
-        std::this_thread::yield();
-    runUntil(500);
+        runUntilIn(*other, 500);
+    }).join();
     EXPECT_TRUE(target.ticks.empty());
-    passed = true;
-    own.join();
-    EXPECT_EQ(target.ticks.size(), 1u);
-    // Started again here, it is this thread's.
-    timer->start();
+    // Its own frame's passes, on this thread or another.
     runUntil(100);
+    EXPECT_EQ(target.ticks.size(), 1u);
+    std::thread([&] { runUntil(100); }).join();
+    EXPECT_EQ(target.ticks.size(), 2u);
+    // A view taken out of the frame is no longer the frame's.
+    target.remember();
+    page->removeView(&target);
+    runUntil(500);
     EXPECT_EQ(target.ticks.size(), 2u);
     timer->forget();
+    target.forget();
+    other->forget();
 }
 
 // A stop or a forget on another thread while the timer ticks returns once
@@ -183,7 +211,7 @@ TEST_F(TimersConcurrency, AStopOrForgetElsewhereWaitsForTheTickUnderWay)
 {
     for (bool forget : { false, true }) {
         SCOPED_TRACE(forget ? "forget" : "stop");
-        Target target;
+        Target& target = add();
         std::atomic<bool> inside { false };
         std::atomic<bool> over { false };
         std::atomic<bool> stopped { false };
@@ -195,10 +223,10 @@ TEST_F(TimersConcurrency, AStopOrForgetElsewhereWaitsForTheTickUnderWay)
         auto* timer = new CVSTGUITimer(&target, 100);
         std::thread idle([&] {
             timer->start();
-            runUntilOn(100);
+            runUntilIn(*frame, 100);
             while (!stopped)
                 std::this_thread::yield();
-            runUntilOn(500);
+            runUntilIn(*frame, 500);
         });
         while (!inside)
             std::this_thread::yield();

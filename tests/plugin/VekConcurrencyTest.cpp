@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -203,6 +204,36 @@ TEST_F(VekPluginConcurrency, EveryThreadKeepsItsChunkUntilItAsksAgain)
         EXPECT_EQ(copyOf(mine, size), handed) << (preset != 0 ? "preset" : "bank");
         e->setParameter(e, VekEntry::DelayFeedback, 0.1f);
     }
+}
+
+// Two host threads ask for the editor's size at once, as a host that lays
+// out its window on one thread and sizes it on another: each reads the
+// answer after its call, while the other asks again, and finds the size it
+// was given, the same every time.
+TEST_F(VekPluginConcurrency, TwoThreadsAskForTheEditorsSizeAtOnce)
+{
+    AEffect* e = start(Rate, Block);
+    ASSERT_NE(e, nullptr);
+    const auto ask = [e](ERect& first) {
+        for (int i = 0; i < 500; ++i) {
+            ERect* size = nullptr;
+            ASSERT_EQ(call(e, effEditGetRect, 0, 0, &size), 1);
+            ASSERT_NE(size, nullptr);
+            const ERect read = *size;
+            if (i == 0)
+                first = read;
+            ASSERT_TRUE(read.top == first.top && read.left == first.left && read.bottom == first.bottom
+                && read.right == first.right);
+        }
+    };
+    ERect theirs {};
+    std::thread other(ask, std::ref(theirs));
+    ERect mine {};
+    ask(mine);
+    other.join();
+    EXPECT_GT(mine.right, 0);
+    EXPECT_GT(mine.bottom, 0);
+    EXPECT_TRUE(theirs.right == mine.right && theirs.bottom == mine.bottom);
 }
 
 // Two host threads load and save at once while the audio thread renders:

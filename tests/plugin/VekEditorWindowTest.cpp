@@ -8,6 +8,7 @@
 #include "editor/VekLayout.h"
 #include "tests/plugin/VekHost.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Watchdog.h"
 
 #include "tests/editor/XvfbDisplay.h"
 
@@ -205,21 +206,46 @@ struct HostXErrors {
     }
 };
 
-// The host of the test below: it counts, per instance, the automation of
-// one entry that the instance's editor writes.
+// The host of the tests below: it counts, per instance, the automation of
+// one entry that the instance's editor writes, and apart the automation that
+// comes while the same thread is in a call to another instance (made through
+// call).
 struct TwoEditorsHost {
     static inline std::array<std::atomic<AEffect*>, 2> effects {};
     static inline std::array<std::atomic<int>, 2> automated {};
+    static inline std::atomic<int> automatedInAnothersCall { 0 };
     static constexpr int Entry = VekEntry::InGain;
+    // The instance this thread is calling.
+    static inline thread_local AEffect* calling = nullptr;
 
+    static VstIntPtr call(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+        void* ptr = nullptr, float opt = 0.0f)
+    {
+        AEffect* const outer = calling;
+        calling = e;
+        const VstIntPtr result = VekPlugin::call(e, opcode, index, value, ptr, opt);
+        calling = outer;
+        return result;
+    }
     static VstIntPtr VSTCALLBACK callback(
         AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {
-        if (opcode == audioMasterAutomate && index == Entry)
+        if (opcode == audioMasterAutomate && index == Entry) {
             for (size_t i = 0; i < effects.size(); ++i)
                 if (effects[i].load() == e)
                     automated[i].fetch_add(1);
+            if (calling != nullptr && calling != e)
+                automatedInAnothersCall.fetch_add(1);
+        }
         return Host::callback(e, opcode, index, value, ptr, opt);
+    }
+    static void reset()
+    {
+        for (auto& e : effects)
+            e = nullptr;
+        for (auto& n : automated)
+            n = 0;
+        automatedInAnothersCall = 0;
     }
 };
 
@@ -281,12 +307,12 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
     const XErrorHandler before = XSetErrorHandler(HostXErrors::handler);
 
     std::array<AEffect*, Threads> effects {};
+    TwoEditorsHost::reset();
     for (int t = 0; t < Threads; ++t) {
         AEffect*& e = effects[t];
         e = library.entry(TwoEditorsHost::callback);
         ASSERT_NE(e, nullptr);
         TwoEditorsHost::effects[t] = e;
-        TwoEditorsHost::automated[t] = 0;
         VekPlugin::call(e, effOpen);
     }
     using Clock = std::chrono::steady_clock;
@@ -388,8 +414,7 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
         t.join();
     for (AEffect* e : effects)
         VekPlugin::call(e, effClose);
-    for (auto& e : TwoEditorsHost::effects)
-        e = nullptr;
+    TwoEditorsHost::reset();
 
     EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
     for (int t = 0; t < Threads; ++t) {
@@ -413,6 +438,311 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
         XCloseDisplay(d);
     for (auto& d : HostXErrors::displays)
         d = nullptr;
+}
+
+// Presses the counted knob of an instance's editor (shown in the host's
+// window) with alt, a step up above the knob's middle and down below it,
+// for the editor's next idle pass to take; false when the host's window
+// holds no editor.
+bool pressKnobWithAlt(Display* host, Window window, AEffect* e)
+{
+    const Window editor = onlyChildOf(host, window);
+    ERect* size = nullptr;
+    TwoEditorsHost::call(e, effEditGetRect, 0, 0, &size);
+    if (editor == 0 || size == nullptr)
+        return false;
+    const int r = size->right >= 1800 ? 2 : size->right >= 1300 ? 1 : 0;
+    const VekLayout::Rect knob = PressableControls(r).counted;
+    const bool up = e->getParameter(e, TwoEditorsHost::Entry) < 0.5f;
+    sendPointer(host, editor, ButtonPress, (knob.left + knob.right) / 2, up ? knob.top + 1 : knob.bottom - 2,
+        Mod1Mask);
+    return true;
+}
+
+// A knob held down with alt in one instance's editor (a step at once, and
+// one each time its repeat timer comes) while the thread whose idle pass
+// took the press idles only the other instance's editor, and the host's
+// main thread closes the first editor a few milliseconds before the repeat
+// is due; and crossed, each of two threads taking the press of one editor's
+// knob and then idling the other's, while the main thread closes the first
+// editor. A timer ticks only in its own editor's idle passes, under its own
+// instance's exclusion: no knob steps in a call to the other instance, a
+// knob whose editor is not idled steps only at its press, and one whose
+// editor is idled by another thread steps again there. A round that does
+// not end within 10 s fails the test: before, a tick in the other editor's
+// pass waited for its own instance's exclusion, held by the close that was
+// waiting for the tick, or by the other thread, waiting in its own pass
+// for the first one's exclusion, for ever.
+TEST(VekEditorWindowConcurrency, AHeldKnobStepsOnlyInItsOwnEditorsIdle)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* host = x.get();
+    FreshLibrary library(1);
+    ASSERT_NE(library.entry, nullptr) << dlerror();
+    TwoEditorsHost::reset();
+    std::array<AEffect*, 2> effects {};
+    for (size_t i = 0; i < effects.size(); ++i) {
+        effects[i] = library.entry(TwoEditorsHost::callback);
+        ASSERT_NE(effects[i], nullptr);
+        TwoEditorsHost::effects[i] = effects[i];
+        TwoEditorsHost::call(effects[i], effOpen);
+    }
+    using Clock = std::chrono::steady_clock;
+    // The knob's repeat.
+    constexpr auto Period = std::chrono::milliseconds(200);
+    const struct {
+        bool crossed;
+        int early; // ms before the repeat is due that the close comes
+    } rounds[] = { { false, 1 }, { true, 1 }, { false, 3 }, { true, 4 }, { false, 6 } };
+    // The sanitizer builds look for races, which a few rounds show.
+    const size_t roundCount = SanitizedBuild ? 3 : std::size(rounds);
+    for (size_t r = 0; r < roundCount; ++r) {
+        const auto& round = rounds[r];
+        const std::string name = std::string(round.crossed ? "crossed" : "alone") + ", the close "
+            + std::to_string(round.early) + " ms before the repeat";
+        SCOPED_TRACE(name);
+        Watchdog watchdog(
+            std::chrono::seconds(10), "a round of a held knob (" + name + ")", [&x] { x.stop(); });
+        std::array<Window, 2> windows {};
+        for (size_t i = 0; i < windows.size(); ++i) {
+            windows[i] = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1000, 800, 0, 0, 0);
+            XMapWindow(host, windows[i]);
+            XSync(host, False);
+            ASSERT_EQ(
+                TwoEditorsHost::call(effects[i], effEditOpen, 0, 0, reinterpret_cast<void*>(windows[i])), 1);
+            TwoEditorsHost::call(effects[i], effEditIdle);
+        }
+        const int presses = round.crossed ? 2 : 1;
+        for (int i = 0; i < presses; ++i)
+            ASSERT_TRUE(pressKnobWithAlt(host, windows[i], effects[i]));
+        for (auto& n : TwoEditorsHost::automated)
+            n = 0;
+        TwoEditorsHost::automatedInAnothersCall = 0;
+        std::atomic<int> taken { 0 };
+        std::atomic<bool> held { false };
+        Clock::time_point start {};
+        // This thread's idle pass takes the press of one editor; then it
+        // idles the other's only, for three repeats from the last press.
+        const auto holdAndIdleTheOther = [&](int own) {
+            TwoEditorsHost::call(effects[own], effEditIdle);
+            if (taken.fetch_add(1) + 1 == presses) {
+                start = Clock::now();
+                held = true;
+            }
+            while (!held.load())
+                std::this_thread::yield();
+            AEffect* other = effects[1 - own];
+            while (Clock::now() - start < 3 * Period) {
+                TwoEditorsHost::call(other, effEditIdle);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < presses; ++i)
+            threads.emplace_back(holdAndIdleTheOther, i);
+        while (!held.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_until(
+            start + (round.crossed ? 2 : 1) * Period - std::chrono::milliseconds(round.early));
+        TwoEditorsHost::call(effects[0], effEditClose);
+        for (std::thread& t : threads)
+            t.join();
+        TwoEditorsHost::call(effects[1], effEditClose);
+        watchdog.done();
+        for (Window w : windows)
+            XDestroyWindow(host, w);
+        XSync(host, False);
+
+        EXPECT_EQ(TwoEditorsHost::automatedInAnothersCall.load(), 0);
+        if (round.crossed) {
+            EXPECT_GE(TwoEditorsHost::automated[0].load(), 2);
+            EXPECT_GE(TwoEditorsHost::automated[1].load(), 2);
+        } else {
+            EXPECT_EQ(TwoEditorsHost::automated[0].load(), 1);
+        }
+    }
+    for (AEffect* e : effects)
+        TwoEditorsHost::call(e, effClose);
+    TwoEditorsHost::reset();
+}
+
+// Xlib's own record of the error handler in place.
+extern "C" XErrorHandler _XErrorFunction;
+
+// A handler of the host's that calls the one it replaced, as many do: it
+// counts the host's errors that reach it.
+struct ChainingHostHandler {
+    static inline std::atomic<Display*> host { nullptr };
+    static inline std::atomic<XErrorHandler> replaced { nullptr };
+    static inline std::atomic<int> reached { 0 };
+
+    static int handler(Display* display, XErrorEvent* event)
+    {
+        if (display == host.load())
+            reached.fetch_add(1);
+        const XErrorHandler next = replaced.load();
+        return next != nullptr ? next(display, event) : 0;
+    }
+};
+
+// The server grabbed by the host's connection while the object lives: the
+// other connections' requests wait, and so does a thread that asks for an
+// answer on one of them (a request of the editor's that may fail, whose
+// answer it waits for before it takes its handler back).
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* host)
+        : host(host)
+    {
+        XGrabServer(host);
+        XSync(host, False);
+    }
+    ~ServerGrab()
+    {
+        XUngrabServer(host);
+        XSync(host, False);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* host;
+};
+
+// A host puts an X error handler of its own in place that calls the one it
+// replaced, while an editor opens in windows of the host's, live or
+// already destroyed, and is drawn, idled and closed over and over on
+// another thread; the handler it replaces is the plug-in's, in place while
+// a request of the editor's that may fail waits for its answer. Then the
+// host makes X errors on its own connection, some while a later request
+// of the editor's waits (its handler in place again, having found the
+// host's) and some while none does. Every one of them reaches the host's
+// handler once, and the one that was in place before it at most once; the
+// plug-in still counts its own errors, which reach it through the host's
+// handler (every open is answered as its window asks); and the host's
+// handler is in place at the end. The host makes its errors, and looks at
+// which handler is in place, only while it holds the server, so that the
+// editor's thread waits where it is. Before, a later request of the
+// editor's found the host's handler in place and handed it the host's
+// errors, which it handed back: the host's thread called the two handlers
+// in turn until its stack ran out, at the first of its errors then.
+TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* host = x.get();
+    const Window nothing = 0x1fffffe;
+    FreshLibrary library(2);
+    ASSERT_NE(library.entry, nullptr) << dlerror();
+    AEffect* e = library.entry(Host::callback);
+    ASSERT_NE(e, nullptr);
+    VekPlugin::call(e, effOpen);
+    for (auto& d : HostXErrors::displays)
+        d = nullptr;
+    HostXErrors::displays[0] = host;
+    HostXErrors::own = 0;
+    HostXErrors::others = 0;
+    ChainingHostHandler::host = host;
+    ChainingHostHandler::reached = 0;
+    const XErrorHandler before = XSetErrorHandler(HostXErrors::handler);
+    Watchdog watchdog(std::chrono::seconds(20), "a host handler that chains", [&x] { x.stop(); });
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> opens { 0 };
+    std::atomic<int> wrongAnswers { 0 };
+    std::thread editor([&] {
+        Display* d = XOpenDisplay(nullptr);
+        for (int round = 0; !stop.load() && d != nullptr; ++round) {
+            const bool live = round % 2 == 0;
+            const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
+            XMapWindow(d, w);
+            if (!live)
+                XDestroyWindow(d, w);
+            XSync(d, False);
+            if (VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w)) != (live ? 1 : 0))
+                wrongAnswers.fetch_add(1);
+            opens.fetch_add(1);
+            // A value to show each time: the editor draws, and shows the
+            // picture in its window, in every pass.
+            for (int i = 0; i < 10; ++i) {
+                e->setParameter(e, TwoEditorsHost::Entry, float(i % 2));
+                VekPlugin::call(e, effEditIdle);
+            }
+            VekPlugin::call(e, effEditClose);
+            if (live) {
+                XDestroyWindow(d, w);
+                XSync(d, False);
+            }
+        }
+        if (d != nullptr)
+            XCloseDisplay(d);
+    });
+
+    // Long enough for the editor's thread to come to its next request.
+    const auto settle = std::chrono::milliseconds(SanitizedBuild ? 150 : 30);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(SanitizedBuild ? 12 : 6);
+    bool installed = false;
+    int made = 0;
+    // Errors that reached the host's handler other than once, or the one
+    // before it more than once.
+    int notOnce = 0;
+    // The handler in place, as Xlib keeps it, looked at without taking
+    // Xlib's lock of its handlers: the editor's thread may hold that lock,
+    // waiting for the server, while it opens a connection.
+    const auto inPlace = [] { return _XErrorFunction; };
+    // Rounds of the host's errors in each state: a request of the editor's
+    // waiting with the plug-in's handler in place over the host's, and
+    // none waiting.
+    int withTheEditorsHandler = 0;
+    int withoutIt = 0;
+    for (int round = 0; Clock::now() < until && (withTheEditorsHandler < 3 || withoutIt < 3); ++round) {
+        {
+            const ServerGrab grab(host);
+            std::this_thread::sleep_for(settle);
+            // The plug-in's handler in place: the editor's thread waits inside
+            // the plug-in's hold of it, opening no connection.
+            if (!installed && inPlace() != HostXErrors::handler) {
+                ChainingHostHandler::replaced = XSetErrorHandler(ChainingHostHandler::handler);
+                installed = true;
+            } else if (installed) {
+                (inPlace() == ChainingHostHandler::handler ? withoutIt : withTheEditorsHandler) += 1;
+            }
+            for (int i = 0; installed && i < 20; ++i) {
+                const int reached = ChainingHostHandler::reached.load();
+                const int reachedBefore = HostXErrors::own.load();
+                XWindowAttributes attributes {};
+                XGetWindowAttributes(host, nothing, &attributes);
+                ++made;
+                if (ChainingHostHandler::reached.load() != reached + 1
+                    || HostXErrors::own.load() > reachedBefore + 1)
+                    ++notOnce;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 7));
+    }
+    stop = true;
+    editor.join();
+    VekPlugin::call(e, effClose);
+    const XErrorHandler left = XSetErrorHandler(HostXErrors::handler);
+    XSetErrorHandler(before);
+    watchdog.done();
+    HostXErrors::displays[0] = nullptr;
+    ChainingHostHandler::host = nullptr;
+    ChainingHostHandler::replaced = nullptr;
+
+    ASSERT_TRUE(installed) << "no request of the editor's was seen waiting";
+    EXPECT_GT(withTheEditorsHandler, 0);
+    EXPECT_GT(withoutIt, 0);
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(notOnce, 0) << "of " << made;
+    EXPECT_EQ(ChainingHostHandler::reached.load(), made);
+    EXPECT_EQ(HostXErrors::others.load(), 0);
+    EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
+    EXPECT_EQ(left, &ChainingHostHandler::handler);
 }
 
 } // namespace

@@ -31,7 +31,17 @@ namespace {
 // own handler again once no trap is open (and after this library has gone).
 // Ours counts the errors of the displays that have a trap open (each trap
 // its own, on the connection the window opened for itself) and hands any
-// other display's error on to the handler it found.
+// other display's error on to the handler it stands for: the one it found.
+//
+// A host's handler may call the one it replaced, and that may be ours: put
+// in place over ours while a trap is open, it keeps ours as its next (which
+// still hands the errors of other displays on to what ours found then), and
+// a later trap finds it and hands it errors, which it hands back. So ours
+// never hands on an error that comes back to it through the handler it
+// handed it to; and once the last trap out has put back a handler that had
+// replaced ours, ours hands on nothing: an error that reaches it then has
+// been through that handler already. Either way the error was the host's,
+// and ends there.
 //
 // The lock is held only to enter and leave a trap and to count: never
 // across a request (our handler takes it), nor across a wait for another
@@ -40,7 +50,14 @@ class ErrorTrap_c;
 std::mutex trapLock;
 int trapUsers = 0;
 XErrorHandler foundHandler = nullptr;
+// Where ours hands on the errors of other displays; none once it is out of
+// place and only ever called by a handler that had replaced it.
+XErrorHandler passOnTo = nullptr;
+// The last handler found in place of ours by the last trap out.
+XErrorHandler replacedOurs = nullptr;
 ErrorTrap_c* openTraps = nullptr;
+// This thread's error is with the handler ours handed it on to.
+thread_local bool handingOn = false;
 
 int countError(Display* display, XErrorEvent* event);
 
@@ -55,8 +72,13 @@ public:
         // Errors of what was asked before are not this trap's.
         XSync(display, False);
         std::lock_guard<std::mutex> hold(trapLock);
-        if (trapUsers++ == 0)
+        if (trapUsers++ == 0) {
             foundHandler = XSetErrorHandler(countError);
+            // Ours found in place (put back by a handler that had replaced
+            // it) stands for what it stood for.
+            if (foundHandler != countError)
+                passOnTo = foundHandler;
+        }
         next = openTraps;
         openTraps = this;
     }
@@ -69,11 +91,15 @@ public:
                 *t = next;
                 break;
             }
-        // A handler someone put in place meanwhile is theirs to keep.
         if (--trapUsers == 0) {
             const XErrorHandler current = XSetErrorHandler(foundHandler);
-            if (current != countError)
+            // A handler someone put in place meanwhile is theirs to keep.
+            if (current != countError) {
                 XSetErrorHandler(current);
+                replacedOurs = current;
+            } else if (foundHandler == replacedOurs) {
+                passOnTo = nullptr;
+            }
         }
     }
     ErrorTrap_c(const ErrorTrap_c&) = delete;
@@ -97,6 +123,8 @@ private:
 
 int countError(Display* display, XErrorEvent* event)
 {
+    if (handingOn)
+        return 0;
     XErrorHandler passOn = nullptr;
     {
         std::lock_guard<std::mutex> hold(trapLock);
@@ -105,9 +133,14 @@ int countError(Display* display, XErrorEvent* event)
                 ++t->count;
                 return 0;
             }
-        passOn = foundHandler;
+        passOn = passOnTo;
     }
-    return passOn != nullptr && passOn != countError ? passOn(display, event) : 0;
+    if (passOn == nullptr)
+        return 0;
+    handingOn = true;
+    const int result = passOn(display, event);
+    handingOn = false;
+    return result;
 }
 
 // The keys that type nothing, by the names hosts read.
