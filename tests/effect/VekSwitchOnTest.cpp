@@ -222,7 +222,9 @@ std::vector<std::pair<std::string, std::span<float>>> chainLines(Effect& fx)
 // leaves the last frame of each line, which a block of 512 frames neither
 // writes nor clears, as it finds it (marked for the test). Also where the
 // host played a block while the plug-in was off (whose switch-off asks for
-// the lines' clearing).
+// the lines' clearing), and where it gives the program again after the
+// switch-on, as hosts restore a session: the delay's lines, empty, need
+// no clearing for that program.
 TEST_F(VekSwitchOn, TheSwitchOnClearsTheChainItselfAndTheFirstBlockClearsNothing)
 {
     constexpr const char* Program = "Dark Quarter Echo";
@@ -237,6 +239,7 @@ TEST_F(VekSwitchOn, TheSwitchOnClearsTheChainItselfAndTheFirstBlockClearsNothing
     } orders[] = {
         { "played, off, on", false, false },
         { "played, off, a block while off, on", true, false },
+        { "played, off, on, the program given again", false, true },
     };
     constexpr float Mark = 0.25f;
     std::ostringstream kept, cleared;
