@@ -351,8 +351,8 @@ void PluginSwitchOn(benchmark::State& state)
     state.counters["first_worst_us"] = first.empty() ? 0.0 : *std::max_element(first.begin(), first.end());
     state.counters["first_x"] = normalMedian > 0.0 ? firstMedian / normalMedian : 0.0;
     state.counters["budget_us"] = budget;
-    state.counters["overruns"]
-        = static_cast<double>(std::count_if(first.begin(), first.end(), [budget](double t) { return t > budget; }));
+    state.counters["overruns"] = static_cast<double>(
+        std::count_if(first.begin(), first.end(), [budget](double t) { return t > budget; }));
     state.counters["switch_on_us"] = median(switchOn);
 }
 BENCHMARK(PluginSwitchOn)
