@@ -2,12 +2,15 @@
 // its shared library, 48 kHz, blocks of 64 frames, the host's noise in.
 // Block times (mean and 99.9th percentile, also as a share of the block's
 // period), the set-up of the first instance (it builds the shared wavetables)
-// and of a further one, the heap each takes, 16 instances in one process, and
-// a bank given while the audio plays.
+// and of a further one, the heap each takes, 16 instances in one process, a
+// bank given while the audio plays, and the first block after a switch-on
+// against the blocks around it, at 48 and 192 kHz.
 //
 // The plug-in is the effect (or, without it, the test product); another one
 // is named by MIRANDEL_BENCH_PLUGIN, its program files by
-// MIRANDEL_BENCH_PROGRAMS (a folder with default.fxp and worst-case.fxp).
+// MIRANDEL_BENCH_PROGRAMS (a folder with default.fxp and worst-case.fxp, and
+// the factory bank in "Factory Presets").
+#include "tests/support/Signal.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Noise.h"
 
@@ -36,7 +39,7 @@ std::string pluginPath()
     return named != nullptr ? named : MIRANDEL_BENCH_PLUGIN;
 }
 
-std::string programPath(const char* program)
+std::string programPath(const std::string& program)
 {
     const char* named = std::getenv("MIRANDEL_BENCH_PROGRAMS");
     const std::string folder = named != nullptr ? named : MIRANDEL_BENCH_PROGRAMS;
@@ -59,9 +62,17 @@ double microseconds(Clock::duration d)
 
 // One instance, switched on, with a program file's program when one is named.
 struct Instance {
+    explicit Instance(float sampleRate = kRate, int blockFrames = kBlock)
+        : rate(sampleRate)
+        , frames(blockFrames)
+    {
+    }
+
+    float rate;
+    int frames;
     HostedPlugin host;
-    std::vector<float> in[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
-    std::vector<float> out[2] = { std::vector<float>(kBlock), std::vector<float>(kBlock) };
+    std::vector<float> in[2] = { std::vector<float>(frames), std::vector<float>(frames) };
+    std::vector<float> out[2] = { std::vector<float>(frames), std::vector<float>(frames) };
     float* inputs[2] = { in[0].data(), in[1].data() };
     float* outputs[2] = { out[0].data(), out[1].data() };
     Noise noise[2] = { Noise(0), Noise(1) };
@@ -69,7 +80,7 @@ struct Instance {
 
     bool load(const std::string& program, std::string& error)
     {
-        if (!host.load(pluginPath(), kRate, kBlock, error)) {
+        if (!host.load(pluginPath(), rate, frames, error)) {
             return false;
         }
         AEffect* e = host.effect();
@@ -84,6 +95,7 @@ struct Instance {
         return true;
     }
 
+    // A block of the host's noise.
     void block()
     {
         for (int c = 0; c < 2; ++c) {
@@ -91,8 +103,14 @@ struct Instance {
                 sample = noise[c].next();
             }
         }
-        host.process(inputs, outputs, kBlock, frame);
-        frame += kBlock;
+        play();
+    }
+
+    // A block of what `in` holds.
+    void play()
+    {
+        host.process(inputs, outputs, frames, frame);
+        frame += frames;
     }
 };
 
@@ -259,5 +277,92 @@ void PluginBankLoadWhilePlaying(benchmark::State& state)
     state.counters["load_ms"] = times.empty() ? 0.0 : sum / static_cast<double>(times.size()) / 1000.0;
 }
 BENCHMARK(PluginBankLoadWhilePlaying)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> times)
+{
+    if (times.empty()) {
+        return 0.0;
+    }
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+// A host that switches the plug-in off and on while the song plays on:
+// "Dark Quarter Echo" over a drum loop, each iteration a quarter of a
+// second of blocks, then the switch-off and the switch-on, then the first
+// block after it, whose time is the iteration's. Counters: `normal_us`, the
+// median of the blocks between; `first_us` and `first_worst_us`, the median
+// and the slowest first block; `first_x`, the ratio of the two medians;
+// `budget_us`, the block's period, and `overruns`, the first blocks past it;
+// `switch_on_us`, the median of the switch-on calls (effMainsChanged 1).
+void PluginSwitchOn(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const auto frames = static_cast<int>(state.range(1));
+    const std::string path = programPath("Factory Presets/Dark Quarter Echo");
+    if (path.empty()) {
+        state.SkipWithError("no factory bank for this plug-in");
+        return;
+    }
+    Instance instance(rate, frames);
+    std::string error;
+    if (!instance.load(path, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // The loop's first 2 s, played round: drums, bass and pad throughout.
+    audio::Channel loop = audio::loop(rate);
+    loop.resize(static_cast<std::size_t>(2.0f * rate));
+    std::size_t at = 0;
+    const auto play = [&] {
+        for (int i = 0; i < frames; ++i) {
+            instance.in[0][static_cast<std::size_t>(i)] = loop[at];
+            instance.in[1][static_cast<std::size_t>(i)] = loop[at];
+            at = (at + 1) % loop.size();
+        }
+        const auto t0 = Clock::now();
+        instance.play();
+        return microseconds(Clock::now() - t0);
+    };
+    const int second = static_cast<int>(rate) / frames;
+    for (int n = 0; n < second; ++n) {
+        play();
+    }
+    std::vector<double> normal;
+    std::vector<double> first;
+    std::vector<double> switchOn;
+    for (auto _ : state) {
+        for (int n = 0; n < second / 4; ++n) {
+            normal.push_back(play());
+        }
+        instance.host.switchOff();
+        const auto t0 = Clock::now();
+        instance.host.switchOn();
+        switchOn.push_back(microseconds(Clock::now() - t0));
+        first.push_back(play());
+        state.SetIterationTime(first.back() / 1e6);
+    }
+    const double budget = 1e6 * frames / rate;
+    const double normalMedian = median(normal);
+    const double firstMedian = median(first);
+    state.counters["normal_us"] = normalMedian;
+    state.counters["first_us"] = firstMedian;
+    state.counters["first_worst_us"] = first.empty() ? 0.0 : *std::max_element(first.begin(), first.end());
+    state.counters["first_x"] = normalMedian > 0.0 ? firstMedian / normalMedian : 0.0;
+    state.counters["budget_us"] = budget;
+    state.counters["overruns"] = static_cast<double>(
+        std::count_if(first.begin(), first.end(), [budget](double t) { return t > budget; }));
+    state.counters["switch_on_us"] = median(switchOn);
+}
+BENCHMARK(PluginSwitchOn)
+    ->ArgNames({ "rate", "block" })
+    ->Args({ 48000, 32 })
+    ->Args({ 48000, 64 })
+    ->Args({ 192000, 32 })
+    ->Args({ 192000, 64 })
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -223,6 +223,12 @@ void ChorusM_c::setCoefficients(float rate)
     fadeFrames = std::max(static_cast<int>(rate * CrossfadeSeconds), 1);
 }
 
+std::span<float> ChorusM_c::getLine(int i)
+{
+    float* const line = i == 0 ? leftLine : i == 1 ? rightLine : nullptr;
+    return line != nullptr ? std::span<float>(line, static_cast<size_t>(lineLength)) : std::span<float>();
+}
+
 void ChorusM_c::initBuffer()
 {
     request(ClearLines);

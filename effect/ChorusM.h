@@ -92,6 +92,8 @@ public:
     static double saturate(double x);
 
     int getLineLength() const { return lineLength; }
+    // The left line, then the right.
+    std::span<float> getLine(int i) override;
     int getWriteIndex() const { return writeIndex; }
     double getHalfTime() const { return halfTime; }
     double getReadBase() const { return sweeps.readBase; }
@@ -109,7 +111,7 @@ protected:
     void restart() override;
 
 private:
-    enum Request_t : unsigned { ClearLines = 1, NewProgram = 2 };
+    enum Request_t : unsigned { ClearLines = ClearRequest, NewProgram = 2 };
     static constexpr float CrossfadeSeconds = 0.005f;
     // A new delay time moves half the delay by at most this many frames a
     // frame: the read base, which runs on a frame a frame, at most halts or

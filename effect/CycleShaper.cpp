@@ -145,6 +145,11 @@ void CycleShaper_c::resume()
     ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
+std::span<float> CycleShaper_c::getLine(int i)
+{
+    return i == 0 ? left.getSampleRing() : i == 1 ? right.getSampleRing() : std::span<float>();
+}
+
 void CycleShaper_c::initBuffer()
 {
     request(ClearChannels);

@@ -99,6 +99,8 @@ public:
     float getFxAmount() const { return fxAmount.load(std::memory_order_relaxed); }
 
     CycleShaperChannel_c& getChannel(int i) { return i == 0 ? left : right; }
+    // The left channel's ring of samples, then the right's.
+    std::span<float> getLine(int i) override;
     WaveROM3C2_c* getWaves() const { return waves; }
 
 protected:
@@ -107,7 +109,7 @@ protected:
     void restart() override;
 
 private:
-    enum Request_t : unsigned { ClearChannels = 1, HoldSettings = 2 };
+    enum Request_t : unsigned { ClearChannels = ClearRequest, HoldSettings = 2 };
     // Works the targets out of the parameters and the amount, and publishes
     // them; nothing until the module is ready.
     void publishTargets();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <cstdint>
+#include <span>
 
 class CycleHost_i;
 class CycleWaves_i;
@@ -188,6 +189,11 @@ public:
     int32_t getCycleCount() const { return cycleCount; }
     int32_t getRecordCount() const { return recordCount; }
     int32_t getRingLength() const { return ringLength; }
+    std::span<float> getSampleRing()
+    {
+        return sampleRing != nullptr ? std::span<float>(sampleRing, static_cast<size_t>(ringLength))
+                                     : std::span<float>();
+    }
     int32_t getDelay() const { return delay; }
     float getTrackedPeriod() const { return trackedPeriod; }
     int32_t getActiveVoices() const { return activeVoices; }

@@ -141,6 +141,12 @@ void DelayVek_c::carryFades(int fadeBefore)
     }
 }
 
+std::span<float> DelayVek_c::getLine(int i)
+{
+    float* const line = i == 0 ? leftLine : i == 1 ? rightLine : nullptr;
+    return line != nullptr ? std::span<float>(line, static_cast<size_t>(lineSize)) : std::span<float>();
+}
+
 void DelayVek_c::initBuffer()
 {
     request(ClearLines);
@@ -255,10 +261,11 @@ void DelayVek_c::render(int n)
     if (asked & ClearLines) {
         clearLines();
         fadingOut = fadingIn = 0;
-    } else if ((asked & FadeLines) && !linesUsed) {
-        // Nothing rendered into them since they were cleared: nothing to fade.
-        clearLines();
-    } else if ((asked & FadeLines) && fadingOut == 0) {
+    } else if ((asked & FadeLines) && linesUsed && fadingOut == 0) {
+        // Lines nothing was rendered into since they were cleared hold
+        // nothing to fade, and need no clearing either: a program a host
+        // gives at a switch-on (the startup preset too) costs the first
+        // block no pass over them.
         fadingOut = fadeFrames();
         fadingIn = 0;
     }

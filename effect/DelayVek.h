@@ -72,6 +72,8 @@ public:
     int getLeftLength() const { return targets.read().leftLength; }
     int getRightLength() const { return targets.read().rightLength; }
     bool hasLines() const { return leftLine != nullptr && rightLine != nullptr; }
+    // The left line, then the right.
+    std::span<float> getLine(int i) override;
 
     // The time in seconds of note value v at the current tempo, halved
     // until it fits a line of lineFrames at rate; 0 for lines of 4 frames
@@ -84,7 +86,7 @@ protected:
     void restart() override;
 
 private:
-    enum Request_t : unsigned { ClearLines = 1, FadeLines = 2 };
+    enum Request_t : unsigned { ClearLines = ClearRequest, FadeLines = 2 };
     static constexpr float LineFadeSeconds = 0.005f;
     // The settings that glide: the feedback and the four weights of the
     // lines in the outputs.

@@ -159,6 +159,13 @@ void SplitDelay_c::allocateBuffer()
     ReadyThenCache(CacheReason_t::SwitchedOn);
 }
 
+std::span<float> SplitDelay_c::getLine(int i)
+{
+    if (i < 0 || i >= Lines || lines[i] == nullptr || lineLength <= 0)
+        return {};
+    return { lines[i], static_cast<size_t>(lineLength) };
+}
+
 void SplitDelay_c::initBuffer()
 {
     request(ClearLines);

@@ -20,8 +20,9 @@ class EffectHost_i;
 // values the modulation starts from as one set (Handoff), which the audio
 // thread takes at the start of each sub-block (takeTargets); the lines are
 // replaced only behind a closed render gate once render has left.
-// initBuffer and resume, safe from any thread, leave the clearing of the
-// lines (and at a switch-on of the filter) to the audio thread.
+// initBuffer, safe from any thread, leaves the clearing of the lines to
+// render's next sub-block; a switch-on's restart (the lines and the
+// filter) is taken where no render runs (VariatorBase_c).
 class SplitDelay_c final : public VariatorInst_c {
 public:
     static constexpr int Columns = 7;
@@ -110,6 +111,8 @@ public:
     double getLeak() const { return targets.read().leak; }
     double getDryShare() const { return targets.read().dryShare; }
     int getLineLength() const { return lineLength; }
+    // The lines of the paths and the meter, Lines of them.
+    std::span<float> getLine(int i) override;
 
 protected:
     // A switch-on: the lines and the filter start from silence, and the
@@ -117,7 +120,7 @@ protected:
     void restart() override;
 
 private:
-    enum Request_t : unsigned { ClearLines = 1, ProgramGlide = 4 };
+    enum Request_t : unsigned { ClearLines = ClearRequest, ProgramGlide = 4 };
     static constexpr float ProgramGlideSeconds = 0.025f;
     // The time constant of that glide.
     static constexpr float ProgramGlideTimeConstant = 0.001f;

@@ -42,13 +42,16 @@ void VariatorBase_c::restartNow()
         return;
     // A module that has not rendered since it was made or last restarted
     // holds what a new one holds: its lines need no clearing.
-    if (!renderedSinceRestart)
-        return;
-    // Behind the render gate, as render: a module's lines are freed or
-    // replaced only once no render is under way.
-    PartRendering_c mark(*this);
-    restart();
-    renderedSinceRestart = false;
+    if (renderedSinceRestart) {
+        // Behind the render gate, as render: a module's lines are freed or
+        // replaced only once no render is under way.
+        PartRendering_c mark(*this);
+        restart();
+        renderedSinceRestart = false;
+    }
+    // The switch-off's clearing, or any other asked for before, would find
+    // the lines clear: the first render after the switch-on has none to do.
+    requests.fetch_and(~ClearRequest);
 }
 
 void VariatorBase_c::restart()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 // How a module takes a cross-modulation input. No module of this effect
 // reads it; the base stores it for those that would.
@@ -22,21 +23,25 @@ enum XModMode_t : int32_t {
 // the plug-in is off too, never sounds after it.
 //
 // Threads: the switching runs on the audio thread. What a module clears on
-// behalf of another thread (its lines after a program change, all it holds
-// at a switch-on) it asks for with request or resume; render takes the
-// requests at the start of its next sub-block, and the switch-on's restart
-// is taken before the module's next switching (takeRestart), so the
-// clearing never meets a render.
+// behalf of another thread (its lines after a program change or a
+// switch-off) it asks for with request; render takes the requests at the
+// start of its next sub-block. A switch-on asks for the restart, which
+// whoever owns the module takes (takeRestart) where no render can be under
+// way: the instrument on the switch-on call itself, from which the plug-in
+// keeps the audio thread out, so that the first block after it clears
+// nothing (the lines of a high rate take longer to clear than a short
+// block lasts); otherwise render (bool, int), before the module's next
+// switching. So the clearing never meets a render.
 class VariatorBase_c : public Part_c {
 public:
     // Every module's run-on follows the rate it was last given.
     void setSampleRate(float rate) override;
     // Asks for the restart; safe from any thread.
     void resume() override;
-    // The restart a switch-on asked for, if any, before the module's
-    // switching of the coming sub-block (audio thread): the chain takes it
-    // for every module before it works out their switching, and render
-    // (bool, int) for a module rendered on its own.
+    // The restart a switch-on asked for, if any, with no render under way:
+    // on the instrument's switch-on call, or on the audio thread before the
+    // module's switching of the coming sub-block (render (bool, int), for a
+    // module switched on on its own).
     void takeRestart()
     {
         if (restartAsked.load(std::memory_order_relaxed))
@@ -87,16 +92,26 @@ public:
     // (Glide_c): across the rest of the host's block, at least Glide_c::Frames.
     int glideFrames() const;
 
+    // Line or ring i of the module's own (0 up, none past the last), for a
+    // look at what it holds while no render is under way.
+    virtual std::span<float> getLine(int /*i*/) { return {}; }
+
     bool isStarted() const { return started; }
     bool hasRenderedLast() const { return renderedLast; }
     int getRunOn() const { return runOn; }
     XModMode_t getXModModeIn() const { return xModMode; }
 
 protected:
+    // The request of a module's clearing of its lines and rings (what
+    // initBuffer asks for); the other bits are the module's own. A restart
+    // leaves them clear, so it takes back this request where one waits.
+    static constexpr unsigned ClearRequest = 1u;
+
     // What a switch-on clears: here the switching, in a module's override
-    // all it holds besides, back to how a new module starts. On the audio
-    // thread, marked as rendering as render is: an override touches lines
-    // that another thread may free only where render's own gate lets it.
+    // all it holds besides, back to how a new module starts. With no
+    // render under way, marked as rendering as render is: an override
+    // touches lines that another thread may free only where render's own
+    // gate lets it.
     virtual void restart();
     // Work a module leaves to render: bits of the module's own choosing.
     void request(unsigned what) { requests.fetch_or(what); }
@@ -124,7 +139,7 @@ private:
     std::atomic<unsigned> requests { 0u };
     std::atomic<bool> restartAsked { false };
     // render (n) ran since the module was made or last restarted (audio
-    // thread).
+    // thread, or whoever takes the restart).
     bool renderedSinceRestart = false;
 };
 

@@ -172,8 +172,14 @@ void VekInst_c::syncMIDICCValues()
 
 void VekInst_c::resume()
 {
+    // The switch-on keeps the audio thread out (as Instrument_c::resume's
+    // clearing of the modulation's delay relies on): the chain starts as a
+    // new one starts here, and the first block after it has nothing to
+    // clear, which at a high rate took longer than a short block lasts.
     Instrument_c::resume();
-    restartAsked.store(true);
+    restart();
+    for (VariatorBase_c* module : chain())
+        module->takeRestart();
     startArps();
 }
 
@@ -216,12 +222,6 @@ bool VekInst_c::chainInput(const float* in[2]) const
 
 int VekInst_c::cutSubBlock(int n)
 {
-    // A switch-on starts the chain as a new one starts, before anything of
-    // this sub-block reads it: the modules' switching, the modulation voice's
-    // followers (which read the cycle shaper) and the controllers.
-    takeRestart();
-    for (VariatorBase_c* module : chain())
-        module->takeRestart();
     // The switching is decided frame by frame, as though each frame were a
     // sub-block of its own: the splitter is on at every frame where the
     // input sounds, each later module while the one before it renders.
@@ -313,10 +313,8 @@ void VekInst_c::render(int n)
     setQuietForLoad(loadWaits && chainGain == 0.0f);
 }
 
-void VekInst_c::takeRestart()
+void VekInst_c::restart()
 {
-    if (!restartAsked.load(std::memory_order_relaxed) || !restartAsked.exchange(false))
-        return;
     clearRings();
     std::fill_n(bypass.get(), 2 * BypassFrames, 0.0f);
     bypassPos = 0;
@@ -326,7 +324,6 @@ void VekInst_c::takeRestart()
 
 void VekInst_c::renderHeld(int n)
 {
-    takeRestart();
     RenderBuffers_c outputs;
     float* arrays[2] = {};
     float* out[2] = {};

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class RenderBuffers_c;
 class VekGlo_c;
@@ -28,12 +29,14 @@ class VekGlo_c;
 // the input one latency later (the bypass), which sounds while the load
 // holds the chain and for a latency after, and fades in again.
 //
-// Threads: render and the controller rings run on the audio thread;
-// startArps and stopArps on whichever thread resumes or suspends (the audio
-// thread kept out) and on the audio thread, which resynchronises after a
-// load, with the plug-in object's audio entry counter raised. They change
-// the note table, which the audio thread's MIDI intake uses without the
-// program lock: a load leaves them to the audio thread.
+// Threads: render and the controller rings run on the audio thread, but
+// for the switch-on, which starts them and the chain afresh with the audio
+// thread kept out; startArps and stopArps on whichever thread resumes or
+// suspends (the audio thread kept out too) and on the audio thread, which
+// resynchronises after a load, with the plug-in object's audio entry
+// counter raised. They change the note table, which the audio thread's
+// MIDI intake uses without the program lock: a load leaves them to the
+// audio thread.
 class VekInst_c : public InstrumentWithSeq_c {
 public:
     static constexpr int InternalNote = 60;
@@ -104,6 +107,13 @@ public:
     bool getCCReady() const { return ccReady.load(); }
     int getCCDelay() const { return ccDelay; }
     int getCCRingLength() const { return ccLength; }
+    // The bypass line of channel c (0 or 1), for a look at what it holds
+    // while no block is under way.
+    std::span<float> getBypassLine(int c)
+    {
+        return c == 0 || c == 1 ? std::span<float>(bypass.get() + c * BypassFrames, BypassFrames)
+                                : std::span<float>();
+    }
     // The chain's share of the output: 1 but around a program load.
     float getChainGain() const { return chainGain; }
     // The modulation voice works out the sub-block's value `step` (as its
@@ -116,10 +126,9 @@ private:
     // The controller rings as new ones start: zeros, read from their start
     // (audio thread, or no block under way).
     void clearRings();
-    // After a switch-on, before the first sub-block's work (audio thread):
-    // the controller rings, the bypass line and the chain's share as a new
-    // instrument's.
-    void takeRestart();
+    // At a switch-on, with no block under way: the controller rings, the
+    // bypass line and the chain's share as a new instrument's.
+    void restart();
     // The five modules in chain order.
     std::array<VariatorBase_c*, Modules> chain() { return { &splitter, &delay, &shaper, &chorus, &filter }; }
     // The host's arrays of the stretch: false when there are none.
@@ -165,9 +174,6 @@ private:
     float chainGain = 1.0f;
     // Frames the chain stays out after the lock held it.
     int32_t chainHeldBack = 0;
-    // Switched on again: the next sub-block starts the instrument's own
-    // state afresh (set by resume, taken by takeRestart).
-    std::atomic<bool> restartAsked { false };
 
     VekGlo_c* glo = nullptr;
     VekHost_i* plugin = nullptr;

@@ -8,16 +8,21 @@
 
 #include "effect/VekEntries.h"
 #include "effect/VekGlo.h"
+#include "effect/VekInst.h"
 #include "tests/effect/FactoryBank.h"
 #include "tests/support/Signal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vek_switch_on_test {
@@ -190,6 +195,130 @@ TEST_F(VekSwitchOn, AfterASwitchOnTheLoopPlaysAsInANewInstance)
         }
     }
     EXPECT_TRUE(differing.str().empty()) << "after a switch-on against a new instance:" << differing.str();
+}
+
+// The chain's lines and rings by name: the bypass line's two channels and
+// every line of the five modules.
+std::vector<std::pair<std::string, std::span<float>>> chainLines(Effect& fx)
+{
+    VekInst_c& ins = *fx.vek->getVekInstrument(0);
+    std::vector<std::pair<std::string, std::span<float>>> lines { { "bypass 0", ins.getBypassLine(0) },
+        { "bypass 1", ins.getBypassLine(1) } };
+    const std::pair<const char*, VariatorBase_c*> modules[] = { { "splitter", &ins.getSplitter() },
+        { "delay", &ins.getDelay() }, { "cycle shaper", &ins.getCycleShaper() },
+        { "chorus", &ins.getChorus() }, { "output filter", &ins.getOutputFilter() } };
+    for (const auto& [name, module] : modules)
+        for (int i = 0; !module->getLine(i).empty(); ++i)
+            lines.emplace_back(std::string(name) + " " + std::to_string(i), module->getLine(i));
+    return lines;
+}
+
+// A switch-on forgets on its own call, which the plug-in keeps the audio
+// thread out of, and leaves the first block after it nothing to clear: at
+// 192 kHz clearing the chain's 6 MB took that block longer than its
+// period. Through "Dark Quarter Echo" after a second of the loop (a quarter
+// in the sanitizer builds), switched off and on: right after the switch-on
+// every line of the chain holds only zeros, and the first block after it
+// leaves the last frame of each line, which a block of 512 frames neither
+// writes nor clears, as it finds it (marked for the test). Also where the
+// host played a block while the plug-in was off (whose switch-off asks for
+// the lines' clearing), and where it gives the program again after the
+// switch-on, as hosts restore a session: the delay's lines, empty, need
+// no clearing for that program.
+TEST_F(VekSwitchOn, TheSwitchOnClearsTheChainItselfAndTheFirstBlockClearsNothing)
+{
+    constexpr const char* Program = "Dark Quarter Echo";
+    audio::Channel left = audio::loop(Rate);
+    left.resize(static_cast<size_t>((SanitizedBuild ? 0.25f : 1.0f) * Rate));
+    const Stereo second = both(left);
+    const Stereo block = both(audio::Channel(left.begin(), left.begin() + Block));
+    const struct {
+        const char* order;
+        bool blockWhileOff;
+        bool programAgain;
+    } orders[] = {
+        { "played, off, on", false, false },
+        { "played, off, a block while off, on", true, false },
+        { "played, off, on, the program given again", false, true },
+    };
+    constexpr float Mark = 0.25f;
+    std::ostringstream kept, cleared;
+    for (const auto& o : orders) {
+        Effect fx;
+        ASSERT_TRUE(loadFactoryProgram(fx, Program));
+        fx.on();
+        fx.play(second);
+        fx.off();
+        if (o.blockWhileOff)
+            fx.play(block);
+        fx.on();
+        const auto lines = chainLines(fx);
+        ASSERT_GE(lines.size(), 10u) << "the chain's lines";
+        for (const auto& [name, line] : lines) {
+            const auto sounding = std::count_if(line.begin(), line.end(), [](float v) { return v != 0.0f; });
+            if (sounding > 0)
+                kept << "\n  " << o.order << ": " << name << ", " << sounding << " of " << line.size()
+                     << " frames";
+        }
+        if (o.programAgain) {
+            ASSERT_TRUE(loadFactoryProgram(fx, Program));
+        }
+        for (const auto& [name, line] : lines) {
+            ASSERT_GT(line.size(), static_cast<size_t>(Block)) << name;
+            line.back() = Mark;
+        }
+        fx.play(block);
+        for (const auto& [name, line] : lines)
+            if (line.back() != Mark)
+                cleared << "\n  " << o.order << ": " << name;
+    }
+    EXPECT_TRUE(kept.str().empty()) << "lines that still sound right after the switch-on:" << kept.str();
+    EXPECT_TRUE(cleared.str().empty())
+        << "lines the first block after the switch-on cleared:" << cleared.str();
+}
+
+// The switch-on clears the chain while a host may go on calling
+// processReplacing on its audio thread, the plug-in off: the switch-on
+// keeps that thread out of the chain for as long as it clears it. A host's
+// audio thread plays the loop through "Dark Quarter Echo" in blocks of 64
+// without a pause while another thread switches the plug-in off and on 30
+// times (ThreadSanitizer checks the pair); every block comes out finite,
+// and silence after the last switch-on comes out as exact zeros.
+TEST_F(VekSwitchOn, SwitchOnsWhileTheHostGoesOnPlaying)
+{
+    constexpr int Frames = 64;
+    Effect fx;
+    ASSERT_TRUE(loadFactoryProgram(fx, "Dark Quarter Echo"));
+    fx.on();
+    const audio::Channel loop = audio::loop(Rate);
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::thread audio([&] {
+        float out[2][Frames];
+        for (size_t at = 0; !stop.load(); at = (at + Frames) % (loop.size() - Frames)) {
+            float* ins[2] = { const_cast<float*>(loop.data()) + at, const_cast<float*>(loop.data()) + at };
+            float* outs[2] = { out[0], out[1] };
+            fx.e->processReplacing(fx.e, ins, outs, Frames);
+            for (const auto& channel : out)
+                if (!std::all_of(channel, channel + Frames, [](float v) { return std::isfinite(v); }))
+                    finite.store(false);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 30; ++i) {
+        fx.off();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fx.on();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(blocks.load(), 30);
+    EXPECT_TRUE(finite.load());
+    fx.off();
+    fx.on();
+    EXPECT_EQ(peakOf(fx.play(both(silence(20)))), 0.0) << "sound after the last switch-on over silent input";
 }
 
 } // namespace vek_switch_on_test
