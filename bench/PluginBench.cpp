@@ -3,8 +3,9 @@
 // Block times (mean and 99.9th percentile, also as a share of the block's
 // period), the set-up of the first instance (it builds the shared wavetables)
 // and of a further one, the heap each takes, 16 instances in one process, a
-// bank given while the audio plays, and the first block after a switch-on
-// against the blocks around it, at 48 and 192 kHz.
+// bank given while the audio plays, the first block after a switch-on
+// against the blocks around it, and the slowest block after a program
+// change, at 48 and 192 kHz.
 //
 // The plug-in is the effect (or, without it, the test product); another one
 // is named by MIRANDEL_BENCH_PLUGIN, its program files by
@@ -362,6 +363,87 @@ BENCHMARK(PluginSwitchOn)
     ->Args({ 192000, 32 })
     ->Args({ 192000, 64 })
     ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A host that changes the program while the song plays: "Dark Quarter
+// Echo" and "Dotted Echo" in turn over the drum loop, each iteration a
+// quarter of a second of blocks, then the program given as a chunk between
+// two blocks, then 0.2 s of blocks: the old echoes fade out and the delay's
+// lines are made ready for the new ones. The iteration's time is its
+// slowest block after the change. Counters: `normal_us`, the median of the
+// blocks before the changes; `change_worst_us`, the median of each
+// change's slowest block, and `change_x` its ratio to a normal block;
+// `budget_us`, the block's period, and `overruns`, the changes with a block
+// past it.
+void PluginProgramChange(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const auto frames = static_cast<int>(state.range(1));
+    const std::string programs[2] = { programPath("Factory Presets/Dark Quarter Echo"),
+        programPath("Factory Presets/Dotted Echo") };
+    if (programs[0].empty()) {
+        state.SkipWithError("no factory bank for this plug-in");
+        return;
+    }
+    Instance instance(rate, frames);
+    std::string error;
+    if (!instance.load(programs[0], error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    audio::Channel loop = audio::loop(rate);
+    loop.resize(static_cast<std::size_t>(2.0f * rate));
+    std::size_t at = 0;
+    const auto play = [&] {
+        for (int i = 0; i < frames; ++i) {
+            instance.in[0][static_cast<std::size_t>(i)] = loop[at];
+            instance.in[1][static_cast<std::size_t>(i)] = loop[at];
+            at = (at + 1) % loop.size();
+        }
+        const auto t0 = Clock::now();
+        instance.play();
+        return microseconds(Clock::now() - t0);
+    };
+    const int second = static_cast<int>(rate) / frames;
+    for (int n = 0; n < second; ++n) {
+        play();
+    }
+    std::vector<double> normal;
+    std::vector<double> worst;
+    int next = 1;
+    for (auto _ : state) {
+        for (int n = 0; n < second / 4; ++n) {
+            normal.push_back(play());
+        }
+        if (!instance.host.loadProgramFile(programs[next], error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        next = 1 - next;
+        double slowest = 0.0;
+        for (int n = 0; n < second / 5; ++n) {
+            slowest = std::max(slowest, play());
+        }
+        worst.push_back(slowest);
+        state.SetIterationTime(slowest / 1e6);
+    }
+    const double budget = 1e6 * frames / rate;
+    const double normalMedian = median(normal);
+    const double worstMedian = median(worst);
+    state.counters["normal_us"] = normalMedian;
+    state.counters["change_worst_us"] = worstMedian;
+    state.counters["change_x"] = normalMedian > 0.0 ? worstMedian / normalMedian : 0.0;
+    state.counters["budget_us"] = budget;
+    state.counters["overruns"] = static_cast<double>(
+        std::count_if(worst.begin(), worst.end(), [budget](double t) { return t > budget; }));
+}
+BENCHMARK(PluginProgramChange)
+    ->ArgNames({ "rate", "block" })
+    ->Args({ 48000, 32 })
+    ->Args({ 192000, 32 })
+    ->Args({ 192000, 64 })
+    ->Iterations(40)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

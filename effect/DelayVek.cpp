@@ -113,6 +113,7 @@ void DelayVek_c::allocateLines(float rate)
     leftLag = rightLag = 1;
     crossing = 0;
     linesUsed = false;
+    linesFresh = lineSize;
     // Render reads the fades' frames, so they are in place before it comes
     // back; the part's rate is written only after.
     const int fadeBefore = lineFadeFrames;
@@ -162,6 +163,15 @@ void DelayVek_c::clearLines()
     std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
     std::memset(rightLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
     linesUsed = false;
+    linesFresh = lineSize;
+}
+
+void DelayVek_c::forgetLines()
+{
+    // A pass over both lines at once (2 MB at 192 kHz) would take one block
+    // past its period.
+    linesUsed = false;
+    linesFresh = 0;
 }
 
 void DelayVek_c::checkSetFlagReady()
@@ -259,7 +269,7 @@ void DelayVek_c::render(int n)
         return;
     const unsigned asked = takeRequests();
     if (asked & ClearLines) {
-        clearLines();
+        forgetLines();
         fadingOut = fadingIn = 0;
     } else if ((asked & FadeLines) && linesUsed && fadingOut == 0) {
         // Lines nothing was rendered into since they were cleared hold
@@ -287,7 +297,7 @@ void DelayVek_c::render(int n)
         play(inL + done, inR + done, outL + done, outR + done, m);
         done += m;
         if (fading && fadingOut == 0) {
-            clearLines();
+            forgetLines();
             fadingIn = fadeFrames();
         }
     }
@@ -393,12 +403,21 @@ void DelayVek_c::play(const float* inL, const float* inR, float* outL, float* ou
             heldL[i] = tapL[i];
             heldR[i] = tapR[i];
         }
+        // What the lines held when they were forgotten reads as silence: a
+        // tap lag frames behind reads it until lag frames have been written.
+        const auto stale = [&](int lag) { return std::clamp(lag - linesFresh, 0, to - from); };
+        if (linesFresh < size) {
+            std::fill_n(heldL + from, stale(leftLag), 0.0f);
+            std::fill_n(heldR + from, stale(rightLag), 0.0f);
+        }
         if (crossing > 0) {
             const float* const oldL = lineL + beforeL - from;
             const float* const oldR = lineR + beforeR - from;
+            const int staleL = from + stale(leftLagBefore);
+            const int staleR = from + stale(rightLagBefore);
             for (int i = from; i < to; ++i) {
-                heldL[i] += fade[i] * (oldL[i] - heldL[i]);
-                heldR[i] += fade[i] * (oldR[i] - heldR[i]);
+                heldL[i] += fade[i] * ((i < staleL ? 0.0f : oldL[i]) - heldL[i]);
+                heldR[i] += fade[i] * ((i < staleR ? 0.0f : oldR[i]) - heldR[i]);
             }
         }
         float* const atL = lineL + writePos - from;
@@ -410,6 +429,7 @@ void DelayVek_c::play(const float* inL, const float* inR, float* outL, float* ou
         writePos += to - from;
         if (writePos == size)
             writePos = 0;
+        linesFresh = std::min(linesFresh + (to - from), size);
         from = to;
     }
     crossing = std::max(crossing - m, 0);

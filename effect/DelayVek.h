@@ -101,7 +101,11 @@ private:
     // Works the targets and the fade time out of the parameters, the tempo
     // and the amount, and publishes them; nothing until the module is ready.
     void publishTargets();
+    // Zeroes both lines (off the audio thread: a switch-on).
     void clearLines();
+    // Has everything the lines hold read as silence from now on, as if they
+    // were cleared, without a pass over them: the audio thread's clearing.
+    void forgetLines();
     // Takes the settings last published at a sub-block's start: the gains
     // glide to them, a new length starts a crossfade. Lines just cleared
     // hold nothing to glide or fade from: there the settings hold at once.
@@ -143,6 +147,9 @@ private:
     // Whether anything was rendered into the lines since they were cleared
     // (audio thread).
     bool linesUsed = false;
+    // Frames written into the lines since they were cleared or forgotten,
+    // up to their size: a tap further behind reads silence (audio thread).
+    int linesFresh = 0;
     // Render may use the lines: set and cleared with `ready`.
     std::atomic<bool> linesReady { false };
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <thread>
 
 namespace {
@@ -157,6 +158,34 @@ TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
         const double own = audio::largestStep(out, 9000, static_cast<size_t>(before));
         EXPECT_LT(audio::largestStep(out, static_cast<size_t>(before)), 3.0 * own) << k;
     }
+}
+
+// A program change fades the old echoes out, and from there on the lines
+// hold nothing the new program hears. The block where the fade ended made a
+// pass over both lines to clear them (1.3 s each, 2 MB at 192 kHz), which
+// took it past its period at high rates: the lines are forgotten instead,
+// and what they held reads as silence until it is written over.
+TEST(DelayVek, AProgramChangeForgetsTheOldEchoesWithoutAPassOverTheLines)
+{
+    TempoScope tempo(120.0);
+    Rig rig;
+    rig.hardLeftRight(60);
+    rig.set(D::SyncLeft, 13); // 1/16
+    rig.set(D::SyncRight, 7); // 1/2
+    const int line = rig.m.getLineSize();
+    const std::vector<float> wave = sine(220.0, 44100.0, static_cast<size_t>(line) + 4410, 0.5f, 0.0);
+    rig.run(Stereo { wave, wave });
+    rig.m.handlePrgChanged();
+    // Past the fade-out (5 ms) into silence.
+    rig.run(silence(4 * MaxBlockSize));
+    for (int i = 0; i < 2; ++i) {
+        const std::span<float> held = rig.m.getLine(i);
+        const auto sounding = std::count_if(held.begin(), held.end(), [](float v) { return v != 0.0f; });
+        EXPECT_GT(sounding, line / 2) << "line " << i << ": cleared in one block";
+    }
+    const Stereo after = rig.run(silence(line + 4410));
+    for (const std::vector<float>* side : { &after.l, &after.r })
+        EXPECT_EQ(audio::peak(*side), 0.0) << "an old echo came back";
 }
 
 // The same material on both inputs.
