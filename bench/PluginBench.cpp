@@ -289,6 +289,53 @@ double median(std::vector<double> times)
     return *middle;
 }
 
+// One instance with a factory program over the drum loop's first 2 s,
+// played round (drums, bass and pad throughout), a second of it played
+// already: what a host meets while a song plays.
+struct LoopedInstance {
+    Instance instance;
+    audio::Channel loop;
+    std::size_t at = 0;
+    int second; // blocks of a second
+
+    LoopedInstance(float rate, int frames)
+        : instance(rate, frames)
+        , loop(audio::loop(rate))
+        , second(static_cast<int>(rate) / frames)
+    {
+        loop.resize(static_cast<std::size_t>(2.0f * rate));
+    }
+    // Loads the program, or says why not in the state.
+    bool start(benchmark::State& state, const std::string& program)
+    {
+        std::string error;
+        if (program.empty()) {
+            state.SkipWithError("no factory bank for this plug-in");
+            return false;
+        }
+        if (!instance.load(program, error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        for (int n = 0; n < second; ++n) {
+            play();
+        }
+        return true;
+    }
+    // The next block of the loop, and its time in microseconds.
+    double play()
+    {
+        for (int i = 0; i < instance.frames; ++i) {
+            instance.in[0][static_cast<std::size_t>(i)] = loop[at];
+            instance.in[1][static_cast<std::size_t>(i)] = loop[at];
+            at = (at + 1) % loop.size();
+        }
+        const auto t0 = Clock::now();
+        instance.play();
+        return microseconds(Clock::now() - t0);
+    }
+};
+
 // A host that switches the plug-in off and on while the song plays on:
 // "Dark Quarter Echo" over a drum loop, each iteration a quarter of a
 // second of blocks, then the switch-off and the switch-on, then the first
@@ -299,49 +346,25 @@ double median(std::vector<double> times)
 // `switch_on_us`, the median of the switch-on calls (effMainsChanged 1).
 void PluginSwitchOn(benchmark::State& state)
 {
-    const auto rate = static_cast<float>(state.range(0));
-    const auto frames = static_cast<int>(state.range(1));
-    const std::string path = programPath("Factory Presets/Dark Quarter Echo");
-    if (path.empty()) {
-        state.SkipWithError("no factory bank for this plug-in");
+    LoopedInstance song(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!song.start(state, programPath("Factory Presets/Dark Quarter Echo"))) {
         return;
     }
-    Instance instance(rate, frames);
-    std::string error;
-    if (!instance.load(path, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    // The loop's first 2 s, played round: drums, bass and pad throughout.
-    audio::Channel loop = audio::loop(rate);
-    loop.resize(static_cast<std::size_t>(2.0f * rate));
-    std::size_t at = 0;
-    const auto play = [&] {
-        for (int i = 0; i < frames; ++i) {
-            instance.in[0][static_cast<std::size_t>(i)] = loop[at];
-            instance.in[1][static_cast<std::size_t>(i)] = loop[at];
-            at = (at + 1) % loop.size();
-        }
-        const auto t0 = Clock::now();
-        instance.play();
-        return microseconds(Clock::now() - t0);
-    };
-    const int second = static_cast<int>(rate) / frames;
-    for (int n = 0; n < second; ++n) {
-        play();
-    }
+    Instance& instance = song.instance;
+    const float rate = instance.rate;
+    const int frames = instance.frames;
     std::vector<double> normal;
     std::vector<double> first;
     std::vector<double> switchOn;
     for (auto _ : state) {
-        for (int n = 0; n < second / 4; ++n) {
-            normal.push_back(play());
+        for (int n = 0; n < song.second / 4; ++n) {
+            normal.push_back(song.play());
         }
         instance.host.switchOff();
         const auto t0 = Clock::now();
         instance.host.switchOn();
         switchOn.push_back(microseconds(Clock::now() - t0));
-        first.push_back(play());
+        first.push_back(song.play());
         state.SetIterationTime(first.back() / 1e6);
     }
     const double budget = 1e6 * frames / rate;
@@ -378,43 +401,22 @@ BENCHMARK(PluginSwitchOn)
 // past it.
 void PluginProgramChange(benchmark::State& state)
 {
-    const auto rate = static_cast<float>(state.range(0));
-    const auto frames = static_cast<int>(state.range(1));
-    const std::string programs[2] = { programPath("Factory Presets/Dark Quarter Echo"),
-        programPath("Factory Presets/Dotted Echo") };
-    if (programs[0].empty()) {
-        state.SkipWithError("no factory bank for this plug-in");
+    LoopedInstance song(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string programs[2]
+        = { programPath("Factory Presets/Dark Quarter Echo"), programPath("Factory Presets/Dotted Echo") };
+    if (!song.start(state, programs[0])) {
         return;
     }
-    Instance instance(rate, frames);
+    Instance& instance = song.instance;
+    const float rate = instance.rate;
+    const int frames = instance.frames;
     std::string error;
-    if (!instance.load(programs[0], error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    audio::Channel loop = audio::loop(rate);
-    loop.resize(static_cast<std::size_t>(2.0f * rate));
-    std::size_t at = 0;
-    const auto play = [&] {
-        for (int i = 0; i < frames; ++i) {
-            instance.in[0][static_cast<std::size_t>(i)] = loop[at];
-            instance.in[1][static_cast<std::size_t>(i)] = loop[at];
-            at = (at + 1) % loop.size();
-        }
-        const auto t0 = Clock::now();
-        instance.play();
-        return microseconds(Clock::now() - t0);
-    };
-    const int second = static_cast<int>(rate) / frames;
-    for (int n = 0; n < second; ++n) {
-        play();
-    }
     std::vector<double> normal;
     std::vector<double> worst;
     int next = 1;
     for (auto _ : state) {
-        for (int n = 0; n < second / 4; ++n) {
-            normal.push_back(play());
+        for (int n = 0; n < song.second / 4; ++n) {
+            normal.push_back(song.play());
         }
         if (!instance.host.loadProgramFile(programs[next], error)) {
             state.SkipWithError(error.c_str());
@@ -422,8 +424,8 @@ void PluginProgramChange(benchmark::State& state)
         }
         next = 1 - next;
         double slowest = 0.0;
-        for (int n = 0; n < second / 5; ++n) {
-            slowest = std::max(slowest, play());
+        for (int n = 0; n < song.second / 5; ++n) {
+            slowest = std::max(slowest, song.play());
         }
         worst.push_back(slowest);
         state.SetIterationTime(slowest / 1e6);
