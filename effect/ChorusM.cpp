@@ -225,8 +225,7 @@ void ChorusM_c::setCoefficients(float rate)
 
 std::span<float> ChorusM_c::getLine(int i)
 {
-    float* const line = i == 0 ? leftLine : i == 1 ? rightLine : nullptr;
-    return line != nullptr ? std::span<float>(line, static_cast<size_t>(lineLength)) : std::span<float>();
+    return lineOfPair(i, leftLine, rightLine, lineLength);
 }
 
 void ChorusM_c::initBuffer()

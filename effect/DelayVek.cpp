@@ -144,8 +144,7 @@ void DelayVek_c::carryFades(int fadeBefore)
 
 std::span<float> DelayVek_c::getLine(int i)
 {
-    float* const line = i == 0 ? leftLine : i == 1 ? rightLine : nullptr;
-    return line != nullptr ? std::span<float>(line, static_cast<size_t>(lineSize)) : std::span<float>();
+    return lineOfPair(i, leftLine, rightLine, lineSize);
 }
 
 void DelayVek_c::initBuffer()

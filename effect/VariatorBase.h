@@ -95,6 +95,13 @@ public:
     // Line or ring i of the module's own (0 up, none past the last), for a
     // look at what it holds while no render is under way.
     virtual std::span<float> getLine(int /*i*/) { return {}; }
+    // Line i of a module's pair of lines of `frames` each, left then right.
+    static std::span<float> lineOfPair(int i, float* left, float* right, int frames)
+    {
+        float* const line = i == 0 ? left : i == 1 ? right : nullptr;
+        return line != nullptr && frames > 0 ? std::span<float>(line, static_cast<size_t>(frames))
+                                             : std::span<float>();
+    }
 
     bool isStarted() const { return started; }
     bool hasRenderedLast() const { return renderedLast; }

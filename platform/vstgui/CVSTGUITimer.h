@@ -22,11 +22,11 @@ class CViewContainer;
 // editor's other calls, under its own instance's exclusion: a pass of
 // another instance's editor holds that instance's exclusion, and a tick
 // there would wait for its own while its own instance's close, holding it,
-// waited for the tick. Any thread may make, start, stop and forget timers. A target may stop,
-// forget (and so delete) its timer, or other timers, from inside notify; a
-// stop or a forget on another thread waits for a notify of that timer under
-// way, so the timer is not called once its stop has returned, nor deleted
-// while it fires.
+// waited for the tick. Any thread may make, start, stop and forget timers.
+// A target may stop, forget (and so delete) its timer, or other timers,
+// from inside notify; a stop or a forget on another thread waits for a
+// notify of that timer under way, so the timer is not called once its stop
+// has returned, nor deleted while it fires.
 class CVSTGUITimer : public CBaseObject {
 public:
     static const char* const kMsgTimer;
