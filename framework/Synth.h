@@ -799,8 +799,8 @@ public:
     // The preset lists of instrument rebuilt around its last loaded preset,
     // moved into this machine's library folder.
     virtual void refreshPrgListFromLoaded(int instrument);
-    // Valid until the next call.
-    virtual const Tool::Disk::Path_c& getLastLoadedPreset(int instrument);
+    // The instrument's "Preset Load Path"; empty without instruments.
+    virtual Tool::Disk::Path_c getLastLoadedPreset(int instrument);
     virtual void ForceLibPath(Tool::Disk::Path_c& path);
     virtual const Tool::Disk::Path_c& getMyPath();
     virtual void checkRegForModPath(const char* kind);

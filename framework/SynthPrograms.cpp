@@ -195,10 +195,9 @@ void Synth::refreshPrgListFromLoaded(int instrument)
     refreshPrgList(instrument, path);
 }
 
-const Path_c& Synth::getLastLoadedPreset(int instrument)
+Path_c Synth::getLastLoadedPreset(int instrument)
 {
-    static Path_c last;
-    last = Path_c();
+    Path_c last;
     if (numIns > 0) {
         synGloIns.getParaPath(clampIndex(instrument, numIns), SynGloIns_c::PresetLoadPath, &last);
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -241,6 +242,64 @@ TEST_F(SynthPrograms, RestoredPresetPathsPointIntoThisLibrary)
     Tool::Disk::Path_c moved("/elsewhere/Bank A/a.fxp");
     synth->ForceLibPath(moved);
     EXPECT_EQ(moved, library.path("Bank A/a.fxp"));
+}
+
+// A session's instances restored on the host's worker threads at once, each
+// given a bank whose preset came from a bank folder of its own, again and
+// again: each lists its own folder's programs after every restore. Where
+// the last loaded preset's path was the process's, one instance's restore
+// listed the other's folder.
+class SynthProgramsConcurrency : public SynthPrograms { };
+
+TEST_F(SynthProgramsConcurrency, InstancesRestoredAtOnceEachListTheirOwnBank)
+{
+    struct Bank {
+        const char* folder;
+        std::vector<std::string> programs;
+        std::vector<uint8_t> chunk;
+    };
+    Bank banks[] = { { "Bank A", { "a1", "a2" }, {} }, { "Bank B", { "b1", "b2", "b3" }, {} } };
+    for (Bank& bank : banks) {
+        for (const std::string& name : bank.programs)
+            presetFile(std::string(bank.folder) + "/" + name + ".fxp", 100);
+        ASSERT_TRUE(synth->importPatch(0, library.path(std::string(bank.folder) + "/" + bank.programs[0] + ".fxp")));
+        bank.chunk = synth->chunk(false);
+    }
+    constexpr int Instances = 4;
+    constexpr int Restores = 500;
+    std::vector<std::unique_ptr<ChunkSynth>> instances;
+    for (int i = 0; i < Instances; ++i) {
+        instances.push_back(std::make_unique<ChunkSynth>());
+        instances.back()->start();
+        ASSERT_TRUE(instances.back()->isOpened());
+    }
+    std::atomic<int> wrongLists { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Instances; ++i)
+        threads.emplace_back([&, i] {
+            ChunkSynth& instance = *instances[i];
+            const Bank& bank = banks[i % 2];
+            for (int k = 0; k < Restores; ++k) {
+                if (instance.load(bank.chunk, false) <= 0) {
+                    ++wrongLists;
+                    continue;
+                }
+                char name[64] = {};
+                const size_t count = bank.programs.size();
+                for (size_t n = 0; n <= count; ++n) {
+                    const std::string want = n < count ? bank.programs[n] : "unknown";
+                    if (!instance.getProgramNameIndexed(0, static_cast<int>(n), name) || want != name) {
+                        ++wrongLists;
+                        break;
+                    }
+                }
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrongLists.load(), 0) << "of " << Instances * Restores << " restores";
+    for (auto& instance : instances)
+        instance->close();
 }
 
 // The copy buffers belong to the process: a module copied in one plug-in
