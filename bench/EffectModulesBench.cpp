@@ -6,6 +6,7 @@
 #include "effect/SplitDelay.h"
 #include "framework/InBuffer2.h"
 #include "framework/PartHost.h"
+#include "framework/Tempo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +27,13 @@ public:
     }
     void updateEditor(Part_c*, int, int, bool, bool) override { }
     void setRoute(Part_c*, int) override { }
+    const SongTempo_c& getTempo() const override { return tempo; }
     float getVUSampleRate() override { return 44100.0f; }
     bool holdVUCmdtoGUI(int, int, int, void*, float, tHD_RemoveDouble) override { return true; }
     float* getModValues(int source) override { return mod[source].data(); }
     float* getModSamplesDelayed(int source) override { return mod[source].data(); }
     std::vector<std::vector<float>> mod;
+    SongTempo_c tempo;
 };
 
 struct Buffers {

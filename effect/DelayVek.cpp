@@ -203,11 +203,11 @@ void DelayVek_c::setFxAmount(float a)
     publishTargets();
 }
 
-double DelayVek_c::syncTime(int v, int lineFrames, float rate)
+double DelayVek_c::syncTime(int v, int lineFrames, float rate, double recBpm)
 {
     if (lineFrames <= LineReserve)
         return 0.0;
-    double t = FractToQuarterMultiple(v) * 60.0 * RecBpm.load(std::memory_order_relaxed);
+    double t = FractToQuarterMultiple(v) * 60.0 * recBpm;
     if (!std::isfinite(t) || t <= 0.0)
         return 0.0;
     // Halved until it fits the line.
@@ -231,8 +231,9 @@ void DelayVek_c::publishTargets()
     if (p == nullptr)
         return;
     const float rate = getSampleRate();
-    const double tLeft = syncTime(p[SyncLeft].getVal(), lineSize, rate);
-    const double tRight = syncTime(p[SyncRight].getVal(), lineSize, rate);
+    const double recBpm = getTempo().recBpm();
+    const double tLeft = syncTime(p[SyncLeft].getVal(), lineSize, rate, recBpm);
+    const double tRight = syncTime(p[SyncRight].getVal(), lineSize, rate, recBpm);
     const auto length = [&](double t) {
         const int len = static_cast<int>(t * rate + 0.5);
         return std::clamp(len, 1, std::max(1, lineSize - 1));

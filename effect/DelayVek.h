@@ -75,10 +75,10 @@ public:
     // The left line, then the right.
     std::span<float> getLine(int i) override;
 
-    // The time in seconds of note value v at the current tempo, halved
+    // The time in seconds of note value v at the tempo (1 / recBpm), halved
     // until it fits a line of lineFrames at rate; 0 for lines of 4 frames
     // or less.
-    static double syncTime(int v, int lineFrames, float rate);
+    static double syncTime(int v, int lineFrames, float rate, double recBpm);
 
 protected:
     // A switch-on: the lines start from silence, written from their start,

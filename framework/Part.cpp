@@ -4,6 +4,7 @@
 #include "foundation/SafeDivision.h"
 #include "framework/ParaSet.h"
 #include "framework/PartHost.h"
+#include "framework/Tempo.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,6 +81,11 @@ int Part_c::create(PartHost_i* s, NoteFreqTable_c* t)
     chunkName[4] = 0;
     tuning = t;
     return static_cast<int>(id);
+}
+
+const SongTempo_c& Part_c::getTempo() const
+{
+    return synth != nullptr ? synth->getTempo() : SongTempo_c::unbound();
 }
 
 void Part_c::createParaSet(ParaSet_c** slot, int sets, int columns)

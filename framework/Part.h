@@ -15,6 +15,7 @@ class InBuffer2_c;
 class NoteFreqTable_c;
 class ParaSet_c;
 class Parameter_c;
+class SongTempo_c;
 
 // The base of every module that owns, or shares, one parameter table named
 // by a four-character chunk id. The plug-in object binds it (setSynthPtr,
@@ -166,6 +167,9 @@ public:
 
     ParaSet_c* getParaSet() const { return paraSet; }
     PartHost_i* getSynth() const { return synth; }
+    // The tempo of the plug-in object that holds this part; the initial
+    // tempo while none does.
+    const SongTempo_c& getTempo() const;
     PartGroup_c* getParent() const { return parent; }
     NoteFreqTable_c* getTuning() const { return tuning; }
     const char* getChunkName() const { return chunkName; }

@@ -127,7 +127,6 @@ Synth::Synth(audioMasterCallback audioMaster, const Shape& shape)
         || !pendingWrites.allocate(numIns, std::max(numTableEntries, 1))) {
         return;
     }
-    setBpm(120.0);
     if (audioMaster != nullptr) {
         programsAreChunks(true);
         canProcessReplacing(true);

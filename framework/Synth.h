@@ -225,6 +225,7 @@ public:
     void cachePara(CacheReason_t reason, int instrument, Part_c* part, int param) override;
     void updateEditor(Part_c* part, int column, int set, bool now, bool withLinks) override;
     void setRoute(Part_c* part, int idx) override;
+    const SongTempo_c& getTempo() const override { return hostTransport.tempo(); }
 
     // ---- SynthReactionHost_i ----
     // Each body lives with its topic's file below (Synth.cpp, SynthAudio.cpp,

@@ -48,7 +48,7 @@ bool Synth::holdCmdtoGUI(int command, int a, int b)
 
 double Synth::getRecBpm()
 {
-    return RecBpm.load(std::memory_order_relaxed);
+    return hostTransport.tempo().recBpm();
 }
 
 // ---- Note table ----

@@ -6,13 +6,10 @@
 #include <climits>
 #include <cmath>
 
-std::atomic<double> Bpm { 120.0 };
-std::atomic<double> RecBpm { 1.0 / 120.0 };
-
-void setBpm(double bpm)
+const SongTempo_c& SongTempo_c::unbound()
 {
-    Bpm.store(bpm, std::memory_order_relaxed);
-    RecBpm.store(1.0 / bpm, std::memory_order_relaxed);
+    static const SongTempo_c initial;
+    return initial;
 }
 
 HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
@@ -20,13 +17,9 @@ HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
     Change_t change;
     if ((time.flags & kVstTempoValid) == 0)
         return change;
-    // Against the tempo this object took last, not Bpm: another instance
-    // may have taken the new tempo first, and this one's parts must hear of
-    // it all the same.
-    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != takenTempo)) {
+    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != taken.bpm())) {
         tempoSeen = true;
-        takenTempo = time.tempo;
-        setBpm(time.tempo);
+        taken.set(time.tempo);
         change.tempo = true;
     }
     const bool playing = (time.flags & kVstTransportPlaying) != 0;

@@ -4,13 +4,29 @@
 
 #include <atomic>
 
-// The host's tempo, shared by every plug-in object of the process: written
-// by the audio thread of whichever object sees a change, read anywhere.
-extern std::atomic<double> Bpm; // beats per minute
-extern std::atomic<double> RecBpm; // 1 / Bpm
+// The tempo one plug-in object took from its host, which its parts read.
+// Each object keeps its own: another instance of the process may play at
+// another tempo, or be made, loaded or closed meanwhile, and must change
+// nothing here. Written by the object's audio thread, read on any thread
+// (a load on the host's thread makes its caches from it).
+class SongTempo_c {
+public:
+    static constexpr double Initial = 120.0;
 
-// Sets Bpm and RecBpm together.
-void setBpm(double bpm);
+    double bpm() const { return beats.load(std::memory_order_relaxed); } // beats per minute
+    double recBpm() const { return reciprocal.load(std::memory_order_relaxed); } // 1 / bpm
+    void set(double bpm)
+    {
+        beats.store(bpm, std::memory_order_relaxed);
+        reciprocal.store(1.0 / bpm, std::memory_order_relaxed);
+    }
+    // The tempo of a part no plug-in object holds: the initial one, for good.
+    static const SongTempo_c& unbound();
+
+private:
+    std::atomic<double> beats { Initial };
+    std::atomic<double> reciprocal { 1.0 / Initial };
+};
 
 // The time information the plug-in asks the host for, once per block and
 // for the bar position: the position too in every block, so that a host that
@@ -19,19 +35,19 @@ constexpr int TimeInfoFilter
     = kVstTempoValid | kVstTimeSigValid | kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid;
 
 // What changed since the previous block, as the block's tempo and transport
-// tracking saw it. A plug-in object keeps one and feeds it the host time
-// copy once per block, then tells its parts and hooks.
+// tracking saw it, and the tempo the object took. A plug-in object keeps one
+// and feeds it the host time copy once per block, then tells its parts and
+// hooks.
 class HostTransport_c {
 public:
     struct Change_t {
-        bool tempo = false; // Bpm took a new value: notify the parts
+        bool tempo = false; // a new tempo (the one in the time copy): notify the parts
         bool started = false; // run the playback-started hook
         bool stopped = false; // run the playback-stopped hook
     };
 
     // A tempo of 1 or below is not taken; a tempo is news the first time and
-    // whenever it is not the one this object took last, whatever Bpm holds
-    // (another instance may have taken it first). The transport-changed bit
+    // whenever it is not the one this object took last. The transport-changed bit
     // repeats the hook of the current playing state.
     Change_t update(const VstTimeInfo& time);
 
@@ -48,6 +64,8 @@ public:
     SongMove_t songMoved(const VstTimeInfo& time, double sampleRate, int frames);
 
     bool isTempoSeen() const { return tempoSeen; }
+    // The tempo taken last (the initial one until the first is taken).
+    const SongTempo_c& tempo() const { return taken; }
     bool wasPlaying() const { return lastPlaying; }
     // The next block that plays is a start (a switch-on: what played before
     // it is no guide to where the song is now).
@@ -79,7 +97,7 @@ private:
     static constexpr int DriftForBlocks = 4;
 
     bool tempoSeen = false;
-    double takenTempo = 0.0;
+    SongTempo_c taken;
     bool lastPlaying = false;
     // Whether the position, off by `off` seconds, has stood off the count
     // long enough to be followed.

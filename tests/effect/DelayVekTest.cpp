@@ -19,16 +19,9 @@ namespace {
 
 using D = DelayVek_c;
 
-// Restores the process-wide tempo after a test that changes it.
-struct TempoScope {
-    double saved = Bpm.load();
-    explicit TempoScope(double bpm) { setBpm(bpm); }
-    ~TempoScope() { setBpm(saved); }
-};
-
 struct Rig : ModuleRig<DelayVek_c> {
-    explicit Rig(float rate = 44100.0f)
-        : ModuleRig(rate, true)
+    explicit Rig(float rate = 44100.0f, double bpm = SongTempo_c::Initial)
+        : ModuleRig(rate, true, bpm)
     {
         m.setFxAmount(1.0f);
     }
@@ -104,8 +97,7 @@ class DelayLength : public ::testing::TestWithParam<LengthCase> { };
 TEST_P(DelayLength, EchoComesAfterLengthPlusOneFrames)
 {
     const LengthCase c = GetParam();
-    TempoScope tempo(c.bpm);
-    Rig rig(c.rate);
+    Rig rig(c.rate, c.bpm);
     rig.hardLeftRight();
     rig.set(D::SyncLeft, c.sync);
     rig.set(D::SyncRight, 16); // 1/32
@@ -136,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Tempos, DelayLength,
 // echoes make themselves.
 TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
 {
-    TempoScope tempo(120.0);
     for (int k = 0; k < 8; ++k) {
         Rig rig;
         rig.hardLeftRight(50);
@@ -167,7 +158,6 @@ TEST(DelayVek, AProgramChangeFadesTheEchoesRatherThanCuttingThem)
 // and what they held reads as silence until it is written over.
 TEST(DelayVek, AProgramChangeForgetsTheOldEchoesWithoutAPassOverTheLines)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(60);
     rig.set(D::SyncLeft, 13); // 1/16
@@ -214,7 +204,6 @@ class DelayRateChange : public ::testing::TestWithParam<RateChangeCase> { };
 TEST_P(DelayRateChange, AFadeUnderWayComesOutNoLouderThanOneOver)
 {
     const RateChangeCase c = GetParam();
-    TempoScope tempo(120.0);
     const double level = std::pow(10.0, -10.0 / 20.0);
     // The peak of both outputs over a second at the new rate, the rate
     // changed `at` frames after the program change.
@@ -271,7 +260,6 @@ class DelayTempoChange : public ::testing::TestWithParam<TempoChangeCase> { };
 TEST_P(DelayTempoChange, ARampMovesTheEchoesWithoutAStep)
 {
     const TempoChangeCase c = GetParam();
-    TempoScope tempo(120.0);
     const int settle = static_cast<int>(c.rate * 1.5), ramp = static_cast<int>(c.rate * 2.0);
     const int frames = settle + ramp + static_cast<int>(c.rate * 0.5);
     const Stereo in = both(c.chord ? audio::chord(c.rate, frames) : audio::sine(220.0, c.rate, frames));
@@ -283,18 +271,16 @@ TEST_P(DelayTempoChange, ARampMovesTheEchoesWithoutAStep)
     };
     double own = 0.0;
     for (double bpm : { 120.0, 100.0 }) {
-        setBpm(bpm);
-        Rig steady(c.rate);
+        Rig steady(c.rate, bpm);
         made(steady);
         own = std::max(own, largestStepOf(steady.run(in, c.n), static_cast<size_t>(settle)));
     }
-    setBpm(120.0);
     Rig rig(c.rate);
     made(rig);
     Stereo out = rig.run(
         Stereo { { in.l.begin(), in.l.begin() + settle }, { in.r.begin(), in.r.begin() + settle } }, c.n);
     for (int at = settle; at < frames; at += c.every) {
-        setBpm(120.0 - 20.0 * std::min(1.0, static_cast<double>(at - settle) / ramp));
+        rig.host.tempo.set(120.0 - 20.0 * std::min(1.0, static_cast<double>(at - settle) / ramp));
         rig.m.notifyBPMChange();
         const int k = std::min(c.every, frames - at);
         const Stereo part = rig.run(Stereo { { in.l.begin() + at, in.l.begin() + at + k },
@@ -320,13 +306,12 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DelayTempoChange,
 // note values put them, as from the start.
 TEST(DelayVek, AfterATempoChangeTheEchoComesOnTheNewNoteValue)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight();
     rig.set(D::SyncLeft, 10); // 1/8: 11025 frames at 120 bpm
     rig.set(D::SyncRight, 16);
     rig.run(both(audio::sine(220.0, 44100.0, 30000)));
-    setBpm(90.0);
+    rig.host.tempo.set(90.0);
     rig.m.notifyBPMChange();
     ASSERT_EQ(rig.m.getLeftLength(), 14700);
     // The lines played out (silence for longer than both), then a click.
@@ -342,7 +327,6 @@ TEST(DelayVek, AfterATempoChangeTheEchoComesOnTheNewNoteValue)
 // share at "Stereo" 100 %.
 TEST(DelayVek, AWetRampWrittenOnceABlockPlaysAsALine)
 {
-    TempoScope tempo(120.0);
     for (int block : { 64, 333, 4096 }) {
         Rig rig;
         rig.hardLeftRight();
@@ -376,7 +360,6 @@ TEST(DelayVek, AWetRampWrittenOnceABlockPlaysAsALine)
 
 TEST(DelayVek, RightLineFollowsTheLeftAndFeedbackRunsThroughBoth)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(50);
     rig.set(D::SyncLeft, 16); // 1/32: 2756 frames
@@ -409,7 +392,6 @@ class DelaySpread : public ::testing::TestWithParam<SpreadCase> { };
 TEST_P(DelaySpread, WeightsOfTheTwoLinesInTheTwoOutputs)
 {
     const SpreadCase c = GetParam();
-    TempoScope tempo(120.0);
     Rig rig;
     rig.set(D::Wet, c.wet);
     rig.set(D::Stereo, c.stereo);
@@ -430,7 +412,6 @@ INSTANTIATE_TEST_SUITE_P(Stereo, DelaySpread,
 
 TEST(DelayVek, FxAmountZeroLeavesTheDrySignalAlone)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(90);
     rig.set(D::SyncLeft, 18);
@@ -448,7 +429,6 @@ TEST(DelayVek, FxAmountZeroLeavesTheDrySignalAlone)
 
 TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.set(D::SyncLeft, 7); // 0.5 s
     rig.set(D::SyncRight, 10); // 0.25 s
@@ -460,7 +440,7 @@ TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
 
     // A tempo change reaches the lengths and the fade time: at half the
     // tempo the lines take 1.5 s.
-    setBpm(60.0);
+    rig.host.tempo.set(60.0);
     rig.m.notifyBPMChange();
     EXPECT_EQ(rig.m.getLeftLength(), 44100);
     EXPECT_NEAR(rig.m.getFadeTime(), 2777.27, 0.01);
@@ -473,7 +453,6 @@ TEST(DelayVek, FadeTimeFollowsFeedbackAndLineTimes)
 // until then.
 TEST(DelayVek, EchoesFall160DbWithinTheFadeTime)
 {
-    TempoScope tempo(120.0);
     const struct {
         int feedback;
         double loops;
@@ -499,7 +478,6 @@ TEST(DelayVek, EchoesFall160DbWithinTheFadeTime)
 
 TEST(DelayVek, RunsOnForItsFadeTimeAfterSwitchOff)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(0);
     rig.set(D::SyncLeft, 16); // 1/32 = 0.0625 s
@@ -522,7 +500,6 @@ TEST(DelayVek, RunsOnForItsFadeTimeAfterSwitchOff)
 
 TEST(DelayVek, TinyFeedbackIsFlushedToSilence)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(99);
     rig.set(D::SyncLeft, 18);
@@ -536,8 +513,7 @@ TEST(DelayVek, TinyFeedbackIsFlushedToSilence)
 
 TEST(DelayVek, FullScaleFeedbackStaysFinite)
 {
-    TempoScope tempo(240.0);
-    Rig rig;
+    Rig rig(44100.0f, 240.0);
     rig.hardLeftRight(99);
     rig.set(D::SyncLeft, 18);
     rig.set(D::SyncRight, 18);
@@ -576,7 +552,6 @@ TEST(DelayVek, LinesOnlyWhileActiveAboveTheLowestRate)
 
 TEST(DelayVekConcurrency, SwitchingOffWhileTheAudioThreadRenders)
 {
-    TempoScope tempo(120.0);
     Rig rig;
     rig.hardLeftRight(50);
     rig.set(D::SyncLeft, 18);

@@ -119,17 +119,9 @@ public:
     std::vector<ModEvent> mods;
 };
 
-// Restores the process-wide tempo after a test that changes it.
-struct SeqTempoScope {
-    double saved = Bpm.load();
-    explicit SeqTempoScope(double bpm) { setBpm(bpm); }
-    ~SeqTempoScope() { setBpm(saved); }
-};
-
 // A sequencer in a slot of a fake instrument, bound to a fake plug-in
 // object, at 44,100 Hz and 120 beats per minute, for instrument 0.
 struct SeqRig {
-    SeqTempoScope tempo { 120.0 };
     StepSeq_c seq;
     FakeSeqHost host;
     FakeSeqInstrument ins;

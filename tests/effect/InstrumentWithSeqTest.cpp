@@ -46,7 +46,6 @@ public:
 };
 
 struct InsRig {
-    SeqTempoScope tempo { 120.0 };
     FakeSeqPlugin host;
     SeqInstrument ins;
     ParaSet_c* seqTables[InstrumentWithSeq_c::Slots] = {};

@@ -20,19 +20,6 @@ namespace lfo_simp_test {
 
 using L = LFOSimp_c;
 
-// Bpm is shared by the whole process: every test leaves it as it found it.
-class TempoGuard {
-public:
-    TempoGuard()
-        : saved(Bpm.load())
-    {
-    }
-    ~TempoGuard() { setBpm(saved); }
-
-private:
-    double saved;
-};
-
 // The LFO as the modulation voice drives it: bound to three cells, one step
 // per 8 frames adding the increment, the next segment once the steps run out.
 struct Lfo {
@@ -43,7 +30,6 @@ struct Lfo {
     float step = 0.0f;
     int countdown = 0;
     long segmentsStarted = 0;
-    TempoGuard tempo;
 
     explicit Lfo(int shape = L::Triangle, float rate = 44100.0f)
     {
@@ -58,6 +44,8 @@ struct Lfo {
     }
 
     void set(int column, int v) { m.setParaVal(0, column, v); }
+    // The tempo the LFO's plug-in object took from its host.
+    void setBpm(double bpm) { host.tempo.set(bpm); }
     Parameter_c& para(int column) { return *m.getParaPtr(0, column); }
 
     // Note start at the cycle's phase p, as the voice does it.
@@ -286,7 +274,7 @@ TEST_P(LFOSimpRate, CountedCyclesMatchTheRate)
 {
     const RateCase c = GetParam();
     Lfo lfo(c.shape, c.rate);
-    setBpm(c.bpm);
+    lfo.setBpm(c.bpm);
     lfo.set(L::Frequency, c.freq);
     lfo.set(L::SyncFrequency, c.note);
     lfo.start();
@@ -326,7 +314,7 @@ TEST(LFOSimp, SampleAndHoldHoldsEachRandomValueAnEighthOfACycle)
     // Free 1 Hz, then 1/4 at 120 beats per minute: 2 Hz.
     for (const Case c : { Case { -13, 689 }, Case { 7, 344 } }) {
         Lfo lfo(L::SampleHold);
-        setBpm(120.0);
+        lfo.setBpm(120.0);
         lfo.set(L::SyncFrequency, c.note);
         lfo.start(0.0);
         // At phase 0 the first value is table entry 1, held a full eighth.
@@ -360,11 +348,11 @@ TEST(LFOSimp, NoiseRampsFromOneRandomValueToTheNext)
 TEST(LFOSimp, SyncStepUpIsTheShareOfACyclePerStep)
 {
     Lfo lfo(L::Triangle);
-    setBpm(120.0);
+    lfo.setBpm(120.0);
     lfo.set(L::SyncFrequency, 7); // 1/4: 2 Hz
     EXPECT_FLOAT_EQ(lfo.m.getSyncStepUp(0), 2.0f / 5512.5f);
     // The tempo floor of the rate does not apply here.
-    setBpm(3.0);
+    lfo.setBpm(3.0);
     EXPECT_FLOAT_EQ(lfo.m.getSyncStepUp(0), 0.05f / 5512.5f);
     // The random shapes take 32 cycles for one synchronised cycle.
     lfo.set(L::Waveform, L::SampleHold);
@@ -557,7 +545,7 @@ TEST(LFOSimp, HostileSettingsGiveFiniteBoundedOutput)
     for (const Case& c : cases)
         for (const int shape : { L::Sine, L::Triangle, L::Sawtooth, L::Square, L::Noise, L::SampleHold }) {
             Lfo lfo(shape, c.rate);
-            setBpm(c.bpm);
+            lfo.setBpm(c.bpm);
             if (c.column >= 0)
                 lfo.para(c.column).setValue(c.raw);
             lfo.start(0.37);
@@ -583,7 +571,8 @@ TEST(LFOSimp, ProcessingAllocatesNothing)
     std::vector<Lfo*> lfos;
     for (const int shape : { L::Sine, L::Triangle, L::Sawtooth, L::Square, L::Noise, L::SampleHold })
         lfos.push_back(new Lfo(shape, 48000.0f));
-    setBpm(133.0);
+    for (Lfo* lfo : lfos)
+        lfo->setBpm(133.0);
     lfos[2]->set(L::SyncFrequency, 12);
     lfos[4]->set(L::Frequency, 3200);
 

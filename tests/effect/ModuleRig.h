@@ -36,9 +36,11 @@ template <class Module> struct ModuleRig {
     std::vector<bool> rendered; // what render (bool, int) returned per sub-block
     std::vector<InBuffer2_c*> extra; // further outputs, started with each sub-block
 
-    explicit ModuleRig(float rate, bool inPlace_ = false)
+    // bpm: the tempo the fake plug-in object took from its host.
+    explicit ModuleRig(float rate, bool inPlace_ = false, double bpm = SongTempo_c::Initial)
         : inPlace(inPlace_)
     {
+        host.tempo.set(bpm);
         initAudioCopyBuffers();
         EXPECT_TRUE(in.create("in", MaxBlockSize, 2, NullBuffer, false, true));
         EXPECT_TRUE(out.create("out", MaxBlockSize, 2, NullBuffer, false, true));

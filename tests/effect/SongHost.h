@@ -29,8 +29,10 @@
 
 namespace song_host {
 
-// The host's transport, which the song moves from block to block.
-inline VstTimeInfo hostTime {};
+// The host's transport, which the song moves from block to block: one for
+// each thread that plays, so that instances played on threads of their own
+// each hear their own song.
+inline thread_local VstTimeInfo hostTime {};
 
 inline VstIntPtr VSTCALLBACK songHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
@@ -57,13 +59,14 @@ struct SongAt {
 struct SongHost : VekEffect {
     int block;
     bool loaded = false;
-    const double savedBpm = Bpm.load();
     double ppq = 0.0; // where the song is at the next block
     double tempo = 120.0;
     bool playing = true;
     bool changed = true; // the next block tells of a transport change
     audio::Channel out;
     std::vector<SongAt> song;
+    // Input frame n (none: a 1 kHz tone at -6 dBFS).
+    std::function<float(size_t)> input;
 
     SongHost(const std::string& program, int block_, int announced, double startPpq)
         : VekEffect(songHost, Rate, announced)
@@ -77,7 +80,6 @@ struct SongHost : VekEffect {
     ~SongHost()
     {
         hostTime = {};
-        setBpm(savedBpm);
     }
     SongHost(const SongHost&) = delete;
     SongHost& operator=(const SongHost&) = delete;
@@ -102,8 +104,10 @@ struct SongHost : VekEffect {
     {
         std::vector<float> in(n), outL(n), outR(n);
         for (int i = 0; i < n; ++i)
-            in[i] = static_cast<float>(0.5
-                * std::sin(2.0 * std::numbers::pi * static_cast<double>((out.size() + i) % Period) / Period));
+            in[i] = input ? input(out.size() + i)
+                          : static_cast<float>(0.5
+                              * std::sin(2.0 * std::numbers::pi * static_cast<double>((out.size() + i) % Period)
+                                  / Period));
         float* ins[2] = { in.data(), in.data() };
         float* outs[2] = { outL.data(), outR.data() };
         e->processReplacing(e, ins, outs, n);

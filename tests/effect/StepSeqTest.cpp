@@ -66,7 +66,6 @@ TEST(StepSeq, ParameterTableAndStepText)
 
 TEST(StepSeq, WithoutInstrumentNothingHappens)
 {
-    SeqTempoScope tempo(120.0);
     StepSeq_c seq(100);
     FakeSeqHost host;
     ParaSet_c* table = nullptr;
@@ -117,7 +116,7 @@ TEST(StepSeq, StepsAndGatesAtTheirFrames)
 TEST(StepSeq, ResolutionTempoAndNoteLength)
 {
     SeqRig rig;
-    SeqTempoScope tempo(90.0);
+    rig.host.tempo.set(90.0);
     rig.set(S::Resolution, 10); // an eighth: 0.5 * 60 / 90 s
     rig.set(S::NoteLength, 25);
     rig.set(S::OpMode, S::ModeUp);

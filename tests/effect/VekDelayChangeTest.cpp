@@ -60,7 +60,6 @@ struct DelayHost : VekEffect {
     float rate;
     int block;
     bool loaded = false;
-    const double savedBpm = Bpm.load();
 
     DelayHost(const std::string& program, double bpm, int block_ = 256, float rate_ = 48000.0f)
         : VekEffect(tempoHost, rate_, block_)
@@ -74,7 +73,6 @@ struct DelayHost : VekEffect {
     ~DelayHost()
     {
         hostTime = {};
-        setBpm(savedBpm);
     }
     DelayHost(const DelayHost&) = delete;
     DelayHost& operator=(const DelayHost&) = delete;

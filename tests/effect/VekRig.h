@@ -68,7 +68,6 @@ public:
 
 // The instrument bound as the effect object binds it.
 struct VekRig {
-    SeqTempoScope tempo { 120.0 };
     FakeVekPlugin host;
     VekGlo_c glo;
     ProbeInst ins;

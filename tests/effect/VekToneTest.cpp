@@ -25,7 +25,6 @@ constexpr float Sentinel = -777.0f;
 // The voice bound as the effect object binds it, its arrays filled with a
 // sentinel before every sub-block.
 struct ToneRig {
-    SeqTempoScope tempo { 120.0 };
     FakeVekPlugin host;
     VekGlo_c glo;
     VekInst_c ins;

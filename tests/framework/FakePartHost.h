@@ -2,6 +2,7 @@
 
 #include "framework/Part.h"
 #include "framework/PartHost.h"
+#include "framework/Tempo.h"
 
 #include <vector>
 
@@ -41,9 +42,11 @@ public:
         editorCalls.push_back({ part, column, set, now, withLinks });
     }
     void setRoute(Part_c* part, int idx) override { routeCalls.push_back({ part, idx }); }
+    const SongTempo_c& getTempo() const override { return tempo; }
 
     std::vector<Part_c*> registered;
     std::vector<CacheCall> cacheCalls;
     std::vector<EditorCall> editorCalls;
     std::vector<RouteCall> routeCalls;
+    SongTempo_c tempo; // the host's tempo, as a plug-in object took it
 };

@@ -141,9 +141,7 @@ protected:
     {
         hostHasTime.store(false);
         hostTime = VstTimeInfo {};
-        setBpm(120.0);
     }
-    void TearDown() override { setBpm(120.0); }
 
     void block(AudioSynth& synth)
     {
@@ -305,7 +303,7 @@ TEST_F(SynthAudio, HostTempoAndTransportReachTheHooks)
     hostTime.tempo = 140.0;
     hostHasTime.store(true);
     block(synth);
-    EXPECT_EQ(Bpm.load(), 140.0);
+    EXPECT_EQ(synth.getTempo().bpm(), 140.0);
     EXPECT_EQ(synth.bpmChanges, 1);
     block(synth);
     EXPECT_EQ(synth.bpmChanges, 1);
@@ -453,7 +451,7 @@ TEST_F(SynthAudioConcurrency, TempoChangeWaitsForTheLoadHoldingTheProgramLock)
     ASSERT_TRUE(synth.object.getProgramLock().getPermission());
     audioBlock();
     audioBlock();
-    EXPECT_EQ(Bpm.load(), 140.0);
+    EXPECT_EQ(synth.getTempo().bpm(), 140.0);
     EXPECT_EQ(synth.bpmChanges, before);
     synth.object.getProgramLock().releasePermission();
     audioBlock();

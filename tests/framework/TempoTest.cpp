@@ -124,11 +124,7 @@ struct TransportCase {
     std::vector<Step> steps;
 };
 
-class HostTransport : public testing::TestWithParam<TransportCase> {
-protected:
-    void SetUp() override { setBpm(120.0); }
-    void TearDown() override { setBpm(120.0); }
-};
+class HostTransport : public testing::TestWithParam<TransportCase> { };
 
 TEST_P(HostTransport, ReportsTempoAndTransportChanges)
 {
@@ -139,8 +135,8 @@ TEST_P(HostTransport, ReportsTempoAndTransportChanges)
         EXPECT_EQ(change.tempo, step.tempoChange) << "step " << i;
         EXPECT_EQ(change.started, step.started) << "step " << i;
         EXPECT_EQ(change.stopped, step.stopped) << "step " << i;
-        EXPECT_EQ(Bpm.load(), step.bpmAfter) << "step " << i;
-        EXPECT_DOUBLE_EQ(RecBpm.load(), 1.0 / step.bpmAfter) << "step " << i;
+        EXPECT_EQ(transport.tempo().bpm(), step.bpmAfter) << "step " << i;
+        EXPECT_DOUBLE_EQ(transport.tempo().recBpm(), 1.0 / step.bpmAfter) << "step " << i;
         ++i;
     }
 }
@@ -149,8 +145,8 @@ constexpr int Changed = kVstTransportChanged;
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
     testing::Values(
-        // The first tempo is taken even when it equals Bpm; the same again is not news.
-        TransportCase { "FirstTempoEqualToBpm",
+        // The first tempo is taken even when it equals the initial one; the same again is not news.
+        TransportCase { "FirstTempoEqualToTheInitialOne",
             { { TempoOk, 120.0, true, false, false, 120.0 }, { TempoOk, 120.0, false, false, false, 120.0 },
                 { TempoOk, 140.0, true, false, false, 140.0 } } },
         TransportCase { "TempoAtOrBelowOneIgnored",
@@ -175,11 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
                 { TempoOk | Playing | Changed, 120.0, false, true, false, 120.0 } } }),
     [](const testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
-// Two plug-in objects in one process share Bpm: the second to see a new
-// tempo hears of it all the same, or its parts would keep the old one.
-TEST(HostTransportInstances, EachHearsOfANewTempo)
+// Two plug-in objects in one process: each hears of a new tempo its host
+// tells it and keeps it, whatever the other was told.
+TEST(HostTransportInstances, EachHearsOfANewTempoAndKeepsItsOwn)
 {
-    setBpm(120.0);
     HostTransport_c first, second;
     for (HostTransport_c* t : { &first, &second })
         EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 120.0)).tempo);
@@ -187,8 +182,9 @@ TEST(HostTransportInstances, EachHearsOfANewTempo)
         EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
     for (HostTransport_c* t : { &first, &second })
         EXPECT_FALSE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
-    EXPECT_EQ(Bpm.load(), 96.0);
-    setBpm(120.0);
+    EXPECT_TRUE(second.update(timeInfo(TempoOk | Playing, 140.0)).tempo);
+    EXPECT_EQ(first.tempo().bpm(), 96.0);
+    EXPECT_EQ(second.tempo().bpm(), 140.0);
 }
 
 // Host blocks of 0.1 s at 48 kHz, each told the song position: where the
@@ -211,11 +207,7 @@ struct SongCase {
     std::vector<SongStep> steps;
 };
 
-class HostTransportSong : public testing::TestWithParam<SongCase> {
-protected:
-    void SetUp() override { setBpm(120.0); }
-    void TearDown() override { setBpm(120.0); }
-};
+class HostTransportSong : public testing::TestWithParam<SongCase> { };
 
 TEST_P(HostTransportSong, TellsJumpsAndCorrectionsFromTheClocksNoise)
 {
