@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -186,6 +187,44 @@ TEST(DelayVek, AProgramChangeForgetsTheOldEchoesWithoutAPassOverTheLines)
     const Stereo after = rig.run(silence(line + 4410));
     for (const std::vector<float>* side : { &after.l, &after.r })
         EXPECT_EQ(audio::peak(*side), 0.0) << "an old echo came back";
+}
+
+// A new length right after a program change's fade, from a new note value
+// or the host's tempo, crossfades from the tap at the old length: the lines
+// were forgotten where the fade ended, so both taps read silence there, and
+// with the input silent the outputs stay silent, at both lengths' sides.
+TEST(DelayVek, ACrossfadeRightAfterAProgramChangeReadsNoneOfTheForgottenEchoes)
+{
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> change;
+    } cases[] = {
+        { "a new note value", [](Rig& rig) { rig.set(D::SyncLeft, 10); } }, // 1/4 to 1/8
+        { "a new tempo",
+            [](Rig& rig) {
+                setBpm(90.0);
+                rig.m.notifyBPMChange();
+            } },
+    };
+    for (const auto& c : cases) {
+        TempoScope tempo(120.0);
+        Rig rig;
+        rig.hardLeftRight(60);
+        rig.set(D::SyncLeft, 7); // 1/4: 22050 frames
+        rig.set(D::SyncRight, 10); // 1/8
+        const int line = rig.m.getLineSize();
+        const std::vector<float> wave = sine(220.0, 44100.0, line, 0.5f, 0.0);
+        rig.run(Stereo { wave, wave });
+        rig.m.handlePrgChanged();
+        // The fade-out (220 frames) and one sub-block past it.
+        rig.run(silence(5 * MaxBlockSize));
+        const int before = rig.m.getLeftLength();
+        c.change(rig);
+        ASSERT_NE(rig.m.getLeftLength(), before) << c.what;
+        const Stereo out = rig.run(silence(4410));
+        EXPECT_EQ(audio::peak(out.l), 0.0) << c.what << ": a forgotten echo through the old tap";
+        EXPECT_EQ(audio::peak(out.r), 0.0) << c.what << ": a forgotten echo through the old tap";
+    }
 }
 
 // The same material on both inputs.
