@@ -227,6 +227,52 @@ TEST(DelayVek, ACrossfadeRightAfterAProgramChangeReadsNoneOfTheForgottenEchoes)
     }
 }
 
+// A program change made while the input is silent, the delay switched off
+// for good after a sound: while it runs on, after its run-on ran out, or
+// where the run-on runs out during the change's fade. The next sound (a
+// click) echoes as in a new module given the new program: its echoes, once
+// the old ones are out of earshot, have nothing of them to fade out.
+TEST(DelayVek, TheSoundAfterAProgramChangeMadeWhileQuietEchoesAsInANewModule)
+{
+    TempoScope tempo(120.0);
+    constexpr int N = 32; // frames a sub-block
+    const auto newProgram = [](Rig& rig) {
+        rig.hardLeftRight(30);
+        rig.set(D::SyncLeft, 16); // 1/32
+        rig.set(D::SyncRight, 13); // 1/16
+    };
+    Rig fresh;
+    newProgram(fresh);
+    const Stereo click = impulse(20000, 1.0f, 0.0f);
+    const Stereo expected = fresh.run(click, N);
+    const struct {
+        const char* when;
+        int fromEnd; // sub-blocks from the change to the run-on's end
+    } cases[] = {
+        { "while it runs on", 40 },
+        { "as its run-on runs out, mid-fade", 3 },
+        { "after its run-on ran out", -10 },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.hardLeftRight(0);
+        rig.set(D::SyncLeft, 18); // 1/64
+        rig.set(D::SyncRight, 18);
+        // A sound in sub-block 0, then the run-on's sub-blocks.
+        const int runOn = (static_cast<int>(rig.m.getFadeTime() * 44100.0f) + N - 1) / N;
+        const int change = 1 + runOn - c.fromEnd;
+        const Stereo before = rig.run(impulse(change * N, 1.0f, 1.0f), N, [](int b) { return b == 0; });
+        ASSERT_GT(peakFrom(before.l, 1), 0.1f) << c.when << ": the echoes before the change";
+        rig.m.handlePrgChanged();
+        newProgram(rig);
+        rig.run(silence(std::max(c.fromEnd, 0) * N + 10 * N), N, [](int) { return false; });
+        ASSERT_FALSE(rig.rendered.back()) << c.when;
+        const Stereo out = rig.run(click, N);
+        EXPECT_LT(audio::differenceDb(expected.l, out.l), -120.0) << c.when;
+        EXPECT_LT(audio::differenceDb(expected.r, out.r), -120.0) << c.when;
+    }
+}
+
 // The same material on both inputs.
 Stereo both(const audio::Channel& x)
 {
