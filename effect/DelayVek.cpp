@@ -157,6 +157,12 @@ void DelayVek_c::handlePrgChanged()
     request(FadeLines);
 }
 
+void DelayVek_c::startRender()
+{
+    VariatorInst_c::startRender();
+    afterQuiet = true;
+}
+
 void DelayVek_c::clearLines()
 {
     std::memset(leftLine, 0, sizeof(float) * static_cast<size_t>(lineSize));
@@ -268,7 +274,15 @@ void DelayVek_c::render(int n)
     if (!linesReady.load() || !isActive())
         return;
     const unsigned asked = takeRequests();
-    if (asked & ClearLines) {
+    // Where the module starts after its run-on ran out, the echoes in the
+    // lines fell out of earshot before it: a program change's fade-out,
+    // asked for since or cut short by the run-on's end, has nothing left to
+    // fade, and waiting for the sound that starts the module it would run
+    // over that sound's attack and fade its echoes in. The new program
+    // starts from silent lines, as in a new module.
+    const bool changedInQuiet = afterQuiet && linesUsed && ((asked & FadeLines) || fadingOut > 0);
+    afterQuiet = false;
+    if ((asked & ClearLines) || changedInQuiet) {
         forgetLines();
         fadingOut = fadingIn = 0;
     } else if ((asked & FadeLines) && linesUsed && fadingOut == 0) {

@@ -56,6 +56,9 @@ public:
     // fades into the cleared lines: a program change while audio plays
     // clicks neither where the old echoes end nor where the new ones begin.
     void handlePrgChanged() override;
+    // Sound after the run-on ran out: the echoes in the lines have fallen
+    // 160 dB, so a program change since has nothing to fade out.
+    void startRender() override;
     void checkSetFlagReady() override;
     void resume() override;
     float getFadeTime() override;
@@ -147,6 +150,9 @@ private:
     // Whether anything was rendered into the lines since they were cleared
     // (audio thread).
     bool linesUsed = false;
+    // The coming sub-block starts the module after its run-on ran out
+    // (audio thread).
+    bool afterQuiet = false;
     // Frames written into the lines since they were cleared or forgotten,
     // up to their size: a tap further behind reads silence (audio thread).
     int linesFresh = 0;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -176,6 +177,90 @@ TEST(DelayVek, AProgramChangeForgetsTheOldEchoesWithoutAPassOverTheLines)
     const Stereo after = rig.run(silence(line + 4410));
     for (const std::vector<float>* side : { &after.l, &after.r })
         EXPECT_EQ(audio::peak(*side), 0.0) << "an old echo came back";
+}
+
+// A new length right after a program change's fade, from a new note value
+// or the host's tempo, crossfades from the tap at the old length: the lines
+// were forgotten where the fade ended, so both taps read silence there, and
+// with the input silent the outputs stay silent, at both lengths' sides.
+TEST(DelayVek, ACrossfadeRightAfterAProgramChangeReadsNoneOfTheForgottenEchoes)
+{
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> change;
+    } cases[] = {
+        { "a new note value", [](Rig& rig) { rig.set(D::SyncLeft, 10); } }, // 1/4 to 1/8
+        { "a new tempo",
+            [](Rig& rig) {
+                setBpm(90.0);
+                rig.m.notifyBPMChange();
+            } },
+    };
+    for (const auto& c : cases) {
+        TempoScope tempo(120.0);
+        Rig rig;
+        rig.hardLeftRight(60);
+        rig.set(D::SyncLeft, 7); // 1/4: 22050 frames
+        rig.set(D::SyncRight, 10); // 1/8
+        const int line = rig.m.getLineSize();
+        const std::vector<float> wave = sine(220.0, 44100.0, line, 0.5f, 0.0);
+        rig.run(Stereo { wave, wave });
+        rig.m.handlePrgChanged();
+        // The fade-out (220 frames) and one sub-block past it.
+        rig.run(silence(5 * MaxBlockSize));
+        const int before = rig.m.getLeftLength();
+        c.change(rig);
+        ASSERT_NE(rig.m.getLeftLength(), before) << c.what;
+        const Stereo out = rig.run(silence(4410));
+        EXPECT_EQ(audio::peak(out.l), 0.0) << c.what << ": a forgotten echo through the old tap";
+        EXPECT_EQ(audio::peak(out.r), 0.0) << c.what << ": a forgotten echo through the old tap";
+    }
+}
+
+// A program change made while the input is silent, the delay switched off
+// for good after a sound: while it runs on, after its run-on ran out, or
+// where the run-on runs out during the change's fade. The next sound (a
+// click) echoes as in a new module given the new program: its echoes, once
+// the old ones are out of earshot, have nothing of them to fade out.
+TEST(DelayVek, TheSoundAfterAProgramChangeMadeWhileQuietEchoesAsInANewModule)
+{
+    TempoScope tempo(120.0);
+    constexpr int N = 32; // frames a sub-block
+    const auto newProgram = [](Rig& rig) {
+        rig.hardLeftRight(30);
+        rig.set(D::SyncLeft, 16); // 1/32
+        rig.set(D::SyncRight, 13); // 1/16
+    };
+    Rig fresh;
+    newProgram(fresh);
+    const Stereo click = impulse(20000, 1.0f, 0.0f);
+    const Stereo expected = fresh.run(click, N);
+    const struct {
+        const char* when;
+        int fromEnd; // sub-blocks from the change to the run-on's end
+    } cases[] = {
+        { "while it runs on", 40 },
+        { "as its run-on runs out, mid-fade", 3 },
+        { "after its run-on ran out", -10 },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.hardLeftRight(0);
+        rig.set(D::SyncLeft, 18); // 1/64
+        rig.set(D::SyncRight, 18);
+        // A sound in sub-block 0, then the run-on's sub-blocks.
+        const int runOn = (static_cast<int>(rig.m.getFadeTime() * 44100.0f) + N - 1) / N;
+        const int change = 1 + runOn - c.fromEnd;
+        const Stereo before = rig.run(impulse(change * N, 1.0f, 1.0f), N, [](int b) { return b == 0; });
+        ASSERT_GT(peakFrom(before.l, 1), 0.1f) << c.when << ": the echoes before the change";
+        rig.m.handlePrgChanged();
+        newProgram(rig);
+        rig.run(silence(std::max(c.fromEnd, 0) * N + 10 * N), N, [](int) { return false; });
+        ASSERT_FALSE(rig.rendered.back()) << c.when;
+        const Stereo out = rig.run(click, N);
+        EXPECT_LT(audio::differenceDb(expected.l, out.l), -120.0) << c.when;
+        EXPECT_LT(audio::differenceDb(expected.r, out.r), -120.0) << c.when;
+    }
 }
 
 // The same material on both inputs.

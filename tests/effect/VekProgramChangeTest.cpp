@@ -11,8 +11,13 @@
 // every material at every rate and block size (some minutes), for example
 // MIRANDEL_PROGRAM_CHANGES=all build/default/tests/effect/test_effect
 // --gtest_filter='VekProgramChange*'.
+//
+// A change made while the input is silent meets no sound: the first sound
+// after it plays as in a new instance given the program.
 #if !defined(_WIN32) && defined(MIRANDEL_FACTORY_BANK_DIR)
 
+#include "effect/DelayVek.h"
+#include "effect/VekInst.h"
 #include "tests/effect/FactoryBank.h"
 #include "tests/support/Signal.h"
 
@@ -460,6 +465,99 @@ TEST_F(VekProgramChange, TheOutputFilterTakesTheNewSettingsWithTheNewSound)
         ASSERT_GE(to, 0) << c.to;
         EXPECT_EQ(changes.change(from, to), "")
             << c.setting.name() << ", \"" << c.from << "\" to \"" << c.to << "\"";
+    }
+}
+
+// A program change made while the input is silent, the old program's delay
+// gone quiet (its run-on over) or still echoing, then a first sound 0.4 or
+// 1.0 s later: 60 ms of 110 Hz at -6 dBFS into "Dark Quarter Echo". Its
+// first echo comes out as from a new instance given the same program, to
+// 40 dB under that echo's peak, whatever the program before and however long
+// the silence was.
+TEST_F(VekProgramChange, TheFirstSoundAfterAChangeInSilenceEchoesAsInANewInstance)
+{
+    constexpr const char* To = "Dark Quarter Echo";
+    constexpr double SoundSeconds = 0.06;
+    const double level = std::pow(10.0, -6.0 / 20.0);
+    struct Case {
+        const char* from;
+        double silent; // seconds of silence after a first sound, up to the change
+        bool echoing; // the old program's delay still renders at the change
+        float rate;
+        double later; // seconds from the change to the first sound
+        int block;
+
+        std::string name() const
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text),
+                "\"%s\", %g s silent, %g kHz, the first sound %g s after the change, blocks of %d", from,
+                silent, rate / 1000.0f, later, block);
+            return text;
+        }
+    };
+    // "Slapback" runs on for 0.41 s after the input falls silent, "Telephone
+    // Band" (no echoes at all) for 1.6 s, "Ping-Pong Eighths" and "Dotted
+    // Echo" for 10 and 13 s.
+    const Case cases[] = {
+        { "Slapback", 1.0, false, 48000.0f, 0.4, 512 },
+        { "Slapback", 1.0, false, 48000.0f, 1.0, 37 },
+        { "Slapback", 1.0, false, 96000.0f, 0.4, 64 },
+        { "Slapback", 1.0, false, 96000.0f, 1.0, 1000 },
+        { "Telephone Band", 2.0, false, 48000.0f, 0.4, 64 },
+        { "Telephone Band", 2.0, false, 48000.0f, 1.0, 1000 },
+        { "Telephone Band", 2.0, false, 96000.0f, 0.4, 37 },
+        { "Telephone Band", 2.0, false, 96000.0f, 1.0, 512 },
+        { "Ping-Pong Eighths", 0.3, true, 48000.0f, 0.4, 37 },
+        { "Ping-Pong Eighths", 0.3, true, 96000.0f, 1.0, 64 },
+        { "Dotted Echo", 0.3, true, 48000.0f, 1.0, 512 },
+        { "Dotted Echo", 0.3, true, 96000.0f, 0.4, 1000 },
+    };
+    for (const Case& c : SanitizedBuild ? std::vector<Case>(cases, cases + 2)
+                                        : std::vector<Case>(std::begin(cases), std::end(cases))) {
+        const auto frames = [&](double seconds) { return static_cast<size_t>(seconds * c.rate); };
+        const auto blocks = [&](double seconds) {
+            return (frames(seconds) + static_cast<size_t>(c.block) - 1) / static_cast<size_t>(c.block)
+                * static_cast<size_t>(c.block);
+        };
+        const audio::Channel sound = audio::sine(110.0, c.rate, frames(SoundSeconds), level);
+        // The first sound, then silence up to the change, in whole blocks.
+        audio::Channel before(blocks(SoundSeconds + c.silent), 0.0f);
+        std::copy(sound.begin(), sound.end(), before.begin());
+        // From the change: silence, the first sound, its first echo (half a
+        // second later, one latency more) and no further.
+        const size_t at = frames(c.later);
+        audio::Channel after(at + frames(0.9), 0.0f);
+        std::copy(sound.begin(), sound.end(), after.begin() + static_cast<long>(at));
+        const size_t echoFrom = at + frames(0.3);
+
+        VekEffect fresh(plainHost, c.rate, c.block);
+        fresh.call(effMainsChanged, 0, 1);
+        const std::vector<std::string> names = fresh.programNames();
+        const auto index = [&](const char* name) {
+            return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        ASSERT_TRUE(fresh.setProgram(index(To)));
+        const VekEffect::Channels expected = fresh.play({ { after, after } }, c.block);
+
+        VekEffect fx(plainHost, c.rate, c.block);
+        fx.call(effMainsChanged, 0, 1);
+        ASSERT_TRUE(fx.setProgram(index(c.from))) << c.name();
+        fx.play({ { before, before } }, c.block);
+        const DelayVek_c& delay = fx.vek->getVekInstrument(0)->getDelay();
+        EXPECT_EQ(delay.hasRenderedLast() || delay.getRunOn() > 0, c.echoing) << c.name();
+        ASSERT_TRUE(fx.setProgram(index(To)));
+        const VekEffect::Channels got = fx.play({ { after, after } }, c.block);
+
+        for (int ch = 0; ch < 2; ++ch) {
+            const audio::Channel want(
+                expected.ch[ch].begin() + static_cast<long>(echoFrom), expected.ch[ch].end());
+            const audio::Channel echo(got.ch[ch].begin() + static_cast<long>(echoFrom), got.ch[ch].end());
+            const double db = audio::differenceDb(want, echo);
+            EXPECT_LT(db, -40.0) << c.name() << ", channel " << ch << ": the echo peaks at "
+                                 << audio::db(audio::peak(echo)) << " dBFS, a new instance's at "
+                                 << audio::db(audio::peak(want)) << " dBFS";
+        }
     }
 }
 
