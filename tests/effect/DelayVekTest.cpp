@@ -192,12 +192,11 @@ TEST(DelayVek, ACrossfadeRightAfterAProgramChangeReadsNoneOfTheForgottenEchoes)
         { "a new note value", [](Rig& rig) { rig.set(D::SyncLeft, 10); } }, // 1/4 to 1/8
         { "a new tempo",
             [](Rig& rig) {
-                setBpm(90.0);
+                rig.host.tempo.set(90.0);
                 rig.m.notifyBPMChange();
             } },
     };
     for (const auto& c : cases) {
-        TempoScope tempo(120.0);
         Rig rig;
         rig.hardLeftRight(60);
         rig.set(D::SyncLeft, 7); // 1/4: 22050 frames
@@ -224,7 +223,6 @@ TEST(DelayVek, ACrossfadeRightAfterAProgramChangeReadsNoneOfTheForgottenEchoes)
 // the old ones are out of earshot, have nothing of them to fade out.
 TEST(DelayVek, TheSoundAfterAProgramChangeMadeWhileQuietEchoesAsInANewModule)
 {
-    TempoScope tempo(120.0);
     constexpr int N = 32; // frames a sub-block
     const auto newProgram = [](Rig& rig) {
         rig.hardLeftRight(30);
