@@ -272,6 +272,10 @@ void SynthEditor_c::closeCore(bool destroyFrame)
 {
     if (!opened || frame == nullptr)
         return;
+    // A control still held (a drag, a repeat, a wait for a second click)
+    // ends its press while it lives: the host hears the end of the gesture
+    // the press began, and a host in touch automation lets the entry go.
+    mouseUpAllControls();
     opened = false;
     // The bindings let go of their controls while the controls still live.
     for (int i = 0; i < EditCount; ++i)

@@ -116,6 +116,8 @@ public:
     virtual void selectMod(CModulFrameQx* container, int* list, int value, bool& changed);
     virtual void selectModStatic(int containerIdx, int subFrameIdx);
     virtual int unhandledRightClick() { return 2; }
+    // Ends the press of every control while open, as its mouse-up would:
+    // a close does it first.
     virtual void mouseUpAllControls();
     // Draws the frame again at the next idle pass, every control from its
     // value.

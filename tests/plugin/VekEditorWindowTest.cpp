@@ -207,12 +207,13 @@ struct HostXErrors {
 };
 
 // The host of the tests below: it counts, per instance, the automation of
-// one entry that the instance's editor writes, and apart the automation that
-// comes while the same thread is in a call to another instance (made through
-// call).
+// one entry that the instance's editor writes and the gestures on it begun
+// and not yet ended, and apart the automation that comes while the same
+// thread is in a call to another instance (made through call).
 struct TwoEditorsHost {
     static inline std::array<std::atomic<AEffect*>, 2> effects {};
     static inline std::array<std::atomic<int>, 2> automated {};
+    static inline std::array<std::atomic<int>, 2> openGestures {};
     static inline std::atomic<int> automatedInAnothersCall { 0 };
     static constexpr int Entry = VekEntry::InGain;
     // The instance this thread is calling.
@@ -230,6 +231,11 @@ struct TwoEditorsHost {
     static VstIntPtr VSTCALLBACK callback(
         AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {
+        if ((opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) && index == Entry) {
+            for (size_t i = 0; i < effects.size(); ++i)
+                if (effects[i].load() == e)
+                    openGestures[i].fetch_add(opcode == audioMasterBeginEdit ? 1 : -1);
+        }
         if (opcode == audioMasterAutomate && index == Entry) {
             for (size_t i = 0; i < effects.size(); ++i)
                 if (effects[i].load() == e)
@@ -244,6 +250,8 @@ struct TwoEditorsHost {
         for (auto& e : effects)
             e = nullptr;
         for (auto& n : automated)
+            n = 0;
+        for (auto& n : openGestures)
             n = 0;
         automatedInAnothersCall = 0;
     }
@@ -472,7 +480,12 @@ bool pressKnobWithAlt(Display* host, Window window, AEffect* e)
 // not end within 10 s fails the test: before, a tick in the other editor's
 // pass waited for its own instance's exclusion, held by the close that was
 // waiting for the tick, or by the other thread, waiting in its own pass
-// for the first one's exclusion, for ever.
+// for the first one's exclusion, for ever. Each close, on whichever thread,
+// ends the gesture its held knob began: alone, by the time the close
+// returns; crossed, where another thread may be telling the host of that
+// instance's earlier changes, once the rounds' threads are done. Before,
+// the gesture of each held knob was never ended (one open per instance
+// pressed).
 TEST(VekEditorWindowConcurrency, AHeldKnobStepsOnlyInItsOwnEditorsIdle)
 {
     XvfbDisplay x;
@@ -519,6 +532,8 @@ TEST(VekEditorWindowConcurrency, AHeldKnobStepsOnlyInItsOwnEditorsIdle)
             ASSERT_TRUE(pressKnobWithAlt(host, windows[i], effects[i]));
         for (auto& n : TwoEditorsHost::automated)
             n = 0;
+        for (auto& n : TwoEditorsHost::openGestures)
+            n = 0;
         TwoEditorsHost::automatedInAnothersCall = 0;
         std::atomic<int> taken { 0 };
         std::atomic<bool> held { false };
@@ -547,6 +562,7 @@ TEST(VekEditorWindowConcurrency, AHeldKnobStepsOnlyInItsOwnEditorsIdle)
         std::this_thread::sleep_until(
             start + (round.crossed ? 2 : 1) * Period - std::chrono::milliseconds(round.early));
         TwoEditorsHost::call(effects[0], effEditClose);
+        const int openAtTheClose = TwoEditorsHost::openGestures[0].load();
         for (std::thread& t : threads)
             t.join();
         TwoEditorsHost::call(effects[1], effEditClose);
@@ -561,7 +577,10 @@ TEST(VekEditorWindowConcurrency, AHeldKnobStepsOnlyInItsOwnEditorsIdle)
             EXPECT_GE(TwoEditorsHost::automated[1].load(), 2);
         } else {
             EXPECT_EQ(TwoEditorsHost::automated[0].load(), 1);
+            EXPECT_EQ(openAtTheClose, 0);
         }
+        EXPECT_EQ(TwoEditorsHost::openGestures[0].load(), 0);
+        EXPECT_EQ(TwoEditorsHost::openGestures[1].load(), 0);
     }
     for (AEffect* e : effects)
         TwoEditorsHost::call(e, effClose);

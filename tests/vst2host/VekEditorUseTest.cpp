@@ -1,12 +1,15 @@
 // Vek's editor as a person uses it, on the real effect object with a bank
 // of three program files of the test's own: the previous and next buttons
 // and the arrow keys step through the bank and stop at its ends, alt and
-// shift on the export button save over the program last loaded, and the
-// host's mouse wheel moves the slider under the mouse inside a gesture.
+// shift on the export button save over the program last loaded, the
+// host's mouse wheel moves the slider under the mouse inside a gesture, and
+// a close of the editor ends every gesture a held control began.
 #if defined(MIRANDEL_EDITOR_BITMAPS) && MIRANDEL_VSTGUI_PNG
 
 #include "editor/CControlQx.h"
+#include "editor/CommandControls.h"
 #include "editor/VekEditor.h"
+#include "foundation/OsLib.h"
 #include "platform/vstgui/CFrame.h"
 #include "tests/editor/GestureHost.h"
 #include "tests/framework/ScratchFolder.h"
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,12 +36,14 @@ namespace {
 
 using gesture_host::gestures;
 using gesture_host::hostCallback;
+using gesture_host::writes;
 
 constexpr float Rate = 44100.0f;
 constexpr int Block = 512;
 constexpr int EntryInFilterFreq = 0;
+constexpr int EntryInGain = 2;
 constexpr int EntryOutputVolume = 34;
-[[maybe_unused]] constexpr int EntryModAmount1 = 41; // the Windows cases only
+constexpr int EntryModAmount1 = 41;
 constexpr int EntryExport = 86;
 constexpr int EntryPrevious = 87;
 constexpr int EntryNext = 88;
@@ -91,6 +98,7 @@ protected:
             call(effClose);
         }
         CBitmap::setResourceFolder("");
+        CVSTGUITimer::setClock(nullptr);
     }
 
     Tool::Disk::Path_c program(int i) const
@@ -224,6 +232,114 @@ TEST_F(VekEditorUse, TheHostsWheelMovesTheSliderUnderTheMouseInsideAGesture)
     editor->getFrame()->mouseMoved(centreOf(EntryInFilterFreq), 0);
     EXPECT_EQ(call(effVendorSpecific, vstFourCC("stCB"), whee, nullptr, 1.0f), 0);
     EXPECT_EQ(gestures.size(), 4u);
+}
+
+// The toolkit's timers read this clock where a case puts it in.
+uint32_t sNow = 0;
+uint32_t testClock()
+{
+    return sNow;
+}
+
+// How many gestures on each entry the host was told of that it has not
+// been told the end of.
+std::map<int, int> openGestures(const std::vector<std::string>& heard)
+{
+    std::map<int, int> open;
+    for (const std::string& w : heard) {
+        if (w.rfind("begin ", 0) == 0)
+            ++open[std::stoi(w.substr(6))];
+        else if (w.rfind("end ", 0) == 0)
+            --open[std::stoi(w.substr(4))];
+    }
+    std::erase_if(open, [](const auto& entry) { return entry.second == 0; });
+    return open;
+}
+
+// Each kind of hold a person can leave under way as the host closes the
+// editor: a knob dragged, a knob stepped again and again with alt, a step
+// button repeating, a modulation amount waiting to know whether a second
+// click comes. Held at the close, the host has been told the end of every
+// gesture the editor began, on each entry, by the time effEditClose
+// returns, and hears nothing more of the editor however long it goes on
+// idling: a host in touch automation keeps an entry touched until its end.
+// Let go before the close, the same. Before, a hold at the close left its
+// gesture begun and never ended (begin 1, end 0).
+TEST_F(VekEditorUse, AnEditorClosedWhileAControlIsHeldEndsEveryGestureItBegan)
+{
+    CVSTGUITimer::setClock(&testClock);
+    const uint32_t doubleClick = uint32_t(OsLib_c::getDoubleClickTreshold());
+    const struct {
+        const char* name;
+        int entry;
+        long buttons;
+        int dragBy; // pixels up after the press
+        uint32_t heldFor; // ms of the editor's idle passes while held
+        bool gesture; // the press begins one on its entry
+    } holds[] = {
+        { "a drag", EntryInGain, kLButton, 6, 50, true },
+        { "a repeat", EntryInGain, kLButton | kAlt, 0, CControlQx::RepeatMilliseconds + 50, true },
+        { "a step button", EntryNext, kLButton, 0, CTouchAreaQx::FirstRepeat + 50, false },
+        { "a double-click's wait", EntryModAmount1, kLButton, 0, doubleClick / 2, true },
+    };
+    const std::map<int, int> none;
+    static int window = 0;
+    for (const auto& hold : holds)
+        for (const bool letGo : { false, true }) {
+            SCOPED_TRACE(std::string(hold.name) + (letGo ? ", let go before the close" : ", held"));
+            // The bank's first program, so that the step button has one to
+            // step to.
+            ASSERT_TRUE(vek->importPatch(0, program(0)));
+            if (!editor->isEditorOpen()) {
+                ASSERT_TRUE(editor->open(&window));
+            }
+            idle();
+            writes.clear();
+            CFrame* frame = editor->getFrame();
+            CPoint at = centreOf(hold.entry);
+            frame->mouseDown(at, hold.buttons);
+            if (hold.dragBy != 0) {
+                at.y -= hold.dragBy;
+                frame->mouseMoved(at, hold.buttons);
+            }
+            for (uint32_t t = 0; t < hold.heldFor; t += 10) {
+                sNow += 10;
+                idle(1);
+            }
+            const std::map<int, int> begun { { hold.entry, 1 } };
+            EXPECT_EQ(openGestures(writes), hold.gesture ? begun : none);
+            if (letGo)
+                frame->mouseUp(at, hold.buttons);
+
+            call(effEditClose);
+            EXPECT_FALSE(editor->isEditorOpen());
+            EXPECT_EQ(openGestures(writes), none);
+            // The host goes on: its idle calls, and the plug-in's own idle
+            // work, which carries out what the editor asked for.
+            const std::vector<std::string> atTheClose = writes;
+            for (int t = 0; t < 300; ++t) {
+                sNow += 10;
+                idle(1);
+                vek->SynthIdle();
+            }
+            EXPECT_EQ(writes, atTheClose);
+        }
+}
+
+// A host that closes the plug-in with its editor still open, a knob held
+// in it: the editor goes with the plug-in, and the host hears the end of
+// the knob's gesture before effClose returns. Before, begin 1, end 0.
+TEST_F(VekEditorUse, AHostThatClosesThePluginWithAKnobHeldHearsTheEndOfItsGesture)
+{
+    writes.clear();
+    CPoint at = centreOf(EntryInGain);
+    editor->getFrame()->mouseDown(at, kLButton);
+    at.y -= 6;
+    editor->getFrame()->mouseMoved(at, kLButton);
+    call(effMainsChanged, 0, 0);
+    call(effClose);
+    e = nullptr;
+    EXPECT_EQ(writes, (std::vector<std::string> { "begin 2", "automate 2", "end 2" }));
 }
 
 #else
