@@ -12,6 +12,7 @@
 
 #include "tests/editor/XvfbDisplay.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -52,6 +53,23 @@ void sendPointer(Display* d, Window w, int type, int x, int y, unsigned int stat
                                           : PointerMotionMask;
     XSendEvent(d, w, False, mask, &event);
     XSync(d, False);
+}
+
+// The parents the editor is opened in round after round by the tests of
+// two instances' editors on two threads: 0: an id of nothing, 1: a window
+// destroyed, 2: a live one, 3: a live one the host destroys with the editor
+// open; made on the host's connection d. Opens in the last two are
+// answered 1, in the others 0.
+Window parentOfKind(Display* d, int kind, Window nothing)
+{
+    if (kind == 0)
+        return nothing;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
+    XMapWindow(d, w);
+    if (kind == 1)
+        XDestroyWindow(d, w);
+    XSync(d, False);
+    return w;
 }
 
 class VekEditorWindow : public VekPlugin {
@@ -376,18 +394,10 @@ TEST(VekEditorWindowConcurrency, EditorsOnTwoThreadsLeaveTheHostItsErrorHandler)
                 if (TwoEditorsHost::automated[t].load() - automatedBefore >= 2)
                     ++holdsRepeated[t];
             };
-            // 0: an id of nothing, 1: a window destroyed, 2: a live one, 3: a
-            // live one destroyed with the editor open; each at least once.
+            // Each kind of parent at least once.
             for (int round = 0; round < 4 || Clock::now() < until; ++round) {
                 const int kind = round % 4;
-                Window w = nothing;
-                if (kind != 0) {
-                    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 0);
-                    XMapWindow(d, w);
-                    if (kind == 1)
-                        XDestroyWindow(d, w);
-                    XSync(d, False);
-                }
+                const Window w = parentOfKind(d, kind, nothing);
                 const VstIntPtr opened = VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
                 if (opened != (kind >= 2 ? 1 : 0))
                     wrongAnswers.fetch_add(1);
@@ -633,20 +643,19 @@ private:
 // A host puts an X error handler of its own in place that calls the one it
 // replaced, while an editor opens in windows of the host's, live or
 // already destroyed, and is drawn, idled and closed over and over on
-// another thread; the handler it replaces is the plug-in's, in place while
-// a request of the editor's that may fail waits for its answer. Then the
-// host makes X errors on its own connection, some while a later request
-// of the editor's waits (its handler in place again, having found the
-// host's) and some while none does. Every one of them reaches the host's
-// handler once, and the one that was in place before it at most once; the
-// plug-in still counts its own errors, which reach it through the host's
-// handler (every open is answered as its window asks); and the host's
-// handler is in place at the end. The host makes its errors, and looks at
-// which handler is in place, only while it holds the server, so that the
-// editor's thread waits where it is. Before, a later request of the
-// editor's found the host's handler in place and handed it the host's
-// errors, which it handed back: the host's thread called the two handlers
-// in turn until its stack ran out, at the first of its errors then.
+// another thread. Then the host makes X errors on its own connection, some
+// while the editor's thread waits inside the editor's calls and some while
+// it waits outside them. Every one of them reaches the host's handler
+// once, and the one it replaced (the host's own before it) once through
+// it; the plug-in still takes its own errors, which reach neither (every
+// open is answered as its window asks); and the host's handler is in place
+// throughout. The host makes its errors, and looks at which handler is in
+// place, only while it holds the server, so that the editor's thread waits
+// where it is. Before, the plug-in's handler, in place around a request of
+// the editor's, was the one the host's replaced, and a later request found
+// the host's in place and handed it the host's errors, which it handed
+// back: the host's thread called the two handlers in turn until its stack
+// ran out, at the first of its errors then.
 TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
 {
     XvfbDisplay x;
@@ -672,6 +681,8 @@ TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
     std::atomic<bool> stop { false };
     std::atomic<int> opens { 0 };
     std::atomic<int> wrongAnswers { 0 };
+    // The editor's thread is between its open and its close of the editor.
+    std::atomic<bool> inTheEditorsCalls { false };
     std::thread editor([&] {
         Display* d = XOpenDisplay(nullptr);
         for (int round = 0; !stop.load() && d != nullptr; ++round) {
@@ -681,6 +692,7 @@ TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
             if (!live)
                 XDestroyWindow(d, w);
             XSync(d, False);
+            inTheEditorsCalls = true;
             if (VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w)) != (live ? 1 : 0))
                 wrongAnswers.fetch_add(1);
             opens.fetch_add(1);
@@ -691,10 +703,13 @@ TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
                 VekPlugin::call(e, effEditIdle);
             }
             VekPlugin::call(e, effEditClose);
+            inTheEditorsCalls = false;
             if (live) {
                 XDestroyWindow(d, w);
                 XSync(d, False);
             }
+            // A while with no request of the editor's under way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (d != nullptr)
             XCloseDisplay(d);
@@ -704,40 +719,40 @@ TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
     const auto settle = std::chrono::milliseconds(SanitizedBuild ? 150 : 30);
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::seconds(SanitizedBuild ? 12 : 6);
-    bool installed = false;
+    std::this_thread::sleep_for(settle);
+    // Not while the host holds the server: the editor's thread may then
+    // hold Xlib's lock of its handlers, waiting for the server while it
+    // opens a connection.
+    ChainingHostHandler::replaced = XSetErrorHandler(ChainingHostHandler::handler);
     int made = 0;
-    // Errors that reached the host's handler other than once, or the one
-    // before it more than once.
+    // Errors that reached the host's handler, or the one it replaced, other
+    // than once.
     int notOnce = 0;
     // The handler in place, as Xlib keeps it, looked at without taking
     // Xlib's lock of its handlers: the editor's thread may hold that lock,
     // waiting for the server, while it opens a connection.
     const auto inPlace = [] { return _XErrorFunction; };
-    // Rounds of the host's errors in each state: a request of the editor's
-    // waiting with the plug-in's handler in place over the host's, and
-    // none waiting.
-    int withTheEditorsHandler = 0;
-    int withoutIt = 0;
-    for (int round = 0; Clock::now() < until && (withTheEditorsHandler < 3 || withoutIt < 3); ++round) {
+    // Rounds of the host's errors with the editor's thread waiting inside
+    // the editor's calls and outside them, and rounds that found another
+    // handler than the host's in place.
+    int inside = 0;
+    int outside = 0;
+    int notTheHosts = 0;
+    for (int round = 0; Clock::now() < until && (inside < 3 || outside < 3); ++round) {
         {
             const ServerGrab grab(host);
             std::this_thread::sleep_for(settle);
-            // The plug-in's handler in place: the editor's thread waits inside
-            // the plug-in's hold of it, opening no connection.
-            if (!installed && inPlace() != HostXErrors::handler) {
-                ChainingHostHandler::replaced = XSetErrorHandler(ChainingHostHandler::handler);
-                installed = true;
-            } else if (installed) {
-                (inPlace() == ChainingHostHandler::handler ? withoutIt : withTheEditorsHandler) += 1;
-            }
-            for (int i = 0; installed && i < 20; ++i) {
+            (inTheEditorsCalls.load() ? inside : outside) += 1;
+            if (inPlace() != ChainingHostHandler::handler)
+                ++notTheHosts;
+            for (int i = 0; i < 20; ++i) {
                 const int reached = ChainingHostHandler::reached.load();
                 const int reachedBefore = HostXErrors::own.load();
                 XWindowAttributes attributes {};
                 XGetWindowAttributes(host, nothing, &attributes);
                 ++made;
                 if (ChainingHostHandler::reached.load() != reached + 1
-                    || HostXErrors::own.load() > reachedBefore + 1)
+                    || HostXErrors::own.load() != reachedBefore + 1)
                     ++notOnce;
             }
         }
@@ -751,17 +766,305 @@ TEST(VekEditorWindowConcurrency, AHostHandlerThatChainsGetsEachOfItsErrorsOnce)
     watchdog.done();
     HostXErrors::displays[0] = nullptr;
     ChainingHostHandler::host = nullptr;
-    ChainingHostHandler::replaced = nullptr;
+    const XErrorHandler replaced = ChainingHostHandler::replaced.exchange(nullptr);
 
-    ASSERT_TRUE(installed) << "no request of the editor's was seen waiting";
-    EXPECT_GT(withTheEditorsHandler, 0);
-    EXPECT_GT(withoutIt, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(replaced, &HostXErrors::handler);
+    EXPECT_EQ(notTheHosts, 0) << "of " << inside + outside << " rounds";
     EXPECT_GT(made, 0);
     EXPECT_EQ(notOnce, 0) << "of " << made;
     EXPECT_EQ(ChainingHostHandler::reached.load(), made);
     EXPECT_EQ(HostXErrors::others.load(), 0);
     EXPECT_EQ(wrongAnswers.load(), 0) << "of " << opens.load() << " opens";
     EXPECT_EQ(left, &ChainingHostHandler::handler);
+}
+
+// The X error handlers of the host and of other components of its process:
+// each notes the errors of the host's own connections that reach it, and
+// apart those of any other connection (the plug-in's). The chaining one
+// calls the handler it replaced; the one in the component's library tells
+// the host through heardInTheLibrary.
+struct ProcessHandlers {
+    enum Slot { HostsFirst, HostsSecond, Chaining, Component, InTheLibrary, Slots };
+    static inline std::array<std::atomic<Display*>, 3> hostConnections {};
+    static inline std::array<std::atomic<int>, Slots> hostErrors {};
+    static inline std::array<std::atomic<int>, Slots> pluginErrors {};
+    static inline std::atomic<XErrorHandler> chainedTo { nullptr };
+
+    static void heard(Slot slot, Display* display)
+    {
+        for (const auto& d : hostConnections)
+            if (d.load() == display) {
+                hostErrors[slot].fetch_add(1);
+                return;
+            }
+        pluginErrors[slot].fetch_add(1);
+    }
+    template <Slot S> static int handler(Display* display, XErrorEvent* event)
+    {
+        heard(S, display);
+        const XErrorHandler next = S == Chaining ? chainedTo.load() : nullptr;
+        return next != nullptr ? next(display, event) : 0;
+    }
+    static void heardInTheLibrary(Display* display) { heard(InTheLibrary, display); }
+    static void clearCounts()
+    {
+        for (size_t s = 0; s < Slots; ++s) {
+            hostErrors[s] = 0;
+            pluginErrors[s] = 0;
+        }
+    }
+};
+
+// Two instances' editors opened, idled and closed on two threads of the
+// host's until stopped, each thread in parents of each kind
+// (parentOfKind), made on a connection of its own. An id of nothing and a
+// window destroyed make an X error of the plug-in's at each open, which
+// the plug-in takes to answer it.
+class BusyEditors {
+public:
+    BusyEditors(const std::array<AEffect*, 2>& effects, const std::array<Display*, 2>& connections)
+    {
+        for (size_t t = 0; t < effects.size(); ++t)
+            threads.emplace_back([this, e = effects[t], d = connections[t]] { work(e, d); });
+    }
+    ~BusyEditors() { stop(); }
+    BusyEditors(const BusyEditors&) = delete;
+    BusyEditors& operator=(const BusyEditors&) = delete;
+
+    void stop()
+    {
+        stopping = true;
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+
+    std::atomic<int> opens { 0 };
+    std::atomic<int> wrongAnswers { 0 };
+
+private:
+    void work(AEffect* e, Display* d)
+    {
+        for (int round = 0; !stopping.load(); ++round) {
+            const int kind = round % 4;
+            const Window w = parentOfKind(d, kind, 0x1fffffe);
+            const VstIntPtr opened = VekPlugin::call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(w));
+            if (opened != (kind >= 2 ? 1 : 0))
+                wrongAnswers.fetch_add(1);
+            opens.fetch_add(1);
+            for (int i = 0; i < 3; ++i) {
+                e->setParameter(e, TwoEditorsHost::Entry, float(i % 2));
+                VekPlugin::call(e, effEditIdle);
+            }
+            if (kind == 3) {
+                XDestroyWindow(d, w);
+                XSync(d, False);
+                VekPlugin::call(e, effEditIdle);
+            }
+            VekPlugin::call(e, effEditClose);
+            if (kind == 2) {
+                XDestroyWindow(d, w);
+                XSync(d, False);
+            }
+        }
+    }
+
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+
+// What the host's process does with Xlib's one error handler while two
+// instances' editors work on two threads, each case a row: the host's plain
+// handler in place throughout; a handler that calls the one it replaced,
+// put in place meanwhile; another component's handler put in place over
+// the one it finds and that one put back, twenty times; the host swapping
+// two handlers of its own 1,000 times; and a component doing the same as
+// the first from a library the host unloads after. After each step the
+// host makes an X error on its own connection. Every such error reaches
+// the handler in place (and, through the chaining one, the one it
+// replaced) once and no other; no error of the plug-in's reaches any of
+// them, while the plug-in still takes its own (every open is answered as
+// its window asks); each handler put in place finds the one left there
+// before it and is still in place when taken away or when the host makes
+// its next error; and the one left at the end is in place once the
+// editors have stopped, where an error of the host's reaches it, after the
+// component's library is unloaded too. Before, the plug-in put a handler
+// of its own in place around its requests: the host's errors found it in
+// place, some of the plug-in's errors reached the host's handlers, and the
+// component's library's handler, put back by the plug-in after the
+// component had taken it away, was in place once the library was unloaded.
+TEST(VekEditorWindowConcurrency, OtherComponentsErrorHandlersStayAsTheyLeftThem)
+{
+    XvfbDisplay x;
+    if (!x.ok())
+        GTEST_SKIP() << "no Xvfb";
+    Display* host = x.get();
+    const Window nothing = 0x1fffffe;
+    FreshLibrary library(3);
+    ASSERT_NE(library.entry, nullptr) << dlerror();
+    using H = ProcessHandlers;
+    std::array<Display*, 2> connections {};
+    H::hostConnections[0] = host;
+    for (size_t t = 0; t < connections.size(); ++t) {
+        connections[t] = XOpenDisplay(nullptr);
+        ASSERT_NE(connections[t], nullptr);
+        H::hostConnections[t + 1] = connections[t];
+    }
+    std::array<AEffect*, 2> effects {};
+    for (AEffect*& e : effects) {
+        e = library.entry(Host::callback);
+        ASSERT_NE(e, nullptr);
+        VekPlugin::call(e, effOpen);
+    }
+    const XErrorHandler before = XSetErrorHandler(H::handler<H::HostsFirst>);
+    Watchdog watchdog(std::chrono::seconds(SanitizedBuild ? 120 : 40), "other components' X error handlers",
+        [&x] { x.stop(); });
+
+    enum Other { Plain, Chaining, PutBack, Swapping, Unloaded };
+    const struct {
+        Other other;
+        const char* name;
+    } rows[] = { { Plain, "a plain handler" }, { Chaining, "a chaining handler" },
+        { PutBack, "a handler put back by its component" },
+        { Swapping, "a host swapping two handlers 1,000 times" },
+        { Unloaded, "a handler in a library unloaded after" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        H::clearCounts();
+        H::chainedTo = nullptr;
+        XSetErrorHandler(H::handler<H::HostsFirst>);
+        // The handler left in place by the last to set one, and where the
+        // host's errors go from it (two with the chaining one).
+        XErrorHandler left = H::handler<H::HostsFirst>;
+        std::vector<H::Slot> reaches { H::HostsFirst };
+        int made = 0;
+        int misdelivered = 0;
+        int moved = 0;
+        int foundOther = 0;
+        int takenAwayOther = 0;
+        const auto hostError = [&] {
+            std::array<int, H::Slots> was {};
+            for (size_t s = 0; s < H::Slots; ++s)
+                was[s] = H::hostErrors[s].load();
+            if (_XErrorFunction != left)
+                ++moved;
+            XWindowAttributes attributes {};
+            XGetWindowAttributes(host, nothing, &attributes);
+            ++made;
+            for (size_t s = 0; s < H::Slots; ++s) {
+                const bool expected = std::find(reaches.begin(), reaches.end(), H::Slot(s)) != reaches.end();
+                if (H::hostErrors[s].load() - was[s] != (expected ? 1 : 0)) {
+                    ++misdelivered;
+                    break;
+                }
+            }
+        };
+        // Puts a handler in place; the one it found.
+        const auto put = [&](XErrorHandler handler, std::vector<H::Slot> going) {
+            const XErrorHandler found = XSetErrorHandler(handler);
+            if (found != left)
+                ++foundOther;
+            left = handler;
+            reaches = std::move(going);
+            return found;
+        };
+        const auto spacedErrors = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                hostError();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        };
+        void* component = nullptr;
+        BusyEditors editors(effects, connections);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        switch (row.other) {
+        case Plain:
+            spacedErrors(300);
+            break;
+        case Chaining:
+            H::chainedTo = put(H::handler<H::Chaining>, { H::Chaining, H::HostsFirst });
+            spacedErrors(300);
+            break;
+        case PutBack:
+            for (int i = 0; i < 20; ++i) {
+                const XErrorHandler found = put(H::handler<H::Component>, { H::Component });
+                spacedErrors(10);
+                if (XSetErrorHandler(found) != H::handler<H::Component>)
+                    ++takenAwayOther;
+                left = found;
+                reaches = { H::HostsFirst };
+                spacedErrors(10);
+            }
+            break;
+        case Swapping:
+            // Ends with the first in place.
+            for (int i = 0; i < 1000; ++i) {
+                if (i % 2 == 0)
+                    put(H::handler<H::HostsSecond>, { H::HostsSecond });
+                else
+                    put(H::handler<H::HostsFirst>, { H::HostsFirst });
+                hostError();
+            }
+            break;
+        case Unloaded: {
+            component = dlopen(MIRANDEL_X_ERROR_COMPONENT, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(component, nullptr) << dlerror();
+            const auto handler = reinterpret_cast<XErrorHandler (*)()>(dlsym(component, "componentsHandler"));
+            const auto takes = reinterpret_cast<XErrorHandler (*)(void (*)(Display*))>(
+                dlsym(component, "componentTakesErrors"));
+            const auto givesBack = reinterpret_cast<bool (*)()>(dlsym(component, "componentGivesErrorsBack"));
+            ASSERT_NE(handler, nullptr);
+            ASSERT_NE(takes, nullptr);
+            ASSERT_NE(givesBack, nullptr);
+            for (int i = 0; i < 20; ++i) {
+                const XErrorHandler found = takes(H::heardInTheLibrary);
+                if (found != left)
+                    ++foundOther;
+                left = handler();
+                reaches = { H::InTheLibrary };
+                spacedErrors(10);
+                if (!givesBack())
+                    ++takenAwayOther;
+                left = found;
+                reaches = { H::HostsFirst };
+                spacedErrors(10);
+            }
+            break;
+        }
+        }
+        editors.stop();
+        const XErrorHandler expectedLast
+            = row.other == Chaining ? H::handler<H::Chaining> : H::handler<H::HostsFirst>;
+        EXPECT_EQ(left, expectedLast);
+        // Whatever was left there, the host's goes back in place before the
+        // component's library goes, so that a failing run does not go on
+        // into a library that is no more.
+        const XErrorHandler inPlace = XSetErrorHandler(expectedLast);
+        EXPECT_EQ(inPlace, expectedLast);
+        if (component != nullptr)
+            dlclose(component);
+        left = expectedLast;
+        hostError();
+
+        EXPECT_GT(editors.opens.load(), 4);
+        EXPECT_EQ(editors.wrongAnswers.load(), 0) << "of " << editors.opens.load() << " opens";
+        for (size_t s = 0; s < H::Slots; ++s)
+            EXPECT_EQ(H::pluginErrors[s].load(), 0) << "the plug-in's errors reaching handler " << s;
+        EXPECT_EQ(misdelivered, 0) << "of " << made << " errors of the host's";
+        EXPECT_EQ(moved, 0) << "of " << made << " errors of the host's";
+        EXPECT_EQ(foundOther, 0);
+        EXPECT_EQ(takenAwayOther, 0);
+    }
+    for (AEffect* e : effects)
+        VekPlugin::call(e, effClose);
+    XSetErrorHandler(before);
+    watchdog.done();
+    for (Display* d : connections)
+        XCloseDisplay(d);
+    for (auto& d : H::hostConnections)
+        d = nullptr;
 }
 
 } // namespace

@@ -9,13 +9,17 @@
 #include "platform/vstgui/WindowInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+// Xlib's own header, for a connection's hook on its errors, makes min and
+// max macros.
+#undef min
+#undef max
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,46 +28,89 @@ namespace VSTGUI {
 
 namespace {
 
-// Xlib keeps one error handler for the whole process: the host's, another
-// plug-in's, ours, whatever thread each runs on. Ours is in place only
-// while a trap of ours is open on some thread; the first trap in puts it in
-// place and the last one out puts back what it found, so the host finds its
-// own handler again once no trap is open (and after this library has gone).
-// Ours counts the errors of the displays that have a trap open (each trap
-// its own, on the connection the window opened for itself) and hands any
-// other display's error on to the handler it stands for: the one it found.
-//
-// A host's handler may call the one it replaced, and that may be ours: put
-// in place over ours while a trap is open, it keeps ours as its next (which
-// still hands the errors of other displays on to what ours found then), and
-// a later trap finds it and hands it errors, which it hands back. So ours
-// never hands on an error that comes back to it through the handler it
-// handed it to; and once the last trap out has put back a handler that had
-// replaced ours, ours hands on nothing: an error that reaches it then has
-// been through that handler already. Either way the error was the host's,
-// and ends there.
-//
-// The lock is held only to enter and leave a trap and to count: never
-// across a request (our handler takes it), nor across a wait for another
-// thread.
-class ErrorTrap_c;
-std::mutex trapLock;
-int trapUsers = 0;
-XErrorHandler foundHandler = nullptr;
-// Where ours hands on the errors of other displays; none once it is out of
-// place and only ever called by a handler that had replaced it.
-XErrorHandler passOnTo = nullptr;
-// The last handler found in place of ours by the last trap out.
-XErrorHandler replacedOurs = nullptr;
-ErrorTrap_c* openTraps = nullptr;
-// This thread's error is with the handler ours handed it on to.
-thread_local bool handingOn = false;
+// Xlib keeps one error handler for the whole process, which the host, its
+// toolkits and other plug-ins put in place and take away from any thread at
+// any time; the plug-in leaves it alone. Its window talks to the display
+// over a connection of its own, where every request is the window's (or
+// Xlib's on its behalf), and that connection hands each of its errors,
+// whatever its code, to a procedure of ours before any handler (Xlib's hook
+// that converts an error from the wire): it counts the error with the
+// connection and keeps it from the process's handler. So no error of the
+// plug-in's reaches the host's handler, every one of the host's reaches the
+// handler the host has in place, and nothing of the plug-in's is in place,
+// or left there once it is unloaded. The count lives on the connection's own
+// list of extension data, which the connection frees with itself; one thread
+// at a time uses a connection (the calls of an instance's editor take turns,
+// and one opened to look at a window is its call's own), so the count needs
+// no lock.
 
-int countError(Display* display, XErrorEvent* event);
+// The number of error codes the protocol has room for.
+constexpr int ErrorCodes = 256;
 
-// Counts the errors of its display's requests instead of letting them end
-// the process, for requests on a window the host may have taken away with
-// its own; the requests are answered before it ends.
+// The errors of a connection of ours so far.
+struct ErrorCount {
+    int errors = 0;
+};
+
+// Frees a connection's count with the connection; also tells our entry on
+// its list from any other's.
+int freeErrorCount(XExtData* entry)
+{
+    std::free(entry->private_data);
+    entry->private_data = nullptr;
+    return 0;
+}
+
+ErrorCount* errorCountOf(Display* display)
+{
+    XEDataObject object;
+    object.display = display;
+    for (XExtData* entry = *XEHeadOfExtensionList(object); entry != nullptr; entry = entry->next)
+        if (entry->free_private == freeErrorCount)
+            return reinterpret_cast<ErrorCount*>(entry->private_data);
+    return nullptr;
+}
+
+Bool keepError(Display* display, XErrorEvent*, xError*)
+{
+    if (ErrorCount* count = errorCountOf(display))
+        ++count->errors;
+    return False;
+}
+
+// A connection to the display whose errors are counted with it and reach
+// no handler, before it has asked anything; nullptr when there is no
+// display to reach.
+Display* openConnection()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    // A number of the connection's own, which no one else's look-up on its
+    // list finds ours by. Xlib frees the entry with free().
+    XExtCodes* codes = XAddExtension(display);
+    auto* entry = static_cast<XExtData*>(std::calloc(1, sizeof(XExtData)));
+    auto* count = static_cast<ErrorCount*>(std::calloc(1, sizeof(ErrorCount)));
+    if (codes == nullptr || entry == nullptr || count == nullptr) {
+        std::free(entry);
+        std::free(count);
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    entry->number = codes->extension;
+    entry->free_private = freeErrorCount;
+    entry->private_data = reinterpret_cast<XPointer>(count);
+    XEDataObject object;
+    object.display = display;
+    XAddToExtensionList(XEHeadOfExtensionList(object), entry);
+    for (int code = 0; code < ErrorCodes; ++code)
+        XESetWireToError(display, code, keepError);
+    return display;
+}
+
+// Counts the errors of a connection's requests made while it lives, for
+// requests on a window the host may have taken away with its own; the
+// requests are answered before it ends.
 class ErrorTrap_c {
 public:
     explicit ErrorTrap_c(Display* display)
@@ -71,37 +118,9 @@ public:
     {
         // Errors of what was asked before are not this trap's.
         XSync(display, False);
-        std::lock_guard<std::mutex> hold(trapLock);
-        if (trapUsers++ == 0) {
-            foundHandler = XSetErrorHandler(countError);
-            // Ours found in place (put back by a handler that had replaced
-            // it) stands for what it stood for.
-            if (foundHandler != countError)
-                passOnTo = foundHandler;
-        }
-        next = openTraps;
-        openTraps = this;
+        before = counted();
     }
-    ~ErrorTrap_c()
-    {
-        XSync(display, False);
-        std::lock_guard<std::mutex> hold(trapLock);
-        for (ErrorTrap_c** t = &openTraps; *t != nullptr; t = &(*t)->next)
-            if (*t == this) {
-                *t = next;
-                break;
-            }
-        if (--trapUsers == 0) {
-            const XErrorHandler current = XSetErrorHandler(foundHandler);
-            // A handler someone put in place meanwhile is theirs to keep.
-            if (current != countError) {
-                XSetErrorHandler(current);
-                replacedOurs = current;
-            } else if (foundHandler == replacedOurs) {
-                passOnTo = nullptr;
-            }
-        }
-    }
+    ~ErrorTrap_c() { XSync(display, False); }
     ErrorTrap_c(const ErrorTrap_c&) = delete;
     ErrorTrap_c& operator=(const ErrorTrap_c&) = delete;
 
@@ -110,38 +129,19 @@ public:
     int errors()
     {
         XSync(display, False);
-        std::lock_guard<std::mutex> hold(trapLock);
-        return count;
+        return counted() - before;
     }
 
 private:
-    friend int countError(Display*, XErrorEvent*);
-    Display* display;
-    int count = 0;
-    ErrorTrap_c* next = nullptr;
-};
-
-int countError(Display* display, XErrorEvent* event)
-{
-    if (handingOn)
-        return 0;
-    XErrorHandler passOn = nullptr;
+    int counted() const
     {
-        std::lock_guard<std::mutex> hold(trapLock);
-        for (ErrorTrap_c* t = openTraps; t != nullptr; t = t->next)
-            if (t->display == display) {
-                ++t->count;
-                return 0;
-            }
-        passOn = passOnTo;
+        const ErrorCount* count = errorCountOf(display);
+        return count != nullptr ? count->errors : 0;
     }
-    if (passOn == nullptr)
-        return 0;
-    handingOn = true;
-    const int result = passOn(display, event);
-    handingOn = false;
-    return result;
-}
+
+    Display* display;
+    int before = 0;
+};
 
 // The keys that type nothing, by the names hosts read.
 VstVirtualKey namedKey(KeySym sym)
@@ -661,7 +661,7 @@ bool PlatformWindow_i::isParentWindow(void* parent)
     if (parent == nullptr)
         return false;
     // Without a display to ask, nothing could show the window.
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openConnection();
     if (display == nullptr)
         return false;
     bool known = false;
@@ -677,7 +677,7 @@ std::unique_ptr<PlatformWindow_i> PlatformWindow_i::create(CFrame* frame, void* 
 {
     if (frame == nullptr || parent == nullptr)
         return nullptr;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openConnection();
     if (display == nullptr)
         return nullptr;
     const int screen = DefaultScreen(display);
