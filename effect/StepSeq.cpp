@@ -429,6 +429,12 @@ void StepSeq_c::setStepLength(float frames)
     stepLength = std::clamp(frames, 1.0f, MaxStepFrames);
     gateLength = std::max(1, static_cast<int>(stepLength * noteLength + 0.5f));
     restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+    keepFraction();
+}
+
+void StepSeq_c::keepFraction()
+{
+    carried = std::clamp(stepLength - static_cast<float>(gateLength + restLength), -1.0f, 1.0f);
 }
 
 void StepSeq_c::checkForStart()
@@ -456,6 +462,8 @@ void StepSeq_c::checkForStart()
         if (stepLength < 0.0f)
             stepLength += b;
         syncOffset = 0.0f;
+    } else {
+        stepLength += carried;
     }
     setStepLength(stepLength);
     syncPending = false;
@@ -664,6 +672,7 @@ void StepSeq_c::fullReset(bool resetStep)
         currentStep = 0;
     current.note = -1;
     position = -1;
+    carried = 0.0f;
 }
 
 void StepSeq_c::AllNotesOff()
@@ -843,6 +852,7 @@ void StepSeq_c::offerSync(int samplesPerBar, int position_, int bar)
     const double b = getBaseStepLength();
     const double r = std::fmod(static_cast<double>(bar) * samplesPerBar + position_, b);
     syncOffset = static_cast<float>(r >= b / 2.0 ? b - r : -r);
+    carried = 0.0f;
 }
 
 int StepSeq_c::songStep(int position_)
@@ -898,6 +908,7 @@ void StepSeq_c::followSong(int samplesPerBar, int position_, int bar)
     if (open && gateLength <= position) {
         gateLength = position + 1;
         restLength = std::max(0, static_cast<int>(stepLength + 0.5f) - gateLength);
+        keepFraction();
     }
     syncOffset = 0.0f;
     syncPending = false;

@@ -204,6 +204,8 @@ private:
     int songStep(int position);
     // The gate and the rest of a step of `frames`.
     void setStepLength(float frames);
+    // What the step's length lost to whole frames goes to the next step.
+    void keepFraction();
     // The slot's modulation source from the current step (a tie keeps it).
     void announceStep();
 
@@ -238,6 +240,11 @@ private:
     bool restart = true;
     float syncOffset = 0.0f;
     bool syncPending = false;
+    // The part of a frame the running step's length lost to whole frames,
+    // which the next step takes on: at a tempo whose steps are no whole
+    // number of frames the steps keep to the song (lost each step, half a
+    // frame a step at 174.5 bpm took the step gate 6 ms off it a minute).
+    float carried = 0.0f;
     bool allKeysUp = false;
     bool keyUp[128] = {};
     bool voiceEnded[128] = {};

@@ -233,13 +233,14 @@ TEST(InstrumentWithSeq, ArpeggiatesTheChord)
     rig.ins.getSeq(0)->setParaVal(0, S::OpMode, S::ModeUp);
     rig.play(50);
     EXPECT_TRUE(rig.host.notes.empty()); // the sequencer holds them
+    // Sixteenths of 5512.5 frames: the fifth step starts at 22050.
     for (int i = 0; i < 4; ++i)
-        rig.ins.renderBSL(5513);
+        rig.ins.renderBSL(5512);
     EXPECT_EQ(rig.notes(true), std::vector<int>({ 50, 54, 57, 50 }));
-    EXPECT_EQ(rig.ins.getBlockPos(), 4 * 5513);
+    EXPECT_EQ(rig.ins.getBlockPos(), 4 * 5512);
     EXPECT_EQ(rig.ins.getSeq(0)->getHeldCount(), 3);
     // A running sequencer answers the other instruments.
-    rig.ins.renderBSL(100);
+    rig.ins.renderBSL(102);
     EXPECT_DOUBLE_EQ(rig.ins.getStepSeqSync(false, 13), -100.0);
     rig.stop(50);
     EXPECT_EQ(rig.ins.getSeq(0)->getHeldCount(), 0);

@@ -1,5 +1,6 @@
 #include "FakeStepSeq.h"
 
+#include "effect/FractToQuarterMultiple.h"
 #include "framework/Parameter.h"
 #include "tests/support/ColumnTable.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -84,23 +87,26 @@ TEST(StepSeq, WithoutInstrumentNothingHappens)
     EXPECT_TRUE(host.steps.empty());
 }
 
-// 120 beats per minute at 44,100 Hz: a sixteenth is 5512.5 frames; note
-// length 50 % gives a gate of 2756 frames and a rest of 2757.
+// 120 beats per minute at 44,100 Hz: a sixteenth is 5512.5 frames. Each
+// step starts at the frame nearest its place in the song (a half rounded
+// up), so the steps take 5513 and 5512 frames in turn: each takes on the
+// part of a frame its predecessor's whole frames left out. Note length 50 %
+// gives gates of 2756 frames.
 TEST(StepSeq, StepsAndGatesAtTheirFrames)
 {
     for (int block : { 64, 37, 1, 10000 }) {
         SeqRig rig;
         rig.set(S::OpMode, S::ModeUp);
         rig.press(60);
-        rig.run(5513 * 3 + 100, block);
-        EXPECT_FLOAT_EQ(rig.seq.getStepLength(), 5512.5f);
+        rig.run(16538 + 100, block);
+        EXPECT_FLOAT_EQ(rig.seq.getStepLength(), 5512.0f);
         EXPECT_EQ(rig.seq.getGateLength(), 2756);
-        EXPECT_EQ(rig.seq.getRestLength(), 2757);
+        EXPECT_EQ(rig.seq.getRestLength(), 2756);
         // Every frame is rendered once, in pieces ending at the gate and step ends.
-        EXPECT_EQ(rig.ins.frames, 5513 * 3 + 100) << block;
+        EXPECT_EQ(rig.ins.frames, 16538 + 100) << block;
         const auto& n = rig.ins.notes;
         ASSERT_EQ(n.size(), 7u) << block;
-        const int frames[7] = { 0, 2756, 5513, 5513 + 2756, 11026, 11026 + 2756, 16539 };
+        const int frames[7] = { 0, 2756, 5513, 5513 + 2756, 11025, 11025 + 2756, 16538 };
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(n[i].frame, frames[i]) << block << " " << i;
             EXPECT_EQ(n[i].on, i % 2 == 0) << i;
@@ -144,6 +150,44 @@ TEST(StepSeq, SwingLengthensEvenStepsAndShortensOdd)
     EXPECT_EQ(ons[3].frame - ons[2].frame, 8269);
 }
 
+// At tempos and rates where a step is no whole number of frames, every
+// step starts at the frame nearest its place in the song, the 2,000th as
+// the first, swung or straight. Each step's length rounded to whole frames
+// left the fraction behind at every step: half a frame a step at 44.1 kHz
+// and 120 bpm, 5 ms a minute off the song.
+TEST(StepSeq, StepsKeepToTheSongWhereAStepIsNoWholeNumberOfFrames)
+{
+    struct Case {
+        float rate;
+        double bpm;
+        int resolution;
+        int swing; // per cent
+    };
+    constexpr int Steps = 2000;
+    for (const Case c : { Case { 44100.0f, 120.0, 13, 0 }, Case { 48000.0f, 174.5, 13, 0 },
+             Case { 96000.0f, 133.0, 16, 0 }, Case { 44100.0f, 120.0, 13, 50 } }) {
+        SeqRig rig;
+        rig.seq.setSampleRate(c.rate);
+        rig.host.tempo.set(c.bpm);
+        rig.set(S::Resolution, c.resolution);
+        rig.set(S::Swing, c.swing);
+        rig.set(S::OpMode, S::ModeModOnly);
+        rig.press(60);
+        const double b = c.rate * FractToQuarterMultiple(c.resolution) * 60.0 / c.bpm;
+        rig.run(static_cast<int>(b * (Steps + 0.5)), 512);
+        const auto& m = rig.ins.mods;
+        ASSERT_GE(m.size(), static_cast<size_t>(Steps)) << c.rate << " Hz, " << c.bpm << " bpm";
+        double place = 0.0;
+        int worst = 0;
+        for (int k = 0; k < Steps; ++k) {
+            worst = std::max(worst, std::abs(m[k].frame - static_cast<int>(std::floor(place + 0.5))));
+            place += b * (k % 2 == 0 ? 1.0 + 0.005 * c.swing : 1.0 - 0.005 * c.swing);
+        }
+        EXPECT_LE(worst, 1) << c.rate << " Hz, " << c.bpm << " bpm, resolution " << c.resolution << ", swing "
+                            << c.swing << ": a step start " << worst << " frames off its place in the song";
+    }
+}
+
 TEST(StepSeq, RestsTiesAndVelocities)
 {
     SeqRig rig;
@@ -156,20 +200,21 @@ TEST(StepSeq, RestsTiesAndVelocities)
     const auto& n = rig.ins.notes;
     ASSERT_GE(n.size(), 4u);
     // The tie keeps step 0's note sounding through step 1's gate end; the
-    // rest starts nothing; step 3 plays with its own velocity.
+    // rest starts nothing; step 3 plays with its own velocity. Steps start
+    // at the frames nearest the song's sixteenths (5512.5 frames).
     EXPECT_TRUE(n[0].on);
     EXPECT_EQ(n[0].frame, 0);
     EXPECT_EQ(n[0].velocity, 90);
     EXPECT_FALSE(n[1].on);
     EXPECT_EQ(n[1].frame, 5513 + 2756);
     EXPECT_TRUE(n[2].on);
-    EXPECT_EQ(n[2].frame, 3 * 5513);
+    EXPECT_EQ(n[2].frame, 16538);
     EXPECT_EQ(n[2].velocity, 40);
     EXPECT_FALSE(n[3].on);
-    EXPECT_EQ(n[3].frame, 3 * 5513 + 2756);
+    EXPECT_EQ(n[3].frame, 16538 + 2756);
     // Step 4 is step 0 again.
     ASSERT_GE(n.size(), 5u);
-    EXPECT_EQ(n[4].frame, 4 * 5513);
+    EXPECT_EQ(n[4].frame, 22050);
 
     // Half the played velocity, half the step's.
     SeqRig half;
@@ -339,7 +384,7 @@ TEST(StepSeq, ModOnlySourcesFollowTheSteps)
     rig.setModes({ 60, 127, 1, S::Rest, S::Tie });
     rig.set(S::OpMode, S::ModeModOnly);
     rig.press(60);
-    rig.run(5513 * 5);
+    rig.run(27562); // five steps: the sixth starts at 27563
     // The note passes through; the sequencer itself plays none.
     ASSERT_EQ(rig.ins.notes.size(), 1u);
     const auto& m = rig.ins.mods;
@@ -347,7 +392,8 @@ TEST(StepSeq, ModOnlySourcesFollowTheSteps)
     const float expected[4] = { 60 / 127.0f, 1.0f, 1 / 127.0f, 0.0f };
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(m[i].v, expected[i], 1e-5f) << i;
-        EXPECT_EQ(m[i].frame, 5513 * i);
+        // The frame nearest the step's place in the song (a half rounded up).
+        EXPECT_EQ(m[i].frame, (11025 * i + 1) / 2);
         EXPECT_TRUE(m[i].modOnly);
         EXPECT_EQ(m[i].slot, 0);
     }
