@@ -147,7 +147,7 @@ float LFOSimp_c::getRate(const Parameter_c* p) const
     const Parameter_c& note = p[SyncFrequency];
     // Read once: a host may change it between two reads.
     const int fraction = note.getVal();
-    const double bpm = getTempo().bpm();
+    const double bpm = getTempo().songBpm();
     // Beyond a million cycles per second every segment is a jump anyway;
     // the bound keeps an absurd tempo inside the float's range.
     if (isNoteValue(note, fraction) && bpm >= 6.0)
@@ -355,7 +355,7 @@ float LFOSimp_c::getSyncStepUp(int instrument)
     const Parameter_c& note = p[SyncFrequency];
     double f = p[Frequency].getFl();
     if (isNoteValue(note, note.getVal()))
-        f = getTempo().bpm() / (FractToQuarterMultiple(note.getVal()) * 60.0);
+        f = getTempo().songBpm() / (FractToQuarterMultiple(note.getVal()) * 60.0);
     const int shape = std::clamp(p[Waveform].getVal(), static_cast<int>(Sine), static_cast<int>(SampleHold));
     // One synchronised cycle spans the random table's 32 cycles.
     if (shape >= Noise)

@@ -346,7 +346,7 @@ float StepSeq_c::getBaseStepLength()
 {
     const int r = resolution();
     const float f = r >= FractLowest && r <= FractHighest ? FractToQuarterMultiple(r) : 1.0f;
-    const float seconds = static_cast<float>(f * 60.0 * getTempo().recBpm());
+    const float seconds = static_cast<float>(f * 60.0 * getTempo().songRecBpm());
     const float b = getSampleRate() * seconds;
     // A tempo of 0 or a rate not yet set must not make the clock count
     // forever or never.

@@ -62,7 +62,8 @@ public:
     virtual bool holdCmdtoGUI(int command, int a, int b) = 0;
     // The transport position in the bar; true while the transport plays.
     virtual bool getPosInBar(int* barFrames, int* posFrames, int* numerator, int* denominator, int* bar) = 0;
-    // 1 / the host tempo in beats per minute.
+    // 1 / the song's tempo in beats per minute: the rate its position
+    // moves at, which the instrument's sequencers keep to.
     virtual double getRecBpm() = 0;
     // The clock note-on times are stamped with.
     virtual int getMilliseconds() = 0;

@@ -195,25 +195,19 @@ void Synth::getHostTempoInfo()
         heard.flags &= ~kVstTransportChanged;
     if (songPlacedAnew.exchange(false))
         hostTransport.songPlaced();
-    // A song that jumped with no word of it is started where it is now; one
-    // that drifted for good is followed.
-    const HostTransport_c::SongMove_t moved = sliceStart == 0
-        ? hostTransport.songMoved(heard, getSynthSampleRate(), sliceLeft)
-        : HostTransport_c::SongMove_t::None;
-    if (moved == HostTransport_c::SongMove_t::ToldAgain)
-        heard.flags &= ~kVstTransportChanged;
-    HostTransport_c::Change_t change = hostTransport.update(heard);
-    change.started = change.started || moved == HostTransport_c::SongMove_t::Jumped;
-    if (change.tempo)
+    using Move = HostTransport_c::Move_t;
+    const HostTransport_c::Answer_t answer
+        = hostTransport.hear(heard, getSynthSampleRate(), sliceLeft, sliceStart == 0);
+    if (answer.tempo)
         tempoPending = true;
     // A start places everything at the song position anyway.
     if (tempoPending)
-        notifyBPMChangeUnlessLoading(!change.started && hostTransport.wasPlaying());
-    else if (moved == HostTransport_c::SongMove_t::Drifted && !change.started)
+        notifyBPMChangeUnlessLoading(answer.move != Move::Start && hostTransport.isPlaying());
+    else if (answer.move == Move::Follow)
         underProgramLocks([this] { PlaybackFollowSong(); });
-    if (change.started)
+    if (answer.move == Move::Start)
         PlaybackStarted();
-    if (change.stopped)
+    if (answer.move == Move::Stop)
         PlaybackStopped();
 }
 
@@ -265,6 +259,9 @@ bool Synth::getPosInBar(int* barFrames, int* posFrames, int* numerator, int* den
             hostTime = *asked;
         time = hostTime;
     }
+    // The audio thread's modulators follow the song as they count it.
+    if (AudioThreadMark_c::isCurrent())
+        hostTransport.toSong(time);
     PosInBar_t pos;
     const bool playing = ::getPosInBar(time, sRate, framesSinceNote, &pos);
     // The host's position is its block's start; a slice of it (on the audio

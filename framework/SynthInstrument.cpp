@@ -48,7 +48,7 @@ bool Synth::holdCmdtoGUI(int command, int a, int b)
 
 double Synth::getRecBpm()
 {
-    return hostTransport.tempo().recBpm();
+    return hostTransport.tempo().songRecBpm();
 }
 
 // ---- Note table ----

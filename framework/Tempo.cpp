@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 const SongTempo_c& SongTempo_c::unbound()
 {
@@ -12,87 +13,231 @@ const SongTempo_c& SongTempo_c::unbound()
     return initial;
 }
 
-HostTransport_c::Change_t HostTransport_c::update(const VstTimeInfo& time)
+HostTransport_c::Answer_t HostTransport_c::hear(
+    const VstTimeInfo& time, double sampleRate, int frames, bool blockStart)
 {
-    Change_t change;
+    Answer_t answer;
     if ((time.flags & kVstTempoValid) == 0)
-        return change;
-    if (time.tempo > 1.0 && (!tempoSeen || time.tempo != taken.bpm())) {
+        return answer;
+    const bool tellsTempo = time.tempo > 1.0 && std::isfinite(time.tempo);
+    if (tellsTempo && (!tempoSeen || time.tempo != toldTempo)) {
         tempoSeen = true;
-        taken.set(time.tempo);
-        change.tempo = true;
+        toldTempo = time.tempo;
+        rate = 1.0;
+        taken.set(toldTempo);
+        answer.tempo = true;
     }
     const bool playing = (time.flags & kVstTransportPlaying) != 0;
-    if ((time.flags & kVstTransportChanged) != 0 || playing != lastPlaying) {
-        change.started = playing;
-        change.stopped = !playing;
-    }
-    lastPlaying = playing;
-    return change;
-}
-
-HostTransport_c::SongMove_t HostTransport_c::songMoved(const VstTimeInfo& time, double sampleRate, int frames)
-{
-    const int placed = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid;
-    if ((time.flags & placed) != placed || !(time.tempo > 1.0) || !std::isfinite(time.tempo)
-        || !std::isfinite(time.ppqPos) || !(sampleRate > 0.0) || frames < 1) {
-        songKnown = false;
-        return SongMove_t::None;
-    }
-    const double beat = 60.0 / time.tempo;
     const bool changed = (time.flags & kVstTransportChanged) != 0;
-    SongMove_t move = SongMove_t::None;
-    if (songKnown && lastPlaying && time.ppqPos == toldPpq && time.tempo == songTempo) {
-        // The time told again (a later slice of the host's buffer), or a
-        // position that stands still: the count runs on.
-        if (changed)
-            move = SongMove_t::ToldAgain;
-    } else if (!songKnown || !lastPlaying || changed || time.tempo != songTempo) {
-        // A start, or a new tempo (whose notification places the modulators
-        // at the song position): counted from where the host says.
+    if (!playing) {
+        // The bit repeats the hook of the state it tells.
+        if (changed || lastPlaying)
+            answer.move = Move_t::Stop;
+        lastPlaying = false;
+        songKnown = false;
+        return answer;
+    }
+    const bool started = !lastPlaying;
+    lastPlaying = true;
+    const bool placed = (time.flags & kVstPpqPosValid) != 0 && tellsTempo && std::isfinite(time.ppqPos)
+        && sampleRate > 0.0 && frames >= 1;
+    if (!placed) {
+        // Without a position to tell otherwise, the bit is a start.
+        songKnown = false;
+        if (started || changed)
+            answer.move = Move_t::Start;
+        return answer;
+    }
+    // A later slice of the block was told the block's time: its answer was
+    // the first slice's.
+    if (!blockStart && !started && songKnown)
+        return answer;
+
+    const double secondsPerBeat = 60.0 / toldTempo;
+    Move_t move = Move_t::None;
+    if (started || !songKnown || answer.tempo) {
+        // A start, or a new tempo (whose notification places the running
+        // modulators where the song is): counted from where the host says.
+        restart(time.ppqPos, clock, secondsPerBeat);
         songPpq = time.ppqPos;
-        driftBlocks = 0;
-    } else {
-        const double off = time.ppqPos - songPpq;
-        if (std::fabs(off) > std::max(JumpBeats, JumpSeconds / beat))
-            move = SongMove_t::Jumped;
-        else if (drifted(off * beat))
-            move = SongMove_t::Drifted;
-        if (move != SongMove_t::None) {
-            songPpq = time.ppqPos;
-            driftBlocks = 0;
-        }
+        acquiring = true;
+        move = started || !songKnown ? Move_t::Start : Move_t::Follow;
+    } else if (time.ppqPos != toldPpq) {
+        move = observe(time.ppqPos, clock, secondsPerBeat);
+    }
+    if (rateTaken) {
+        rateTaken = false;
+        answer.tempo = true;
     }
     songKnown = true;
-    songTempo = time.tempo;
     toldPpq = time.ppqPos;
+    blockPpq = songPpq;
     const double seconds = frames / sampleRate;
-    toldBeats = seconds / beat;
+    toldBeats = rate * seconds / secondsPerBeat;
     songPpq += toldBeats;
-    driftSeconds += seconds;
-    return move;
+    clock += seconds;
+    answer.move = move;
+    return answer;
 }
 
-bool HostTransport_c::drifted(double off)
+HostTransport_c::Move_t HostTransport_c::observe(double ppq, double at, double secondsPerBeat)
 {
-    if (std::fabs(off) <= DriftSeconds) {
-        driftBlocks = 0;
-        return false;
+    // Where the song was expected: on the line of the positions so far, or
+    // level with them at the count's rate (a line of a few scattered
+    // positions may slope anywhere); a jump stands off both.
+    const Line_t::Fit_t before = line.fit(at);
+    const double expected = line.songAt(at, before.offset, secondsPerBeat);
+    const double level = line.songAt(at, before.level, secondsPerBeat);
+    double jump = jumpBeats(secondsPerBeat);
+    const bool first = acquiring;
+    acquiring = false;
+    if (first)
+        jump = std::max(jump, FirstRateSpread * line.rate * (at - line.last));
+    if (std::min(std::fabs(ppq - expected), std::fabs(ppq - level)) > jump) {
+        restart(ppq, at, secondsPerBeat);
+        songPpq = ppq;
+        acquiring = true;
+        return Move_t::Start;
     }
-    const double least = std::min(driftLeast, off);
-    const double most = std::max(driftMost, off);
-    // On the other side, or wider than a correction: noise so far, and a
-    // run of its own from here.
-    if (driftBlocks == 0 || (off > 0.0) != (driftMost > 0.0) || most - least > DriftSpreadSeconds) {
-        driftBlocks = 1;
-        driftSeconds = 0.0;
-        driftLeast = driftMost = off;
-        return false;
+    // A clock that told the song exactly and now tells it elsewhere was
+    // corrected: a line of its own from here, which the count follows once
+    // it is a line.
+    if (line.exact(before) && std::fabs(ppq - expected) * secondsPerBeat > ExactFollowSeconds) {
+        restart(ppq, at, secondsPerBeat);
+        return Move_t::None;
     }
-    ++driftBlocks;
-    driftLeast = least;
-    driftMost = most;
-    return driftBlocks >= DriftForBlocks && driftSeconds >= DriftForSeconds;
+    line.add(at, ppq, secondsPerBeat);
+    // The first position after a start stands where the song is, as far
+    // as anything can tell yet.
+    if (first && !onTick(ppq) && std::fabs(ppq - songPpq) * secondsPerBeat > FollowSeconds) {
+        songPpq = ppq;
+        return Move_t::Follow;
+    }
+    if (line.n < 3)
+        return Move_t::None;
+    const Line_t::Fit_t fit = line.fit(at);
+    const double songRate = line.rate * secondsPerBeat + fit.slope;
+    const double song = line.songAt(at, fit.offset, secondsPerBeat);
+    const double off = (song - songPpq) * secondsPerBeat;
+    if (line.exact(fit)) {
+        if (std::fabs(songRate - rate) > SameRate && takeRate(songRate)) {
+            songPpq = song;
+            restart(ppq, at, secondsPerBeat);
+            return Move_t::Follow;
+        }
+        if (std::fabs(off) > ExactFollowSeconds) {
+            songPpq = song;
+            return Move_t::Follow;
+        }
+        return Move_t::None;
+    }
+    const double resolution = line.resolution(secondsPerBeat);
+    const double span = at - line.first;
+    if (line.n >= ScatterPositions && span >= ScatterSeconds) {
+        if (line.n >= RatePositions && std::fabs(fit.slope) > CertainRate * fit.slopeError
+            && std::fabs(fit.slope) * span > 2.0 * resolution && std::fabs(songRate - rate) > SameRate
+            && takeRate(songRate)) {
+            songPpq = song;
+            restart(ppq, at, secondsPerBeat);
+            return Move_t::Follow;
+        }
+        if (std::fabs(off)
+            > std::max({ FollowSeconds, 2.0 * fit.scatter, resolution, CertainOffset * fit.offsetError })) {
+            songPpq = song;
+            return Move_t::Follow;
+        }
+    }
+    if (at - line.first > LineSeconds)
+        restart(ppq, at, secondsPerBeat);
+    return Move_t::None;
+}
+
+bool HostTransport_c::takeRate(double songRate)
+{
+    // Beyond what any host plays at: a clock gone wrong, not a rate.
+    if (!(songRate >= MinRate && songRate <= MaxRate))
+        return false;
+    rate = songRate;
+    taken.set(toldTempo, toldTempo * rate);
+    rateTaken = true;
+    return true;
+}
+
+void HostTransport_c::restart(double ppq, double at, double secondsPerBeat)
+{
+    line = Line_t();
+    line.from = ppq;
+    line.rate = rate / secondsPerBeat;
+    line.first = line.last = at;
+    line.add(at, ppq, secondsPerBeat);
+}
+
+bool HostTransport_c::onTick(double ppq)
+{
+    const double ticks = ppq * TicksPerBeat;
+    return std::fabs(ticks - std::round(ticks)) <= 1e-6;
+}
+
+double HostTransport_c::jumpBeats(double secondsPerBeat) const
+{
+    return std::max(JumpBeats, JumpSeconds / secondsPerBeat);
+}
+
+void HostTransport_c::songPlaced()
+{
+    songPpq = toldPpq + toldBeats;
+}
+
+void HostTransport_c::toSong(VstTimeInfo& time) const
+{
+    if (!songKnown || !lastPlaying || (time.flags & kVstPpqPosValid) == 0 || time.ppqPos != toldPpq)
+        return;
+    time.ppqPos = blockPpq;
+    time.tempo = taken.songBpm();
+}
+
+void HostTransport_c::Line_t::add(double at, double ppq, double secondsPerBeat)
+{
+    const double t = at - first;
+    const double o = (ppq - (from + rate * t)) * secondsPerBeat;
+    onTicks = onTicks && onTick(ppq);
+    if (onTicks && n > 0)
+        tick = std::gcd(tick, std::llabs(std::llround((ppq - lastPpq) * TicksPerBeat)));
+    lastPpq = ppq;
+    ++n;
+    st += t;
+    so += o;
+    stt += t * t;
+    sto += t * o;
+    soo += o * o;
+    last = at;
+}
+
+HostTransport_c::Line_t::Fit_t HostTransport_c::Line_t::fit(double at) const
+{
+    Fit_t f;
+    if (n < 1)
+        return f;
+    const double meanT = st / n;
+    const double meanO = so / n;
+    const double vtt = stt - n * meanT * meanT;
+    const double vto = sto - n * meanT * meanO;
+    const double voo = soo - n * meanO * meanO;
+    f.level = meanO;
+    f.slope = n >= 2 && vtt > 0.0 ? vto / vtt : 0.0;
+    const double dt = at - first - meanT;
+    f.offset = meanO + f.slope * dt;
+    if (n >= 3 && vtt > 0.0) {
+        f.scatter = std::sqrt(std::max(0.0, voo - f.slope * vto) / (n - 2));
+        f.slopeError = f.scatter / std::sqrt(vtt);
+        f.offsetError = f.scatter * std::sqrt(1.0 / n + dt * dt / vtt);
+    }
+    return f;
+}
+
+double HostTransport_c::Line_t::songAt(double at, double offset, double secondsPerBeat) const
+{
+    return from + rate * (at - first) + offset / secondsPerBeat;
 }
 
 namespace {

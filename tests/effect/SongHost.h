@@ -60,7 +60,10 @@ struct SongHost : VekEffect {
     int block;
     bool loaded = false;
     double ppq = 0.0; // where the song is at the next block
-    double tempo = 120.0;
+    double tempo = 120.0; // as the host tells it
+    // How fast the song position moves against the tempo told: a host that
+    // follows an outside clock, or plays at another speed.
+    double speed = 1.0;
     bool playing = true;
     bool changed = true; // the next block tells of a transport change
     audio::Channel out;
@@ -111,10 +114,10 @@ struct SongHost : VekEffect {
         float* ins[2] = { in.data(), in.data() };
         float* outs[2] = { outL.data(), outR.data() };
         e->processReplacing(e, ins, outs, n);
-        const double perFrame = tempo / 60.0 / Rate;
+        const double perFrame = tempo * speed / 60.0 / Rate;
         for (int i = 0; i < n; ++i) {
             out.push_back(outL[i]);
-            song.push_back(playing ? SongAt { ppq + perFrame * i, tempo } : SongAt {});
+            song.push_back(playing ? SongAt { ppq + perFrame * i, tempo * speed } : SongAt {});
         }
         if (playing)
             ppq += perFrame * n;
@@ -267,6 +270,40 @@ inline OffGrid offGrid(const std::vector<Mark>& marks, double every, double offs
             g.worstMs = ms;
     }
     return g;
+}
+
+// How many milliseconds (1 ms windows) of `x` stand more than 6 dB from the
+// same window of `y`, 1 ms either way allowed, after output frame `from`;
+// levels below -50 dBFS (40 dB under the tone) count as -50 dBFS.
+inline int wrongMs(const audio::Channel& x, const audio::Channel& y, size_t from)
+{
+    constexpr int Window = 48;
+    const auto rms = [](const audio::Channel& a, size_t at) {
+        double s = 0.0;
+        for (int i = 0; i < Window; ++i)
+            s += static_cast<double>(a[at + i]) * a[at + i];
+        return audio::db(std::max(std::sqrt(s / Window), 0.00316));
+    };
+    int wrong = 0;
+    const size_t end = std::min(x.size(), y.size()) - 2 * Window;
+    for (size_t at = std::max<size_t>(from, Window); at < end; at += Window) {
+        const double level = rms(x, at);
+        bool near = false;
+        for (int shift : { -Window, 0, Window })
+            near = near || std::fabs(level - rms(y, at + shift)) <= 6.0;
+        wrong += near ? 0 : 1;
+    }
+    return wrong;
+}
+
+// The sharpest turn of the signal after output frame `from`: the largest
+// second difference, which a click raises far above a tone's.
+inline double sharpest(const audio::Channel& x, size_t from)
+{
+    double most = 0.0;
+    for (size_t n = std::max<size_t>(from, 2); n < x.size(); ++n)
+        most = std::max(most, std::fabs(static_cast<double>(x[n]) - 2.0 * x[n - 1] + x[n - 2]));
+    return most;
 }
 
 // "Eighth Gate" with its gate made by "Step Mod 1" in sixteenths, open on

@@ -265,40 +265,6 @@ Moves playSong(SongHost& h, Clock c, bool said, bool exact)
     return moves;
 }
 
-// How many milliseconds (1 ms windows) of `x` stand more than 6 dB from the
-// same window of `y`, 1 ms either way allowed, after output frame `from`;
-// levels below -50 dBFS (40 dB under the tone) count as -50 dBFS.
-int wrongMs(const audio::Channel& x, const audio::Channel& y, size_t from)
-{
-    constexpr int Window = 48;
-    const auto rms = [](const audio::Channel& a, size_t at) {
-        double s = 0.0;
-        for (int i = 0; i < Window; ++i)
-            s += static_cast<double>(a[at + i]) * a[at + i];
-        return audio::db(std::max(std::sqrt(s / Window), 0.00316));
-    };
-    int wrong = 0;
-    const size_t end = std::min(x.size(), y.size()) - 2 * Window;
-    for (size_t at = std::max<size_t>(from, Window); at < end; at += Window) {
-        const double level = rms(x, at);
-        bool near = false;
-        for (int shift : { -Window, 0, Window })
-            near = near || std::fabs(level - rms(y, at + shift)) <= 6.0;
-        wrong += near ? 0 : 1;
-    }
-    return wrong;
-}
-
-// The sharpest turn of the signal after output frame `from`: the largest
-// second difference, which a click raises far above a tone's.
-double sharpest(const audio::Channel& x, size_t from)
-{
-    double most = 0.0;
-    for (size_t n = std::max<size_t>(from, 2); n < x.size(); ++n)
-        most = std::max(most, std::fabs(static_cast<double>(x[n]) - 2.0 * x[n - 1] + x[n - 2]));
-    return most;
-}
-
 struct Case {
     const Measure* measure;
     int block;
@@ -464,8 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Clocks, VekHostClock, ::testing::ValuesIn([] {
 
 // Two instances along one song, each block played by one and then the
 // other, as a host plays two tracks: the tempo moves, and both hear of it.
-// The tempo is the process's, and only the first instance to play the new
-// one found it new: the second ran on at the old tempo.
+// Where the tempo was the process's, only the first instance to play the
+// new one found it new: the second ran on at the old tempo.
 TEST(VekHostClockInstances, EveryInstanceFollowsTheTempoTheOtherSawFirst)
 {
     constexpr int Block = 512;

@@ -128,15 +128,17 @@ class HostTransport : public testing::TestWithParam<TransportCase> { };
 
 TEST_P(HostTransport, ReportsTempoAndTransportChanges)
 {
+    using Move = HostTransport_c::Move_t;
     HostTransport_c transport;
     int i = 0;
     for (const Step& step : GetParam().steps) {
-        HostTransport_c::Change_t change = transport.update(timeInfo(step.flags, step.tempo));
-        EXPECT_EQ(change.tempo, step.tempoChange) << "step " << i;
-        EXPECT_EQ(change.started, step.started) << "step " << i;
-        EXPECT_EQ(change.stopped, step.stopped) << "step " << i;
+        const HostTransport_c::Answer_t answer = transport.hear(timeInfo(step.flags, step.tempo), 48000.0, 512);
+        EXPECT_EQ(answer.tempo, step.tempoChange) << "step " << i;
+        EXPECT_EQ(answer.move == Move::Start, step.started) << "step " << i;
+        EXPECT_EQ(answer.move == Move::Stop, step.stopped) << "step " << i;
         EXPECT_EQ(transport.tempo().bpm(), step.bpmAfter) << "step " << i;
         EXPECT_DOUBLE_EQ(transport.tempo().recBpm(), 1.0 / step.bpmAfter) << "step " << i;
+        EXPECT_EQ(transport.tempo().songBpm(), step.bpmAfter) << "step " << i;
         ++i;
     }
 }
@@ -163,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
                 { TempoOk | Playing, 120.0, false, false, false, 120.0 },
                 { TempoOk, 120.0, false, false, true, 120.0 },
                 { TempoOk, 120.0, false, false, false, 120.0 } } },
-        // The transport-changed bit repeats the hook of the unchanged state.
+        // Without a position to tell otherwise, the transport-changed bit
+        // repeats the hook of the unchanged state.
         TransportCase { "ChangedBitRepeatsTheHook",
             { { TempoOk, 120.0, true, false, false, 120.0 },
                 { TempoOk | Changed, 120.0, false, false, true, 120.0 },
@@ -176,25 +179,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransport,
 TEST(HostTransportInstances, EachHearsOfANewTempoAndKeepsItsOwn)
 {
     HostTransport_c first, second;
+    const auto hear = [](HostTransport_c* t, double tempo) {
+        return t->hear(timeInfo(TempoOk | Playing, tempo), 48000.0, 512).tempo;
+    };
     for (HostTransport_c* t : { &first, &second })
-        EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 120.0)).tempo);
+        EXPECT_TRUE(hear(t, 120.0));
     for (HostTransport_c* t : { &first, &second })
-        EXPECT_TRUE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
+        EXPECT_TRUE(hear(t, 96.0));
     for (HostTransport_c* t : { &first, &second })
-        EXPECT_FALSE(t->update(timeInfo(TempoOk | Playing, 96.0)).tempo);
-    EXPECT_TRUE(second.update(timeInfo(TempoOk | Playing, 140.0)).tempo);
+        EXPECT_FALSE(hear(t, 96.0));
+    EXPECT_TRUE(hear(&second, 140.0));
     EXPECT_EQ(first.tempo().bpm(), 96.0);
     EXPECT_EQ(second.tempo().bpm(), 140.0);
 }
 
-// Host blocks of 0.1 s at 48 kHz, each told the song position: where the
-// song is (moved by `jump` beats before the block: a loop or a move), off
-// by `offMs` (the clock's error), or the position told for the block before
-// (`again`); what the tracker makes of each against its own count.
-using Move = HostTransport_c::SongMove_t;
+// Host blocks of 4410 frames at 48 kHz, each told the song position (off
+// the ticks hosts count in, as most blocks are): where the
+// song is (moved by `jump` beats before the block: a loop or a move; its
+// position moving `speed` times as fast as the tempo told), off by `offMs`
+// (the clock's error), counted in ticks of 1/`ticks` beat, or the position
+// told for the block before (`again`); the tracker's answer to each.
+using Move = HostTransport_c::Move_t;
 
 struct SongStep {
     Move want;
+    bool tempoNews = false; // the tempo the parts read changed
     double offMs = 0.0;
     double jump = 0.0;
     int flags = 0; // besides playing, tempo and position
@@ -205,68 +214,113 @@ struct SongStep {
 struct SongCase {
     const char* name;
     std::vector<SongStep> steps;
+    double speed = 1.0;
+    int ticks = 0;
 };
+
+// A start, then `blocks` blocks of the same.
+std::vector<SongStep> started(std::vector<SongStep> then)
+{
+    then.insert(then.begin(), SongStep { Move::Start, true });
+    return then;
+}
+std::vector<SongStep> started(int blocks, SongStep step = { Move::None })
+{
+    return started(std::vector<SongStep>(blocks, step));
+}
 
 class HostTransportSong : public testing::TestWithParam<SongCase> { };
 
-TEST_P(HostTransportSong, TellsJumpsAndCorrectionsFromTheClocksNoise)
+TEST_P(HostTransportSong, TellsJumpsRatesAndCorrectionsFromTheClocksNoise)
 {
     constexpr double Rate = 48000.0;
-    constexpr int Frames = 4800;
+    constexpr int Frames = 4410;
+    const SongCase& c = GetParam();
     HostTransport_c transport;
     double song = 3.0; // quarter notes
     double told = song;
     int i = 0;
-    for (const SongStep& step : GetParam().steps) {
+    for (const SongStep& step : c.steps) {
         song += step.jump;
-        if (!step.again)
+        if (!step.again) {
             told = song + step.offMs * step.tempo / 60000.0;
+            if (c.ticks > 0)
+                told = std::floor(told * c.ticks) / c.ticks;
+        }
         const int flags = Playing | TempoOk | kVstPpqPosValid | step.flags;
-        const VstTimeInfo time = timeInfo(flags, step.tempo, told);
-        EXPECT_EQ(transport.songMoved(time, Rate, Frames), step.want) << "block " << i;
-        transport.update(time);
-        song += Frames / Rate * step.tempo / 60.0;
+        const HostTransport_c::Answer_t answer = transport.hear(timeInfo(flags, step.tempo, told), Rate, Frames);
+        EXPECT_EQ(static_cast<int>(answer.move), static_cast<int>(step.want)) << "block " << i;
+        EXPECT_EQ(answer.tempo, step.tempoNews) << "block " << i << " (tempo news)";
+        song += Frames / Rate * step.tempo / 60.0 * c.speed;
         ++i;
     }
+    // The song's rate, as the modulators run at it.
+    EXPECT_NEAR(transport.tempo().songBpm(), c.steps.back().tempo * c.speed, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostTransportSong,
-    testing::Values(SongCase { "ExactClock", std::vector<SongStep>(8, SongStep { Move::None }) },
-        // A clock's noise, and ticks of 1/24 beat (20.8 ms), come and go.
+    testing::Values(SongCase { "ExactClock", started(8) },
+        // A clock's noise, and ticks of 1/24 beat (20.8 ms), come and go;
+        // the first position after the start places the count where it
+        // tells, off ticks.
         SongCase { "Jitter",
-            { { Move::None }, { Move::None, 2.5 }, { Move::None, -2.5 }, { Move::None, 1.8 },
-                { Move::None, 2.4 }, { Move::None, 2.2 }, { Move::None, 2.5 }, { Move::None, -1.0 } } },
-        SongCase { "Ticks",
-            { { Move::None }, { Move::None, -20.0 }, { Move::None, -8.0 }, { Move::None, -16.0 },
-                { Move::None, -2.0 }, { Move::None, -20.5 } } },
-        // Beyond a sixty-fourth note: a loop or a move the host did not report.
-        SongCase {
-            "JumpForward", { { Move::None }, { Move::None }, { Move::Jumped, 0.0, 0.5 }, { Move::None } } },
-        SongCase {
-            "LoopBack", { { Move::None }, { Move::None }, { Move::Jumped, 0.0, -1.0 }, { Move::None } } },
-        SongCase { "ReportedLoop", { { Move::None }, { Move::None, 0.0, -1.0, Changed }, { Move::None } } },
-        // A lasting correction is followed once it has held for 0.2 s and
-        // four blocks, as a correction the size of the noise is not.
+            started({ { Move::Follow, false, 2.5 }, { Move::None, false, -2.5 }, { Move::None, false, 1.8 },
+                { Move::None, false, 2.4 }, { Move::None, false, 2.2 }, { Move::None, false, 2.5 },
+                { Move::None, false, -1.0 }, { Move::None, false, 0.4 }, { Move::None, false, -2.2 } }) },
+        SongCase { "Ticks", started(12), 1.0, 24 },
+        // Ticks that keep to a line over many blocks, up to a tick a block
+        // off the song's rate, give no rate: 0.18375 beats a block, 1/96
+        // beat ticks (17 or 18 a block).
+        SongCase { "TicksOnALine", started(30), 1.0, 96 },
+        // Beyond a sixty-fourth note: a loop or a move, reported or not; a
+        // transport-changed bit on a block that goes on with the song is no
+        // start.
+        SongCase { "JumpForward",
+            started({ { Move::None }, { Move::Start, false, 0.0, 0.5 }, { Move::None } }) },
+        SongCase { "LoopBack", started({ { Move::None }, { Move::Start, false, 0.0, -1.0 }, { Move::None } }) },
+        SongCase { "ReportedLoop",
+            started({ { Move::None }, { Move::Start, false, 0.0, -1.0, Changed }, { Move::None } }) },
+        SongCase { "FlagOnEveryBlock", started(8, { Move::None, false, 0.0, 0.0, Changed }) },
+        SongCase { "FlagOnEveryBlockWithJitter",
+            started({ { Move::Follow, false, 1.5, 0.0, Changed }, { Move::None, false, -1.5, 0.0, Changed },
+                { Move::None, false, 1.0, 0.0, Changed }, { Move::None, false, -0.5, 0.0, Changed },
+                { Move::None, false, 1.4, 0.0, Changed } }) },
+        // A clock that told the song exactly and is corrected for good is
+        // followed once three positions keep to the new line, even under a
+        // millisecond; one that scatters, only beyond its scatter and a
+        // millisecond.
         SongCase { "Correction",
-            { { Move::None }, { Move::None, 3.0 }, { Move::None, 3.0 }, { Move::None, 3.0 },
-                { Move::Drifted, 3.0 }, { Move::None, 3.0 }, { Move::None, 3.0 } } },
-        SongCase { "CorrectionWithinTheRounding", std::vector<SongStep>(8, SongStep { Move::None, 0.9 }) },
-        SongCase { "NoiseOnOneSide",
-            { { Move::None }, { Move::None, 3.0 }, { Move::None, 1.5 }, { Move::None, 3.0 },
-                { Move::None, 1.5 }, { Move::None, 3.0 } } },
+            started({ { Move::None }, { Move::None }, { Move::None, false, 3.0 }, { Move::None, false, 3.0 },
+                { Move::Follow, false, 3.0 }, { Move::None, false, 3.0 }, { Move::None, false, 3.0 } }) },
+        SongCase { "SmallCorrection",
+            started({ { Move::None }, { Move::None }, { Move::None, false, 0.5 }, { Move::None, false, 0.5 },
+                { Move::Follow, false, 0.5 }, { Move::None, false, 0.5 }, { Move::None, false, 0.5 } }) },
+        SongCase { "SmallOffsetOfAScatteringClock",
+            started({ { Move::None, false, 0.6 }, { Move::None, false, 0.9 }, { Move::None, false, 0.7 },
+                { Move::None, false, 0.95 }, { Move::None, false, 0.65 }, { Move::None, false, 0.9 },
+                { Move::None, false, 0.6 }, { Move::None, false, 0.8 }, { Move::None, false, 0.7 },
+                { Move::None, false, 0.9 }, { Move::None, false, 0.65 }, { Move::None, false, 0.85 } }) },
+        // A song that runs off the tempo told: three positions on a line
+        // give its rate, which the parts hear of. Far off, the first
+        // position after the start is no jump but a place to follow.
+        SongCase { "Drift", started({ { Move::None }, { Move::Follow, true }, { Move::None }, { Move::None } }),
+            1.005 },
+        SongCase { "Varispeed",
+            started({ { Move::Follow }, { Move::Follow, true }, { Move::None }, { Move::None } }), 1.5 },
         // A position told again, or standing still, is no move; the start
         // told again, the bit and all, is no new start.
         SongCase { "ToldAgain",
-            { { Move::None }, { Move::None, 0.0, 0.0, 0, true }, { Move::None, 0.0, 0.0, 0, true },
-                { Move::None }, { Move::None, 0.0, 0.0, 0, true } } },
+            started({ { Move::None, false, 0.0, 0.0, 0, true }, { Move::None, false, 0.0, 0.0, 0, true },
+                { Move::None }, { Move::None, false, 0.0, 0.0, 0, true } }) },
         SongCase { "StartToldAgain",
-            { { Move::None, 0.0, 0.0, Changed }, { Move::ToldAgain, 0.0, 0.0, Changed, true },
-                { Move::ToldAgain, 0.0, 0.0, Changed, true }, { Move::None } } },
+            { { Move::Start, true, 0.0, 0.0, Changed }, { Move::None, false, 0.0, 0.0, Changed, true },
+                { Move::None, false, 0.0, 0.0, Changed, true }, { Move::None } } },
         // A new tempo places the modulators where the host says, however it
         // counts: the count starts there.
         SongCase { "NewTempo",
-            { { Move::None }, { Move::None, 80.0, 0.0, 0, false, 100.0 },
-                { Move::None, 80.0, 0.0, 0, false, 100.0 }, { Move::None, 80.0, 0.0, 0, false, 100.0 } } }),
+            started({ { Move::None }, { Move::Follow, true, 80.0, 0.0, 0, false, 100.0 },
+                { Move::None, false, 80.0, 0.0, 0, false, 100.0 },
+                { Move::None, false, 80.0, 0.0, 0, false, 100.0 } }) }),
     [](const testing::TestParamInfo<SongCase>& info) { return std::string(info.param.name); });
 
 } // namespace tempo_test
