@@ -59,17 +59,18 @@ constexpr int TimeInfoFilter
 // a clock's noise: the positions since the song was last placed are fitted
 // with a line, whose slope is the rate the song moves at (which may differ
 // from the tempo told) and whose value now is where the song is. A
-// position off that line by more than a sixty-fourth note is a jump (a
-// loop, a move), placed as a start is, with or without the transport-
-// changed bit; the bit on a block that goes on with the song is no start.
+// position off that line, and off the level of the positions before it, by
+// more than a sixty-fourth note is a jump (a loop, a move), placed as a
+// start is, with or without the transport-changed bit; the bit on a block
+// that goes on with the song is no start.
 // A line the positions keep to exactly gives the song's rate at once; one
 // they scatter about (jitter, ticks) moves the count only where it stands
 // off the count by more than the scatter and for certain, and gives a rate
 // only for certain. A position told again (each slice of a host's buffer
 // told the buffer's time), or one that stands still, tells nothing.
 //
-// Threads: the audio thread, but for forgetPlaying and songPlaced, which
-// run while the audio thread is kept out; tempo() is read on any thread.
+// Threads: the audio thread, but for forgetPlaying, which runs while the
+// audio thread is kept out; tempo() is read on any thread.
 class HostTransport_c {
 public:
     enum class Move_t { None, Start, Stop, Follow };
@@ -86,7 +87,6 @@ public:
     // first slice (a later slice of the same block is told the same).
     Answer_t hear(const VstTimeInfo& time, double sampleRate, int frames, bool blockStart = true);
 
-    bool isTempoSeen() const { return tempoSeen; }
     bool isPlaying() const { return lastPlaying; }
     // The tempo taken last (the initial one until the first is taken).
     const SongTempo_c& tempo() const { return taken; }
