@@ -323,4 +323,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostTransportSong,
                 { Move::None, false, 80.0, 0.0, 0, false, 100.0 } }) }),
     [](const testing::TestParamInfo<SongCase>& info) { return std::string(info.param.name); });
 
+// Time information no host should send, between blocks of a song that
+// plays: the song's tempo stays a tempo, and the position the modulators
+// are placed at stays a number wherever the host told one.
+TEST(HostTransportHostile, NothingAHostTellsMakesTheSongLessThanANumber)
+{
+    constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = { Nan, Inf, -Inf, 1e300, -1e300, 1e-300, 0.0, -3.0, 4e9 };
+    const int flags = Playing | TempoOk | kVstPpqPosValid;
+    for (const double bad : values) {
+        HostTransport_c transport;
+        double ppq = 0.0;
+        const auto block = [&](VstTimeInfo time, double rate = 48000.0, int frames = 512) {
+            transport.hear(time, rate, frames);
+            VstTimeInfo song = time;
+            transport.toSong(song);
+            EXPECT_TRUE(!std::isfinite(time.ppqPos) || std::isfinite(song.ppqPos)) << bad;
+            const double bpm = transport.tempo().songBpm();
+            EXPECT_TRUE(std::isfinite(bpm) && bpm > 0.0) << bad;
+            EXPECT_TRUE(std::isfinite(transport.tempo().songRecBpm())) << bad;
+        };
+        for (int i = 0; i < 40; ++i) {
+            block(timeInfo(flags, 120.0, ppq));
+            if (i % 5 == 1)
+                block(timeInfo(flags, 120.0, bad));
+            if (i % 5 == 2)
+                block(timeInfo(flags, bad, ppq));
+            if (i % 5 == 3)
+                block(timeInfo(flags, 120.0, ppq), bad, 512);
+            if (i % 5 == 4)
+                block(timeInfo(flags | kVstTransportChanged, 120.0, ppq + (i % 2 ? bad : 0.0)));
+            ppq += 512 / 48000.0 * 2.0;
+        }
+    }
+}
+
 } // namespace tempo_test
